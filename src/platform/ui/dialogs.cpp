@@ -1,0 +1,115 @@
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+struct ButtonDef {
+  TMsgDlgBtn flag;
+  const char* text;
+  QMessageBox::ButtonRole role;
+  int result;
+};
+
+const ButtonDef kButtons[] = {
+    {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+    {mbNo, "&No", QMessageBox::NoRole, mrNo},
+    {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
+    {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
+    {mbAbort, "&Abort", QMessageBox::RejectRole, mrAbort},
+    {mbRetry, "&Retry", QMessageBox::AcceptRole, mrRetry},
+    {mbIgnore, "&Ignore", QMessageBox::AcceptRole, mrIgnore},
+    {mbAll, "&All", QMessageBox::AcceptRole, mrAll},
+    {mbNoToAll, "N&o to All", QMessageBox::NoRole, mrNoToAll},
+    {mbYesToAll, "Yes to &All", QMessageBox::YesRole, mrYesToAll},
+    {mbHelp, "&Help", QMessageBox::HelpRole, mrNone},
+};
+
+class QtDialogService : public DialogService {
+ public:
+  int messageDlg(const QString& caption, const QString& msg, TMsgDlgType type,
+                 TMsgDlgButtons buttons, int) override {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    // Line breaks inside messages are single carriage returns.
+    QString text = msg;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
+    switch (type) {
+      case mtWarning: box.setIcon(QMessageBox::Warning); break;
+      case mtError: box.setIcon(QMessageBox::Critical); break;
+      case mtInformation: box.setIcon(QMessageBox::Information); break;
+      case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+      case mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QList<QPair<QAbstractButton*, int>> map;
+    for (const ButtonDef& b : kButtons) {
+      if (buttons & b.flag) {
+        QPushButton* pb = box.addButton(QString::fromLatin1(b.text), b.role);
+        map.append({pb, b.result});
+      }
+    }
+    if (map.isEmpty()) map.append({box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk});
+    box.exec();
+    for (const auto& p : map)
+      if (box.clickedButton() == p.first) return p.second;
+    return (buttons & mbCancel) ? mrCancel : ((buttons & mbNo) ? mrNo : mrOk);
+  }
+
+  bool inputQuery(const QString& caption, const QString& prompt, QString& value) override {
+    bool ok = false;
+    QString v = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                      QLineEdit::Normal, value, &ok);
+    if (ok) value = v;
+    return ok;
+  }
+};
+
+QtDialogService& defaultService() {
+  static QtDialogService s;
+  return s;
+}
+DialogService* g_service = nullptr;
+
+}  // namespace
+
+QString MsgDlgCaption(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return QStringLiteral("Warning");
+    case mtError: return QStringLiteral("Error");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Confirm");
+    case mtCustom: break;
+  }
+  return QApplication::applicationName();
+}
+
+void setDialogService(DialogService* service) { g_service = service; }
+
+DialogService& dialogService() { return g_service ? *g_service : defaultService(); }
+
+int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) {
+  return dialogService().messageDlg(MsgDlgCaption(type), msg, type, buttons, helpCtx);
+}
+
+int MessageDlgCaption(const QString& caption, const QString& msg, TMsgDlgType type,
+                      TMsgDlgButtons buttons, int helpCtx) {
+  return dialogService().messageDlg(caption, msg, type, buttons, helpCtx);
+}
+
+void ShowMessage(const QString& msg) {
+  dialogService().messageDlg(QApplication::applicationName(), msg, mtCustom, mbOK, 0);
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+  return dialogService().inputQuery(caption, prompt, value);
+}
+
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
+  QString v = defaultValue;
+  if (!InputQuery(caption, prompt, v)) return defaultValue;
+  return v;
+}

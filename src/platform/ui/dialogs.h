@@ -1,0 +1,70 @@
+// The one message-dialog service of the program. Every window asks and informs
+// through these calls; tests install a scripted service so no test ever blocks
+// on a modal window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Button flags; combine with |.
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1u << 0,
+  mbNo = 1u << 1,
+  mbOK = 1u << 2,
+  mbCancel = 1u << 3,
+  mbAbort = 1u << 4,
+  mbRetry = 1u << 5,
+  mbIgnore = 1u << 6,
+  mbAll = 1u << 7,
+  mbNoToAll = 1u << 8,
+  mbYesToAll = 1u << 9,
+  mbHelp = 1u << 10,
+};
+using TMsgDlgButtons = unsigned;
+constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
+constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
+
+// Modal results, numbered as the original's so stored or compared values agree.
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+};
+
+// The caption the standard dialog shows for a type ("Warning", "Error",
+// "Information", "Confirm"; the application title for mtCustom).
+QString MsgDlgCaption(TMsgDlgType type);
+
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  virtual int messageDlg(const QString& caption, const QString& msg, TMsgDlgType type,
+                         TMsgDlgButtons buttons, int helpCtx) = 0;
+  // Returns false when the user cancelled; value holds the default on entry.
+  virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+};
+
+// The service in use (a Qt message box by default). Passing nullptr restores
+// the default. The caller keeps ownership.
+void setDialogService(DialogService* service);
+DialogService& dialogService();
+
+int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
+// Same with an explicit caption instead of the type's own.
+int MessageDlgCaption(const QString& caption, const QString& msg, TMsgDlgType type,
+                      TMsgDlgButtons buttons, int helpCtx = 0);
+void ShowMessage(const QString& msg);
+bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
