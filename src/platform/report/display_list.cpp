@@ -1,0 +1,226 @@
+#include "platform/report/display_list.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+namespace {
+
+QImage& referenceDevice() {
+  static QImage device = [] {
+    QImage img(4, 4, QImage::Format_ARGB32);
+    const int dpm = int(std::lround(ReportMetrics::kReferenceDpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    return img;
+  }();
+  return device;
+}
+
+struct Metrics {
+  double ascent = 0, descent = 0, lineHeight = 0, avgChar = 0;
+};
+
+QString metricsKey(const TReportFont& f) {
+  return f.name.toLower() + QLatin1Char('|') + QString::number(f.size, 'f', 3) +
+         (f.bold ? QLatin1Char('b') : QLatin1Char('-')) + (f.italic ? QLatin1Char('i') : QLatin1Char('-'));
+}
+
+const Metrics& metricsFor(const TReportFont& font) {
+  static QHash<QString, Metrics> cache;
+  const QString key = metricsKey(font);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it.value();
+  ReportMetrics::ensureFonts();
+  QFontMetricsF fm(font.qfont(), &referenceDevice());
+  const double dpi = ReportMetrics::kReferenceDpi;
+  Metrics m;
+  m.ascent = fm.ascent() / dpi;
+  m.descent = fm.descent() / dpi;
+  m.lineHeight = fm.lineSpacing() / dpi;
+  m.avgChar = fm.averageCharWidth() / dpi;
+  return cache.insert(key, m).value();
+}
+
+QString num(double v) { return QString::number(v + 0.0, 'f', 2).replace(QLatin1String("-0.00"), QLatin1String("0.00")); }
+
+QString linesText(unsigned lines) {
+  QString s;
+  if (lines & blLeft) s += QLatin1Char('L');
+  if (lines & blTop) s += QLatin1Char('T');
+  if (lines & blRight) s += QLatin1Char('R');
+  if (lines & blBottom) s += QLatin1Char('B');
+  return s.isEmpty() ? QStringLiteral("-") : s;
+}
+
+}  // namespace
+
+QFont TReportFont::qfont() const {
+  QFont f(name);
+  f.setPointSizeF(size > 0 ? size : 10.0);
+  f.setBold(bold);
+  f.setItalic(italic);
+  f.setUnderline(underline);
+  f.setStrikeOut(strikeout);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setKerning(false);
+  return f;
+}
+
+QString TReportFont::styleLetters() const {
+  QString s;
+  if (bold) s += QLatin1Char('B');
+  if (italic) s += QLatin1Char('I');
+  if (underline) s += QLatin1Char('U');
+  if (strikeout) s += QLatin1Char('S');
+  return s.isEmpty() ? QStringLiteral("-") : s;
+}
+
+void ReportMetrics::ensureFonts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // fontconfig normally maps these already; the substitutions make the result
+  // the same where it does not (or where Qt's own font database is in use).
+  const struct {
+    const char* from;
+    const char* to;
+  } subs[] = {{"Arial", "Liberation Sans"},
+              {"Helvetica", "Liberation Sans"},
+              {"MS Sans Serif", "Liberation Sans"},
+              {"Times New Roman", "Liberation Serif"},
+              {"Courier New", "Liberation Mono"}};
+  for (const auto& s : subs) {
+    const QString from = QString::fromLatin1(s.from);
+    if (!QFontDatabase::hasFamily(from) || QFontDatabase::isPrivateFamily(from))
+      QFont::insertSubstitution(from, QString::fromLatin1(s.to));
+  }
+}
+
+double ReportMetrics::textWidth(const TReportFont& font, const QString& text) {
+  if (text.isEmpty()) return 0.0;
+  ensureFonts();
+  QFontMetricsF fm(font.qfont(), &referenceDevice());
+  return fm.horizontalAdvance(text) / double(kReferenceDpi);
+}
+
+double ReportMetrics::ascent(const TReportFont& font) { return metricsFor(font).ascent; }
+double ReportMetrics::descent(const TReportFont& font) { return metricsFor(font).descent; }
+double ReportMetrics::lineHeight(const TReportFont& font) { return metricsFor(font).lineHeight; }
+double ReportMetrics::averageCharWidth(const TReportFont& font) { return metricsFor(font).avgChar; }
+
+int InchesToPixels(float inches, int dpi) { return int(double(inches) * double(dpi)); }
+
+QString TDisplayList::dump() const {
+  QString out;
+  for (int p = 0; p < int(pages.size()); ++p) {
+    const int pg = p + 1;
+    out += QStringLiteral("page %1 (%2 x %3)\n").arg(pg).arg(num(paperSize.width()), num(paperSize.height()));
+    for (const TDisplayItem& it : pages[p].items) {
+      QString line = QString::number(pg) + QLatin1Char(' ');
+      switch (it.kind) {
+        case TDisplayItemKind::Text:
+          line += QStringLiteral("T %1 %2 %3 %4 %5 \"%6\"")
+                      .arg(num(it.x), num(it.y), it.font.name, QString::number(it.font.size),
+                           it.font.styleLetters(), it.text);
+          if (it.font.color != QColor(Qt::black)) line += QLatin1Char(' ') + it.font.color.name();
+          break;
+        case TDisplayItemKind::Line:
+          line += QStringLiteral("L %1 %2 %3 %4").arg(num(it.x), num(it.y), num(it.x2), num(it.y2));
+          break;
+        case TDisplayItemKind::Box:
+          line += QStringLiteral("R %1 %2 %3 %4 lines=%5 shade=%6")
+                      .arg(num(it.x), num(it.y), num(it.x2), num(it.y2), linesText(it.lines))
+                      .arg(it.shade);
+          break;
+        case TDisplayItemKind::Image:
+          line += QStringLiteral("I %1 %2 %3 %4").arg(num(it.x), num(it.y), num(it.x2), num(it.y2));
+          break;
+      }
+      out += line + QLatin1Char('\n');
+    }
+  }
+  return out;
+}
+
+QStringList TDisplayList::texts(int page) const {
+  QStringList out;
+  if (page < 1 || page > int(pages.size())) return out;
+  for (const TDisplayItem& it : pages[page - 1].items)
+    if (it.kind == TDisplayItemKind::Text) out << it.text;
+  return out;
+}
+
+std::vector<std::pair<int, const TDisplayItem*>> TDisplayList::find(const QString& text) const {
+  std::vector<std::pair<int, const TDisplayItem*>> out;
+  for (int p = 0; p < int(pages.size()); ++p)
+    for (const TDisplayItem& it : pages[p].items)
+      if (it.kind == TDisplayItemKind::Text && it.text == text) out.push_back({p + 1, &it});
+  return out;
+}
+
+void TDisplayList::render(QPainter& painter, int page, double dpiX, double dpiY) const {
+  if (page < 1 || page > int(pages.size())) return;
+  ReportMetrics::ensureFonts();
+  auto pt = [&](double x, double y) { return QPointF(x * dpiX, y * dpiY); };
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  for (const TDisplayItem& it : pages[page - 1].items) {
+    switch (it.kind) {
+      case TDisplayItemKind::Text: {
+        painter.save();
+        if (!it.clip.isEmpty())
+          painter.setClipRect(QRectF(pt(it.clip.left(), it.clip.top()), pt(it.clip.right(), it.clip.bottom())));
+        painter.setFont(it.font.qfont());
+        painter.setPen(it.font.color);
+        painter.drawText(pt(it.x, it.baseline), it.text);
+        painter.restore();
+        break;
+      }
+      case TDisplayItemKind::Line: {
+        QPen pen(it.color);
+        pen.setWidthF(std::max(1.0, it.penWidth * dpiX));
+        painter.setPen(pen);
+        painter.drawLine(pt(it.x, it.y), pt(it.x2, it.y2));
+        break;
+      }
+      case TDisplayItemKind::Box: {
+        const QRectF r(pt(it.x, it.y), pt(it.x2, it.y2));
+        if (it.shade > 0) {
+          const int level = std::clamp(255 - it.shade * 255 / 100, 0, 255);
+          painter.fillRect(r, QColor(level, level, level));
+        }
+        QPen pen(it.color);
+        pen.setWidthF(std::max(1.0, it.penWidth * dpiX));
+        painter.setPen(pen);
+        if (it.lines & blLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
+        if (it.lines & blTop) painter.drawLine(r.topLeft(), r.topRight());
+        if (it.lines & blRight) painter.drawLine(r.topRight(), r.bottomRight());
+        if (it.lines & blBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+        break;
+      }
+      case TDisplayItemKind::Image:
+        if (!it.image.isNull()) painter.drawImage(QRectF(pt(it.x, it.y), pt(it.x2, it.y2)), it.image);
+        break;
+    }
+  }
+  painter.restore();
+}
+
+QImage TDisplayList::renderImage(int page, double dpi) const {
+  const QSize size(std::max(1, int(std::lround(paperSize.width() * dpi))),
+                   std::max(1, int(std::lround(paperSize.height() * dpi))));
+  QImage img(size, QImage::Format_RGB32);
+  const int dpm = int(std::lround(dpi / 0.0254));
+  img.setDotsPerMeterX(dpm);
+  img.setDotsPerMeterY(dpm);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  render(p, page, dpi, dpi);
+  p.end();
+  return img;
+}
