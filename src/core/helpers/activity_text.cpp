@@ -56,7 +56,7 @@ QStringList LeadTimeTexts() {
   return texts;
 }
 
-double RemindMoment(double start, int leadTime) {
+TDateTime RemindMoment(TDateTime start, int leadTime) {
   if (leadTime < 0 || leadTime >= static_cast<int>(kLeadOffsets.size())) return start;
   const LeadOffset& off = kLeadOffsets[leadTime];
   if (off.minutes > 0) return AddMinutes(-off.minutes, start);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/format/format.h"
+
 QString ActivityTypeText(int code);    // 0 Call, 1 Meeting, 2 To-Do, 3 Support
 QString PriorityText(int code);        // 0 Low .. 3 Urgent
 QString ActivityStatusText(int code);  // 0 Incomplete, 1 Completed, 2 Ignored
@@ -21,4 +23,4 @@ QStringList LeadTimeTexts();
 // lead-time code: minute offsets (codes 0 to 7) through AddMinutes, day
 // offsets (codes 8 to 13) by subtracting whole days. An unknown code leaves
 // the start as it is.
-double RemindMoment(double start, int leadTime);
+TDateTime RemindMoment(TDateTime start, int leadTime);

@@ -2,30 +2,11 @@
 
 #include <cmath>
 
-namespace {
+int YearsOfAge(TDateTime birthDate) { return YearsOfAge(birthDate, Date()); }
 
-const QDate& DayZero() {
-  static const QDate zero(1899, 12, 30);
-  return zero;
-}
-
-}  // namespace
-
-QDate DayNumberToDate(double moment) {
-  return DayZero().addDays(static_cast<qint64>(std::trunc(moment)));
-}
-
-double DateToDayNumber(const QDate& date) {
-  return static_cast<double>(DayZero().daysTo(date));
-}
-
-int YearsOfAge(double birthDate) {
-  return YearsOfAge(birthDate, DateToDayNumber(QDate::currentDate()));
-}
-
-int YearsOfAge(double birthDate, double today) {
-  const QDate birth = DayNumberToDate(birthDate);
-  const QDate now = DayNumberToDate(today);
+int YearsOfAge(TDateTime birthDate, TDateTime today) {
+  const QDate birth = DateTimeToQDate(birthDate);
+  const QDate now = DateTimeToQDate(today);
   if (birth.year() >= now.year()) return 0;
   int years = now.year() - birth.year();
   // Birthday still ahead this year. A 29 February birthday in a common year
@@ -35,26 +16,26 @@ int YearsOfAge(double birthDate, double today) {
   return years;
 }
 
-int LeapYearsBetween(double later, double earlier) {
-  const int from = DayNumberToDate(earlier).year();
-  const int to = DayNumberToDate(later).year();
+int LeapYearsBetween(TDateTime later, TDateTime earlier) {
+  const int from = DateTimeToQDate(earlier).year();
+  const int to = DateTimeToQDate(later).year();
   if (from >= to) return 0;
   int count = 0;
   for (int y = from; y <= to; ++y)
-    if (QDate::isLeapYear(y)) ++count;
+    if (IsLeapYear(y)) ++count;
   return count;
 }
 
-int DaysBetweenLessLeapDays(double later, double earlier) {
+int DaysBetweenLessLeapDays(TDateTime later, TDateTime earlier) {
   return static_cast<int>(std::trunc(later - earlier)) - LeapYearsBetween(later, earlier);
 }
 
-double AgeInYears(double later, double earlier) {
+double AgeInYears(TDateTime later, TDateTime earlier) {
   if (later == 0.0 || earlier == 0.0) return 0.0;
   return DaysBetweenLessLeapDays(later, earlier) / 365.0;
 }
 
-double AddMinutes(int minutes, double moment) {
+TDateTime AddMinutes(int minutes, TDateTime moment) {
   if (moment < 0.0) return 0.0;
   return moment + minutes / 1440.0;
 }

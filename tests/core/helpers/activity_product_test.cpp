@@ -40,7 +40,7 @@ TEST(DurationText, MinutesAndHours) {
 }
 
 TEST(RemindMoment, LeadTimeOffsets) {
-  const double start = DateToDayNumber(QDate(2024, 5, 15)) + 9.0 / 24;  // 15 May 9:00
+  const double start = QDateToDateTime(QDate(2024, 5, 15)) + 9.0 / 24;  // 15 May 9:00
   struct Case {
     int leadTime;
     QDate day;
@@ -54,7 +54,7 @@ TEST(RemindMoment, LeadTimeOffsets) {
   };
   for (const Case& c : cases) {
     const double m = RemindMoment(start, c.leadTime);
-    EXPECT_EQ(DayNumberToDate(m), c.day) << c.leadTime;
+    EXPECT_EQ(DateTimeToQDate(m), c.day) << c.leadTime;
     EXPECT_NEAR((m - std::trunc(m)) * 1440, c.minuteOfDay, 1e-6) << c.leadTime;
   }
 }

@@ -4,15 +4,8 @@
 
 namespace {
 
-double D(int y, int m, int d) { return DateToDayNumber(QDate(y, m, d)); }
+double D(int y, int m, int d) { return QDateToDateTime(QDate(y, m, d)); }
 double T(int h, int n) { return (h * 60 + n) / 1440.0; }
-
-TEST(DayNumbers, ZeroIsEmptyDateAndFractionIsCutTowardsZero) {
-  EXPECT_EQ(DayNumberToDate(0), QDate(1899, 12, 30));
-  EXPECT_EQ(DayNumberToDate(2.75), QDate(1900, 1, 1));
-  EXPECT_EQ(DayNumberToDate(-1.25), QDate(1899, 12, 29));
-  EXPECT_EQ(D(2024, 2, 29), 45351.0);
-}
 
 struct AgeCase {
   const char* what;
@@ -25,7 +18,7 @@ class YearsOfAgeTest : public ::testing::TestWithParam<AgeCase> {};
 
 TEST_P(YearsOfAgeTest, WholeYears) {
   const AgeCase& c = GetParam();
-  EXPECT_EQ(YearsOfAge(DateToDayNumber(c.birth), DateToDayNumber(c.today)), c.years) << c.what;
+  EXPECT_EQ(YearsOfAge(QDateToDateTime(c.birth), QDateToDateTime(c.today)), c.years) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(YearsOfAge, TodayFormUsesTheClock) {
   const QDate today = QDate::currentDate();
-  EXPECT_EQ(YearsOfAge(DateToDayNumber(today.addYears(-30))), 30);
-  EXPECT_EQ(YearsOfAge(DateToDayNumber(today.addYears(-30).addDays(1))), 29);
+  EXPECT_EQ(YearsOfAge(QDateToDateTime(today.addYears(-30))), 30);
+  EXPECT_EQ(YearsOfAge(QDateToDateTime(today.addYears(-30).addDays(1))), 29);
 }
 
 struct SpanCase {
