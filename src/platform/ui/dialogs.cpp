@@ -113,3 +113,36 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
   if (!InputQuery(caption, prompt, v)) return defaultValue;
   return v;
 }
+
+std::optional<int> ParseWholeNumber(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  int i = 0;
+  if (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-')) i = 1;
+  if (i >= t.size()) return std::nullopt;
+  for (int k = i; k < t.size(); ++k)
+    if (t[k] < QLatin1Char('0') || t[k] > QLatin1Char('9')) return std::nullopt;
+  bool ok = false;
+  const int v = t.toInt(&ok, 10);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def) {
+  TIntegerInput r;
+  QString text = QString::number(current);
+  if (!InputQuery(caption, prompt, text)) {
+    r.outcome = TIntegerInput::Cancelled;
+    r.value = current;
+    return r;
+  }
+  if (const auto v = ParseWholeNumber(text)) {
+    r.outcome = TIntegerInput::Entered;
+    r.value = *v;
+    return r;
+  }
+  MessageDlg(QString::fromLatin1(kInvalidValueDefaultUsed), mtWarning, mbOK);
+  r.outcome = TIntegerInput::Defaulted;
+  r.value = def;
+  return r;
+}

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -68,3 +69,29 @@ int MessageDlgCaption(const QString& caption, const QString& msg, TMsgDlgType ty
 void ShowMessage(const QString& msg);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
+
+// The message shown when a prompted number is not a whole number and the
+// prompt falls back to its default.
+inline constexpr const char* kInvalidValueDefaultUsed = "Invalid Value, default value used";
+
+// Text to whole number as the prompts read it: optional blanks around an
+// optional sign and decimal digits. Anything else (empty text, "12.5", "abc",
+// out of the 32-bit range) is not a whole number.
+std::optional<int> ParseWholeNumber(const QString& text);
+
+// The answer of a whole-number prompt.
+struct TIntegerInput {
+  enum Outcome { Cancelled, Entered, Defaulted };
+  Outcome outcome = Cancelled;
+  int value = 0;  // the number typed, the default, or the current value on Cancel
+  bool cancelled() const { return outcome == Cancelled; }
+  // True when the user typed a whole number (only then is it worth storing).
+  bool entered() const { return outcome == Entered; }
+};
+
+// One-line prompt for a whole number, pre-filled with current. Cancel gives
+// Cancelled with current; a whole number gives Entered; any other text shows
+// "Invalid Value, default value used" (warning, OK) and gives Defaulted with
+// def. The callers of the interval prompts apply a Defaulted value without
+// storing it.
+TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def);

@@ -1,0 +1,63 @@
+#include "platform/ui/child_window.h"
+
+#include "platform/ui/dialogs.h"
+
+void SetChildCommandsEnabled(QAction* item, QAbstractButton* button, bool enabled) {
+  if (item) item->setEnabled(enabled);
+  if (button) button->setEnabled(enabled);
+}
+
+void AttachChildWindow(QMdiArea* area, TForm* form, QAction* item, QAbstractButton* button,
+                       std::function<void()> onClosed) {
+  if (!form) return;
+  if (area && !form->MdiChild()) area->addSubWindow(form);
+  // A single-instance child is always freed when it closes: a hidden one with
+  // its menu item enabled again would let a second instance be opened.
+  form->SetDefaultCloseAction(caFree);
+  SetChildCommandsEnabled(item, button, false);
+
+  QPointer<QAction> pItem(item);
+  QPointer<QAbstractButton> pButton(button);
+  auto done = std::make_shared<bool>(false);
+  auto release = [done, pItem, pButton, onClosed] {
+    if (*done) return;
+    *done = true;
+    SetChildCommandsEnabled(pItem.data(), pButton.data(), true);
+    if (onClosed) onClosed();
+  };
+  QObject::connect(form, &TForm::closed, form, [form, release](TCloseAction action) {
+    if (action == caHide) {
+      // The form asked only to be hidden; free it all the same (see above).
+      form->Release();
+    }
+    release();
+  });
+  // Freed some other way (the frame shutting down): still leave no dangling
+  // instance and no disabled command behind.
+  QObject::connect(form, &QObject::destroyed, [release] { release(); });
+}
+
+QList<QMdiSubWindow*> OpenChildWindows(const QMdiArea* area) {
+  QList<QMdiSubWindow*> open;
+  if (!area) return open;
+  for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder))
+    if (!s->isHidden()) open.append(s);
+  return open;
+}
+
+bool CloseAllChildrenFirst(const QMdiArea* area) {
+  if (OpenChildWindows(area).isEmpty()) return false;
+  MessageDlg(QString::fromLatin1(kCloseAllWindowsFirst), mtWarning, mbOK);
+  return true;
+}
+
+bool CloseAllChildWindows(QMdiArea* area) {
+  if (!area) return true;
+  const QList<QMdiSubWindow*> list = area->subWindowList(QMdiArea::CreationOrder);
+  bool all = true;
+  for (auto it = list.crbegin(); it != list.crend(); ++it) {
+    QPointer<QMdiSubWindow> s(*it);
+    if (s && !s->isHidden() && !s->close()) all = false;
+  }
+  return all;
+}

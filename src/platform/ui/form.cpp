@@ -1,0 +1,362 @@
+#include "platform/ui/form.h"
+
+#include "platform/ui/busy_cursor.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+TModalHandler& handlerSlot() {
+  static TModalHandler h;
+  return h;
+}
+
+std::function<void(int)>& helpSlot() {
+  static std::function<void(int)> h;
+  return h;
+}
+
+const char* const kTagProperty = "Tag";
+
+}  // namespace
+
+// --- TForm -------------------------------------------------------------------
+
+TForm::TForm(QWidget* owner) : QDialog(owner) {
+  // The original's forms are not dialogs that Qt may hide behind our back:
+  // every close goes through closeEvent.
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm() {
+  // FormDestroy of this form can no longer run (the derived part is gone),
+  // but forms it owns are still whole: give them theirs, as the original's
+  // owner did when it freed its components.
+  destroyed_ = true;
+  for (TForm* child : findChildren<TForm*>()) child->doDestroy();
+}
+
+void TForm::DoCreate() {
+  if (created_) return;
+  created_ = true;
+  FormCreate();
+}
+
+void TForm::doDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  active_ = false;
+  FormDestroy();
+  emit destroying();
+  for (TForm* child : findChildren<TForm*>()) child->doDestroy();
+}
+
+void TForm::Free() {
+  doDestroy();
+  if (QMdiSubWindow* s = MdiChild()) {
+    if (QMdiArea* area = s->mdiArea()) area->removeSubWindow(s);
+    delete s;  // deletes the form with it
+    return;
+  }
+  delete this;
+}
+
+void TForm::Release() {
+  QMetaObject::invokeMethod(this, [this] { Free(); }, Qt::QueuedConnection);
+}
+
+QMdiSubWindow* TForm::MdiChild() const {
+  return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+QWidget* TForm::PlacementWidget() {
+  if (QMdiSubWindow* s = MdiChild()) return s;
+  return this;
+}
+
+TCloseAction TForm::DefaultCloseAction() const {
+  if (hasDefaultAction_) return defaultAction_;
+  return MdiChild() ? caFree : caHide;
+}
+
+void TForm::attachToMdiChild() {
+  QMdiSubWindow* s = MdiChild();
+  if (s == mdiChild_) return;
+  if (mdiChild_) disconnect(mdiChild_, nullptr, this, nullptr);
+  mdiChild_ = s;
+  if (!s) return;
+  // The child window must not delete itself (and the form with it) when it
+  // closes: the form's close action decides, and FormDestroy must run first.
+  s->setAttribute(Qt::WA_DeleteOnClose, false);
+  connect(s, &QMdiSubWindow::windowStateChanged, this,
+          [this](Qt::WindowStates, Qt::WindowStates now) {
+            setActive(now.testFlag(Qt::WindowActive) && !isHidden());
+          });
+}
+
+bool TForm::event(QEvent* e) {
+  if (e->type() == QEvent::ParentChange) attachToMdiChild();
+  return QDialog::event(e);
+}
+
+void TForm::showEvent(QShowEvent* e) {
+  if (!e->spontaneous() && !destroyed_) {
+    attachToMdiChild();
+    DoCreate();
+    FormShow();
+    emit shown();
+  }
+  QDialog::showEvent(e);
+}
+
+void TForm::hideEvent(QHideEvent* e) {
+  if (!e->spontaneous() && modal_ && !modalDone_) {
+    // Hidden without a close (by code): the modal state ends as by Cancel.
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    modalDone_ = true;
+    if (loop_) loop_->quit();
+  }
+  QDialog::hideEvent(e);
+}
+
+void TForm::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && !MdiChild()) setActive(isActiveWindow() && isVisible());
+  QDialog::changeEvent(e);
+}
+
+void TForm::setActive(bool active) {
+  if (destroyed_ || active == active_) return;
+  active_ = active;
+  if (active) {
+    FormActivate();
+    emit activated();
+  } else {
+    FormDeactivate();
+    emit deactivated();
+  }
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+  if (closing_ || destroyed_) {
+    e->ignore();
+    return;
+  }
+  closing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{closing_};
+
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) {
+    if (modal_) modalResult_ = mrNone;
+    e->ignore();
+    return;
+  }
+  TCloseAction action = DefaultCloseAction();
+  FormClose(action);
+  if (action == caNone) {
+    if (modal_) modalResult_ = mrNone;
+    e->ignore();
+    return;
+  }
+  if (action == caMinimize) {
+    e->ignore();
+    if (QMdiSubWindow* s = MdiChild())
+      s->showMinimized();
+    else
+      showMinimized();
+    return;
+  }
+  emit closed(action);
+  e->accept();
+  if (modal_) {
+    // A modal form closed by its close box or Escape answers Cancel. Its
+    // opener frees it after ShowModal returns, so caFree only hides it here.
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    modalDone_ = true;
+    if (loop_) loop_->quit();
+    return;
+  }
+  if (action == caFree) Release();
+}
+
+bool TForm::Close() {
+  if (QMdiSubWindow* s = MdiChild()) return s->close();
+  return QWidget::close();
+}
+
+void TForm::SetModalResult(int value) {
+  modalResult_ = value;
+  if (modal_ && value != mrNone && !checkQueued_) {
+    checkQueued_ = true;
+    QMetaObject::invokeMethod(this, &TForm::checkModalResult, Qt::QueuedConnection);
+  }
+}
+
+void TForm::checkModalResult() {
+  checkQueued_ = false;
+  if (modal_ && !modalDone_ && modalResult_ != mrNone && !closing_) {
+    const int wanted = modalResult_;
+    if (Close()) modalResult_ = wanted;
+  }
+}
+
+int TForm::ShowModal() {
+  DoCreate();
+  QPointer<TForm> self(this);
+  modal_ = true;
+  modalDone_ = false;
+  modalResult_ = mrNone;
+  if (const TModalHandler& handler = modalHandler()) {
+    show();
+    activateWindow();
+    const int answer = handler(*this);
+    if (!self) return mrCancel;
+    if (!modalDone_ && modalResult_ != mrNone) checkModalResult();
+    if (!modalDone_ && answer != mrNone) {
+      modalResult_ = answer;
+      checkModalResult();
+    }
+    if (!modalDone_) {
+      // The script left the form open and it refused to close: end the
+      // modal state without its close events.
+      hide();
+      modalResult_ = mrNone;
+    }
+  } else {
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    activateWindow();
+    QEventLoop loop;
+    QMetaObject::Connection c = connect(this, &QObject::destroyed, &loop, [&loop] { loop.quit(); });
+    loop_ = &loop;
+    if (!modalDone_) loop.exec(QEventLoop::DialogExec);
+    if (!self) return mrCancel;
+    loop_ = nullptr;
+    disconnect(c);
+    setWindowModality(Qt::NonModal);
+  }
+  modal_ = false;
+  return modalResult_;
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+    int ctx = HelpContext;
+    if (QWidget* fw = focusWidget()) {
+      const QVariant v = fw->property("HelpContext");
+      if (v.isValid() && v.toInt() != 0) ctx = v.toInt();
+    }
+    InvokeHelp(ctx);
+    e->accept();
+    return;
+  }
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    // Escape clicks the Cancel button when the form has one and does nothing
+    // otherwise.
+    if (cancelButton_ && cancelButton_->isEnabled() && cancelButton_->isVisible()) cancelButton_->click();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void TForm::done(int r) {
+  if (modal_) {
+    SetModalResult(r == QDialog::Accepted ? int(mrOk) : r == QDialog::Rejected ? int(mrCancel) : r);
+  } else {
+    Close();
+  }
+}
+
+void TForm::accept() { done(QDialog::Accepted); }
+
+void TForm::reject() { done(QDialog::Rejected); }
+
+// --- Modal handler -----------------------------------------------------------
+
+TModalHandler setModalHandler(TModalHandler handler) {
+  TModalHandler prev = std::move(handlerSlot());
+  handlerSlot() = std::move(handler);
+  return prev;
+}
+
+const TModalHandler& modalHandler() { return handlerSlot(); }
+
+TModalScript::TModalScript() {
+  previous_ = setModalHandler([this](TForm& f) { return run(f); });
+}
+
+TModalScript::~TModalScript() { setModalHandler(std::move(previous_)); }
+
+int TModalScript::run(TForm& f) {
+  shown_ << QString::fromLatin1(f.metaObject()->className());
+  if (steps_.empty()) {
+    unexpected_ << QString::fromLatin1(f.metaObject()->className());
+    return mrCancel;
+  }
+  auto step = std::move(steps_.front());
+  steps_.pop_front();
+  return step(f);
+}
+
+// --- Buttons ------------------------------------------------------------------
+
+void SetButtonModalResult(QAbstractButton* button, TForm* form, int modalResult) {
+  if (!button || !form) return;
+  button->setProperty("ModalResult", modalResult);
+  QPointer<TForm> f(form);
+  QObject::connect(button, &QAbstractButton::clicked, form, [f, modalResult] {
+    if (f && modalResult != mrNone) f->SetModalResult(modalResult);
+  });
+}
+
+QPushButton* MakeModalButton(TForm* form, const QString& caption, int modalResult, bool isDefault,
+                             bool isCancel) {
+  auto* b = new QPushButton(caption, form);
+  b->setAutoDefault(false);
+  b->setDefault(isDefault);
+  SetButtonModalResult(b, form, modalResult);
+  if (isCancel) form->SetCancelButton(b);
+  return b;
+}
+
+void ClickButton(QAbstractButton* button) {
+  if (!button) return;
+  button->click();
+  ProcessMessages();
+}
+
+// --- Tags and help --------------------------------------------------------------
+
+int ObjectTag(const QObject* object) {
+  if (!object) return 0;
+  if (auto* f = qobject_cast<const TForm*>(object)) return f->Tag;
+  return object->property(kTagProperty).toInt();
+}
+
+void SetObjectTag(QObject* object, int tag) {
+  if (!object) return;
+  if (auto* f = qobject_cast<TForm*>(object)) {
+    f->Tag = tag;
+    return;
+  }
+  object->setProperty(kTagProperty, tag);
+}
+
+void setHelpHandler(std::function<void(int)> handler) { helpSlot() = std::move(handler); }
+
+void InvokeHelp(int helpContext) {
+  if (helpSlot()) helpSlot()(helpContext);
+}
