@@ -1,0 +1,32 @@
+// The help service: an HTML help folder shown in a help window.
+//
+// The program names a help file the Windows way ("<system folder>\ZOZUV1.HLP").
+// Its pages live in the folder of the same name without the extension
+// ("<system folder>/ZOZUV1/"), found regardless of letter case; a file
+// CONTEXT.MAP there maps help context numbers to pages, one "number=page"
+// per line ("1000=client_window.html"; lines starting with ";" or "#" are
+// comments). A context without an entry shows index.html.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QTextBrowser;
+
+// Application.HelpFile of the original: the help file name (Windows or Linux
+// form).
+void SetHelpFile(const QString& helpFile);
+QString HelpFile();
+// The folder holding the HTML pages for the current help file.
+QString HelpFolder();
+// The page for a context number; an empty URL when the help folder or its
+// page is missing.
+QUrl HelpPageFor(int context);
+// Shows the page of the context in the help window. Returns false, and
+// reports the reason through the error callback, when there is no page.
+bool ShowHelpContext(int context);
+// The help window (made on first use; owned by the service).
+QTextBrowser* HelpWindow();
+// Where failures go (by default a warning box); tests replace it.
+void SetHelpErrorHandler(std::function<void(const QString&)> handler);
