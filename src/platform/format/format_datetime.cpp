@@ -335,16 +335,34 @@ TDateTime QDateTimeToDateTime(const QDateTime& dt) {
   return days >= 0 ? days + frac : days - frac;
 }
 
-QDateTime DateTimeToQDateTime(TDateTime value) {
-  if (!std::isfinite(value)) return QDateTime(kDayZero, QTime(0, 0));
+namespace {
+// Date and time of day of a TDateTime, without any time-zone arithmetic.
+void splitDateTime(TDateTime value, QDate& date, QTime& time) {
+  if (!std::isfinite(value)) {
+    date = kDayZero;
+    time = QTime(0, 0);
+    return;
+  }
   // Round to the millisecond first so 0.99999999999 becomes the next day.
   qint64 ms = qint64(std::llround(value * double(kMSecsPerDay)));
-  qint64 days = ms / kMSecsPerDay;
-  qint64 time = std::llabs(ms) % kMSecsPerDay;
-  return QDateTime(kDayZero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(time)));
+  date = kDayZero.addDays(ms / kMSecsPerDay);
+  time = QTime::fromMSecsSinceStartOfDay(int(std::llabs(ms) % kMSecsPerDay));
+}
+}  // namespace
+
+QDateTime DateTimeToQDateTime(TDateTime value) {
+  QDate d;
+  QTime t;
+  splitDateTime(value, d, t);
+  return QDateTime(d, t);
 }
 
-QDate DateTimeToQDate(TDateTime value) { return DateTimeToQDateTime(value).date(); }
+QDate DateTimeToQDate(TDateTime value) {
+  QDate d;
+  QTime t;
+  splitDateTime(value, d, t);
+  return d;
+}
 
 TDateTime EncodeDate(int year, int month, int day) {
   QDate d(year, month, day);
@@ -366,7 +384,9 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
 }
 
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
-  QTime t = DateTimeToQDateTime(value).time();
+  QDate d;
+  QTime t;
+  splitDateTime(value, d, t);
   hour = t.hour();
   min = t.minute();
   sec = t.second();
@@ -387,7 +407,12 @@ QString FormatDateTime(const QString& fmt, const QDate& d) {
 }
 
 QString FormatDateTime(const QString& fmt, TDateTime value) {
-  return FormatDateTime(fmt, DateTimeToQDateTime(value));
+  // Formatted from its parts: a local time that falls into a daylight-saving
+  // gap must still show as stored.
+  QDate d;
+  QTime t;
+  splitDateTime(value, d, t);
+  return DateTimeFormatter(partsOf(d, t)).run(fmt);
 }
 
 QString DateToStr(const QDate& d) { return FormatDateTime(QStringLiteral("ddddd"), d); }

@@ -97,6 +97,17 @@ TEST(DateTimeValue, DayZeroAndFractions) {
   EXPECT_EQ(EncodeDate(2024, 2, 29), QDateToDateTime(QDate(2024, 2, 29)));
 }
 
+TEST(DateTimeValue, StoredTimeInADaylightSavingGapShowsAsStored) {
+  // 2:30 AM on the day US clocks jump from 2:00 to 3:00 (the suite runs in
+  // America/New_York).
+  const TDateTime v = QDateToDateTime(QDate(2024, 3, 10)) + 2.5 / 24;
+  EXPECT_EQ(FormatDateTime(QStringLiteral("m/d/yyyy h:nn"), v), QStringLiteral("3/10/2024 2:30"));
+  int h, m, s, ms;
+  DecodeTime(v, h, m, s, ms);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(m, 30);
+}
+
 TEST(DateTimeText, ToStrUsesUsSettings) {
   EXPECT_EQ(DateToStr(QDate(2024, 1, 5)), QStringLiteral("1/5/2024"));
   EXPECT_EQ(TimeToStr(QTime(9, 3, 4)), QStringLiteral("9:03:04 AM"));
