@@ -1,0 +1,1384 @@
+#include "platform/db/dataset.h"
+
+#include <algorithm>
+
+#include "platform/db/data_source.h"
+#include "platform/db/internal/dataset_p.h"
+#include "platform/db/internal/sql_translate.h"
+#include "platform/db/internal/values.h"
+
+using dbi::Rec;
+
+std::vector<TDataSet*>& OpenDataSets() {
+  static std::vector<TDataSet*> v;
+  return v;
+}
+
+namespace dbi {
+
+namespace {
+
+int digits(const char* p, int n, bool* ok) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') {
+      *ok = false;
+      return 0;
+    }
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+
+// "yyyy-MM-dd[ HH:mm[:ss[.zzz]]]" without allocations; nullopt-like via ok.
+bool fastIso(const char* p, int len, QDate* d, QTime* t) {
+  bool ok = true;
+  if (len < 10 || p[4] != '-' || p[7] != '-') return false;
+  int y = digits(p, 4, &ok), m = digits(p + 5, 2, &ok), dd = digits(p + 8, 2, &ok);
+  if (!ok) return false;
+  *d = QDate(y, m, dd);
+  if (!d->isValid()) return false;
+  *t = QTime(0, 0);
+  if (len >= 16 && (p[10] == ' ' || p[10] == 'T') && p[13] == ':') {
+    int h = digits(p + 11, 2, &ok), mi = digits(p + 14, 2, &ok), s = 0, ms = 0;
+    if (len >= 19 && p[16] == ':') s = digits(p + 17, 2, &ok);
+    if (len >= 23 && p[19] == '.') ms = digits(p + 20, 3, &ok);
+    if (!ok) return false;
+    *t = QTime(h, mi, s, ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+QVariant cellStorage(const Rec& r, int col) {
+  const Cell& c = r.cells[size_t(col)];
+  switch (c.type) {
+    case SQLITE_INTEGER: return QVariant(c.i);
+    case SQLITE_FLOAT: return QVariant(c.d);
+    case SQLITE_TEXT: return QVariant(QString::fromUtf8(r.bytes.constData() + c.off, c.len));
+    case SQLITE_BLOB: return QVariant(QByteArray(r.bytes.constData() + c.off, c.len));
+    default: return QVariant();
+  }
+}
+
+QVariant cellValue(const Rec& r, int col, TFieldType type) {
+  const Cell& c = r.cells[size_t(col)];
+  switch (c.type) {
+    case SQLITE_NULL:
+      return QVariant();
+    case SQLITE_INTEGER:
+      switch (type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc: return QVariant(int(c.i));
+        case ftLargeint: return QVariant(c.i);
+        case ftBoolean: return QVariant(c.i != 0);
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD: return QVariant(double(c.i));
+        case ftString:
+        case ftMemo: return QVariant(QString::number(c.i));
+        default: break;
+      }
+      break;
+    case SQLITE_FLOAT:
+      if (type == ftFloat || type == ftCurrency || type == ftBCD) return QVariant(c.d);
+      break;
+    case SQLITE_TEXT:
+      if (type == ftString || type == ftMemo || type == ftFmtMemo)
+        return QVariant(QString::fromUtf8(r.bytes.constData() + c.off, c.len));
+      if (type == ftDate || type == ftDateTime) {
+        QDate d;
+        QTime t;
+        if (fastIso(r.bytes.constData() + c.off, c.len, &d, &t))
+          return type == ftDate ? QVariant(d) : QVariant(QDateTime(d, t));
+      }
+      break;
+    default:
+      break;
+  }
+  return fromStorage(cellStorage(r, col), type);
+}
+
+}  // namespace dbi
+
+// ---------------------------------------------------------------- cursor
+
+static QString colExpr(const TDataSetCursor& c, const dbi::OrderCol& o) {
+  QString e = o.col < 0 ? QStringLiteral("rowid") : dbi::quoteIdent(c.columns[o.col]);
+  if (o.nocase) e += QStringLiteral(" COLLATE NOCASE");
+  return e;
+}
+
+QString TDataSetCursor::selectList() const {
+  QString s = QStringLiteral("rowid");
+  for (const QString& c : columns) s += QStringLiteral(", ") + dbi::quoteIdent(c);
+  return s;
+}
+
+QString TDataSetCursor::orderBy(bool forward) const {
+  QStringList parts;
+  for (const auto& o : order) {
+    bool desc = o.desc != !forward;
+    parts << colExpr(*this, o) + (desc ? QStringLiteral(" DESC") : QString());
+  }
+  bool desc = orderDesc != !forward;
+  parts << (desc ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
+  return parts.join(QStringLiteral(", "));
+}
+
+QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const {
+  std::vector<dbi::OrderCol> cols = order;
+  dbi::OrderCol rid;
+  rid.col = -1;
+  rid.desc = orderDesc;
+  cols.push_back(rid);
+  std::vector<QVariant> vals;
+  bool anyNull = false, sameDir = true;
+  for (const auto& o : cols) {
+    QVariant v = o.col < 0 ? QVariant(anchor.rowid) : dbi::cellStorage(anchor, o.col);
+    if (!v.isValid() || v.isNull()) anyNull = true;
+    if (o.desc != cols.front().desc) sameDir = false;
+    vals.push_back(v);
+  }
+  if (!anyNull && sameDir) {
+    bool greater = after != cols.front().desc;
+    QStringList l, q;
+    for (const auto& o : cols) {
+      l << colExpr(*this, o);
+      q << QStringLiteral("?");
+    }
+    for (auto& v : vals) args.push_back(v);
+    QString op = greater ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                         : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
+    return QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+  }
+  // Null-aware expansion (NULL sorts first in ascending order).
+  QStringList terms;
+  auto eq = [&](size_t j, QStringList& parts, std::vector<QVariant>& a) {
+    QString e = colExpr(*this, cols[j]);
+    if (!vals[j].isValid() || vals[j].isNull()) {
+      parts << e + QStringLiteral(" IS NULL");
+    } else {
+      parts << e + QStringLiteral(" = ?");
+      a.push_back(vals[j]);
+    }
+  };
+  for (size_t i = 0; i < cols.size(); ++i) {
+    QStringList parts;
+    std::vector<QVariant> a;
+    for (size_t j = 0; j < i; ++j) eq(j, parts, a);
+    bool greater = after != cols[i].desc;
+    QString e = colExpr(*this, cols[i]);
+    bool null = !vals[i].isValid() || vals[i].isNull();
+    if (greater) {
+      if (null) {
+        parts << e + QStringLiteral(" IS NOT NULL");
+      } else {
+        parts << e + QStringLiteral(" > ?");
+        a.push_back(vals[i]);
+      }
+    } else {
+      if (null) continue;
+      parts << QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(e);
+      a.push_back(vals[i]);
+    }
+    terms << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    args.insert(args.end(), a.begin(), a.end());
+  }
+  if (inclusive) {
+    QStringList parts;
+    std::vector<QVariant> a;
+    for (size_t j = 0; j < cols.size(); ++j) eq(j, parts, a);
+    terms << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    args.insert(args.end(), a.begin(), a.end());
+  }
+  if (terms.isEmpty()) return QStringLiteral("0");
+  return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r) const {
+  sqlite3_stmt* st = s.get();
+  r.rowid = sqlite3_column_int64(st, 0);
+  const int n = int(columns.size());
+  r.cells.resize(size_t(n));
+  r.bytes.clear();
+  for (int i = 0; i < n; ++i) {
+    dbi::Cell& c = r.cells[size_t(i)];
+    c.type = static_cast<unsigned char>(sqlite3_column_type(st, i + 1));
+    switch (c.type) {
+      case SQLITE_INTEGER: c.i = sqlite3_column_int64(st, i + 1); break;
+      case SQLITE_FLOAT: c.d = sqlite3_column_double(st, i + 1); break;
+      case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i + 1));
+        c.len = sqlite3_column_bytes(st, i + 1);
+        c.off = int(r.bytes.size());
+        r.bytes.append(p, c.len);
+        break;
+      }
+      case SQLITE_BLOB: {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st, i + 1));
+        c.len = sqlite3_column_bytes(st, i + 1);
+        c.off = int(r.bytes.size());
+        if (c.len) r.bytes.append(p, c.len);
+        break;
+      }
+      default: break;
+    }
+  }
+  return true;
+}
+
+std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inclusive, int limit,
+                                        const QString& extraCond, const std::vector<QVariant>& extraArgs) const {
+  std::vector<Rec> out;
+  Rec last;
+  bool haveLast = false;
+  if (anchor) {
+    last = *anchor;
+    haveLast = true;
+  }
+  bool incl = inclusive;
+  while (int(out.size()) < limit) {
+    std::vector<QVariant> args;
+    QStringList conds;
+    if (!where.isEmpty()) {
+      conds << QLatin1Char('(') + where + QLatin1Char(')');
+      args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+    }
+    if (!extraCond.isEmpty()) {
+      conds << QLatin1Char('(') + extraCond + QLatin1Char(')');
+      args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    }
+    if (haveLast) conds << keyset(last, forward, incl, args);
+    int want = accept ? std::max(limit - int(out.size()), 64) : limit - int(out.size());
+    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from;
+    if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + orderBy(forward) + QStringLiteral(" LIMIT ?");
+    args.push_back(want);
+    dbi::Stmt& s = conn->cached(sql);
+    int got = 0;
+    {
+      dbi::StmtUse use(s);
+      s.bindAll(args);
+      while (s.step()) {
+        Rec r;
+        readRow(s, r);
+        ++got;
+        last = r;
+        haveLast = true;
+        out.push_back(std::move(r));
+      }
+    }
+    incl = false;
+    if (accept) {
+      // Drop rows the filter refuses (from the batch just read).
+      size_t firstNew = out.size() - size_t(got);
+      std::vector<Rec> kept(std::make_move_iterator(out.begin() + long(firstNew)),
+                            std::make_move_iterator(out.end()));
+      out.resize(firstNew);
+      for (auto& r : kept)
+        if (int(out.size()) < limit && accept(r)) out.push_back(std::move(r));
+    }
+    if (got < want) break;
+    if (!accept) break;
+  }
+  return out;
+}
+
+std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
+  std::vector<Rec> out;
+  if (offset < 0) offset = 0;
+  if (accept) {
+    if (!filteredIdsValid) {
+      filteredIds.clear();
+      std::vector<Rec> batch = fetch(true, nullptr, false, 512);
+      while (!batch.empty()) {
+        for (const auto& r : batch) filteredIds.push_back(r.rowid);
+        if (batch.size() < 512) break;
+        Rec last = batch.back();
+        batch = fetch(true, &last, false, 512);
+      }
+      filteredIdsValid = true;
+    }
+    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from +
+                  QStringLiteral(" WHERE rowid = ?");
+    dbi::Stmt& s = conn->cached(sql);
+    for (int i = offset; i < offset + limit && i < int(filteredIds.size()); ++i) {
+      dbi::StmtUse use(s);
+      s.bind(1, filteredIds[size_t(i)]);
+      if (s.step()) {
+        Rec r;
+        readRow(s, r);
+        out.push_back(std::move(r));
+      }
+    }
+    return out;
+  }
+  QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from;
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  sql += QStringLiteral(" ORDER BY ") + orderBy(true) + QStringLiteral(" LIMIT ? OFFSET ?");
+  dbi::Stmt& s = conn->cached(sql);
+  dbi::StmtUse use(s);
+  std::vector<QVariant> args = whereArgs;
+  args.push_back(limit);
+  args.push_back(offset);
+  s.bindAll(args);
+  while (s.step()) {
+    Rec r;
+    readRow(s, r);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- dataset
+
+namespace {
+constexpr int kWindow = 50;
+constexpr int kMaxWindow = 4096;
+
+struct StateSaver {
+  TDataSetState& ref;
+  TDataSetState saved;
+  StateSaver(TDataSetState& r, TDataSetState tmp) : ref(r), saved(r) { ref = tmp; }
+  ~StateSaver() { ref = saved; }
+};
+}  // namespace
+
+TDataSet::TDataSet() = default;
+
+TDataSet::~TDataSet() {
+  auto& open = OpenDataSets();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->setDataSet(nullptr);
+}
+
+void TDataSet::CheckActive() const {
+  if (state_ == dsInactive) DatabaseError(QString::fromUtf8(kMsgDataSetClosed));
+}
+
+void TDataSet::CheckInactive() const {
+  if (state_ != dsInactive) DatabaseError(QString::fromUtf8(kMsgDataSetOpen));
+}
+
+void TDataSet::SetState(TDataSetState s) {
+  if (state_ == s) return;
+  state_ = s;
+  modified_ = false;
+  DataEvent(deUpdateState);
+}
+
+void TDataSet::Open() {
+  if (Active()) return;
+  if (BeforeOpen) BeforeOpen(*this);
+  c_ = std::make_unique<TDataSetCursor>();
+  try {
+    InternalOpen();
+  } catch (...) {
+    c_.reset();
+    throw;
+  }
+  state_ = dsBrowse;
+  OpenDataSets().push_back(this);
+  try {
+    ResetCursor(false);
+  } catch (...) {
+    InternalClose();
+    c_.reset();
+    state_ = dsInactive;
+    auto& open = OpenDataSets();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    throw;
+  }
+  DataEvent(deActiveChange);
+  if (AfterOpen) AfterOpen(*this);
+  NotifyAfterScroll();
+}
+
+void TDataSet::Close() {
+  if (!Active()) return;
+  if (BeforeClose) BeforeClose(*this);
+  if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) {
+    state_ = dsBrowse;
+    modified_ = false;
+  }
+  InternalClose();
+  c_.reset();
+  state_ = dsInactive;
+  bof_ = eof_ = true;
+  modified_ = false;
+  auto& open = OpenDataSets();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  DataEvent(deActiveChange);
+  if (AfterClose) AfterClose(*this);
+}
+
+void TDataSet::InternalClose() {}
+
+QString TDataSet::ExtraWhere(std::vector<QVariant>&) const { return QString(); }
+
+void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) {
+  fieldDefs_ = defs;
+  std::vector<std::unique_ptr<TField>> old;
+  old.swap(fields_);
+  auto takeOld = [&](const QString& name) -> std::unique_ptr<TField> {
+    for (auto& f : old)
+      if (f && f->kind_ == fkData && f->name_.compare(name, Qt::CaseInsensitive) == 0) return std::move(f);
+    return nullptr;
+  };
+  int col = 0;
+  for (const TFieldDef& d : defs) {
+    std::unique_ptr<TField> f = takeOld(d.Name);
+    if (!f) f = std::make_unique<TField>(this, d.Name, d.DataType, d.Size, fkData);
+    f->name_ = d.Name;
+    f->type_ = d.DataType;
+    f->size_ = d.DataType == ftString || IsBlobType(d.DataType) ? d.Size : 0;
+    f->precision_ = d.Precision;
+    f->required_ = d.Required;
+    f->column_ = col++;
+    f->isKey_ = false;
+    for (const QString& k : keyFields)
+      if (k.compare(d.Name, Qt::CaseInsensitive) == 0) f->isKey_ = true;
+    if (d.DataType == ftAutoInc) f->readOnly_ = true;
+    fields_.push_back(std::move(f));
+  }
+  for (auto& f : old)
+    if (f && f->kind_ != fkData) fields_.push_back(std::move(f));
+  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = int(i);
+  DataEvent(deLayoutChange);
+}
+
+TField* TDataSet::AddCalcField(const QString& name, TFieldType type, int size) {
+  CheckInactive();
+  auto f = std::make_unique<TField>(this, name, type, size, fkCalculated);
+  f->index_ = int(fields_.size());
+  fields_.push_back(std::move(f));
+  return fields_.back().get();
+}
+
+TField* TDataSet::FindField(const QString& name) const {
+  for (const auto& f : fields_)
+    if (f->name_.compare(name, Qt::CaseInsensitive) == 0) return f.get();
+  return nullptr;
+}
+
+TField* TDataSet::FieldByName(const QString& name) const {
+  TField* f = FindField(name);
+  if (!f) DatabaseErrorFmt(kMsgFieldNotFound, name);
+  return f;
+}
+
+TField* TDataSet::Fields(int i) const {
+  if (i < 0 || i >= int(fields_.size())) DatabaseErrorFmt(kMsgFieldNotFound, QString::number(i));
+  return fields_[size_t(i)].get();
+}
+
+void TDataSet::GetFieldNames(QStringList& list) const {
+  list.clear();
+  for (const auto& f : fields_) list << f->name_;
+}
+
+// --- positioning
+
+void TDataSet::ResetCursor(bool keepPosition) {
+  if (!c_) return;
+  // Rebuild WHERE: subclass terms, then the filter expression.
+  std::vector<QVariant> args;
+  QStringList parts;
+  QString extra = ExtraWhere(args);
+  if (!extra.isEmpty()) parts << extra;
+  if (filtered_ && !filter_.trimmed().isEmpty()) {
+    QString f = dbi::translateFilter(filter_, c_->columns, (filterOptions_ & foCaseInsensitive) != 0,
+                                     (filterOptions_ & foNoPartialCompare) == 0, args);
+    parts << QLatin1Char('(') + f + QLatin1Char(')');
+  }
+  c_->where = parts.join(QStringLiteral(" AND "));
+  c_->whereArgs = args;
+  if (filtered_ && OnFilterRecord) {
+    c_->accept = [this](const Rec& r) {
+      StateSaver ss(state_, dsFilter);
+      const Rec* savedRec = c_->calcRec;
+      c_->calcRec = &r;
+      bool ok = true;
+      try {
+        ok = OnFilterRecord(*this);
+      } catch (...) {
+        c_->calcRec = savedRec;
+        throw;
+      }
+      c_->calcRec = savedRec;
+      return ok;
+    };
+  } else {
+    c_->accept = nullptr;
+  }
+  c_->invalidateCounts();
+  const Rec* cur = c_->current();
+  if (keepPosition && cur) {
+    qint64 id = cur->rowid;
+    auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {id});
+    if (!rows.empty()) {
+      Rec r = rows.front();
+      c_->win.clear();
+      c_->win.push_back(r);
+      auto rest = c_->fetch(true, &r, false, kWindow);
+      for (auto& x : rest) c_->win.push_back(std::move(x));
+      c_->cur = 0;
+      c_->winAtStart = false;
+      c_->winAtEnd = int(rest.size()) < kWindow;
+      bof_ = eof_ = false;
+      DataEvent(deDataSetChange);
+      return;
+    }
+  }
+  fetchFirst();
+  DataEvent(deDataSetChange);
+}
+
+void TDataSet::fetchFirst() {
+  c_->forwardChunk = 32;
+  auto rows = c_->fetch(true, nullptr, false, kWindow);
+  c_->win.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  c_->cur = c_->win.empty() ? -1 : 0;
+  c_->winAtStart = true;
+  c_->winAtEnd = int(c_->win.size()) < kWindow;
+  bof_ = true;
+  eof_ = c_->win.empty();
+}
+
+void TDataSet::fetchLast() {
+  auto rows = c_->fetch(false, nullptr, false, kWindow);
+  std::reverse(rows.begin(), rows.end());
+  c_->win.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  c_->cur = int(c_->win.size()) - 1;
+  c_->winAtEnd = true;
+  c_->winAtStart = int(c_->win.size()) < kWindow;
+  eof_ = true;
+  bof_ = c_->win.empty();
+}
+
+void TDataSet::NotifyAfterScroll() {
+  if (AfterScroll) AfterScroll(*this);
+  DataEvent(deDataSetScroll);
+}
+
+void TDataSet::First() {
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(*this);
+  fetchFirst();
+  DataEvent(deDataSetChange);
+  NotifyAfterScroll();
+}
+
+void TDataSet::Last() {
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(*this);
+  fetchLast();
+  DataEvent(deDataSetChange);
+  NotifyAfterScroll();
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::MoveBy(int distance) {
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(*this);
+  int moved = 0;
+  auto& c = *c_;
+  if (c.cur < 0) {
+    bof_ = eof_ = true;
+  } else if (distance > 0 && !eof_) {
+    bof_ = false;
+    while (moved < distance) {
+      if (c.cur + 1 < int(c.win.size())) {
+        ++c.cur;
+        ++moved;
+        continue;
+      }
+      if (c.winAtEnd) {
+        eof_ = true;
+        break;
+      }
+      int chunk = c.forwardChunk;
+      c.forwardChunk = std::min(c.forwardChunk * 2, 1024);
+      Rec anchor = c.win.back();
+      auto rows = c.fetch(true, &anchor, false, chunk);
+      if (int(rows.size()) < chunk) c.winAtEnd = true;
+      if (rows.empty()) {
+        eof_ = true;
+        break;
+      }
+      for (auto& r : rows) c.win.push_back(std::move(r));
+      if (int(c.win.size()) > kMaxWindow) {
+        int drop = int(c.win.size()) - kMaxWindow / 2;
+        drop = std::min(drop, c.cur);
+        c.win.erase(c.win.begin(), c.win.begin() + drop);
+        c.cur -= drop;
+        c.winAtStart = false;
+      }
+    }
+  } else if (distance < 0 && !bof_) {
+    eof_ = false;
+    while (moved > distance) {
+      if (c.cur > 0) {
+        --c.cur;
+        --moved;
+        continue;
+      }
+      if (c.winAtStart) {
+        bof_ = true;
+        break;
+      }
+      Rec anchor = c.win.front();
+      auto rows = c.fetch(false, &anchor, false, kWindow);
+      if (int(rows.size()) < kWindow) c.winAtStart = true;
+      if (rows.empty()) {
+        bof_ = true;
+        break;
+      }
+      for (auto& r : rows) c.win.push_front(std::move(r));
+      c.cur += int(rows.size());
+      if (int(c.win.size()) > kMaxWindow) {
+        int keep = c.cur + kMaxWindow / 2;
+        if (keep < int(c.win.size())) {
+          c.win.erase(c.win.begin() + keep, c.win.end());
+          c.winAtEnd = false;
+        }
+      }
+    }
+  }
+  if (moved != 0) DataEvent(deDataSetScroll);
+  if (AfterScroll) AfterScroll(*this);
+  return moved;
+}
+
+bool TDataSet::IsEmpty() const {
+  if (state_ == dsInsert) return false;
+  return !c_ || !c_->current();
+}
+
+int TDataSet::RecordCount() const {
+  CheckActive();
+  auto& c = *c_;
+  if (c.recordCount >= 0) return c.recordCount;
+  if (c.accept) {
+    c.fetchOffset(0, 0);
+    c.recordCount = int(c.filteredIds.size());
+    return c.recordCount;
+  }
+  QString sql = QStringLiteral("SELECT count(*) FROM ") + c.from;
+  if (!c.where.isEmpty()) sql += QStringLiteral(" WHERE ") + c.where;
+  c.recordCount = c.conn->scalar(sql, c.whereArgs).toInt();
+  return c.recordCount;
+}
+
+int TDataSet::RecNo() const {
+  CheckActive();
+  if (state_ == dsInsert) return 0;
+  const Rec* r = c_->current();
+  if (!r) return 0;
+  auto& c = *c_;
+  if (c.accept) {
+    c.fetchOffset(0, 0);
+    auto it = std::find(c.filteredIds.begin(), c.filteredIds.end(), r->rowid);
+    return it == c.filteredIds.end() ? 0 : int(it - c.filteredIds.begin()) + 1;
+  }
+  std::vector<QVariant> args = c.whereArgs;
+  QStringList conds;
+  if (!c.where.isEmpty()) conds << QLatin1Char('(') + c.where + QLatin1Char(')');
+  conds << c.keyset(*r, false, false, args);
+  QString sql = QStringLiteral("SELECT count(*) FROM ") + c.from + QStringLiteral(" WHERE ") +
+                conds.join(QStringLiteral(" AND "));
+  return c.conn->scalar(sql, args).toInt() + 1;
+}
+
+void TDataSet::setRecNo(int recNo) {
+  CheckActive();
+  CheckBrowseMode();
+  int n = RecordCount();
+  if (n == 0) return;
+  recNo = std::clamp(recNo, 1, n);
+  if (BeforeScroll) BeforeScroll(*this);
+  auto rows = c_->fetchOffset(recNo - 1, kWindow);
+  if (rows.empty()) {
+    fetchLast();
+  } else {
+    c_->win.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    c_->cur = 0;
+    c_->winAtStart = recNo == 1;
+    c_->winAtEnd = int(c_->win.size()) < kWindow;
+    bof_ = recNo == 1;
+    eof_ = false;
+  }
+  NotifyAfterScroll();
+}
+
+bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& args, bool nearestFallbackLast) {
+  auto rows = c_->fetch(true, nullptr, false, 1, where, args);
+  if (rows.empty()) {
+    if (nearestFallbackLast) {
+      if (BeforeScroll) BeforeScroll(*this);
+      fetchLast();
+      NotifyAfterScroll();
+    }
+    return false;
+  }
+  if (BeforeScroll) BeforeScroll(*this);
+  Rec r = std::move(rows.front());
+  auto rest = c_->fetch(true, &r, false, kWindow - 1);
+  c_->win.clear();
+  c_->win.push_back(std::move(r));
+  for (auto& x : rest) c_->win.push_back(std::move(x));
+  c_->cur = 0;
+  c_->winAtStart = false;
+  c_->winAtEnd = int(rest.size()) < kWindow - 1;
+  bof_ = eof_ = false;
+  NotifyAfterScroll();
+  return true;
+}
+
+void TDataSet::Refresh() {
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeRefresh) BeforeRefresh(*this);
+  c_->invalidateCounts();
+  c_->conn->clearCache();
+  const Rec* cur = c_->current();
+  if (cur) {
+    Rec anchor = *cur;
+    auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {anchor.rowid});
+    if (rows.empty()) rows = c_->fetch(true, &anchor, true, 1);
+    if (!rows.empty()) {
+      Rec r = std::move(rows.front());
+      auto rest = c_->fetch(true, &r, false, kWindow - 1);
+      c_->win.clear();
+      c_->win.push_back(std::move(r));
+      for (auto& x : rest) c_->win.push_back(std::move(x));
+      c_->cur = 0;
+      c_->winAtStart = false;
+      c_->winAtEnd = int(rest.size()) < kWindow - 1;
+      bof_ = eof_ = false;
+    } else {
+      fetchLast();
+    }
+  } else {
+    fetchFirst();
+  }
+  DataEvent(deDataSetChange);
+  if (AfterRefresh) AfterRefresh(*this);
+}
+
+// --- values
+
+void TDataSet::calcCurrent() const {}
+
+namespace {
+void runCalc(TDataSet& ds, const std::function<void(TDataSet&)>& fn) {
+  if (fn) fn(ds);
+}
+}  // namespace
+
+QVariant TDataSet::fieldValue(const TField* f) const {
+  if (!c_) return QVariant();
+  const size_t idx = size_t(f->index_);
+  auto fromRec = [&](const Rec& r) -> QVariant {
+    if (f->column_ >= 0) return dbi::cellValue(r, f->column_, f->type_);
+    if (!r.calcDone) {
+      r.calc.assign(fields_.size(), QVariant());
+      r.calcDone = true;
+      if (OnCalcFields) {
+        auto* self = const_cast<TDataSet*>(this);
+        StateSaver ss(self->state_, dsCalcFields);
+        const Rec* saved = c_->calcRec;
+        std::vector<QVariant>* savedBuf = c_->calcBuf;
+        c_->calcRec = &r;
+        c_->calcBuf = nullptr;
+        try {
+          runCalc(*self, OnCalcFields);
+        } catch (...) {
+          c_->calcRec = saved;
+          c_->calcBuf = savedBuf;
+          throw;
+        }
+        c_->calcRec = saved;
+        c_->calcBuf = savedBuf;
+      }
+    }
+    return idx < r.calc.size() ? r.calc[idx] : QVariant();
+  };
+  switch (state_) {
+    case dsInactive:
+      return QVariant();
+    case dsEdit:
+    case dsInsert:
+      return idx < c_->buf.size() ? c_->buf[idx] : QVariant();
+    case dsSetKey:
+      return keyBuffer_ && idx < keyBuffer_->size() ? (*keyBuffer_)[idx] : QVariant();
+    case dsCalcFields:
+    case dsFilter:
+      if (c_->calcBuf) return idx < c_->calcBuf->size() ? (*c_->calcBuf)[idx] : QVariant();
+      if (c_->calcRec) {
+        if (f->column_ >= 0) return dbi::cellValue(*c_->calcRec, f->column_, f->type_);
+        return idx < c_->calcRec->calc.size() ? c_->calcRec->calc[idx] : QVariant();
+      }
+      return QVariant();
+    default: {
+      const Rec* r = c_->current();
+      if (!r) return QVariant();
+      return fromRec(*r);
+    }
+  }
+}
+
+void TDataSet::setFieldValue(TField* f, const QVariant& v) {
+  const size_t idx = size_t(f->index_);
+  switch (state_) {
+    case dsEdit:
+    case dsInsert: {
+      if (f->readOnly_ && !f->Calculated()) DatabaseErrorFmt(kMsgReadOnlyField, f->name_);
+      QVariant nv = f->Normalize(v);
+      if (f->OnValidate) {
+        QVariant old = c_->buf[idx];
+        c_->buf[idx] = nv;
+        try {
+          f->OnValidate(*f);
+        } catch (...) {
+          c_->buf[idx] = old;
+          throw;
+        }
+      }
+      c_->buf[idx] = nv;
+      c_->changed[idx] = true;
+      modified_ = true;
+      if (!f->Calculated() && OnCalcFields) {
+        bool anyCalc = false;
+        for (const auto& x : fields_) anyCalc = anyCalc || x->Calculated();
+        if (anyCalc) {
+          StateSaver ss(state_, dsCalcFields);
+          c_->calcBuf = &c_->buf;
+          try {
+            OnCalcFields(*this);
+          } catch (...) {
+            c_->calcBuf = nullptr;
+            throw;
+          }
+          c_->calcBuf = nullptr;
+        }
+      }
+      if (f->OnChange) f->OnChange(*f);
+      DataEvent(deFieldChange, f);
+      return;
+    }
+    case dsSetKey:
+      if (keyBuffer_) {
+        if (keyBuffer_->size() < fields_.size()) keyBuffer_->resize(fields_.size());
+        (*keyBuffer_)[idx] = v.typeId() == QMetaType::QString && (f->type_ == ftString || f->type_ == ftMemo)
+                                 ? v
+                                 : f->Normalize(v);
+      }
+      return;
+    case dsCalcFields:
+      if (!f->Calculated()) DatabaseErrorFmt(kMsgReadOnlyField, f->name_);
+      if (c_->calcBuf) {
+        (*c_->calcBuf)[idx] = f->Normalize(v);
+      } else if (c_->calcRec) {
+        if (c_->calcRec->calc.size() < fields_.size()) c_->calcRec->calc.resize(fields_.size());
+        c_->calcRec->calc[idx] = f->Normalize(v);
+      }
+      return;
+    case dsInactive:
+      DatabaseError(QString::fromUtf8(kMsgDataSetClosed));
+    default:
+      DatabaseError(QString::fromUtf8(kMsgNotEditing));
+  }
+}
+
+QVariant TDataSet::FieldValues(const QString& name) const { return FieldByName(name)->Value(); }
+void TDataSet::setFieldValues(const QString& name, const QVariant& v) { FieldByName(name)->setValue(v); }
+
+qint64 TDataSet::CurrentRowId() const {
+  if (!c_) return 0;
+  const Rec* r = c_->current();
+  return r ? r->rowid : 0;
+}
+
+// --- editing
+
+bool TDataSet::CanModify() const { return c_ && !c_->readOnly; }
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (state_ == dsEdit || state_ == dsInsert) {
+    DataEvent(deUpdateRecord);
+    if (modified_) Post();
+    else Cancel();
+  } else if (state_ == dsSetKey) {
+    state_ = dsBrowse;
+    DataEvent(deUpdateState);
+  }
+}
+
+void TDataSet::Edit() {
+  CheckActive();
+  if (state_ == dsEdit || state_ == dsInsert) return;
+  if (!c_->current()) {
+    Insert();
+    return;
+  }
+  if (!CanModify()) DatabaseError(QString::fromUtf8(kMsgReadOnlyDataSet));
+  CheckBrowseMode();
+  if (BeforeEdit) BeforeEdit(*this);
+  // Re-read the row: another workstation may have changed or deleted it.
+  qint64 id = c_->current()->rowid;
+  {
+    QString sql = QStringLiteral("SELECT ") + c_->selectList() + QStringLiteral(" FROM ") + c_->from +
+                  QStringLiteral(" WHERE rowid = ?");
+    dbi::Stmt& s = c_->conn->cached(sql);
+    dbi::StmtUse use(s);
+    s.bind(1, id);
+    if (!s.step()) EngineError(DBIERR_KEYDELETED, ContextName());
+    Rec fresh;
+    c_->readRow(s, fresh);
+    c_->win[size_t(c_->cur)] = std::move(fresh);
+  }
+  const Rec& r = c_->win[size_t(c_->cur)];
+  c_->buf.assign(fields_.size(), QVariant());
+  c_->changed.assign(fields_.size(), false);
+  for (const auto& f : fields_) c_->buf[size_t(f->index_)] = fieldValue(f.get());
+  c_->editRowId = r.rowid;
+  state_ = dsEdit;
+  modified_ = false;
+  DataEvent(deUpdateState);
+  if (AfterEdit) AfterEdit(*this);
+}
+
+void TDataSet::Insert() {
+  CheckActive();
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError(QString::fromUtf8(kMsgReadOnlyDataSet));
+  if (BeforeInsert) BeforeInsert(*this);
+  if (BeforeScroll) BeforeScroll(*this);
+  c_->buf.assign(fields_.size(), QVariant());
+  c_->changed.assign(fields_.size(), false);
+  c_->editRowId = 0;
+  state_ = dsInsert;
+  modified_ = false;
+  try {
+    if (OnNewRecord) OnNewRecord(*this);
+  } catch (...) {
+    state_ = dsBrowse;
+    modified_ = false;
+    throw;
+  }
+  bof_ = eof_ = false;
+  DataEvent(deUpdateState);
+  DataEvent(deRecordChange);
+  if (AfterInsert) AfterInsert(*this);
+  if (AfterScroll) AfterScroll(*this);
+}
+
+void TDataSet::Append() { Insert(); }
+
+void TDataSet::Post() {
+  CheckActive();
+  if (state_ == dsSetKey) {
+    state_ = dsBrowse;
+    DataEvent(deUpdateState);
+    return;
+  }
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  DataEvent(deUpdateRecord);
+  if (BeforePost) BeforePost(*this);
+  for (const auto& f : fields_) {
+    if (f->required_ && !f->Calculated() && f->type_ != ftAutoInc) {
+      const QVariant& v = c_->buf[size_t(f->index_)];
+      if (!v.isValid() || v.isNull())
+        DatabaseErrorFmt("Field '%1' must have a value", f->DisplayLabel());
+    }
+  }
+  doPostInternal();
+  if (AfterPost) AfterPost(*this);
+}
+
+void TDataSet::doPostInternal() {
+  std::vector<QVariant> values;
+  std::vector<bool> changed;
+  for (const auto& f : fields_) {
+    if (f->column_ < 0) continue;
+    if (size_t(f->column_) >= values.size()) {
+      values.resize(size_t(f->column_) + 1);
+      changed.resize(size_t(f->column_) + 1);
+    }
+    values[size_t(f->column_)] = dbi::toStorage(c_->buf[size_t(f->index_)], f->type_);
+    changed[size_t(f->column_)] = c_->changed[size_t(f->index_)];
+  }
+  qint64 rowid;
+  if (state_ == dsInsert) {
+    rowid = InternalInsert(values);
+  } else {
+    rowid = c_->editRowId;
+    if (std::find(changed.begin(), changed.end(), true) != changed.end())
+      InternalUpdate(rowid, values, changed);
+  }
+  state_ = dsBrowse;
+  modified_ = false;
+  c_->invalidateCounts();
+  // Stay on the posted row, wherever the current order puts it.
+  auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {rowid});
+  if (!rows.empty()) {
+    Rec r = std::move(rows.front());
+    auto rest = c_->fetch(true, &r, false, kWindow - 1);
+    c_->win.clear();
+    c_->win.push_back(std::move(r));
+    for (auto& x : rest) c_->win.push_back(std::move(x));
+    c_->cur = 0;
+    c_->winAtStart = false;
+    c_->winAtEnd = int(rest.size()) < kWindow - 1;
+    bof_ = eof_ = false;
+  } else if (c_->current()) {
+    Rec anchor = *c_->current();
+    auto next = c_->fetch(true, &anchor, true, kWindow);
+    if (!next.empty()) {
+      c_->win.assign(std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+      c_->cur = 0;
+      c_->winAtStart = false;
+      c_->winAtEnd = int(c_->win.size()) < kWindow;
+      bof_ = eof_ = false;
+    } else {
+      fetchLast();
+    }
+  } else {
+    fetchFirst();
+  }
+  DataEvent(deUpdateState);
+  DataEvent(deDataSetChange);
+}
+
+qint64 TDataSet::InternalInsert(const std::vector<QVariant>& values) {
+  QStringList cols, qs;
+  std::vector<QVariant> args;
+  for (size_t i = 0; i < values.size() && i < size_t(c_->columns.size()); ++i) {
+    if (!values[i].isValid() || values[i].isNull()) continue;
+    cols << dbi::quoteIdent(c_->columns[int(i)]);
+    qs << QStringLiteral("?");
+    args.push_back(values[i]);
+  }
+  QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c_->table)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(c_->table, cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
+  dbi::Stmt& s = c_->conn->cached(sql);
+  dbi::StmtUse use(s);
+  s.bindAll(args);
+  try {
+    s.step();
+  } catch (EDBEngineError& e) {
+    EngineError(e.ErrorCode(), ContextName(), e.Detail());
+  }
+  return sqlite3_last_insert_rowid(c_->conn->db());
+}
+
+void TDataSet::InternalUpdate(qint64 rowid, const std::vector<QVariant>& values, const std::vector<bool>& changed) {
+  QStringList sets;
+  std::vector<QVariant> args;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!changed[i]) continue;
+    sets << dbi::quoteIdent(c_->columns[int(i)]) + QStringLiteral(" = ?");
+    args.push_back(values[i]);
+  }
+  if (sets.isEmpty()) return;
+  args.push_back(rowid);
+  QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(c_->table, sets.join(QStringLiteral(", ")));
+  dbi::Stmt& s = c_->conn->cached(sql);
+  dbi::StmtUse use(s);
+  s.bindAll(args);
+  try {
+    s.step();
+  } catch (EDBEngineError& e) {
+    EngineError(e.ErrorCode(), ContextName(), e.Detail());
+  }
+  if (sqlite3_changes(c_->conn->db()) == 0) EngineError(DBIERR_KEYDELETED, ContextName());
+}
+
+void TDataSet::InternalDelete(qint64 rowid) {
+  QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(c_->table);
+  dbi::Stmt& s = c_->conn->cached(sql);
+  dbi::StmtUse use(s);
+  s.bind(1, rowid);
+  try {
+    s.step();
+  } catch (EDBEngineError& e) {
+    EngineError(e.ErrorCode(), ContextName(), e.Detail());
+  }
+}
+
+void TDataSet::Cancel() {
+  CheckActive();
+  if (state_ == dsSetKey) {
+    state_ = dsBrowse;
+    DataEvent(deUpdateState);
+    return;
+  }
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  if (BeforeCancel) BeforeCancel(*this);
+  bool wasInsert = state_ == dsInsert;
+  state_ = dsBrowse;
+  modified_ = false;
+  c_->buf.clear();
+  c_->changed.clear();
+  if (wasInsert) {
+    bof_ = c_->cur < 0 || (c_->cur == 0 && c_->winAtStart);
+    eof_ = c_->cur < 0;
+  }
+  DataEvent(deUpdateState);
+  DataEvent(deRecordChange);
+  if (AfterCancel) AfterCancel(*this);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (state_ == dsInsert || state_ == dsSetKey) {
+    Cancel();
+    return;
+  }
+  if (!c_->current()) DatabaseError(QString::fromUtf8(kMsgEmptyDataSet));
+  if (!CanModify()) DatabaseError(QString::fromUtf8(kMsgReadOnlyDataSet));
+  if (BeforeDelete) BeforeDelete(*this);
+  if (BeforeScroll) BeforeScroll(*this);
+  Rec anchor = *c_->current();
+  InternalDelete(anchor.rowid);
+  state_ = dsBrowse;
+  modified_ = false;
+  c_->invalidateCounts();
+  auto next = c_->fetch(true, &anchor, false, kWindow);
+  if (!next.empty()) {
+    bool atStart = c_->cur == 0 && c_->winAtStart;
+    c_->win.assign(std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+    c_->cur = 0;
+    c_->winAtStart = atStart;
+    c_->winAtEnd = int(c_->win.size()) < kWindow;
+    bof_ = atStart;
+    eof_ = false;
+  } else {
+    fetchLast();
+  }
+  DataEvent(deUpdateState);
+  DataEvent(deDataSetChange);
+  if (AfterDelete) AfterDelete(*this);
+  if (AfterScroll) AfterScroll(*this);
+}
+
+void TDataSet::InsertRecord(const QVariantList& values) {
+  Insert();
+  try {
+    for (int i = 0; i < values.size() && i < int(fields_.size()); ++i)
+      if (values[i].isValid() && !fields_[size_t(i)]->Calculated()) fields_[size_t(i)]->setValue(values[i]);
+    Post();
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+}
+
+void TDataSet::AppendRecord(const QVariantList& values) { InsertRecord(values); }
+
+// --- search
+
+namespace {
+
+QString likeEscape(const QString& s) {
+  QString r;
+  for (QChar ch : s) {
+    if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\')) r += QLatin1Char('\\');
+    r += ch;
+  }
+  return r;
+}
+
+}  // namespace
+
+static QString locateWhere(const TDataSet& ds, const QString& keyFields, const QVariantList& keyValues,
+                           TLocateOptions options, std::vector<QVariant>& args) {
+  QStringList names = SplitFieldNames(keyFields);
+  QStringList conds;
+  for (int i = 0; i < names.size(); ++i) {
+    TField* f = ds.FieldByName(names[i]);
+    if (f->Calculated()) DatabaseErrorFmt(kMsgFieldNotFound, names[i]);
+    QVariant v = i < keyValues.size() ? keyValues[i] : QVariant();
+    QString col = dbi::quoteIdent(f->FieldName());
+    const bool text = f->DataType() == ftString || f->DataType() == ftMemo || f->DataType() == ftFmtMemo;
+    if (!v.isValid() || v.isNull() || (text && v.toString().isEmpty() && !options.has(loPartialKey))) {
+      conds << col + QStringLiteral(" IS NULL");
+      continue;
+    }
+    if (text) {
+      QString s = v.toString();
+      if (options.has(loPartialKey)) {
+        if (s.isEmpty()) continue;
+        if (options.has(loCaseInsensitive)) {
+          conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ?)").arg(col);
+          args.push_back(s);
+          args.push_back(s + QChar(0xFFFF));
+        } else {
+          conds << QStringLiteral("substr(%1, 1, %2) = ?").arg(col).arg(s.size());
+          args.push_back(s);
+        }
+      } else if (options.has(loCaseInsensitive)) {
+        conds << col + QStringLiteral(" = ? COLLATE NOCASE");
+        args.push_back(s);
+      } else {
+        conds << col + QStringLiteral(" = ?");
+        args.push_back(s);
+      }
+      continue;
+    }
+    QVariant nv = dbi::toStorage(f->Normalize(v), f->DataType());
+    conds << col + QStringLiteral(" = ?");
+    args.push_back(nv);
+  }
+  return conds.isEmpty() ? QStringLiteral("1") : conds.join(QStringLiteral(" AND "));
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariantList& keyValues, TLocateOptions options) {
+  CheckActive();
+  CheckBrowseMode();
+  std::vector<QVariant> args;
+  QString where = locateWhere(*this, keyFields, keyValues, options, args);
+  return positionOnKey(where, args, false);
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariantList& keyValues, const QString& resultFields) {
+  CheckActive();
+  std::vector<QVariant> args;
+  QString where = locateWhere(*this, keyFields, keyValues, {}, args);
+  auto rows = c_->fetch(true, nullptr, false, 1, where, args);
+  if (rows.empty()) return QVariant();
+  QStringList names = SplitFieldNames(resultFields);
+  QVariantList out;
+  for (const QString& n : names) {
+    TField* f = FieldByName(n);
+    out << (f->column_ >= 0 ? dbi::cellValue(rows.front(), f->column_, f->type_) : QVariant());
+  }
+  if (out.size() == 1) return out.front();
+  return out;
+}
+
+// --- filter
+
+void TDataSet::setFilter(const QString& f) {
+  if (f == filter_) return;
+  filter_ = f;
+  if (Active() && filtered_) {
+    CheckBrowseMode();
+    ResetCursor(false);
+  }
+}
+
+void TDataSet::setFiltered(bool on) {
+  if (on == filtered_) return;
+  filtered_ = on;
+  if (Active()) {
+    CheckBrowseMode();
+    ResetCursor(false);
+  }
+}
+
+void TDataSet::setFilterOptions(unsigned o) {
+  if (o == filterOptions_) return;
+  filterOptions_ = o;
+  if (Active() && filtered_) {
+    CheckBrowseMode();
+    ResetCursor(false);
+  }
+}
+
+// --- bookmarks
+
+TBookmark TDataSet::GetBookmark() const {
+  TBookmark b;
+  if (c_ && c_->current() && state_ != dsInsert) {
+    b.rowid = c_->current()->rowid;
+    b.valid = true;
+  }
+  return b;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& b) {
+  CheckActive();
+  CheckBrowseMode();
+  if (!b.valid || !positionOnKey(QStringLiteral("rowid = ?"), {b.rowid}, false))
+    DatabaseError(QString::fromUtf8(kMsgBookmarkInvalid));
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& b) const {
+  if (!b.valid || !c_) return false;
+  return !c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {b.rowid}).empty();
+}
+
+// --- controls and sources
+
+void TDataSet::DisableControls() { ++disableCount_; }
+
+void TDataSet::EnableControls() {
+  if (disableCount_ > 0 && --disableCount_ == 0 && pendingChange_) {
+    pendingChange_ = false;
+    DataEvent(deDataSetChange);
+  }
+}
+
+void TDataSet::AttachSource(TDataSource* s) {
+  if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
+}
+
+void TDataSet::DetachSource(TDataSource* s) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+}
+
+void TDataSet::DataEvent(TDataEvent event, TField* field) {
+  if (disableCount_ > 0) {
+    if (event != deUpdateRecord) pendingChange_ = true;
+    if (event != deUpdateRecord && event != deActiveChange) return;
+  }
+  for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->notify(event, field);
+}
+
+int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out) const {
+  out.clear();
+  if (!c_ || count <= 0) return 0;
+  auto rows = c_->fetchOffset(first, count);
+  for (const Rec& r : rows) {
+    TRecordData d;
+    d.rowid = r.rowid;
+    d.values.resize(fields_.size());
+    for (const auto& f : fields_) {
+      if (f->column_ >= 0) {
+        d.values[size_t(f->index_)] = dbi::cellValue(r, f->column_, f->type_);
+      }
+    }
+    bool anyCalc = false;
+    for (const auto& f : fields_) anyCalc = anyCalc || f->Calculated();
+    if (anyCalc && OnCalcFields) {
+      auto* self = const_cast<TDataSet*>(this);
+      StateSaver ss(self->state_, dsCalcFields);
+      r.calc.assign(fields_.size(), QVariant());
+      c_->calcRec = &r;
+      try {
+        OnCalcFields(*self);
+      } catch (...) {
+        c_->calcRec = nullptr;
+        throw;
+      }
+      c_->calcRec = nullptr;
+      for (const auto& f : fields_)
+        if (f->Calculated()) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
+    }
+    out.push_back(std::move(d));
+  }
+  return int(out.size());
+}

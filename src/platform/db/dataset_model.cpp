@@ -1,0 +1,158 @@
+#include "platform/db/dataset_model.h"
+
+DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
+  connect(source_, &TDataSource::dataSetChanged, this, &DataSetModel::reload);
+  connect(source_, &TDataSource::layoutChanged, this, &DataSetModel::reload);
+  connect(source_, &TDataSource::activeChanged, this, &DataSetModel::reload);
+  connect(source_, &TDataSource::dataChanged, this, [this](TField* f) {
+    // A field of the current record changed while editing: repaint its row.
+    if (!f) return;
+    int row = currentRow();
+    if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  });
+}
+
+DataSetModel::~DataSetModel() = default;
+
+void DataSetModel::setColumns(const QStringList& fieldNames) {
+  beginResetModel();
+  columns_ = fieldNames;
+  fieldCache_.clear();
+  blocks_.clear();
+  rowCount_ = -1;
+  endResetModel();
+}
+
+void DataSetModel::reload() {
+  beginResetModel();
+  fieldCache_.clear();
+  blocks_.clear();
+  rowCount_ = -1;
+  endResetModel();
+}
+
+TField* DataSetModel::fieldAt(int column) const {
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active()) return nullptr;
+  if (fieldCache_.empty()) {
+    if (columns_.isEmpty()) {
+      for (const auto& f : ds->FieldList())
+        if (f->Visible()) fieldCache_.push_back(f.get());
+    } else {
+      for (const QString& n : columns_) fieldCache_.push_back(ds->FindField(n));
+    }
+  }
+  return column >= 0 && column < int(fieldCache_.size()) ? fieldCache_[size_t(column)] : nullptr;
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active()) return 0;
+  if (rowCount_ < 0) rowCount_ = ds->RecordCount();
+  return rowCount_;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active()) return 0;
+  fieldAt(0);
+  return int(fieldCache_.size());
+}
+
+const TRecordData* DataSetModel::record(int row) const {
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active() || row < 0) return nullptr;
+  int block = row / kBlockSize;
+  auto it = blocks_.find(block);
+  if (it == blocks_.end()) {
+    if (blocks_.size() > 50) blocks_.clear();
+    std::vector<TRecordData> rows;
+    ds->ReadRecords(block * kBlockSize, kBlockSize, rows);
+    fetched_ += int(rows.size());
+    it = blocks_.insert(block, std::move(rows));
+  }
+  int off = row % kBlockSize;
+  return off < int(it->size()) ? &(*it)[size_t(off)] : nullptr;
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return QVariant();
+  TField* f = fieldAt(index.column());
+  if (!f) return QVariant();
+  TDataSet* ds = source_->DataSet();
+  // The row being edited shows the edit buffer.
+  bool editingRow = (ds->State() == dsEdit) && index.row() == currentRow();
+  QVariant v;
+  if (editingRow) {
+    v = f->Value();
+  } else {
+    const TRecordData* r = record(index.row());
+    if (!r) return QVariant();
+    v = r->values[size_t(f->Index())];
+  }
+  switch (role) {
+    case Qt::DisplayRole:
+      return f->DisplayTextOf(v);
+    case Qt::EditRole:
+      return v;
+    case Qt::TextAlignmentRole:
+      if (IsNumericType(f->DataType())) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return QVariant();
+    default:
+      return QVariant();
+  }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole) return QVariant();
+  if (o == Qt::Horizontal) {
+    TField* f = fieldAt(section);
+    return f ? f->DisplayLabel() : QVariant();
+  }
+  return section + 1;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags fl = QAbstractTableModel::flags(index);
+  TField* f = fieldAt(index.column());
+  TDataSet* ds = source_->DataSet();
+  if (f && ds && ds->CanModify() && !f->ReadOnly() && !f->Calculated()) fl |= Qt::ItemIsEditable;
+  return fl;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid()) return false;
+  TField* f = fieldAt(index.column());
+  TDataSet* ds = source_->DataSet();
+  if (!f || !ds) return false;
+  if (index.row() != currentRow()) moveToRow(index.row());
+  if (ds->State() == dsBrowse) source_->Edit();
+  f->setValue(value);
+  emit dataChanged(index, index);
+  return true;
+}
+
+QVariant DataSetModel::valueAt(int row, const QString& fieldName) const {
+  TDataSet* ds = source_->DataSet();
+  if (!ds) return QVariant();
+  TField* f = ds->FindField(fieldName);
+  const TRecordData* r = record(row);
+  if (!f || !r) return QVariant();
+  return r->values[size_t(f->Index())];
+}
+
+int DataSetModel::currentRow() const {
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty()) return -1;
+  return ds->RecNo() - 1;
+}
+
+void DataSetModel::moveToRow(int row) {
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active()) return;
+  const TRecordData* r = record(row);
+  if (r && r->rowid == ds->CurrentRowId()) return;
+  ds->setRecNo(row + 1);
+}

@@ -1,0 +1,60 @@
+// A table model over a dataset for grids: rows are read in blocks as the view
+// asks for them, so a grid over 100,000 rows shows its first screen at once.
+//
+//   DataSetModel model(&DSclient);             // follows the data source
+//   model.setColumns({"ClientID", "SearchName"});  // default: visible fields
+//   view->setModel(&model);
+//   int row = model.currentRow();              // row of the current record
+//   model.moveToRow(row);                      // makes a row current
+//
+// DisplayRole gives the field's DisplayText, EditRole its Value; the header
+// shows DisplayLabel. setData puts the dataset into edit state (AutoEdit) and
+// assigns the field; the caller posts.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <vector>
+
+#include "platform/db/data_source.h"
+
+class DataSetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit DataSetModel(TDataSource* source, QObject* parent = nullptr);
+  ~DataSetModel() override;
+
+  void setColumns(const QStringList& fieldNames);
+  QStringList columns() const { return columns_; }
+  TField* fieldAt(int column) const;
+  TDataSource* dataSource() const { return source_; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  // The stored value of a field in a row (for delegates: colours, fonts).
+  QVariant valueAt(int row, const QString& fieldName) const;
+  int currentRow() const;
+  void moveToRow(int row);
+  // Rows read from the dataset so far (for tests of lazy reading).
+  int rowsFetched() const { return fetched_; }
+  static constexpr int kBlockSize = 100;
+
+ public slots:
+  void reload();
+
+ private:
+  const TRecordData* record(int row) const;
+
+  TDataSource* source_;
+  QStringList columns_;
+  mutable std::vector<TField*> fieldCache_;
+  mutable int rowCount_ = -1;
+  mutable QHash<int, std::vector<TRecordData>> blocks_;
+  mutable int fetched_ = 0;
+};

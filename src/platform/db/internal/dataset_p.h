@@ -1,0 +1,94 @@
+// Cursor state of a dataset: where rows come from, in which order, and the
+// window of rows around the current record.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/db/dataset.h"
+#include "platform/db/internal/sqlite_util.h"
+
+namespace dbi {
+
+struct Cell {
+  qint64 i = 0;
+  double d = 0;
+  int off = 0, len = 0;
+  unsigned char type = SQLITE_NULL;
+};
+
+struct Rec {
+  qint64 rowid = 0;
+  QByteArray bytes;
+  std::vector<Cell> cells;
+  mutable std::vector<QVariant> calc;
+  mutable bool calcDone = false;
+};
+
+struct OrderCol {
+  int col = -1;  // column index; -1 = rowid
+  bool nocase = false;
+  bool desc = false;
+};
+
+// Storage value of a cell converted to a field value.
+QVariant cellValue(const Rec& r, int col, TFieldType type);
+// Storage value for binding (keyset comparisons).
+QVariant cellStorage(const Rec& r, int col);
+
+}  // namespace dbi
+
+struct TDataSetCursor {
+  // Row filter (OnFilterRecord while Filtered); empty when none.
+  std::function<bool(const dbi::Rec&)> accept;
+  std::shared_ptr<dbi::Connection> conn;
+  QString from;                 // qualified table to read
+  QString table;                // qualified table to write (usually = from)
+  QStringList columns;          // stored columns in field order
+  std::vector<TFieldType> types;
+  std::vector<bool> keyColumn;  // primary-key columns keep empty text
+  std::vector<bool> autoInc;
+  std::vector<dbi::OrderCol> order;  // rowid appended by the cursor
+  bool orderDesc = false;
+  bool readOnly = false;
+
+  // Computed WHERE (base + extra + filter) and its values.
+  QString where;
+  std::vector<QVariant> whereArgs;
+
+  std::deque<dbi::Rec> win;
+  int cur = -1;
+  bool winAtStart = false, winAtEnd = false;
+  int forwardChunk = 32;
+
+  mutable int recordCount = -1;
+  mutable std::vector<qint64> filteredIds;  // when a filter callback is active
+  mutable bool filteredIdsValid = false;
+
+  // Edit buffer (field values by field index).
+  std::vector<QVariant> buf;
+  std::vector<bool> changed;
+  qint64 editRowId = 0;
+
+  // Calculation target while in dsCalcFields.
+  const dbi::Rec* calcRec = nullptr;
+  std::vector<QVariant>* calcBuf = nullptr;
+
+  QString selectList() const;
+  QString orderBy(bool forward) const;
+  // Keyset condition relative to an anchor row.
+  QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;
+  std::vector<dbi::Rec> fetch(bool forward, const dbi::Rec* anchor, bool inclusive, int limit,
+                              const QString& extraCond = QString(),
+                              const std::vector<QVariant>& extraArgs = {}) const;
+  std::vector<dbi::Rec> fetchOffset(int offset, int limit) const;
+  bool readRow(dbi::Stmt& s, dbi::Rec& r) const;
+  const dbi::Rec* current() const { return cur >= 0 && cur < int(win.size()) ? &win[size_t(cur)] : nullptr; }
+  void invalidateCounts() {
+    recordCount = -1;
+    filteredIdsValid = false;
+  }
+};
+
+std::vector<TDataSet*>& OpenDataSets();

@@ -1,0 +1,227 @@
+#include "platform/db/internal/sqlite_util.h"
+
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+
+namespace dbi {
+
+Stmt::~Stmt() { sqlite3_finalize(s_); }
+
+void Stmt::bind(int i, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    sqlite3_bind_null(s_, i);
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      sqlite3_bind_int(s_, i, v.toBool() ? 1 : 0);
+      break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      sqlite3_bind_int64(s_, i, v.toLongLong());
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      sqlite3_bind_double(s_, i, v.toDouble());
+      break;
+    case QMetaType::QByteArray: {
+      QByteArray b = v.toByteArray();
+      sqlite3_bind_blob64(s_, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case QMetaType::QDate:
+      sqlite3_bind_text(s_, i, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1,
+                        SQLITE_TRANSIENT);
+      break;
+    case QMetaType::QTime:
+      sqlite3_bind_text(s_, i, v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8().constData(), -1,
+                        SQLITE_TRANSIENT);
+      break;
+    case QMetaType::QDateTime:
+      sqlite3_bind_text(s_, i,
+                        v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
+                        -1, SQLITE_TRANSIENT);
+      break;
+    default: {
+      QByteArray u = v.toString().toUtf8();
+      sqlite3_bind_text(s_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+void Stmt::bindAll(const std::vector<QVariant>& args, int first) {
+  for (size_t k = 0; k < args.size(); ++k) bind(first + int(k), args[k]);
+}
+
+bool Stmt::step() {
+  int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  int ext = sqlite3_extended_errcode(db_);
+  sqlite3_reset(s_);
+  (void)ext;
+  throwSqlite(db_, rc, QString());
+}
+
+void Stmt::reset() {
+  sqlite3_reset(s_);
+  sqlite3_clear_bindings(s_);
+}
+
+QVariant Stmt::value(int col) const {
+  switch (sqlite3_column_type(s_, col)) {
+    case SQLITE_INTEGER:
+      return QVariant(qint64(sqlite3_column_int64(s_, col)));
+    case SQLITE_FLOAT:
+      return QVariant(sqlite3_column_double(s_, col));
+    case SQLITE_TEXT:
+      return QVariant(text(col));
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(s_, col);
+      int n = sqlite3_column_bytes(s_, col);
+      return QVariant(QByteArray(static_cast<const char*>(p), n));
+    }
+    default:
+      return QVariant();
+  }
+}
+
+QString Stmt::text(int col) const {
+  const unsigned char* p = sqlite3_column_text(s_, col);
+  int n = sqlite3_column_bytes(s_, col);
+  return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), n) : QString();
+}
+
+std::shared_ptr<Connection> Connection::open(const QString& path, bool create, const QString& context) {
+  auto c = std::shared_ptr<Connection>(new Connection);
+  c->path_ = path;
+  c->context = context;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI * 0;
+  if (create) flags |= SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    QString detail = c->db_ ? QString::fromUtf8(sqlite3_errmsg(c->db_)) : QString();
+    if (c->db_) sqlite3_close(c->db_);
+    c->db_ = nullptr;
+    EngineError(DBIERR_CANTOPEN, context, detail);
+  }
+  sqlite3_extended_result_codes(c->db_, 1);
+  sqlite3_busy_timeout(c->db_, Session.BusyTimeout());
+  // Shared folders: classic rollback journal (no WAL), no memory-mapped I/O.
+  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+  return c;
+}
+
+Connection::~Connection() {
+  cache_.clear();
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Stmt& Connection::cached(const QString& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) return **it;
+  QByteArray u = sql.toUtf8();
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+  if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
+  if (cache_.size() > 200) cache_.clear();
+  auto st = std::make_shared<Stmt>(db_, s);
+  cache_.insert(sql, st);
+  return *st;
+}
+
+std::unique_ptr<Stmt> Connection::prepare(const QString& sql, const char** tail) {
+  QByteArray u = sql.toUtf8();
+  sqlite3_stmt* s = nullptr;
+  const char* t = nullptr;
+  int rc = sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &s, &t);
+  if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
+  if (tail) *tail = t;
+  if (!s) return nullptr;
+  return std::make_unique<Stmt>(db_, s);
+}
+
+void Connection::exec(const QString& sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+  if (err) sqlite3_free(err);
+  if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
+}
+
+void Connection::exec(const QString& sql, const std::vector<QVariant>& args) {
+  Stmt& s = cached(sql);
+  StmtUse u(s);
+  s.bindAll(args);
+  while (s.step()) {
+  }
+}
+
+QVariant Connection::scalar(const QString& sql, const std::vector<QVariant>& args) {
+  Stmt& s = cached(sql);
+  StmtUse u(s);
+  s.bindAll(args);
+  if (s.step()) return s.value(0);
+  return QVariant();
+}
+
+void Connection::clearCache() { cache_.clear(); }
+
+void throwSqlite(sqlite3* db, int rc, const QString& context) {
+  int ext = db ? sqlite3_extended_errcode(db) : rc;
+  QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+  switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
+        EngineError(DBIERR_KEYVIOL, context, detail);
+      if (ext == SQLITE_CONSTRAINT_NOTNULL) EngineError(DBIERR_REQDERR, context, detail);
+      EngineError(DBIERR_KEYVIOL, context, detail);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      EngineError(DBIERR_FILEBUSY, context, detail);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      EngineError(DBIERR_READONLY, context, detail);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      EngineError(DBIERR_CORRUPT, context, detail);
+    case SQLITE_FULL:
+      EngineError(DBIERR_DISKFULL, context, detail);
+    case SQLITE_CANTOPEN:
+      EngineError(DBIERR_CANTOPEN, context, detail);
+    case SQLITE_IOERR:
+      EngineError(DBIERR_IOERROR, context, detail);
+    default:
+      if (detail.startsWith(QLatin1String("no such table"))) EngineError(DBIERR_NOSUCHTABLE, context, detail);
+      if (detail.startsWith(QLatin1String("no such column"))) EngineError(DBIERR_NOSUCHFIELD, context, detail);
+      EngineError(DBIERR_SQLERROR, context, detail);
+  }
+}
+
+Transaction::Transaction(Connection& c, bool immediate) : c_(c) {
+  c_.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
+
+Transaction::~Transaction() {
+  if (!done_) sqlite3_exec(c_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+  c_.exec(QStringLiteral("COMMIT"));
+  done_ = true;
+}
+
+QString quoteIdent(const QString& name) {
+  QString n = name;
+  n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+}  // namespace dbi

@@ -1,0 +1,89 @@
+// SQLite connections and statements used inside the layer.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace dbi {
+
+class Stmt {
+ public:
+  Stmt(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  sqlite3_stmt* get() const { return s_; }
+  void bind(int i, const QVariant& v);  // 1-based
+  void bindNull(int i) { sqlite3_bind_null(s_, i); }
+  void bindAll(const std::vector<QVariant>& args, int first = 1);
+  // Steps once; true while a row is available. Throws on error (and resets).
+  bool step();
+  void reset();
+  int columnCount() const { return sqlite3_column_count(s_); }
+  QVariant value(int col) const;  // storage value: qint64, double, QString, QByteArray, null
+  qint64 int64(int col) const { return sqlite3_column_int64(s_, col); }
+  QString text(int col) const;
+  bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* s_;
+};
+
+// Resets a cached statement when leaving scope.
+class StmtUse {
+ public:
+  explicit StmtUse(Stmt& s) : s_(s) {}
+  ~StmtUse() { s_.reset(); }
+  Stmt* operator->() { return &s_; }
+  Stmt& operator*() { return s_; }
+
+ private:
+  Stmt& s_;
+};
+
+class Connection {
+ public:
+  // Opens a file (or ":memory:"). create=false refuses a missing file.
+  static std::shared_ptr<Connection> open(const QString& path, bool create, const QString& context);
+  ~Connection();
+  sqlite3* db() const { return db_; }
+  const QString& path() const { return path_; }
+  // Cached prepared statement (reset before returned).
+  Stmt& cached(const QString& sql);
+  std::unique_ptr<Stmt> prepare(const QString& sql, const char** tail = nullptr);
+  void exec(const QString& sql);
+  void exec(const QString& sql, const std::vector<QVariant>& args);
+  // First column of the first row, invalid when none.
+  QVariant scalar(const QString& sql, const std::vector<QVariant>& args = {});
+  void clearCache();
+  // Context (table name) for error messages.
+  QString context;
+
+ private:
+  sqlite3* db_ = nullptr;
+  QString path_;
+  QHash<QString, std::shared_ptr<Stmt>> cache_;
+};
+
+// Throws the layer's error for a SQLite result code.
+[[noreturn]] void throwSqlite(sqlite3* db, int rc, const QString& context);
+
+// Transaction guard: BEGIN IMMEDIATE .. COMMIT, rolled back when not committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c, bool immediate = true);
+  ~Transaction();
+  void commit();
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+QString quoteIdent(const QString& name);
+
+}  // namespace dbi

@@ -1,0 +1,372 @@
+#include "platform/db/internal/table_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include "platform/db/db_error.h"
+
+namespace dbi {
+
+QString tableBaseName(const QString& name) {
+  QString n = QFileInfo(name.trimmed()).fileName();
+  if (n.endsWith(QLatin1String(".DB"), Qt::CaseInsensitive)) n.chop(3);
+  return n.toUpper();
+}
+
+QString tableFilePath(const QString& folder, const QString& tableName) {
+  QString base = tableBaseName(tableName);
+  QString exact = QDir(folder).filePath(base + QStringLiteral(".DB"));
+  if (QFileInfo::exists(exact)) return exact;
+  // Files copied from elsewhere may carry another case.
+  QDir dir(folder);
+  if (dir.exists()) {
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString& e : entries)
+      if (e.compare(base + QStringLiteral(".DB"), Qt::CaseInsensitive) == 0) return dir.filePath(e);
+  }
+  return exact;
+}
+
+namespace {
+
+bool isTextType(TFieldType t) { return t == ftString || t == ftMemo || t == ftFmtMemo; }
+
+QString indexColumns(const TableSchema& s, const QStringList& fields, bool desc, bool tieBreak) {
+  QStringList cols;
+  QStringList used;
+  auto add = [&](const QString& f) {
+    const TFieldDef* d = s.fields.Find(f);
+    if (!d) EngineError(DBIERR_NOSUCHFIELD, QString(), f);
+    for (const QString& u : used)
+      if (u.compare(d->Name, Qt::CaseInsensitive) == 0) return;
+    used << d->Name;
+    QString c = quoteIdent(d->Name);
+    if (isTextType(d->DataType)) c += QStringLiteral(" COLLATE NOCASE");
+    if (desc) c += QStringLiteral(" DESC");
+    cols << c;
+  };
+  for (const QString& f : fields) add(f);
+  if (tieBreak)
+    for (const QString& f : s.primaryFields) add(f);
+  return cols.join(QStringLiteral(", "));
+}
+
+bool sqliteIndexExists(Connection& c, const QString& name) {
+  return c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"),
+                  {name})
+      .isValid();
+}
+
+void ensureCatalog(Connection& c) {
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (Name TEXT, Slot INTEGER, Fields TEXT, Options INTEGER)")
+             .arg(QLatin1String(kIndexCatalog)));
+}
+
+bool catalogExists(Connection& c) {
+  return c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                  {QString::fromLatin1(kIndexCatalog)})
+      .isValid();
+}
+
+}  // namespace
+
+TableSchema readSchema(Connection& c) {
+  TableSchema s;
+  QVariant t = c.scalar(QStringLiteral(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> '__corvanta' "
+      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid LIMIT 1"));
+  if (!t.isValid()) EngineError(DBIERR_CORRUPT, c.context);
+  s.table = t.toString();
+  {
+    Stmt& st = c.cached(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    StmtUse u(st);
+    st.bind(1, s.table);
+    while (st.step()) {
+      TDeclaredType d = ParseDeclaredType(st.text(1));
+      TFieldDef& f = s.fields.Add(st.text(0), d.type == ftUnknown ? ftString : d.type, d.size);
+      f.Precision = d.precision;
+      f.Scale = d.scale;
+      f.Declared = st.text(1);
+      if (d.type == ftUnknown) f.Size = 255;
+    }
+  }
+  // Primary index.
+  if (sqliteIndexExists(c, QString::fromLatin1(kPrimaryIndexName))) {
+    Stmt& st = c.cached(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+    StmtUse u(st);
+    st.bind(1, QString::fromLatin1(kPrimaryIndexName));
+    while (st.step()) s.primaryFields << st.text(0);
+    s.hasPrimary = true;
+    TIndexDef& d = s.indexes.Add(QString(), s.primaryFields.join(QLatin1Char(';')), ixPrimary | ixUnique);
+    d.Slot = -1;
+  }
+  // Secondary indexes from the catalogue, by number.
+  QStringList known;
+  if (catalogExists(c)) {
+    Stmt& st = c.cached(QStringLiteral("SELECT Name, Slot, Fields, Options FROM \"%1\" WHERE Slot >= 0 ORDER BY Slot")
+                            .arg(QLatin1String(kIndexCatalog)));
+    std::vector<std::tuple<QString, int, QString, int>> rows;
+    {
+      StmtUse u(st);
+      while (st.step()) rows.emplace_back(st.text(0), int(st.int64(1)), st.text(2), int(st.int64(3)));
+    }
+    for (auto& [name, slot, fields, opts] : rows) {
+      if (!sqliteIndexExists(c, name)) continue;
+      TIndexDef& d = s.indexes.Add(name, fields, TIndexOptions(opts) & ~ixPrimary);
+      d.Slot = slot;
+      known << name.toUpper();
+    }
+  }
+  // Indexes made by other tools (no catalogue row): listed after, unnumbered.
+  {
+    Stmt& st = c.cached(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"));
+    QStringList extra;
+    {
+      StmtUse u(st);
+      st.bind(1, s.table);
+      while (st.step()) extra << st.text(0);
+    }
+    for (const QString& n : extra) {
+      if (n.compare(QLatin1String(kPrimaryIndexName), Qt::CaseInsensitive) == 0 || known.contains(n.toUpper()))
+        continue;
+      QStringList f;
+      Stmt& ii = c.cached(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+      StmtUse u(ii);
+      ii.bind(1, n);
+      while (ii.step()) f << ii.text(0);
+      s.indexes.Add(n, f.join(QLatin1Char(';')), 0).Slot = 1000 + int(s.indexes.Count());
+    }
+  }
+  return s;
+}
+
+void installAutoInc(Connection& c, const QString& table, const QString& column) {
+  QString lit = column;
+  lit.replace(QLatin1Char('\''), QStringLiteral("''"));
+  QString trig = quoteIdent(QStringLiteral("__corvanta_ai_") + column);
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (Name TEXT PRIMARY KEY, Seq INTEGER)")
+             .arg(QLatin1String(kSeqTable)));
+  c.exec(QStringLiteral(
+             "CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
+             "INSERT OR IGNORE INTO \"%4\" (Name, Seq) VALUES ('%5', 0); "
+             "UPDATE \"%4\" SET Seq = max(Seq, (SELECT coalesce(max(%3), 0) FROM %2)) + 1 WHERE Name = '%5'; "
+             "UPDATE %2 SET %3 = (SELECT Seq FROM \"%4\" WHERE Name = '%5') WHERE rowid = NEW.rowid; "
+             "END")
+             .arg(trig, quoteIdent(table), quoteIdent(column), QLatin1String(kSeqTable), lit));
+}
+
+void createTableFile(const QString& path, const QString& tableName, const TFieldDefs& fields,
+                     const TIndexDefs& indexes) {
+  QFileInfo fi(path);
+  const QString name = tableBaseName(tableName);
+  if (!fi.absoluteDir().exists()) EngineError(DBIERR_INVALIDPATH, fi.absolutePath());
+  if (fi.exists()) EngineError(DBIERR_TABLEEXISTS, name);
+  if (fields.Count() == 0) EngineError(DBIERR_INVALIDPARAM, name, QStringLiteral("no fields"));
+  QStringList cols;
+  for (const TFieldDef& f : fields) {
+    if (f.Name.trimmed().isEmpty()) EngineError(DBIERR_NOSUCHFIELD, name, QStringLiteral("empty field name"));
+    QString decl = f.Declared.isEmpty() ? DeclaredTypeText(f.DataType, f.Size, f.Precision, f.Scale) : f.Declared;
+    cols << quoteIdent(f.Name) + QLatin1Char(' ') + decl;
+  }
+  try {
+    auto c = Connection::open(path, true, name);
+    c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    Transaction tx(*c);
+    c->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(name), cols.join(QStringLiteral(", "))));
+    ensureCatalog(*c);
+    TableSchema s;
+    s.table = name;
+    s.fields = fields;
+    for (const TFieldDef& f : fields)
+      if (f.DataType == ftAutoInc || f.Declared.trimmed().compare(QLatin1String("AUTOINC"), Qt::CaseInsensitive) == 0)
+        installAutoInc(*c, name, f.Name);
+    if (const TIndexDef* p = indexes.Primary()) addIndex(*c, s, QString(), p->Fields, ixPrimary);
+    for (const TIndexDef& d : indexes)
+      if (!(d.Options & ixPrimary)) addIndex(*c, s, d.Name, d.Fields, d.Options);
+    tx.commit();
+  } catch (...) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    throw;
+  }
+}
+
+void addIndex(Connection& c, TableSchema& s, const QString& name, const QString& fields, TIndexOptions options) {
+  QStringList list = SplitFieldNames(fields);
+  if (list.isEmpty()) EngineError(DBIERR_INVALIDPARAM, s.table, QStringLiteral("index without fields"));
+  ensureCatalog(c);
+  if (options & ixPrimary) {
+    if (sqliteIndexExists(c, QString::fromLatin1(kPrimaryIndexName)))
+      DatabaseError(QStringLiteral("Index already exists."));
+    QString cols = indexColumns(s, list, false, false);
+    try {
+      c.exec(QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON %2 (%3)")
+                 .arg(QLatin1String(kPrimaryIndexName), quoteIdent(s.table), cols));
+    } catch (EDBEngineError& e) {
+      EngineError(e.ErrorCode(), s.table, e.Detail());
+    }
+    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE Slot = -1").arg(QLatin1String(kIndexCatalog)));
+    c.exec(QStringLiteral("INSERT INTO \"%1\" (Name, Slot, Fields, Options) VALUES (?, -1, ?, ?)")
+               .arg(QLatin1String(kIndexCatalog)),
+           {QString::fromLatin1(kPrimaryIndexName), list.join(QLatin1Char(';')), int(options | ixUnique)});
+    s.hasPrimary = true;
+    s.primaryFields.clear();
+    for (const QString& f : list) s.primaryFields << s.fields.Find(f)->Name;
+    return;
+  }
+  if (name.trimmed().isEmpty()) EngineError(DBIERR_INVALIDPARAM, s.table, QStringLiteral("index without a name"));
+  if (name.compare(QLatin1String(kPrimaryIndexName), Qt::CaseInsensitive) == 0 || sqliteIndexExists(c, name))
+    DatabaseError(QStringLiteral("Index already exists."));
+  // Number: the slot this name had before, else the lowest free one.
+  int slot = -1;
+  QVariant had = c.scalar(QStringLiteral("SELECT Slot FROM \"%1\" WHERE Name = ? COLLATE NOCASE AND Slot >= 0")
+                              .arg(QLatin1String(kIndexCatalog)),
+                          {name});
+  if (had.isValid()) slot = had.toInt();
+  if (slot < 0) {
+    QList<int> used;
+    Stmt& st = c.cached(QStringLiteral("SELECT Name, Slot FROM \"%1\" WHERE Slot >= 0").arg(QLatin1String(kIndexCatalog)));
+    std::vector<std::pair<QString, int>> rows;
+    {
+      StmtUse u(st);
+      while (st.step()) rows.emplace_back(st.text(0), int(st.int64(1)));
+    }
+    for (auto& [n, sl] : rows)
+      if (sqliteIndexExists(c, n)) used << sl;
+    slot = 0;
+    while (used.contains(slot)) ++slot;
+  }
+  QString cols = indexColumns(s, list, options & ixDescending, !(options & ixUnique));
+  c.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+             .arg((options & ixUnique) ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(name), quoteIdent(s.table),
+                  cols));
+  c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE Slot = ? OR Name = ? COLLATE NOCASE").arg(QLatin1String(kIndexCatalog)),
+         {slot, name});
+  QStringList canon;
+  for (const QString& f : list) canon << s.fields.Find(f)->Name;
+  c.exec(QStringLiteral("INSERT INTO \"%1\" (Name, Slot, Fields, Options) VALUES (?, ?, ?, ?)")
+             .arg(QLatin1String(kIndexCatalog)),
+         {name, slot, canon.join(QLatin1Char(';')), int(options)});
+  TIndexDef& d = s.indexes.Add(name, canon.join(QLatin1Char(';')), options);
+  d.Slot = slot;
+}
+
+void dropIndex(Connection& c, TableSchema& s, const QString& name) {
+  QString n = name.trimmed().isEmpty() ? QString::fromLatin1(kPrimaryIndexName) : name;
+  if (!sqliteIndexExists(c, n)) EngineError(DBIERR_NOSUCHINDEX, s.table, n);
+  c.exec(QStringLiteral("DROP INDEX %1").arg(quoteIdent(n)));
+  if (catalogExists(c))
+    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE Name = ? COLLATE NOCASE").arg(QLatin1String(kIndexCatalog)), {n});
+  if (n.compare(QLatin1String(kPrimaryIndexName), Qt::CaseInsensitive) == 0) {
+    s.hasPrimary = false;
+    s.primaryFields.clear();
+  }
+}
+
+bool hasPrimaryIndex(Connection& c) { return sqliteIndexExists(c, QString::fromLatin1(kPrimaryIndexName)); }
+
+bool hasSecondaryIndex(Connection& c, int slot) {
+  if (!catalogExists(c)) return false;
+  QVariant n = c.scalar(QStringLiteral("SELECT Name FROM \"%1\" WHERE Slot = ?").arg(QLatin1String(kIndexCatalog)),
+                        {slot});
+  return n.isValid() && sqliteIndexExists(c, n.toString());
+}
+
+void addColumn(Connection& c, const TableSchema& s, const QString& name, const QString& declared) {
+  c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoteIdent(s.table), quoteIdent(name), declared));
+  if (declared.trimmed().compare(QLatin1String("AUTOINC"), Qt::CaseInsensitive) == 0) {
+    installAutoInc(c, s.table, name);
+    // Number the existing rows.
+    c.exec(QStringLiteral("UPDATE %1 SET %2 = rowid").arg(quoteIdent(s.table), quoteIdent(name)));
+  }
+}
+
+// ---------------------------------------------------------------- locks
+
+namespace {
+
+constexpr off_t kLockOffset = 0x50000000;
+
+struct LockEntry {
+  int fd = -1;
+  int count = 0;
+  bool exclusive = false;
+};
+
+QHash<QString, LockEntry>& lockTable() {
+  static QHash<QString, LockEntry> t;
+  return t;
+}
+
+QString lockKey(const QString& path) {
+  QString c = QFileInfo(path).canonicalFilePath();
+  return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+}
+
+int tryLock(const QString& path, bool exclusive) {
+  int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -2;
+  struct flock fl {};
+  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockOffset;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) < 0) {
+    if (exclusive) {
+      // A read-only descriptor cannot take a write lock: try the other way.
+      ::close(fd);
+      return -1;
+    }
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context) : key_(lockKey(path)) {
+  auto& t = lockTable();
+  auto it = t.find(key_);
+  if (it != t.end()) {
+    if (exclusive || it->exclusive) EngineError(DBIERR_FILEBUSY, context);
+    ++it->count;
+    return;
+  }
+  int fd = tryLock(path, exclusive);
+  if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
+  if (fd < 0) EngineError(DBIERR_FILEBUSY, context);
+  LockEntry e;
+  e.fd = fd;
+  e.count = 1;
+  e.exclusive = exclusive;
+  t.insert(key_, e);
+}
+
+FileLockRef::~FileLockRef() {
+  auto& t = lockTable();
+  auto it = t.find(key_);
+  if (it == t.end()) return;
+  if (--it->count == 0) {
+    ::close(it->fd);
+    t.erase(it);
+  }
+}
+
+bool fileIsFree(const QString& path) {
+  if (lockTable().contains(lockKey(path))) return false;
+  int fd = tryLock(path, true);
+  if (fd == -2) return true;
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace dbi

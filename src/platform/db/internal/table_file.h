@@ -1,0 +1,59 @@
+// The layout of a table file NAME.DB: one SQLite table, its primary index
+// ("PRIMARY", UNIQUE), secondary indexes under their own names, and a small
+// catalogue table recording each index's number, fields and options.
+#pragma once
+
+#include <QString>
+
+#include "platform/db/field.h"
+#include "platform/db/internal/sqlite_util.h"
+
+namespace dbi {
+
+inline constexpr const char* kIndexCatalog = "__corvanta_index";
+inline constexpr const char* kSeqTable = "__corvanta_seq";
+inline constexpr const char* kPrimaryIndexName = "PRIMARY";
+
+struct TableSchema {
+  QString table;        // SQLite table name inside the file
+  TFieldDefs fields;
+  TIndexDefs indexes;   // primary (when present) then secondary by slot
+  QStringList primaryFields;
+  bool hasPrimary = false;
+};
+
+// "CLIENT", "client.db" -> "CLIENT" (upper case, no extension).
+QString tableBaseName(const QString& name);
+// Folder + table name -> full path of NAME.DB (an existing file of another
+// case is preferred).
+QString tableFilePath(const QString& folder, const QString& tableName);
+
+TableSchema readSchema(Connection& c);
+// Creates the file; throws (and removes a half-made file) on failure.
+void createTableFile(const QString& path, const QString& tableName, const TFieldDefs& fields,
+                     const TIndexDefs& indexes);
+void addIndex(Connection& c, TableSchema& schema, const QString& name, const QString& fields,
+              TIndexOptions options);
+void dropIndex(Connection& c, TableSchema& schema, const QString& name);
+bool hasSecondaryIndex(Connection& c, int slot);
+bool hasPrimaryIndex(Connection& c);
+// Adds a column (ALTER TABLE ... ADD) with its declared type.
+void addColumn(Connection& c, const TableSchema& schema, const QString& name, const QString& declared);
+void installAutoInc(Connection& c, const QString& table, const QString& column);
+
+// Advisory open locks on table files: shared for every open, exclusive for
+// exclusive opens. They work between processes and within this one.
+class FileLockRef {
+ public:
+  // Throws EDBEngineError "Table is busy." when the lock cannot be had.
+  FileLockRef(const QString& path, bool exclusive, const QString& context);
+  ~FileLockRef();
+  FileLockRef(const FileLockRef&) = delete;
+
+ private:
+  QString key_;
+};
+// True when the file can be locked exclusively right now.
+bool fileIsFree(const QString& path);
+
+}  // namespace dbi
