@@ -53,11 +53,44 @@ bool CloseAllChildrenFirst(const QMdiArea* area) {
 
 bool CloseAllChildWindows(QMdiArea* area) {
   if (!area) return true;
-  const QList<QMdiSubWindow*> list = area->subWindowList(QMdiArea::CreationOrder);
+  // Stacking order runs from the one furthest back to the active one.
+  const QList<QMdiSubWindow*> list = area->subWindowList(QMdiArea::StackingOrder);
+  QList<QPointer<QMdiSubWindow>> guarded;
+  for (QMdiSubWindow* s : list) guarded << s;
   bool all = true;
-  for (auto it = list.crbegin(); it != list.crend(); ++it) {
-    QPointer<QMdiSubWindow> s(*it);
+  for (const QPointer<QMdiSubWindow>& s : guarded)
     if (s && !s->isHidden() && !s->close()) all = false;
-  }
   return all;
+}
+
+void AttachWindowListMenu(QMenu* menu, QMdiArea* area) {
+  if (!menu || !area) return;
+  QPointer<QMdiArea> pArea(area);
+  auto own = std::make_shared<QList<QAction*>>();
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, pArea, own] {
+    for (QAction* a : *own) {
+      menu->removeAction(a);
+      a->deleteLater();
+    }
+    own->clear();
+    if (!pArea) return;
+    const QList<QMdiSubWindow*> open = OpenChildWindows(pArea);
+    if (open.isEmpty()) return;
+    own->append(menu->addSeparator());
+    int n = 0;
+    for (QMdiSubWindow* s : open) {
+      ++n;
+      const QString title = s->widget() ? s->widget()->windowTitle() : s->windowTitle();
+      QAction* a = menu->addAction((n < 10 ? QStringLiteral("&%1 ").arg(n) : QStringLiteral("%1 ").arg(n)) + title);
+      a->setCheckable(true);
+      a->setChecked(s == pArea->activeSubWindow());
+      QPointer<QMdiSubWindow> ps(s);
+      QObject::connect(a, &QAction::triggered, a, [pArea, ps] {
+        if (!pArea || !ps) return;
+        if (ps->isMinimized()) ps->showNormal();
+        pArea->setActiveSubWindow(ps);
+      });
+      own->append(a);
+    }
+  });
 }

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <functional>
@@ -48,6 +49,15 @@ inline bool ChildIsOpen(const QAction* item) { return item && !item->isEnabled()
 template <class T>
 T* OpenChildWindow(QMdiArea* area, T*& instance, QAction* item, QAbstractButton* button,
                    const std::function<T*()>& create) {
+  if (instance && ChildIsOpen(item)) {
+    // Already open (callers test the item first; be kind to those that
+    // don't): bring it to the front instead of making a second one.
+    if (QMdiSubWindow* s = instance->MdiChild()) {
+      s->showNormal();
+      if (area) area->setActiveSubWindow(s);
+    }
+    return instance;
+  }
   {
     TBusyCursor busy;
     instance = create();
@@ -69,6 +79,12 @@ QList<QMdiSubWindow*> OpenChildWindows(const QMdiArea* area);
 // and returns true; otherwise returns false and shows nothing.
 bool CloseAllChildrenFirst(const QMdiArea* area);
 
-// Closes every child window, from the last in the frame's list to the
-// first (shutdown). Returns false when one of them refused to close.
+// Closes every child window, from the last in the frame's list (the one
+// furthest back) to the first (the active one), as at shutdown. Returns false
+// when one of them refused to close.
 bool CloseAllChildWindows(QMdiArea* area);
+
+// The frame's window-list menu: each time it opens, the open child windows
+// are listed after its own items (checked: the active one); choosing one
+// brings it to the front.
+void AttachWindowListMenu(QMenu* menu, QMdiArea* area);

@@ -111,6 +111,7 @@ bool TForm::event(QEvent* e) {
 void TForm::showEvent(QShowEvent* e) {
   if (!e->spontaneous() && !destroyed_) {
     attachToMdiChild();
+    if (mdiChild_) mdiChild_->setAttribute(Qt::WA_DeleteOnClose, false);
     DoCreate();
     FormShow();
     emit shown();

@@ -52,6 +52,8 @@ class TTimerEvent : public QObject {
 
   // True while the underlying timer is counting.
   bool Running() const { return timer_.isActive(); }
+  // Milliseconds to the next tick, or -1 when not counting.
+  int RemainingTime() const { return timer_.isActive() ? timer_.remainingTime() : -1; }
   // Number of times the handler has run.
   int FireCount() const { return fireCount_; }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QToolButton>
 
 #include "platform/ui/child_window.h"
@@ -48,9 +49,12 @@ struct Frame {
     area->resize(800, 600);
     main.show();
   }
+  bool busyWhileCreating = false;
   void ClientsEditClick() {
-    OpenChildWindow<TfmChild>(area, fmChild, &ClientsEdit, ClientsEditSBtn,
-                              [this] { return CreateForm<TfmChild>(ev, &log); });
+    OpenChildWindow<TfmChild>(area, fmChild, &ClientsEdit, ClientsEditSBtn, [this] {
+      busyWhileCreating = BusyCursorShown();
+      return CreateForm<TfmChild>(ev, &log);
+    });
   }
   void settle() {
     QApplication::processEvents();
@@ -74,7 +78,12 @@ TEST(ChildWindow, OpenDisablesCommandsAndCloseFreesAndEnablesThem) {
   EXPECT_FALSE(fr.ClientsEditSBtn->isEnabled());
   EXPECT_TRUE(child->isVisible());
   EXPECT_EQ(fr.area->subWindowList().size(), 1);
+  EXPECT_TRUE(fr.busyWhileCreating);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // Calling the opener again brings up the same window.
+  fr.ClientsEditClick();
+  EXPECT_EQ(fmChild, child.data());
+  EXPECT_EQ(fr.area->subWindowList().size(), 1);
 
   // While it is open the restructuring tools refuse.
   EXPECT_TRUE(CloseAllChildrenFirst(fr.area));
@@ -137,4 +146,33 @@ TEST(ChildWindow, ActivationDrivesSharedTimerAndFreeingDropsHandler) {
   EXPECT_FALSE(fr.ev->HasHandler());  // no tick can reach the freed window
   other->Free();
 }
+TEST(ChildWindow, WindowListMenuShowsOpenChildren) {
+  Frame fr;
+  QMenu Window1("&Window");
+  Window1.addAction("&Cascade");
+  AttachWindowListMenu(&Window1, fr.area);
+  fr.ClientsEditClick();
+  fmChild->SetCaption("Client Information");
+  auto* other = CreateForm<TForm>();
+  other->SetCaption("Zip Codes");
+  fr.area->addSubWindow(other);
+  other->MdiChild()->show();
+  fr.area->setActiveSubWindow(other->MdiChild());
+  fr.settle();
+  auto titles = [&] {
+    emit Window1.aboutToShow();
+    QStringList t;
+    for (QAction* a : Window1.actions())
+      if (!a->isSeparator()) t << a->text() + (a->isChecked() ? "*" : "");
+    return t;
+  };
+  EXPECT_EQ(titles(), QStringList({"&Cascade", "&1 Client Information", "&2 Zip Codes*"}));
+  Window1.actions().at(2)->trigger();
+  EXPECT_EQ(fr.area->activeSubWindow(), fmChild->MdiChild());
+  fmChild->Close();
+  fr.settle();
+  EXPECT_EQ(titles().mid(1).join("|").remove("*"), "&1 Zip Codes");
+  other->Free();
+}
+
 #include "child_window_test.moc"

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/ui/busy_cursor.h"
@@ -203,6 +204,25 @@ TEST(Form, ScriptAnswerClosesFormAndEscapeClicksCancel) {
   EXPECT_EQ(g->ShowModal(), mrCancel);
   EXPECT_EQ(script.unexpected(), QStringList({"TfmRecorder"}));
   g->Free();
+}
+
+TEST(Form, RealModalLoopEndsWhenButtonSetsModalResult) {
+  ASSERT_FALSE(modalHandler());
+  QStringList log;
+  auto* f = CreateForm<TfmRecorder>(&log);
+  QPointer<TfmRecorder> pf(f);
+  // The user's click arrives through the modal loop; a watchdog keeps a
+  // broken loop from hanging the suite.
+  QTimer::singleShot(20, f, [f] { f->OKBtn->click(); });
+  QTimer::singleShot(5000, f, [pf] {
+    if (pf) pf->hide();
+  });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_LT(t.elapsed(), 4000);
+  EXPECT_FALSE(f->isVisible());
+  f->Free();
 }
 
 TEST(Form, RecordEditorCancelAnsweredNoStaysOpen) {

@@ -43,8 +43,9 @@ TEST(TimerList, IntervalZeroNeverFires) {
 
 TEST(TimerList, EnablingTwiceDoesNotRestartAndDisablingStops) {
   TTimerList list;
-  TTimerEvent* ev = list.Add("ClientNotesSBTimer", 150);
+  TTimerEvent* ev = list.Add("ClientNotesSBTimer", 300);
   EXPECT_FALSE(ev->Enabled());
+  EXPECT_EQ(ev->RemainingTime(), -1);
   QElapsedTimer since;
   qint64 firedAt = -1;
   ev->SetOnTimer([&] {
@@ -52,19 +53,36 @@ TEST(TimerList, EnablingTwiceDoesNotRestartAndDisablingStops) {
   });
   since.start();
   ev->SetEnabled(true);
-  // Enabling again and again well before the interval is up must not push
-  // the first tick back.
-  for (int i = 0; i < 5; ++i) {
-    pump(25);
+  // Enabling again and again before the interval is up must not push the
+  // first tick back.
+  // first tick back. (Timings are relative to the last enabling, so a slow
+  // machine only delays both.)
+  qint64 lastEnable = 0;
+  for (int i = 0; i < 5 && firedAt < 0; ++i) {
+    pump(40);
     ev->SetEnabled(true);
+    lastEnable = since.elapsed();
   }
-  ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }, 2000));
-  EXPECT_LT(firedAt, 150 + 100);  // restarted each time, it would be >= 125 + 150
+  if (firedAt < 0) EXPECT_LE(ev->RemainingTime(), 300 - lastEnable + 20);
+  ASSERT_TRUE(waitFor([&] { return firedAt >= 0; }, 3000));
+  // Restarted by the last enabling it would fire 300 ms after it.
+  EXPECT_LT(firedAt, lastEnable + 270);
 
   ev->SetEnabled(false);
+  EXPECT_EQ(ev->RemainingTime(), -1);
   const int count = ev->FireCount();
   pump(400);
   EXPECT_EQ(ev->FireCount(), count);
+
+  // A new interval counts from now; the same interval changes nothing.
+  ev->SetEnabled(true);
+  QElapsedTimer t;
+  t.start();
+  pump(100);
+  ev->SetInterval(300);
+  if (t.elapsed() < 300) EXPECT_LE(ev->RemainingTime(), 300 - t.elapsed() + 20);
+  ev->SetInterval(1000);
+  EXPECT_GT(ev->RemainingTime(), 900);
 }
 
 TEST(TimerList, ListRulesAndTakeover) {
