@@ -65,6 +65,12 @@ TDateTime Date();
 TDateTime Time();
 // Whether a year is a leap year in the Gregorian calendar.
 bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime value);
+// Adds months keeping the time of day; a day past the new month's end
+// becomes its last day (1/31 + 1 month = 2/29 in a leap year).
+TDateTime IncMonth(TDateTime value, int months = 1);
 
 // ---- Date and time formatting ----
 // Specifiers: c d dd ddd dddd ddddd dddddd m mm mmm mmmm (m/mm right after

@@ -313,28 +313,6 @@ bool scanTime(Scanner& sc, QTime& out) {
 
 }  // namespace
 
-const TFormatSettings& FormatSettings() {
-  static const TFormatSettings settings;
-  return settings;
-}
-
-void SetReferenceYearForTesting(int year) { gReferenceYear.store(year); }
-
-bool IsLeapYear(int year) { return QDate::isLeapYear(year); }
-
-TDateTime QDateToDateTime(const QDate& d) {
-  if (!d.isValid()) return 0;
-  return double(kDayZero.daysTo(d));
-}
-
-TDateTime QDateTimeToDateTime(const QDateTime& dt) {
-  if (!dt.isValid()) return 0;
-  double days = double(kDayZero.daysTo(dt.date()));
-  double frac = double(dt.time().msecsSinceStartOfDay()) / double(kMSecsPerDay);
-  // Before day 0 the time still counts forward within its day.
-  return days >= 0 ? days + frac : days - frac;
-}
-
 namespace {
 // Date and time of day of a TDateTime, without any time-zone arithmetic.
 void splitDateTime(TDateTime value, QDate& date, QTime& time) {
@@ -349,6 +327,44 @@ void splitDateTime(TDateTime value, QDate& date, QTime& time) {
   time = QTime::fromMSecsSinceStartOfDay(int(std::llabs(ms) % kMSecsPerDay));
 }
 }  // namespace
+
+const TFormatSettings& FormatSettings() {
+  static const TFormatSettings settings;
+  return settings;
+}
+
+void SetReferenceYearForTesting(int year) { gReferenceYear.store(year); }
+
+bool IsLeapYear(int year) { return QDate::isLeapYear(year); }
+
+int DaysInMonth(int year, int month) { return QDate(year, month, 1).daysInMonth(); }
+
+int DayOfWeek(TDateTime value) { return DateTimeToQDate(value).dayOfWeek() % 7 + 1; }
+
+TDateTime IncMonth(TDateTime value, int months) {
+  QDate d;
+  QTime t;
+  splitDateTime(value, d, t);
+  // QDate::addMonths clamps the day to the end of a shorter month.
+  const QDate moved = d.addMonths(months);
+  const double frac = double(t.msecsSinceStartOfDay()) / double(kMSecsPerDay);
+  const double days = QDateToDateTime(moved);
+  return days >= 0 ? days + frac : days - frac;
+}
+
+TDateTime QDateToDateTime(const QDate& d) {
+  if (!d.isValid()) return 0;
+  return double(kDayZero.daysTo(d));
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime& dt) {
+  if (!dt.isValid()) return 0;
+  double days = double(kDayZero.daysTo(dt.date()));
+  double frac = double(dt.time().msecsSinceStartOfDay()) / double(kMSecsPerDay);
+  // Before day 0 the time still counts forward within its day.
+  return days >= 0 ? days + frac : days - frac;
+}
+
 
 QDateTime DateTimeToQDateTime(TDateTime value) {
   QDate d;

@@ -108,6 +108,17 @@ TEST(DateTimeValue, StoredTimeInADaylightSavingGapShowsAsStored) {
   EXPECT_EQ(m, 30);
 }
 
+TEST(DateTimeValue, CalendarHelpers) {
+  const TDateTime jan31 = QDateTimeToDateTime(QDateTime(QDate(2024, 1, 31), QTime(9, 15)));
+  EXPECT_EQ(DateTimeToQDateTime(IncMonth(jan31)), QDateTime(QDate(2024, 2, 29), QTime(9, 15)));
+  EXPECT_EQ(DateTimeToQDate(IncMonth(jan31, 13)), QDate(2025, 2, 28));
+  EXPECT_EQ(DateTimeToQDate(IncMonth(jan31, -2)), QDate(2023, 11, 30));
+  EXPECT_EQ(DayOfWeek(QDateToDateTime(QDate(2024, 3, 3))), 1);  // a Sunday
+  EXPECT_EQ(DayOfWeek(QDateToDateTime(QDate(2024, 3, 9))), 7);
+  EXPECT_EQ(DaysInMonth(2023, 2), 28);
+  EXPECT_EQ(DaysInMonth(2024, 2), 29);
+}
+
 TEST(DateTimeText, ToStrUsesUsSettings) {
   EXPECT_EQ(DateToStr(QDate(2024, 1, 5)), QStringLiteral("1/5/2024"));
   EXPECT_EQ(TimeToStr(QTime(9, 3, 4)), QStringLiteral("9:03:04 AM"));
