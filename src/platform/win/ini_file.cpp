@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include "platform/format/format.h"
@@ -59,6 +60,10 @@ struct Stamp {
 struct Line {
   QString text;
   QByteArray eol;  // "\r\n", "\n", "\r" or empty on a last line without one
+  // Parsed once: the section name of a header line (null otherwise) and the
+  // case-folded key of a key line (empty for blank and comment lines).
+  QString header;
+  QString keyFold;
 };
 
 QString stripQuotes(const QString& v) {
@@ -92,6 +97,17 @@ void splitKey(const QString& line, QString& key, QString& value) {
 }
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+void classify(Line& l) {
+  l.header = headerName(l.text);
+  l.keyFold.clear();
+  if (!l.header.isNull()) return;
+  const QString t = l.text.trimmed();
+  if (t.isEmpty() || isComment(t)) return;
+  QString key, value;
+  splitKey(l.text, key, value);
+  l.keyFold = key.toCaseFolded();
+}
 
 QString oneLine(QString v) {
   v.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -144,19 +160,34 @@ struct TIniFile::Impl {
   bool loaded = false;
   Stamp stamp;
 
+  QByteArray rawBytes;  // the file as last read or written
+
   void loadIfChanged() {
-    if (loaded && stamp.trustworthy() && Stamp::of(path) == stamp) return;
+    if (loaded) {
+      const Stamp now = Stamp::of(path);
+      if (now == stamp) {
+        if (stamp.trustworthy()) return;
+        // Recently changed: compare the content, which is much cheaper than
+        // parsing it again.
+        if (!now.exists) return;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.readAll() == rawBytes) return;
+      }
+    }
     load();
   }
 
   void load() {
     lines.clear();
+    sectionIndex.clear();
     utf8 = false;
     loaded = true;
+    rawBytes.clear();
     stamp = Stamp::of(path);
     QFile f(path);
     if (!stamp.exists || !f.open(QIODevice::ReadOnly)) return;
     QByteArray bytes = f.readAll();
+    rawBytes = bytes;
     if (bytes.startsWith(kUtf8Bom)) {
       utf8 = true;
       bytes.remove(0, kUtf8Bom.size());
@@ -178,9 +209,21 @@ struct TIniFile::Impl {
           i += 1;
         }
       }
+      classify(line);
       lines.push_back(line);
       start = i;
     }
+    reindex();
+  }
+
+  // Case-folded section name -> its first header line.
+  QHash<QString, int> sectionIndex;
+
+  void reindex() {
+    sectionIndex.clear();
+    // From the end, so the first header of a repeated section wins.
+    for (int i = int(lines.size()) - 1; i >= 0; --i)
+      if (!lines[i].header.isNull()) sectionIndex.insert(lines[i].header.toCaseFolded(), i);
   }
 
   QByteArray newLineStyle() const {
@@ -205,35 +248,26 @@ struct TIniFile::Impl {
       return false;
     }
     stamp = Stamp::of(path);
+    rawBytes = bytes;
     return true;
   }
 
   // Index of the first header line of the section, or -1.
-  int findSection(const QString& section) const {
-    for (int i = 0; i < int(lines.size()); ++i) {
-      QString name = headerName(lines[i].text);
-      if (!name.isNull() && sameName(name, section)) return i;
-    }
-    return -1;
-  }
+  int findSection(const QString& section) const { return sectionIndex.value(section.trimmed().toCaseFolded(), -1); }
 
   // One past the last line of the section that starts at `header`.
   int sectionEnd(int header) const {
     int i = header + 1;
-    while (i < int(lines.size()) && headerName(lines[i].text).isNull()) ++i;
+    while (i < int(lines.size()) && lines[i].header.isNull()) ++i;
     return i;
   }
 
   int findKey(int header, const QString& ident) const {
     if (header < 0) return -1;
-    const int end = sectionEnd(header);
-    for (int i = header + 1; i < end; ++i) {
-      QString t = lines[i].text.trimmed();
-      if (t.isEmpty() || isComment(t)) continue;
-      QString key, value;
-      splitKey(lines[i].text, key, value);
-      if (sameName(key, ident)) return i;
-    }
+    const QString wanted = ident.trimmed().toCaseFolded();
+    if (wanted.isEmpty()) return -1;
+    for (int i = header + 1; i < int(lines.size()) && lines[i].header.isNull(); ++i)
+      if (lines[i].keyFold == wanted) return i;
     return -1;
   }
 
@@ -241,7 +275,20 @@ struct TIniFile::Impl {
     const QByteArray eol = newLineStyle();
     // A last line without a line ending gets one before anything follows it.
     if (at > 0 && at == int(lines.size()) && lines[at - 1].eol.isEmpty()) lines[at - 1].eol = eol;
-    lines.insert(lines.begin() + at, Line{text, eol});
+    Line line{text, eol, QString(), QString()};
+    classify(line);
+    lines.insert(lines.begin() + at, line);
+    reindex();
+  }
+
+  void setText(int at, const QString& text) {
+    lines[at].text = text;
+    classify(lines[at]);
+  }
+
+  void eraseLines(int from, int to) {
+    lines.erase(lines.begin() + from, lines.begin() + to);
+    reindex();
   }
 };
 
@@ -282,7 +329,7 @@ bool TIniFile::WriteString(const QString& section, const QString& ident, const Q
   if (line >= 0) {
     QString key, old;
     splitKey(d_->lines[line].text, key, old);
-    d_->lines[line].text = key + QLatin1Char('=') + v;
+    d_->setText(line, key + QLatin1Char('=') + v);
   } else if (header >= 0) {
     // After the section's last non-blank line, before blank lines that
     // separate it from the next section.
@@ -322,7 +369,7 @@ QStringList TIniFile::ReadSections() const {
   d_->loadIfChanged();
   QStringList out;
   for (const Line& l : d_->lines) {
-    QString name = headerName(l.text);
+    const QString& name = l.header;
     if (name.isNull()) continue;
     bool seen = false;
     for (const QString& s : out) seen = seen || sameName(s, name);
@@ -357,7 +404,7 @@ bool TIniFile::EraseSection(const QString& section) {
   d_->load();
   bool changed = false;
   for (int header = d_->findSection(section); header >= 0; header = d_->findSection(section)) {
-    d_->lines.erase(d_->lines.begin() + header, d_->lines.begin() + d_->sectionEnd(header));
+    d_->eraseLines(header, d_->sectionEnd(header));
     changed = true;
   }
   if (!changed) return true;
@@ -368,7 +415,7 @@ bool TIniFile::DeleteKey(const QString& section, const QString& ident) {
   d_->load();
   int line = d_->findKey(d_->findSection(section), ident);
   if (line < 0) return true;
-  d_->lines.erase(d_->lines.begin() + line);
+  d_->eraseLines(line, line + 1);
   return d_->save(lastError_);
 }
 
