@@ -483,8 +483,7 @@ void TDataSet::GetFieldNames(QStringList& list) const {
 
 // --- positioning
 
-void TDataSet::ResetCursor(bool keepPosition) {
-  if (!c_) return;
+void TDataSet::rebuildWhere() {
   // Rebuild WHERE: subclass terms, then the filter expression.
   std::vector<QVariant> args;
   QStringList parts;
@@ -516,6 +515,11 @@ void TDataSet::ResetCursor(bool keepPosition) {
     c_->accept = nullptr;
   }
   c_->invalidateCounts();
+}
+
+void TDataSet::ResetCursor(bool keepPosition) {
+  if (!c_) return;
+  rebuildWhere();
   const Rec* cur = c_->current();
   if (keepPosition && cur) {
     qint64 id = cur->rowid;
@@ -748,7 +752,7 @@ void TDataSet::Refresh() {
   CheckActive();
   CheckBrowseMode();
   if (BeforeRefresh) BeforeRefresh(*this);
-  c_->invalidateCounts();
+  rebuildWhere();
   c_->conn->clearCache();
   const Rec* cur = c_->current();
   if (cur) {

@@ -235,6 +235,7 @@ class TDataSet {
   friend struct TDataSetCursor;
   friend class TBatchMove;
   void doPostInternal();
+  void rebuildWhere();
   void fetchFirst();
   void fetchLast();
   void calcCurrent() const;

@@ -165,7 +165,10 @@ void TTable::applyOrder() {
 }
 
 void TTable::setIndexName(const QString& name) {
-  if (Active()) CheckBrowseMode();
+  if (Active()) {
+    CheckBrowseMode();
+    if (!name.trimmed().isEmpty() && !indexDefs_.Find(name)) EngineError(DBIERR_NOSUCHINDEX, tableName_, name);
+  }
   indexName_ = name;
   indexFieldNames_.clear();
   if (Active()) {
