@@ -1,0 +1,175 @@
+#include "core/schema/table_create_window.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/schema/create_tables.h"
+#include "platform/db/db_error.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+// The settings key and database of each radio item, in item order.
+struct Item {
+  const char* caption;
+  const char* folderKey;
+  schema::Database db;
+};
+const Item kItems[] = {
+    {"C&lient Base", "Data", schema::Database::KLDS},
+    {"&Activity Calendar", "Contact", schema::Database::CONTACT},
+    {"&Imaging", "Imaging", schema::Database::IMAGING},
+    {"&Shared", "Shared", schema::Database::SHARED},
+};
+
+// The small borderless progress window of a run: a gauge filling it and a
+// centred status label on a bevelled panel.
+class ProgressWindow : public QFrame {
+ public:
+  explicit ProgressWindow(QWidget* owner)
+      : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("fmProgress"));
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    auto* layout = new QVBoxLayout(this);
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setAlignment(Qt::AlignCenter);
+    StatusLabel->setFrameShape(QFrame::Panel);
+    StatusLabel->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(Gauge1);
+    layout->addWidget(StatusLabel);
+    setCursor(Qt::WaitCursor);
+    resize(320, 70);
+  }
+  QProgressBar* Gauge1;
+  QLabel* StatusLabel;
+};
+
+}  // namespace
+
+TfmTableCreate::TfmTableCreate(QWidget* owner, FolderSetting folders)
+    : TForm(owner), folders_(std::move(folders)) {
+  setObjectName(QStringLiteral("fmTableCreate"));
+  SetCaption(QStringLiteral("Create Tables"));
+
+  auto* layout = new QVBoxLayout(this);
+
+  Label2 = new QLabel(QStringLiteral("NOTE! Existing tables will not be overwritten."), this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  QFont bold = Label2->font();
+  bold.setBold(true);
+  Label2->setFont(bold);
+  Label2->setStyleSheet(QStringLiteral("color: #800000;"));  // maroon
+  Label2->setAlignment(Qt::AlignCenter);
+  layout->addWidget(Label2);
+
+  DatabaseRadioGroup = new QGroupBox(QStringLiteral("Select Database"), this);
+  DatabaseRadioGroup->setObjectName(QStringLiteral("DatabaseRadioGroup"));
+  auto* groupLayout = new QVBoxLayout(DatabaseRadioGroup);
+  auto* buttons = new QButtonGroup(this);
+  for (int i = 0; i < int(std::size(kItems)); ++i) {
+    auto* b = new QRadioButton(QString::fromLatin1(kItems[i].caption), DatabaseRadioGroup);
+    buttons->addButton(b, i);
+    groupLayout->addWidget(b);
+    DatabaseItems << b;
+  }
+  DatabaseItems.first()->setChecked(true);
+  connect(buttons, &QButtonGroup::idClicked, this, [this](int) { DatabaseRadioGroupClick(); });
+  layout->addWidget(DatabaseRadioGroup);
+
+  Label1 = new QLabel(QStringLiteral("Folder location for tables"), this);
+  dbPath = new QLineEdit(this);
+  dbPath->setObjectName(QStringLiteral("dbPath"));
+  Label1->setBuddy(dbPath);
+  layout->addWidget(Label1);
+  layout->addWidget(dbPath);
+
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  OKBtn = new QPushButton(QStringLiteral("Cr&eate"), this);
+  OKBtn->setObjectName(QStringLiteral("OKBtn"));
+  OKBtn->setDefault(true);
+  OKBtn->setAutoDefault(true);
+  CancelBtn = MakeModalButton(this, QStringLiteral("Cancel"), mrCancel, false, true);
+  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  row->addWidget(OKBtn);
+  row->addWidget(CancelBtn);
+  layout->addLayout(row);
+  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+
+  setMinimumWidth(380);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog
+}
+
+TfmTableCreate::~TfmTableCreate() = default;
+
+int TfmTableCreate::ItemIndex() const {
+  for (int i = 0; i < DatabaseItems.size(); ++i)
+    if (DatabaseItems[i]->isChecked()) return i;
+  return -1;
+}
+
+void TfmTableCreate::SetItemIndex(int index) {
+  if (index < 0 || index >= DatabaseItems.size()) return;
+  DatabaseItems[index]->setChecked(true);
+  DatabaseRadioGroupClick();
+}
+
+void TfmTableCreate::FormShow() {
+  DatabaseRadioGroupClick();
+  DatabaseRadioGroup->setFocus();
+  if (ItemIndex() >= 0) DatabaseItems[ItemIndex()]->setFocus();
+}
+
+void TfmTableCreate::DatabaseRadioGroupClick() {
+  const int i = ItemIndex();
+  if (i < 0) return;
+  dbPath->setText(folders_ ? folders_(QString::fromLatin1(kItems[i].folderKey)) : QString());
+}
+
+void TfmTableCreate::OKBtnClick() {
+  const int item = ItemIndex();
+  if (item < 0) return;
+
+  auto progress = std::make_unique<ProgressWindow>(this);
+  int gauge = 0;
+  progress->Gauge1->setValue(gauge);
+  progress->StatusLabel->setText(QStringLiteral("Creating Tables"));
+  progress->show();
+  emit gaugeChanged(gauge);
+  ProcessMessages();
+
+  // The statements work on the folder itself, not through an alias.
+  const QString folder = dbPath->text();
+  QString failure;
+  {
+    TBusyCursor busy;
+    try {
+      schema::CreateTables(folder, kItems[item].db, [&](const schema::TableDef& t) {
+        if (t.gaugeStep == 0) return;
+        gauge += t.gaugeStep;
+        progress->Gauge1->setValue(gauge);
+        emit gaugeChanged(gauge);
+      });
+    } catch (const EDatabaseError& e) {
+      // What was made before the refusal stays; running again goes on from there.
+      failure = e.Message();
+    }
+  }
+  progress.reset();
+  if (!failure.isEmpty()) MessageDlg(failure, mtError, mbOK);
+}
