@@ -133,6 +133,13 @@ class Translator {
   Translated run() {
     int first = nextSig(0);
     if (first < int(t_.size())) kind_ = t_[size_t(first)].text.toUpper();
+    // First pass: attach the tables so column kinds are known everywhere
+    // (the select list comes before FROM); second pass: the real output.
+    gen(0, int(t_.size()), true);
+    QHash<QString, TFieldType> types = colTypes_;
+    out_ = Translated();
+    tables_ = 0;
+    colTypes_ = types;
     out_.sql = gen(0, int(t_.size()), true);
     out_.singleTable = tables_ == 1 && !out_.hasJoinOrGroup;
     return std::move(out_);

@@ -1,0 +1,263 @@
+// Queries: parameters, the local dialect, joins across databases, live results.
+#include "db_fixture.h"
+#include "platform/db/data_source.h"
+
+class QueryTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    contactDir = tmp.mkdir("contact");
+    Session.AddAlias("dbCONTACT", contactDir);
+    exec("CREATE TABLE \"LCLIENT\" (ClientID INTEGER, DependentID SMALLINT, SearchName CHAR(40), "
+         "Company CHAR(30), Email CHAR(40), PRIMARY KEY (ClientID, DependentID))");
+    exec("CREATE TABLE \"ACTIVITY\" (UniqueID AUTOINC, ClientID INTEGER, DependentID SMALLINT, ADate DATE, "
+         "ATime TIME, Company CHAR(30), Status SMALLINT, NotUsed1 BOOLEAN, Description CHAR(60), "
+         "PRIMARY KEY (UniqueID))",
+         "dbCONTACT");
+    exec("INSERT INTO LCLIENT (ClientID, DependentID, SearchName, Company) VALUES (1, 0, \"Smith, Ann\", \"Acme\")");
+    exec("INSERT INTO LCLIENT (ClientID, DependentID, SearchName, Company) VALUES (2, 0, \"Jones, Bob\", \"Bolt\")");
+    exec("INSERT INTO ACTIVITY (ClientID, DependentID, ADate, ATime, Company, Status, NotUsed1, Description) "
+         "VALUES (1, 0, \"3/5/2024\", \"9:30 AM\", \"Visit Co\", 0, False, \"Call back\")",
+         "dbCONTACT");
+    exec("INSERT INTO ACTIVITY (ClientID, DependentID, ADate, ATime, Company, Status, NotUsed1, Description) "
+         "VALUES (2, 0, \"12/31/2023\", \"2:00 PM\", \"Other Co\", 1, \"True\", \"Meet\")",
+         "dbCONTACT");
+  }
+  void TearDown() override {
+    Session.DeleteAlias("dbCONTACT");
+    DbTest::TearDown();
+  }
+  QString contactDir;
+};
+
+TEST_F(QueryTest, JoinAcrossAliasesRenamesDuplicateColumns) {
+  TQuery q;
+  q.setDatabaseName("dbKLDS_unused_but_folder_works");
+  q.setDatabaseName(dir);  // a folder path serves as the database name
+  q.SQL() << "SELECT A.*,B.* FROM \":dbCONTACT:ACTIVITY\" AS A JOIN \":dbTEST:LCLIENT\" AS B"
+          << "ON A.CLIENTID = B.CLIENTID and A.DEPENDENTID = B.DependentID"
+          << "ORDER BY A.ADate";
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("Company")->AsString(), "Other Co");
+  EXPECT_EQ(q.FieldByName("Company_1")->AsString(), "Bolt");
+  EXPECT_EQ(q.FieldByName("ClientID_1")->AsInteger(), 2);
+  EXPECT_EQ(q.FieldByName("ADate")->DataType(), ftDate);
+  EXPECT_EQ(q.FieldByName("ADate")->AsString(), "12/31/2023");
+  EXPECT_EQ(q.FieldByName("SearchName")->DataType(), ftString);
+  EXPECT_EQ(q.FieldByName("SearchName")->Size(), 40);
+  EXPECT_FALSE(q.CanModify());
+  EXPECT_THROW(q.Edit(), EDatabaseError);
+}
+
+TEST_F(QueryTest, ValuesWithQuotesAndSemicolonsStayValues) {
+  const QString nasty = "O'Brien\"; DROP TABLE LCLIENT; --";
+  TQuery q;
+  q.setDatabaseName("dbTEST");
+  q.SQL() << "INSERT INTO LCLIENT (ClientID, DependentID, SearchName) VALUES (:id, 0, :name)";
+  q.ParamByName("id")->setAsInteger(3);
+  q.ParamByName("name")->setAsString(nasty);
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  TQuery s;
+  s.setDatabaseName("dbTEST");
+  s.SQL() << "select * from lclient where SearchName = :n";
+  s.ParamByName("n")->setAsString(nasty);
+  s.Open();
+  EXPECT_EQ(s.RecordCount(), 1);
+  EXPECT_EQ(s.FieldByName("SearchName")->AsString(), nasty);
+  // A second statement in the text is refused, not run.
+  TQuery two;
+  two.setDatabaseName("dbTEST");
+  two.setSQL("DELETE FROM LCLIENT WHERE ClientID = 1; DROP TABLE LCLIENT");
+  EXPECT_THROW(two.ExecSQL(), EDBEngineError);
+  TTable t;
+  t.setDatabaseName("dbTEST");
+  t.setTableName("LCLIENT");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST_F(QueryTest, DialectLiteralsDatesAndFunctions) {
+  struct Case {
+    const char* sql;
+    int rows;
+  } cases[] = {
+      {"select * from activity where ADate = \"3/5/2024\"", 1},
+      {"select * from activity where ADate < \"1/1/2024\"", 1},
+      {"select * from activity where NotUsed1 = \"False\"", 1},
+      {"select * from activity where NotUsed1 = True", 1},
+      {"select * from \"ACTIVITY.DB\" where Description LIKE \"%back%\"", 1},
+      {"select * from activity where EXTRACT(YEAR FROM ADate) = 2024", 1},
+      {"select * from activity where EXTRACT(MONTH FROM ADate) = 12", 1},
+      {"select * from activity where ADate - \"3/1/2024\" = 4", 1},
+      {"select * from activity where ADate + 1 = \"1/1/2024\"", 1},
+      {"select * from activity where status = 0 and description = 'Call back'", 1},
+      {"select * from activity where upper(SUBSTRING(Description FROM 1 FOR 4)) = 'MEET'", 1},
+  };
+  for (const auto& c : cases) {
+    TQuery q;
+    q.setDatabaseName("dbCONTACT");
+    q.setSQL(c.sql);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), c.rows) << c.sql << "\n" << q.TranslatedSQL().toStdString();
+  }
+  TQuery d;
+  d.setDatabaseName("dbCONTACT");
+  d.setSQL("select ClientID, ADate - \"1/1/2024\" AS Days, \" \" as IncludeIt from activity order by ClientID");
+  d.Open();
+  EXPECT_DOUBLE_EQ(d.FieldByName("Days")->AsFloat(), 64);
+  EXPECT_EQ(d.FieldByName("IncludeIt")->AsString(), " ");
+}
+
+TEST_F(QueryTest, AlterTableWithSeveralAddsAndUpdate) {
+  exec("CREATE TABLE \"ANNUITY\" (ClientID INTEGER, Premium MONEY, PRIMARY KEY (ClientID))");
+  exec("INSERT INTO ANNUITY (ClientID, Premium) VALUES (1, 100)");
+  TQuery q;
+  q.setDatabaseName("dbTEST");
+  q.SQL() << "ALTER Table ANNUITY "
+          << "Add SubType CHAR(1),"
+          << "Add IndexPartRate NUMERIC(3,4),"
+          << "Add IndexCapRate NUMERIC(3,4),"
+          << "Add Year1Bonus NUMERIC(3,4)";
+  q.ExecSQL();
+  q.SQL().clear();
+  q.SQL() << "update ANNUITY set SubType = \"0\"";
+  q.ExecSQL();
+  q.SQL().clear();
+  q.SQL() << "select * from annuity";
+  q.Open();
+  EXPECT_EQ(q.FieldCount(), 6);
+  EXPECT_EQ(q.FieldByName("SubType")->AsString(), "0");
+  EXPECT_EQ(q.FieldByName("SubType")->Size(), 1);
+  EXPECT_TRUE(q.FieldByName("Year1Bonus")->IsNull());
+  EXPECT_EQ(q.FieldByName("IndexCapRate")->DataType(), ftFloat);
+  q.Close();
+  // Altering needs the table free.
+  TTable t;
+  t.setDatabaseName("dbTEST");
+  t.setTableName("ANNUITY");
+  t.Open();
+  q.SQL().clear();
+  q.SQL() << "ALTER TABLE ANNUITY ADD Extra CHAR(2)";
+  EXPECT_THROW(q.ExecSQL(), EDBEngineError);
+}
+
+TEST_F(QueryTest, SeedInsertsAndDdlOnFiles) {
+  TQuery q;
+  q.setDatabaseName(dir);
+  q.SQL() << "CREATE TABLE \"MAILLIST\" (" << "Name CHAR(30)," << "PRIMARY KEY (Name))";
+  q.ExecSQL();
+  q.SQL().clear();
+  q.SQL() << "INSERT INTO MAILLIST (Name)  Values (:p1)";
+  for (const char* n : {"UPS", "Courier", "Airborne"}) {
+    q.ParamByName("p1")->setAsString(n);
+    q.ExecSQL();
+  }
+  q.SQL().clear();
+  q.SQL() << "CREATE INDEX ByUpper ON \"MAILLIST\"" << "(Name)";
+  q.ExecSQL();
+  TTable t;
+  t.setDatabaseName(dir);
+  t.setTableName("MAILLIST");
+  EXPECT_TRUE(t.hasIndex(0));
+  t.Open();
+  EXPECT_EQ(column(t, "Name"), (QStringList{"Airborne", "Courier", "UPS"}));
+  t.Close();
+  q.SQL().clear();
+  q.SQL() << "DROP TABLE MAILLIST ";
+  q.ExecSQL();
+  EXPECT_FALSE(QFileInfo::exists(dir + "/MAILLIST.DB"));
+  q.SQL().clear();
+  q.SQL() << "select * from maillist";
+  try {
+    q.Open();
+    FAIL();
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_NOSUCHTABLE);
+  }
+  q.SQL().clear();
+  q.SQL() << "selec * from lclient";
+  try {
+    q.Open();
+    FAIL();
+  } catch (const EDBEngineError& e) {
+    EXPECT_TRUE(e.Message().startsWith("Invalid use of keyword."));
+  }
+}
+
+TEST_F(QueryTest, ParametersFromAMasterDataSource) {
+  TTable master;
+  master.setDatabaseName("dbTEST");
+  master.setTableName("LCLIENT");
+  master.Open();
+  TDataSource ds;
+  ds.setDataSet(&master);
+  TQuery q;
+  q.setDatabaseName("dbCONTACT");
+  q.SQL() << "select * from activity where ClientID = :ClientID and DependentID = :DependentID";
+  q.setDataSource(&ds);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("Description")->AsString(), "Call back");
+  master.Next();
+  EXPECT_EQ(q.FieldByName("Description")->AsString(), "Meet");
+  EXPECT_EQ(q.RecordCount(), 1);
+}
+
+TEST_F(QueryTest, LiveResultsWriteThroughOrWaitForApplyUpdates) {
+  TQuery q;
+  q.setDatabaseName("dbCONTACT");
+  q.setRequestLive(true);
+  q.SQL() << "Select * FROM ACTIVITY" << "Where ClientID = :cid";
+  q.ParamByName("cid")->setAsInteger(1);
+  q.Open();
+  ASSERT_TRUE(q.CanModify());
+  q.Edit();
+  q.FieldByName("Status")->setAsInteger(2);
+  q.Post();
+  q.Append();
+  q.FieldByName("ClientID")->setAsInteger(1);
+  q.FieldByName("Description")->setAsString("Added");
+  q.Post();
+  EXPECT_EQ(q.FieldByName("UniqueID")->AsInteger(), 3);
+  TTable t;
+  t.setDatabaseName("dbCONTACT");
+  t.setTableName("ACTIVITY");
+  t.Open();
+  EXPECT_TRUE(t.FindKey({1}));
+  EXPECT_EQ(t.FieldByName("Status")->AsInteger(), 2);
+  EXPECT_TRUE(t.FindKey({3}));
+  t.Close();
+
+  TQuery c;
+  c.setDatabaseName("dbCONTACT");
+  c.setRequestLive(true);
+  c.setCachedUpdates(true);
+  c.setSQL("select * from activity");
+  c.Open();
+  c.Edit();
+  c.FieldByName("Description")->setAsString("Cached");
+  c.Post();
+  EXPECT_TRUE(c.UpdatesPending());
+  TQuery check;
+  check.setDatabaseName("dbCONTACT");
+  check.setSQL("select * from activity where Description = 'Cached'");
+  check.Open();
+  EXPECT_EQ(check.RecordCount(), 0);
+  check.Close();
+  c.ApplyUpdates();
+  check.Open();
+  EXPECT_EQ(check.RecordCount(), 1);
+}
+
+TEST_F(QueryTest, ExpressionColumnsGetKindsFromValues) {
+  TQuery q;
+  q.setDatabaseName("dbCONTACT");
+  q.setSQL("select count(*) as N, sum(Status) * 1.5 as S, max(Description) as D from activity");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N")->DataType(), ftInteger);
+  EXPECT_EQ(q.FieldByName("N")->AsInteger(), 2);
+  EXPECT_EQ(q.FieldByName("S")->DataType(), ftFloat);
+  EXPECT_DOUBLE_EQ(q.FieldByName("S")->AsFloat(), 1.5);
+  EXPECT_EQ(q.FieldByName("D")->AsString(), "Meet");
+}
