@@ -15,6 +15,8 @@
 #include "platform/db/db_error.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
+#include "platform/win/crash_handler.h"
+#include "platform/win/paths.h"
 
 namespace {
 
@@ -153,12 +155,15 @@ void TfmTableCreate::OKBtnClick() {
   emit gaugeChanged(gauge);
   ProcessMessages();
 
-  // The statements work on the folder itself, not through an alias.
-  const QString folder = dbPath->text();
+  // The statements work on the folder itself, not through an alias. The box
+  // may hold the settings' Windows-form path; the files go to its local folder.
+  const QString folder = PathMap::toLocal(dbPath->text().trimmed());
   QString failure;
   {
     TBusyCursor busy;
     try {
+      // An empty box would otherwise mean the program's working folder.
+      if (folder.isEmpty()) EngineError(DBIERR_INVALIDPATH);
       schema::CreateTables(folder, kItems[item].db, [&](const schema::TableDef& t) {
         if (t.gaugeStep == 0) return;
         gauge += t.gaugeStep;
@@ -171,5 +176,6 @@ void TfmTableCreate::OKBtnClick() {
     }
   }
   progress.reset();
-  if (!failure.isEmpty()) MessageDlg(failure, mtError, mbOK);
+  // The engine's message goes to the program's handler for uncaught errors.
+  if (!failure.isEmpty()) ReportUncaughtError(failure);
 }

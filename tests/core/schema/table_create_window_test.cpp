@@ -15,6 +15,7 @@
 #include "core/schema/table_create_window.h"
 #include "platform/db/db_error.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/win/crash_handler.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 
@@ -32,8 +33,12 @@ class TableCreateWindowTest : public ::testing::Test {
     });
     QObject::connect(form, &TfmTableCreate::gaugeChanged, [this](int g) { gauge << g; });
     form->show();
+    SetUncaughtErrorHandler([this](const QString& text) { errors << text; });
   }
-  ~TableCreateWindowTest() override { form->Free(); }
+  ~TableCreateWindowTest() override {
+    SetUncaughtErrorHandler({});
+    form->Free();
+  }
 
   QStringList filesIn(const QString& dir) const {
     return QDir(dir).entryList({"*.DB"}, QDir::Files, QDir::Name);
@@ -44,6 +49,7 @@ class TableCreateWindowTest : public ::testing::Test {
   ScriptedDialogs dialogs;
   TfmTableCreate* form = nullptr;
   QList<int> gauge;
+  QStringList errors;  // what reached the program's handler for uncaught errors
 };
 
 }  // namespace
@@ -87,6 +93,7 @@ TEST_F(TableCreateWindowTest, SharedIntoATypedFolderStepsTheGaugeByQuarters) {
   // No completion message; the dialog stays open for another run, with the
   // progress window gone and the cursor back.
   EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_TRUE(errors.isEmpty());
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(form->findChildren<QProgressBar*>().isEmpty());
   EXPECT_FALSE(BusyCursorShown());
@@ -129,26 +136,31 @@ TEST_F(TableCreateWindowTest, EachDatabaseRunsItsGaugeToTheEndAndASecondRunChang
   EXPECT_TRUE(dialogs.messages().empty());
 }
 
-TEST_F(TableCreateWindowTest, MissingFolderShowsTheEnginesMessageAndMakesNothing) {
+TEST_F(TableCreateWindowTest, MissingOrEmptyFolderReportsTheEnginesMessageAndMakesNothing) {
   form->DatabaseItems[1]->click();
-  const QString missing = tmp.path() + "/not/there";
-  form->dbPath->setText(missing);
-  ClickButton(form->OKBtn);
+  for (const QString& typed : {tmp.path() + "/not/there", QString(), QStringLiteral("  ")}) {
+    SCOPED_TRACE(typed.toStdString());
+    errors.clear();
+    gauge.clear();
+    form->dbPath->setText(typed);
+    ClickButton(form->OKBtn);
 
-  ASSERT_EQ(dialogs.messages().size(), 1u);
-  EXPECT_EQ(dialogs.messages()[0].type, mtError);
-  EXPECT_EQ(dialogs.messages()[0].buttons, TMsgDlgButtons(mbOK));
-  EXPECT_TRUE(dialogs.last().startsWith(kMsgPathNotFound)) << dialogs.last().toStdString();
-  EXPECT_EQ(gauge, QList<int>({0}));
-  EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/not"));
-  EXPECT_TRUE(form->findChildren<QProgressBar*>().isEmpty());
-  EXPECT_FALSE(BusyCursorShown());
-  EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(kMsgPathNotFound)) << errors[0].toStdString();
+    EXPECT_EQ(gauge, QList<int>({0}));
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/not"));
+    EXPECT_TRUE(QDir::current().entryList({"*.DB"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(form->findChildren<QProgressBar*>().isEmpty());
+    EXPECT_FALSE(BusyCursorShown());
+    EXPECT_TRUE(form->isVisible());
+  }
+  EXPECT_TRUE(dialogs.messages().empty());
 
   // Pointing at a real folder and pressing Create again works.
   form->dbPath->setText(folders["Contact"]);
   ClickButton(form->OKBtn);
   EXPECT_EQ(filesIn(folders["Contact"]), QStringList({"ACTIVITY.DB", "ADESCR.DB"}));
+  EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(TableCreateWindowTest, CancelClosesTheDialog) {
