@@ -68,6 +68,16 @@ class RegistryBackend : public TFormStorageBackend {
     if (!r.OpenKey(path_, false)) return true;
     return !r.ValueExists(name) || r.DeleteValue(name);
   }
+  std::unique_ptr<TFormStorageBackend> child(const QString& name) const override {
+    return std::make_unique<RegistryBackend>(path_.mid(1) + QLatin1Char('\\') + name);
+  }
+  bool clear() override {
+    TRegistry r;
+    if (!r.OpenKey(path_, false)) return true;
+    bool ok = true;
+    for (const QString& n : r.GetValueNames()) ok = r.DeleteValue(n) && ok;
+    return ok;
+  }
 
  private:
   QString path_;
@@ -93,6 +103,10 @@ class IniBackend : public TFormStorageBackend {
     return ini_ && ini_->WriteInteger(section_, name, value);
   }
   bool erase(const QString& name) override { return !exists(name) || ini_->DeleteKey(section_, name); }
+  std::unique_ptr<TFormStorageBackend> child(const QString& name) const override {
+    return std::make_unique<IniBackend>(ini_, section_ + QLatin1Char('.') + name);
+  }
+  bool clear() override { return !ini_ || !ini_->SectionExists(section_) || ini_->EraseSection(section_); }
 
  private:
   TIniFile* ini_;
@@ -297,6 +311,22 @@ bool TFormStorage::WriteColor(const QString& name, const QColor& value) {
 }
 
 bool TFormStorage::DeleteValue(const QString& name) { return backend_->erase(name); }
+
+QStringList TFormStorage::ReadStrings(const QString& name) const {
+  QStringList lines;
+  const auto sub = backend_->child(name);
+  const int count = sub->readInteger(QStringLiteral("Count")).value_or(0);
+  for (int i = 0; i < count; ++i) lines << sub->readString(QStringLiteral("Item%1").arg(i)).value_or(QString());
+  return lines;
+}
+
+bool TFormStorage::WriteStrings(const QString& name, const QStringList& lines) {
+  const auto sub = backend_->child(name);
+  bool ok = sub->clear();
+  ok = sub->writeInteger(QStringLiteral("Count"), int(lines.size())) && ok;
+  for (int i = 0; i < lines.size(); ++i) ok = sub->writeString(QStringLiteral("Item%1").arg(i), lines[i]) && ok;
+  return ok;
+}
 
 QString TFormStorage::PropName(const QObject* control, const char* property) {
   return (control ? control->objectName() : QString()) + QLatin1Char('_') + QString::fromLatin1(property);

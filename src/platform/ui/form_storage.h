@@ -49,6 +49,11 @@ class TFormStorageBackend {
   virtual bool writeString(const QString& name, const QString& value) = 0;
   virtual bool writeInteger(const QString& name, int value) = 0;
   virtual bool erase(const QString& name) = 0;
+  // The sub-key (registry) or the section "<section>.<name>" (settings file)
+  // that holds a list.
+  virtual std::unique_ptr<TFormStorageBackend> child(const QString& name) const = 0;
+  // Removes every value of this key or section.
+  virtual bool clear() = 0;
 };
 
 class TFormStorage : public QObject {
@@ -99,6 +104,10 @@ class TFormStorage : public QObject {
   bool WriteFont(const QString& name, const QFont& value);
   bool WriteColor(const QString& name, const QColor& value);
   bool DeleteValue(const QString& name);
+  // A list of lines (memo lines, return address lines) kept as "Count" and
+  // "Item0", "Item1", ... in the sub-key or sub-section named after it.
+  QStringList ReadStrings(const QString& name) const;
+  bool WriteStrings(const QString& name, const QStringList& lines);
 
   // A control property value is named after the control and the property:
   // PropName(PanelGeneral, "Tag") is "PanelGeneral_Tag".

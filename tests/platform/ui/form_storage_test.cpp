@@ -167,6 +167,8 @@ TEST_F(FormStorageTest, NamedValuesTypesAndFailures) {
   EXPECT_EQ(again.ReadFont("RxDBGrid1_Font", QFont()), font);
   EXPECT_EQ(again.ReadColor("RxDBGrid1_Color", Qt::white), QColor(Qt::darkCyan));
   EXPECT_EQ(again.ReadColor("Missing", Qt::white), QColor(Qt::white));
+  EXPECT_TRUE(st.WriteStrings("Memo1_Lines", {"a", "", "c"}));
+  EXPECT_EQ(again.ReadStrings("Memo1_Lines"), QStringList({"a", "", "c"}));
 
   // Another window's key is separate.
   TFormStorage other(&w, "ClientWindow");
@@ -191,6 +193,14 @@ TEST_F(FormStorageTest, SettingsFileSectionWithControlPropertyNames) {
   EXPECT_EQ(ini.ReadString("Envelopes", "ReturnAddressFlag_Checked", ""), "True");
   EXPECT_EQ(ini.ReadString("Envelopes", "EditLeft_Text", ""), "0.5");
   EXPECT_TRUE(st.ReadBool("ReturnAddressFlag_Checked", false));
+
+  // Lines go to a section of their own; a shorter list leaves no old items.
+  EXPECT_TRUE(st.WriteStrings("ReturnAddress_Lines", {"Jane Agent", "1 Main St", "Springfield"}));
+  EXPECT_TRUE(st.WriteStrings("ReturnAddress_Lines", {"Jane Agent", "2 Elm St"}));
+  EXPECT_EQ(ini.ReadSectionValues("Envelopes.ReturnAddress_Lines"),
+            QStringList({"Count=2", "Item0=Jane Agent", "Item1=2 Elm St"}));
+  EXPECT_EQ(st.ReadStrings("ReturnAddress_Lines"), QStringList({"Jane Agent", "2 Elm St"}));
+  EXPECT_TRUE(st.ReadStrings("Missing").isEmpty());
 }
 
 TEST(ControlScaling, PromptTakesWholeNumbersAndRefusesOthers) {
