@@ -63,6 +63,7 @@ T* OpenChildWindow(QMdiArea* area, T*& instance, QAction* item, QAbstractButton*
     instance = create();
   }
   T* form = instance;
+  if (!form) return nullptr;
   T** slot = &instance;
   AttachChildWindow(area, form, item, button, [slot, form] {
     if (*slot == form) *slot = nullptr;

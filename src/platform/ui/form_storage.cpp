@@ -145,6 +145,7 @@ void TFormStorage::SetActive(bool active) {
   active_ = active;
   if (!form_) return;
   if (active) {
+    formMeta_ = form_->metaObject();
     form_->installEventFilter(this);
     if (auto* f = qobject_cast<TForm*>(form_.data()); f && !watchingDestroy_) {
       watchingDestroy_ = true;
@@ -184,6 +185,10 @@ void TFormStorage::track() {
 
 bool TFormStorage::eventFilter(QObject* watched, QEvent* event) {
   if (auto* f = qobject_cast<TForm*>(form_.data()); f && f->IsDestroyed()) return false;
+  // A window being destroyed hides itself from a base-class destructor, when
+  // its own members (which the callbacks read) are already gone: its
+  // dynamic type has changed by then.
+  if (form_ && form_->metaObject() != formMeta_) return false;
   if (active_ && watched == form_) {
     if (event->type() == QEvent::Show && !event->spontaneous() && !restored_) {
       restored_ = true;

@@ -9,7 +9,9 @@
 // Active storage restores the placement when the window is first shown
 // (then runs OnRestorePlacement, where windows read their extra values and
 // scale their panels) and saves it when the window is hidden or closed
-// (after OnSavePlacement, where they write theirs).
+// (after OnSavePlacement, where they write theirs). A TForm freed while on
+// screen saves first; activate the storage once the window is fully built
+// (FormCreate), not from a base-class constructor.
 #pragma once
 
 #include <QColor>
@@ -147,5 +149,6 @@ class TFormStorage : public QObject {
   bool restored_ = false;
   bool storePlacement_ = true;
   bool watchingDestroy_ = false;
+  const QMetaObject* formMeta_ = nullptr;
   QRect normal_;
 };

@@ -147,6 +147,26 @@ TEST_F(FormStorageTest, MaximisedMdiChildKeepsNormalSize) {
   settle();
 }
 
+TEST_F(FormStorageTest, WindowDeletedWhileShownDoesNotReachItsCallbacks) {
+  // A plain window whose save callback reads its own members.
+  static int saves = 0;
+  struct Window : QWidget {
+    std::vector<int> values{1, 2, 3};
+    TFormStorage* st = new TFormStorage(this, "ZipCodeEditorWindow");
+    Window() {
+      st->OnSavePlacement = [this] { saves += int(values.size()); };
+      st->SetActive(true);
+    }
+  };
+  auto* w = new Window;
+  w->show();
+  w->hide();
+  EXPECT_EQ(saves, 3);
+  w->show();
+  delete w;  // hides itself from ~QWidget: must not run the callback
+  EXPECT_EQ(saves, 3);
+}
+
 TEST_F(FormStorageTest, NamedValuesTypesAndFailures) {
   QWidget w;
   TFormStorage st(&w, "MainWindow");
