@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
+#include <typeinfo>
 
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/dialogs.h"
@@ -145,7 +146,7 @@ void TFormStorage::SetActive(bool active) {
   active_ = active;
   if (!form_) return;
   if (active) {
-    formMeta_ = form_->metaObject();
+    formType_ = &typeid(*form_);
     form_->installEventFilter(this);
     if (auto* f = qobject_cast<TForm*>(form_.data()); f && !watchingDestroy_) {
       watchingDestroy_ = true;
@@ -188,7 +189,9 @@ bool TFormStorage::eventFilter(QObject* watched, QEvent* event) {
   // A window being destroyed hides itself from a base-class destructor, when
   // its own members (which the callbacks read) are already gone: its
   // dynamic type has changed by then.
-  if (form_ && form_->metaObject() != formMeta_) return false;
+  // (A window is whole when it is shown.)
+  if (watched == form_ && event->type() == QEvent::Show) formType_ = &typeid(*form_);
+  if (form_ && typeid(*form_) != *formType_) return false;
   if (active_ && watched == form_) {
     if (event->type() == QEvent::Show && !event->spontaneous() && !restored_) {
       restored_ = true;

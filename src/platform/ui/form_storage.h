@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <optional>
 #include <vector>
 
@@ -149,6 +150,6 @@ class TFormStorage : public QObject {
   bool restored_ = false;
   bool storePlacement_ = true;
   bool watchingDestroy_ = false;
-  const QMetaObject* formMeta_ = nullptr;
+  const std::type_info* formType_ = &typeid(QWidget);
   QRect normal_;
 };

@@ -1,0 +1,549 @@
+#include "platform/ui/data_controls.h"
+
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "platform/format/format.h"
+
+// ---------------------------------------------------------------- edits
+
+TDBCustomEdit::TDBCustomEdit(QWidget* parent) : QLineEdit(parent) {
+  link_.OnDataChange = [this] { showValue(); };
+  link_.OnUpdateData = [this] { store(link_.Field(), text()); };
+  link_.OnActiveChange = [this] { syncReadOnly(); };
+  link_.OnEditingChange = [this] { syncReadOnly(); };
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { userEdited(t); });
+}
+
+QString TDBCustomEdit::textOf(TField* f, bool editing) const {
+  return editing ? f->Text() : f->DisplayText();
+}
+
+void TDBCustomEdit::store(TField* f, const QString& text) { f->setAsString(text); }
+
+void TDBCustomEdit::showValue() {
+  if (!DataSource()) return;  // unbound: the text is the value
+  TField* f = link_.Field();
+  setText(f ? textOf(f, focused_) : QString());
+  syncReadOnly();
+}
+
+void TDBCustomEdit::syncReadOnly() {
+  if (!DataSource()) {
+    QLineEdit::setReadOnly(link_.ReadOnly());
+    return;
+  }
+  QLineEdit::setReadOnly(!link_.CanModify());
+  setMaxLength(link_.MaxLength() > 0 ? link_.MaxLength() : 32767);
+}
+
+void TDBCustomEdit::userEdited(const QString& typed) {
+  if (!DataSource()) return;
+  if (!link_.Editing()) {
+    int pos = cursorPosition();
+    // Edit (or the insert an empty table turns it into) re-shows the record;
+    // the keystroke belongs to the new edit.
+    if (!link_.Edit()) {
+      showValue();
+      return;
+    }
+    if (text() != typed) {
+      setText(typed);
+      setCursorPosition(pos);
+    }
+  }
+  link_.Modified();
+}
+
+void TDBCustomEdit::focusInEvent(QFocusEvent* e) {
+  QLineEdit::focusInEvent(e);
+  if (focused_) return;
+  focused_ = true;
+  if (DataSource() && !link_.IsModified()) showValue();
+}
+
+void TDBCustomEdit::focusOutEvent(QFocusEvent* e) {
+  QLineEdit::focusOutEvent(e);
+  if (!focused_) return;
+  focused_ = false;
+  if (!DataSource()) return;
+  if (!UpdateData()) {
+    selectAll();
+    return;
+  }
+  if (!link_.IsModified()) showValue();
+}
+
+void TDBCustomEdit::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && DataSource() && link_.IsModified()) {
+    link_.Reset();
+    selectAll();
+    e->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- date edit
+
+TDBDateEdit::TDBDateEdit(QWidget* parent) : TDBCustomEdit(parent) {
+  setPlaceholderText(QStringLiteral("m/d/yyyy"));
+}
+
+QDate TDBDateEdit::ParseDate(const QString& text) {
+  QString t = text.trimmed();
+  static const QRegularExpression blank(QStringLiteral("^[\\s/._-]*$"));
+  if (blank.match(t).hasMatch()) return QDate();
+  QDate d;
+  if (!TryStrToDate(t, d) || !d.isValid()) DatabaseErrorFmt(kMsgInvalidDate, t);
+  return d;
+}
+
+QDate TDBDateEdit::Date() const {
+  try {
+    return ParseDate(text());
+  } catch (const EDatabaseError&) {
+    return QDate();
+  }
+}
+
+void TDBDateEdit::setDate(const QDate& d) {
+  if (DataSource()) {
+    TField* f = link_.Field();
+    if (f && link_.Edit()) d.isValid() ? f->setAsDate(d) : f->Clear();
+    return;
+  }
+  setText(d.isValid() ? DateToStr(d) : QString());
+}
+
+bool TDBDateEdit::IsBlank() const {
+  static const QRegularExpression blank(QStringLiteral("^[\\s/._-]*$"));
+  return blank.match(text()).hasMatch();
+}
+
+QString TDBDateEdit::textOf(TField* f, bool) const {
+  return f->IsNull() ? QString() : DateToStr(f->AsDate());
+}
+
+void TDBDateEdit::store(TField* f, const QString& text) {
+  QDate d = ParseDate(text);
+  if (d.isValid()) f->setAsDate(d);
+  else f->Clear();
+}
+
+// ---------------------------------------------------------------- currency edit
+
+TDBCurrencyEdit::TDBCurrencyEdit(QWidget* parent)
+    : TDBCustomEdit(parent), displayFormat_(QStringLiteral("$,0.00;-$,0.00")) {
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TDBCurrencyEdit::setDisplayFormat(const QString& mask) {
+  displayFormat_ = mask;
+  if (DataSource()) showValue();
+  else if (!Editing() && !unboundBlank_) setText(FormatFloat(displayFormat_, unboundValue_));
+}
+
+void TDBCurrencyEdit::setDecimalPlaces(int n) { decimals_ = std::clamp(n, 0, 10); }
+
+QString TDBCurrencyEdit::editText(double v) const {
+  QString mask = QStringLiteral("0");
+  if (decimals_ > 0) mask += QLatin1Char('.') + QString(decimals_, QLatin1Char('0'));
+  return FormatFloat(mask, v);
+}
+
+double TDBCurrencyEdit::ParseAmount(const QString& text, bool* blank) {
+  QString t = text.trimmed();
+  if (blank) *blank = t.isEmpty();
+  if (t.isEmpty()) return 0;
+  bool negative = false;
+  if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+    negative = true;
+    t = t.mid(1, t.size() - 2).trimmed();
+  }
+  if (t.startsWith(QLatin1Char('-'))) {
+    negative = !negative;
+    t = t.mid(1).trimmed();
+  }
+  if (t.startsWith(QLatin1Char('$'))) t = t.mid(1).trimmed();
+  // Thousands separators only between digit groups.
+  static const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+  if (grouped.match(t).hasMatch()) t.remove(QLatin1Char(','));
+  double v = 0;
+  if (t.isEmpty() || t.contains(QLatin1Char(',')) || !TryStrToFloat(t, v) || !std::isfinite(v))
+    DatabaseErrorFmt(kMsgInvalidFloat, text.trimmed());
+  return negative ? -v : v;
+}
+
+double TDBCurrencyEdit::Value() const {
+  if (!DataSource() && !Editing()) return unboundBlank_ ? 0 : unboundValue_;
+  return ParseAmount(text());
+}
+
+void TDBCurrencyEdit::setValue(double v) {
+  if (DataSource()) {
+    TField* f = link_.Field();
+    if (f && link_.Edit()) f->setAsFloat(v);
+    return;
+  }
+  unboundValue_ = v;
+  unboundBlank_ = false;
+  setText(Editing() ? editText(v) : FormatFloat(displayFormat_, v));
+}
+
+QString TDBCurrencyEdit::textOf(TField* f, bool editing) const {
+  if (f->IsNull()) return QString();
+  return editing ? editText(f->AsFloat()) : FormatFloat(displayFormat_, f->AsFloat());
+}
+
+void TDBCurrencyEdit::store(TField* f, const QString& text) {
+  bool blank = false;
+  double v = ParseAmount(text, &blank);
+  if (blank) f->Clear();
+  else f->setAsFloat(v);
+}
+
+void TDBCurrencyEdit::focusInEvent(QFocusEvent* e) {
+  bool was = Editing();
+  TDBCustomEdit::focusInEvent(e);
+  if (!DataSource() && !was) setText(unboundBlank_ ? QString() : editText(unboundValue_));
+}
+
+void TDBCurrencyEdit::focusOutEvent(QFocusEvent* e) {
+  bool was = Editing();
+  TDBCustomEdit::focusOutEvent(e);
+  if (DataSource() || !was) return;
+  try {
+    bool blank = false;
+    double v = ParseAmount(text(), &blank);
+    unboundBlank_ = blank;
+    unboundValue_ = v;
+    setText(blank ? QString() : FormatFloat(displayFormat_, v));
+  } catch (const std::exception& ex) {
+    ShowDataError(ex);
+    selectAll();
+  }
+}
+
+// ---------------------------------------------------------------- check box
+
+TDBCheckBox::TDBCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+  link_.OnDataChange = [this] { showValue(); };
+  link_.OnActiveChange = [this] { showValue(); };
+  link_.OnUpdateData = [this] {
+    TField* f = link_.Field();
+    if (f->DataType() == ftBoolean) f->setAsBoolean(isChecked());
+    else f->setAsString(isChecked() ? valueChecked_ : valueUnchecked_);
+  };
+}
+
+void TDBCheckBox::showValue() {
+  TField* f = link_.Field();
+  bool on = false;
+  if (f && !f->IsNull()) {
+    if (f->DataType() == ftBoolean) on = f->AsBoolean();
+    else on = f->AsString().compare(valueChecked_, Qt::CaseInsensitive) == 0;
+  }
+  setChecked(on);
+}
+
+void TDBCheckBox::nextCheckState() {
+  if (!DataSource()) {
+    QCheckBox::nextCheckState();
+    return;
+  }
+  bool want = !isChecked();
+  if (!link_.Edit()) {
+    showValue();
+    return;
+  }
+  setChecked(want);
+  link_.Modified();
+  if (!UpdateData()) showValue();
+}
+
+// ---------------------------------------------------------------- combo box
+
+TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  link_.OnDataChange = [this] { showValue(); };
+  link_.OnActiveChange = [this] { showValue(); };
+  link_.OnUpdateData = [this] { link_.Field()->setAsString(storedValue()); };
+  connect(this, &QComboBox::activated, this, [this](int i) { picked(i); });
+  hookEditor();
+}
+
+void TDBComboBox::setStyle(TComboBoxStyle s) {
+  style_ = s;
+  setEditable(s == csDropDown);
+  hookEditor();
+  showValue();
+}
+
+void TDBComboBox::hookEditor() {
+  QLineEdit* ed = lineEdit();
+  if (!ed || ed == hooked_) return;
+  hooked_ = ed;
+  connect(ed, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    if (!DataSource() || showing_) return;
+    if (!link_.Editing()) {
+      if (!link_.Edit()) {
+        showValue();
+        return;
+      }
+      if (currentText() != typed) setEditText(typed);
+    }
+    link_.Modified();
+  });
+}
+
+QStringList TDBComboBox::Items() const {
+  QStringList out;
+  for (int i = 0; i < count(); ++i) out << itemText(i);
+  return out;
+}
+
+void TDBComboBox::setItems(const QStringList& items) {
+  showing_ = true;
+  clear();
+  addItems(items);
+  showing_ = false;
+  showValue();
+}
+
+void TDBComboBox::setValues(const QStringList& values) {
+  values_ = values;
+  showValue();
+}
+
+QString TDBComboBox::storedValue() const {
+  int i = currentIndex();
+  if (!values_.isEmpty()) {
+    if (style_ == csDropDown && i >= 0 && itemText(i) != currentText()) return currentText();
+    return i >= 0 && i < values_.size() ? values_[i] : QString();
+  }
+  return style_ == csDropDown ? currentText() : (i >= 0 ? itemText(i) : QString());
+}
+
+void TDBComboBox::showValue() {
+  if (!DataSource()) return;
+  showing_ = true;
+  TField* f = link_.Field();
+  QString v = f ? f->AsString() : QString();
+  int idx = -1;
+  if (!values_.isEmpty()) {
+    for (int i = 0; i < values_.size() && idx < 0; ++i)
+      if (values_[i].compare(v, Qt::CaseInsensitive) == 0) idx = i;
+  } else {
+    idx = findText(v, Qt::MatchFixedString);  // case-insensitive
+  }
+  if (idx >= 0 && !v.isEmpty()) setCurrentIndex(idx);
+  else setCurrentIndex(-1);
+  if (style_ == csDropDown) setEditText(idx >= 0 && !v.isEmpty() ? itemText(idx) : v);
+  bool editable = link_.CanModify();
+  if (lineEdit()) lineEdit()->setReadOnly(!editable);
+  showing_ = false;
+}
+
+void TDBComboBox::picked(int index) {
+  if (!DataSource() || showing_) return;
+  if (!link_.Edit()) {
+    showValue();
+    return;
+  }
+  showing_ = true;
+  setCurrentIndex(index);  // Edit may have re-shown the record
+  showing_ = false;
+  link_.Modified();
+  if (!UpdateData()) showValue();
+}
+
+void TDBComboBox::focusOutEvent(QFocusEvent* e) {
+  QComboBox::focusOutEvent(e);
+  if (DataSource() && link_.IsModified()) UpdateData();
+}
+
+// ---------------------------------------------------------------- lookup combo
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent) {
+  link_.OnDataChange = [this] { showValue(); };
+  link_.OnActiveChange = [this] { showValue(); };
+  link_.OnUpdateData = [this] {
+    TField* f = link_.Field();
+    int i = currentIndex();
+    QVariant key = i >= 0 && i < int(keys_.size()) ? keys_[size_t(i)] : QVariant();
+    if (key.isValid()) f->setValue(key);
+    else if (!emptyValue_.isEmpty()) f->setAsString(emptyValue_);
+    else f->Clear();
+  };
+  connect(this, &QComboBox::activated, this, [this](int i) { picked(i); });
+}
+
+void TDBLookupComboBox::setListSource(TDataSource* source) {
+  if (source == listSource_) return;
+  for (auto& c : listConn_) disconnect(c);
+  listSource_ = source;
+  if (source) {
+    listConn_[0] = connect(source, &TDataSource::dataSetChanged, this, [this] { ReloadList(); });
+    listConn_[1] = connect(source, &TDataSource::destroyed, this, [this] {
+      listSource_ = nullptr;
+      ReloadList();
+    });
+  }
+  ReloadList();
+}
+
+void TDBLookupComboBox::setListField(const QString& fields) {
+  listField_ = fields;
+  ReloadList();
+}
+
+void TDBLookupComboBox::setKeyField(const QString& field) {
+  keyField_ = field;
+  ReloadList();
+}
+
+void TDBLookupComboBox::setDisplayEmpty(const QString& text) {
+  displayEmpty_ = text;
+  ReloadList();
+}
+
+void TDBLookupComboBox::setEmptyValue(const QString& value) {
+  emptyValue_ = value;
+  showValue();
+}
+
+void TDBLookupComboBox::ReloadList() {
+  showing_ = true;
+  clear();
+  keys_.clear();
+  if (!displayEmpty_.isEmpty()) {
+    addItem(displayEmpty_);
+    keys_.emplace_back();
+  }
+  TDataSet* ds = listSource_ ? listSource_->DataSet() : nullptr;
+  if (ds && ds->Active() && !keyField_.isEmpty()) {
+    TField* key = ds->FindField(keyField_);
+    std::vector<TField*> shown;
+    for (const QString& n : SplitFieldNames(listField_.isEmpty() ? keyField_ : listField_))
+      if (TField* f = ds->FindField(n)) shown.push_back(f);
+    if (key) {
+      // Reads the rows without moving the list's cursor (no scroll events
+      // reach the window that owns it).
+      std::vector<TRecordData> rows;
+      ds->ReadRecords(0, ds->RecordCount(), rows);
+      for (const TRecordData& r : rows) {
+        QStringList parts;
+        for (TField* f : shown) parts << f->DisplayTextOf(r.values[size_t(f->Index())]);
+        addItem(parts.join(QStringLiteral("  ")));
+        keys_.push_back(r.values[size_t(key->Index())]);
+      }
+    }
+  }
+  showing_ = false;
+  showValue();
+}
+
+int TDBLookupComboBox::indexOfKey(const QVariant& key) const {
+  if (!key.isValid() || key.isNull()) return -1;
+  QString k = key.toString();
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].isValid() && keys_[i].toString().compare(k, Qt::CaseInsensitive) == 0) return int(i);
+  return -1;
+}
+
+QVariant TDBLookupComboBox::KeyValue() const {
+  int i = currentIndex();
+  return i >= 0 && i < int(keys_.size()) ? keys_[size_t(i)] : QVariant();
+}
+
+void TDBLookupComboBox::showValue() {
+  if (!DataSource()) return;
+  showing_ = true;
+  TField* f = link_.Field();
+  int idx = -1;
+  if (f && !f->IsNull() && !(!emptyValue_.isEmpty() && f->AsString() == emptyValue_)) idx = indexOfKey(f->Value());
+  if (idx < 0 && !displayEmpty_.isEmpty()) idx = 0;
+  setCurrentIndex(idx);
+  setEnabled(link_.Active());
+  showing_ = false;
+}
+
+void TDBLookupComboBox::picked(int index) {
+  if (!DataSource() || showing_) return;
+  if (!link_.Edit()) {
+    showValue();
+    return;
+  }
+  showing_ = true;
+  setCurrentIndex(index);
+  showing_ = false;
+  link_.Modified();
+  if (!UpdateData()) showValue();
+}
+
+// ---------------------------------------------------------------- memo
+
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  link_.OnDataChange = [this] { showValue(); };
+  link_.OnActiveChange = [this] { showValue(); };
+  link_.OnUpdateData = [this] { link_.Field()->setAsString(toPlainText()); };
+  connect(this, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
+}
+
+void TDBMemo::showValue() {
+  if (!DataSource()) return;
+  showing_ = true;
+  TField* f = link_.Field();
+  setPlainText(f ? f->AsString() : QString());
+  QPlainTextEdit::setReadOnly(!link_.CanModify());
+  showing_ = false;
+}
+
+void TDBMemo::userChanged() {
+  if (showing_ || !DataSource()) return;
+  if (!link_.Editing()) {
+    QString typed = toPlainText();
+    int pos = textCursor().position();
+    if (!link_.Edit()) {
+      showValue();
+      return;
+    }
+    if (toPlainText() != typed) {
+      showing_ = true;
+      setPlainText(typed);
+      QTextCursor c = textCursor();
+      c.setPosition(std::min(pos, int(typed.size())));
+      setTextCursor(c);
+      showing_ = false;
+    }
+  }
+  link_.Modified();
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent* e) {
+  QPlainTextEdit::focusOutEvent(e);
+  if (DataSource() && link_.IsModified()) UpdateData();
+}
+
+void TDBMemo::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && DataSource() && link_.IsModified()) {
+    link_.Reset();
+    e->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- label
+
+TDBText::TDBText(QWidget* parent) : QLabel(parent) {
+  link_.OnDataChange = [this] { showValue(); };
+  link_.OnActiveChange = [this] { showValue(); };
+}
+
+void TDBText::showValue() {
+  TField* f = link_.Field();
+  setText(f ? f->DisplayText() : QString());
+}

@@ -1,0 +1,228 @@
+// Data-aware controls: each shows one field of the current record of a data
+// source and lets the user change it.
+//
+//   auto* ed = new TDBEdit(panel);       ed->setDataSource(&DSclient);  ed->setDataField("LastName");
+//   auto* cb = new TDBCheckBox("Group", panel);   cb->setDataField("EnableGroup");
+//   auto* st = new TDBComboBox(panel);   st->setItems({"Active", "Inactive"});  st->setValues({"A", "I"});
+//   auto* ag = new TDBLookupComboBox(panel);
+//   ag->setListSource(&DScomagent);  ag->setKeyField("AgentID");  ag->setListField("Name");
+//   ag->setDisplayEmpty("<unassigned>");
+//   auto* bd = new TDBDateEdit(panel);   bd->setDataField("BirthDate");  // "7/4/1960", empty = no date
+//   auto* pr = new TDBCurrencyEdit(panel);  pr->setDataField("Premium"); // "$1,234.56"
+//
+// Typed text is written to the field when the control is left and before the
+// dataset posts; a value the field refuses ("'abc' is not a valid integer
+// value") is shown in an error dialog, stops the post and stays in the
+// control. Picking from a list or toggling a check box writes at once.
+// Escape in a text control brings the field's value back.
+//
+// The date and currency edits also work unbound (no data source), as the
+// dialogs that ask for a date or an amount use them.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVariant>
+#include <vector>
+
+#include "platform/ui/data_link.h"
+
+// A one-line text control bound to a field (the base of the edits below).
+class TDBCustomEdit : public QLineEdit, public TDataControl {
+ public:
+  explicit TDBCustomEdit(QWidget* parent = nullptr);
+
+  // Shows the field's value again (after a change of presentation).
+  void Refresh() { showValue(); }
+  // The user is working in the control (between focus in and focus out).
+  bool Editing() const { return focused_; }
+
+ protected:
+  // The text shown for the field (editing: the form the user types in).
+  virtual QString textOf(TField* f, bool editing) const;
+  // Writes typed text into the field; throws when it is refused.
+  virtual void store(TField* f, const QString& text);
+  void showValue();
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void userEdited(const QString& text);
+  void syncReadOnly();
+  bool focused_ = false;
+};
+
+// Text edit. Numeric fields take numbers only: other text is refused with
+// the conversion message when written.
+class TDBEdit : public TDBCustomEdit {
+ public:
+  explicit TDBEdit(QWidget* parent = nullptr) : TDBCustomEdit(parent) {}
+};
+
+// Date edit: dates are shown and typed in the short date form m/d/yyyy; an
+// empty box is no date (NULL); text that is not a date is refused with
+// "'<text>' is not a valid date".
+class TDBDateEdit : public TDBCustomEdit {
+ public:
+  explicit TDBDateEdit(QWidget* parent = nullptr);
+  // The date in the box: invalid when blank or not a date.
+  QDate Date() const;
+  void setDate(const QDate& d);
+  // Nothing but blanks and separators in the box ("  /  /    ").
+  bool IsBlank() const;
+  // Parses a typed date; an empty (or separators only) text gives an
+  // invalid QDate, text that is no date throws EDatabaseError.
+  static QDate ParseDate(const QString& text);
+
+ protected:
+  QString textOf(TField* f, bool editing) const override;
+  void store(TField* f, const QString& text) override;
+};
+
+// Currency edit: shows the amount with its display format ("$1,234.56") and
+// edits it as a plain number ("1234.56").
+class TDBCurrencyEdit : public TDBCustomEdit {
+ public:
+  explicit TDBCurrencyEdit(QWidget* parent = nullptr);
+  // FormatFloat mask of the shown amount; default "$,0.00;-$,0.00".
+  QString DisplayFormat() const { return displayFormat_; }
+  void setDisplayFormat(const QString& mask);
+  // Decimals of the edited number (default 2).
+  int DecimalPlaces() const { return decimals_; }
+  void setDecimalPlaces(int n);
+  // The amount (0 when blank); throws EDatabaseError when the text is not a
+  // number.
+  double Value() const;
+  void setValue(double v);
+  bool IsBlank() const { return text().trimmed().isEmpty(); }
+  // Accepts "1234.5", "1,234.50", "$1,234.50", "(12.00)" (negative) and
+  // "-12"; an empty text gives nullopt-like false in `blank`. Throws for
+  // anything else.
+  static double ParseAmount(const QString& text, bool* blank = nullptr);
+
+ protected:
+  QString textOf(TField* f, bool editing) const override;
+  void store(TField* f, const QString& text) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  QString editText(double v) const;
+  QString displayFormat_;
+  int decimals_ = 2;
+  double unboundValue_ = 0;
+  bool unboundBlank_ = true;
+};
+
+// Check box. Boolean fields take true/false; text fields ValueChecked and
+// ValueUnchecked ("True"/"False" by default). An empty value is unchecked.
+class TDBCheckBox : public QCheckBox, public TDataControl {
+ public:
+  explicit TDBCheckBox(const QString& caption = QString(), QWidget* parent = nullptr);
+  QString ValueChecked() const { return valueChecked_; }
+  void setValueChecked(const QString& v) { valueChecked_ = v; showValue(); }
+  QString ValueUnchecked() const { return valueUnchecked_; }
+  void setValueUnchecked(const QString& v) { valueUnchecked_ = v; showValue(); }
+
+ protected:
+  void nextCheckState() override;
+
+ private:
+  void showValue();
+  QString valueChecked_ = QStringLiteral("True");
+  QString valueUnchecked_ = QStringLiteral("False");
+};
+
+// Combo box over a fixed list. The stored value is the item's text, or the
+// item's entry in Values when that list is given ("Active" shown, "A"
+// stored). csDropDown lets the user type any text; csDropDownList only
+// picks.
+enum TComboBoxStyle { csDropDown, csDropDownList };
+
+class TDBComboBox : public QComboBox, public TDataControl {
+ public:
+  explicit TDBComboBox(QWidget* parent = nullptr);
+  TComboBoxStyle Style() const { return style_; }
+  void setStyle(TComboBoxStyle s);
+  QStringList Items() const;
+  void setItems(const QStringList& items);
+  QStringList Values() const { return values_; }
+  void setValues(const QStringList& values);
+
+ protected:
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  void showValue();
+  void picked(int index);
+  void hookEditor();
+  QString storedValue() const;
+  QPointer<QLineEdit> hooked_;
+  TComboBoxStyle style_ = csDropDown;
+  QStringList values_;
+  bool showing_ = false;
+};
+
+// Combo box whose list comes from another dataset: it shows ListField
+// ("Name", or "Description;Code" for several) of the rows of ListSource and
+// stores the chosen row's KeyField in DataField. With DisplayEmpty set, the
+// list starts with that text for "no value" (which stores EmptyValue, or
+// NULL when EmptyValue is empty).
+class TDBLookupComboBox : public QComboBox, public TDataControl {
+ public:
+  explicit TDBLookupComboBox(QWidget* parent = nullptr);
+  TDataSource* ListSource() const { return listSource_; }
+  void setListSource(TDataSource* source);
+  QString ListField() const { return listField_; }
+  void setListField(const QString& fields);
+  QString KeyField() const { return keyField_; }
+  void setKeyField(const QString& field);
+  QString DisplayEmpty() const { return displayEmpty_; }
+  void setDisplayEmpty(const QString& text);
+  QString EmptyValue() const { return emptyValue_; }
+  void setEmptyValue(const QString& value);
+  // The key of the shown entry (invalid for none or the empty entry).
+  QVariant KeyValue() const;
+  // Reads the list again from ListSource.
+  void ReloadList();
+
+ private:
+  void showValue();
+  void picked(int index);
+  int indexOfKey(const QVariant& key) const;
+  TDataSource* listSource_ = nullptr;
+  QMetaObject::Connection listConn_[2];
+  QString listField_, keyField_, displayEmpty_, emptyValue_;
+  std::vector<QVariant> keys_;  // per item; invalid for the empty entry
+  bool showing_ = false;
+};
+
+// Plain text memo.
+class TDBMemo : public QPlainTextEdit, public TDataControl {
+ public:
+  explicit TDBMemo(QWidget* parent = nullptr);
+
+ protected:
+  void focusOutEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void showValue();
+  void userChanged();
+  bool showing_ = false;
+};
+
+// Read-only label showing the field's display text.
+class TDBText : public QLabel, public TDataControl {
+ public:
+  explicit TDBText(QWidget* parent = nullptr);
+
+ private:
+  void showValue();
+};

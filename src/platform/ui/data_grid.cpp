@@ -1,0 +1,361 @@
+#include "platform/ui/data_grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+#include "platform/ui/data_link.h"
+
+// The grid's model: the lazy dataset model plus column titles, cell colours
+// and guarded editing.
+class TDBGridModel : public DataSetModel {
+ public:
+  TDBGridModel(TDataSource* source, TDBGrid* grid) : DataSetModel(source, grid), grid_(grid) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    switch (role) {
+      case Qt::ForegroundRole:
+      case Qt::BackgroundRole:
+      case Qt::FontRole: {
+        if (!index.isValid() || (!grid_->OnGetCellParams && role != Qt::FontRole)) return QVariant();
+        if (!grid_->OnGetCellParams) return QVariant();
+        TCellParams p = grid_->CellParams(index.row(), index.column(), false);
+        if (role == Qt::ForegroundRole) return p.Foreground;
+        if (role == Qt::BackgroundRole) return p.Background;
+        return p.Font;
+      }
+      default:
+        return DataSetModel::data(index, role);
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole) {
+      QString t = grid_->titleOf(section);
+      if (!t.isEmpty()) return t;
+    }
+    return DataSetModel::headerData(section, o, role);
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = DataSetModel::flags(index);
+    if (grid_->readOnly_) f &= ~Qt::ItemIsEditable;
+    return f;
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    TDataSet* ds = dataSource()->DataSet();
+    if (!ds || role != Qt::EditRole) return false;
+    // A data source without AutoEdit changes rows only after an explicit
+    // Edit or Insert (the navigator's).
+    if (ds->State() == dsBrowse && !dataSource()->AutoEdit()) return false;
+    return DataGuard([&] { DataSetModel::setData(index, value, role); });
+  }
+
+ private:
+  TDBGrid* grid_;
+};
+
+namespace {
+
+// Draws the selected row in the colours the cell callback gives it.
+class TDBGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TDBGridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o(option);
+    if ((o.state & QStyle::State_Selected) && grid_->OnGetCellParams) {
+      TCellParams p = grid_->CellParams(index.row(), index.column(), true);
+      o.palette.setColor(QPalette::Highlight, p.Background);
+      o.palette.setColor(QPalette::HighlightedText, p.Foreground);
+      o.palette.setColor(QPalette::Inactive, QPalette::Highlight, p.Background);
+      o.palette.setColor(QPalette::Inactive, QPalette::HighlightedText, p.Foreground);
+    }
+    QStyledItemDelegate::paint(painter, o, index);
+  }
+
+ private:
+  TDBGrid* grid_;
+};
+
+}  // namespace
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setItemDelegate(new TDBGridDelegate(this));
+  setWordWrap(false);
+  // Fixed row heights: the view never measures rows it does not show.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->hide();
+  horizontalHeader()->setSectionsMovable(true);
+  horizontalHeader()->setHighlightSections(false);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { rememberLayout(); });
+  connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { rememberLayout(); });
+}
+
+TDBGrid::~TDBGrid() = default;
+
+DataSetModel* TDBGrid::Model() const { return model_; }
+
+void TDBGrid::setDataSource(TDataSource* source) {
+  if (source == source_) return;
+  if (source_) disconnect(source_, nullptr, this, nullptr);
+  TDBGridModel* old = model_;
+  source_ = source;
+  model_ = nullptr;
+  if (source_) {
+    model_ = new TDBGridModel(source_, this);
+    if (!columns_.empty()) {
+      QStringList names;
+      for (const auto& c : columns_) names << c.FieldName;
+      model_->setColumns(names);
+    }
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { aboutToReset(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
+    connect(source_, &TDataSource::scrolled, this, [this] { followDataSet(); });
+    connect(source_, &TDataSource::stateChanged, this, [this] { viewport()->update(); });
+  }
+  setModel(model_);
+  delete old;
+  afterReset();
+}
+
+void TDBGrid::setColumns(const std::vector<TDBGridColumn>& columns) {
+  columns_ = columns;
+  haveLayout_ = false;
+  layout_.clear();
+  for (const auto& c : columns_) layout_.push_back({c.FieldName, c.Width, c.Visible});
+  haveLayout_ = !layout_.empty();
+  if (model_) {
+    QStringList names;
+    for (const auto& c : columns_) names << c.FieldName;
+    model_->setColumns(names);  // resets: afterReset applies the layout
+  }
+}
+
+std::vector<TDBGridColumn> TDBGrid::Columns() const {
+  std::vector<TDBGridColumn> out;
+  for (const TColumnLayout& l : Layout()) {
+    TDBGridColumn c;
+    c.FieldName = l.field;
+    c.Width = l.width;
+    c.Visible = l.visible;
+    for (const auto& d : columns_)
+      if (d.FieldName.compare(l.field, Qt::CaseInsensitive) == 0) c.Title = d.Title;
+    out.push_back(c);
+  }
+  return out;
+}
+
+QStringList TDBGrid::FieldNames() const {
+  QStringList out;
+  if (!model_) return out;
+  for (int i = 0; i < model_->columnCount(); ++i) {
+    TField* f = model_->fieldAt(i);
+    out << (f ? f->FieldName() : (i < model_->columns().size() ? model_->columns()[i] : QString()));
+  }
+  return out;
+}
+
+int TDBGrid::ColumnOf(const QString& fieldName) const {
+  QStringList names = FieldNames();
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QString TDBGrid::titleOf(int column) const {
+  if (!model_) return QString();
+  QStringList names = FieldNames();
+  if (column < 0 || column >= names.size()) return QString();
+  for (const auto& c : columns_)
+    if (c.FieldName.compare(names[column], Qt::CaseInsensitive) == 0) return c.Title;
+  return QString();
+}
+
+void TDBGrid::setColumnVisible(const QString& fieldName, bool visible) {
+  int c = ColumnOf(fieldName);
+  if (c >= 0) setColumnHidden(c, !visible);
+  rememberLayout();
+}
+
+void TDBGrid::setColumnWidthOf(const QString& fieldName, int width) {
+  int c = ColumnOf(fieldName);
+  if (c >= 0) setColumnWidth(c, width);
+  rememberLayout();
+}
+
+void TDBGrid::setReadOnly(bool on) {
+  readOnly_ = on;
+  setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+}
+
+std::vector<TColumnLayout> TDBGrid::Layout() const {
+  if (!model_ || model_->columnCount() == 0) return layout_;
+  return TFormStorage::ColumnsOf(horizontalHeader(), FieldNames());
+}
+
+void TDBGrid::ApplyLayout(const std::vector<TColumnLayout>& layout) {
+  layout_ = layout;
+  haveLayout_ = true;
+  if (!model_ || model_->columnCount() == 0) return;
+  applying_ = true;
+  TFormStorage::ApplyColumns(horizontalHeader(), FieldNames(), layout_);
+  applying_ = false;
+}
+
+void TDBGrid::rememberLayout() {
+  if (applying_ || !model_ || model_->columnCount() == 0) return;
+  layout_ = TFormStorage::ColumnsOf(horizontalHeader(), FieldNames());
+  haveLayout_ = true;
+}
+
+bool TDBGrid::SaveLayout(TFormStorage& storage, const QString& name) const {
+  return storage.WriteColumns(name, Layout());
+}
+
+bool TDBGrid::RestoreLayout(TFormStorage& storage, const QString& name) {
+  std::vector<TColumnLayout> stored = storage.ReadColumns(name);
+  if (stored.empty()) return false;
+  ApplyLayout(stored);
+  return true;
+}
+
+void TDBGrid::aboutToReset() {
+  // A reset forgets section sizes, order and hidden columns: keep them.
+  rememberLayout();
+}
+
+void TDBGrid::afterReset() {
+  if (model_ && model_->columnCount() > 0) {
+    applying_ = true;
+    QStringList names = FieldNames();
+    if (haveLayout_) {
+      // Columns the layout gives no width keep the field's width.
+      for (int i = 0; i < names.size(); ++i) {
+        TField* f = model_->fieldAt(i);
+        if (f) setColumnWidth(i, std::max(40, f->DisplayWidth() * fontMetrics().averageCharWidth() + 12));
+      }
+      TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
+    } else {
+      for (int i = 0; i < names.size(); ++i) {
+        TField* f = model_->fieldAt(i);
+        if (f) setColumnWidth(i, std::max(40, f->DisplayWidth() * fontMetrics().averageCharWidth() + 12));
+      }
+    }
+    applying_ = false;
+  }
+  followDataSet();
+}
+
+void TDBGrid::followDataSet() {
+  if (!model_) return;
+  int row = model_->currentRow();
+  syncing_ = true;
+  if (row < 0) {
+    selectionModel()->clearSelection();
+    setCurrentIndex(QModelIndex());
+  } else if (row != currentIndex().row()) {
+    int col = std::max(0, currentIndex().column());
+    QModelIndex idx = model_->index(row, col);
+    setCurrentIndex(idx);
+    scrollTo(idx);
+  } else if (!selectionModel()->isRowSelected(row, QModelIndex())) {
+    selectRow(row);
+  }
+  syncing_ = false;
+}
+
+int TDBGrid::CurrentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+bool TDBGrid::SelectRow(int row) {
+  if (!model_ || row < 0 || row >= model_->rowCount()) return false;
+  QModelIndex idx = model_->index(row, std::max(0, currentIndex().column()));
+  setCurrentIndex(idx);
+  return model_->currentRow() == row;
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (syncing_ || !model_ || !current.isValid()) return;
+  if (current.row() == model_->currentRow()) return;
+  TDataSet* ds = source_->DataSet();
+  // Leaving an edited row posts it; a refused post keeps the row current.
+  bool ok = DataGuard([&] {
+    if (ds) ds->CheckBrowseMode();
+    model_->moveToRow(current.row());
+  });
+  if (!ok) followDataSet();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
+    if (OnKeyEnter) OnKeyEnter();
+    emit enterPressed();
+    e->accept();
+    return;
+  }
+  if (e->key() == Qt::Key_Escape && source_ && source_->DataSet()) {
+    TDataSet* ds = source_->DataSet();
+    if (ds->State() == dsEdit || ds->State() == dsInsert) {
+      DataGuard([ds] { ds->Cancel(); });
+      e->accept();
+      return;
+    }
+  }
+  QTableView::keyPressEvent(e);
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (OnDblClick || readOnly_ || editTriggers() == QAbstractItemView::NoEditTriggers) {
+    QModelIndex idx = indexAt(e->position().toPoint());
+    if (idx.isValid() && idx != currentIndex()) setCurrentIndex(idx);
+    if (OnDblClick) OnDblClick();
+    emit dblClick();
+    e->accept();
+    return;
+  }
+  QTableView::mouseDoubleClickEvent(e);
+  emit dblClick();
+}
+
+TCellParams TDBGrid::CellParams(int row, int column, bool highlight) const {
+  TCellParams p;
+  p.Highlight = highlight;
+  p.Font = font();
+  if (highlight) {
+    p.Foreground = palette().color(QPalette::HighlightedText);
+    p.Background = palette().color(QPalette::Highlight);
+  } else {
+    p.Foreground = palette().color(QPalette::Text);
+    p.Background = palette().color(QPalette::Base);
+  }
+  if (OnGetCellParams && model_) OnGetCellParams(TDBGridRow(model_, row), model_->fieldAt(column), p);
+  return p;
+}
+
+TDBGrid::TGetCellParams TDBGrid::ActivityCellParams(const QString& statusField, const QString& notesField) {
+  return [statusField, notesField](const TDBGridRow& row, TField*, TCellParams& p) {
+    QVariant notes = row.Value(notesField);
+    if (notes.isValid() && !notes.isNull() && !notes.toString().trimmed().isEmpty()) p.Font.setBold(true);
+    if (p.Highlight) {
+      p.Foreground = QColor(Qt::white);
+      p.Background = QColor(Qt::red);
+      return;
+    }
+    QVariant s = row.Value(statusField);
+    int status = s.isValid() && !s.isNull() ? s.toInt() : -1;
+    switch (status) {
+      case 0: p.Foreground = QColor(0, 0, 128); break;    // navy: incomplete
+      case 1: p.Foreground = QColor(0, 128, 128); break;  // teal: completed
+      case 2: p.Foreground = QColor(0, 0, 255); break;    // blue: ignored
+      default: p.Foreground = QColor(Qt::black); break;
+    }
+  };
+}
