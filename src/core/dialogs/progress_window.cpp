@@ -1,0 +1,41 @@
+#include "core/dialogs/progress_window.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TfmProgress::TfmProgress(QWidget* owner) : TForm(owner) {
+  setObjectName(QStringLiteral("fmProgress"));
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setCursor(Qt::WaitCursor);
+
+  Panel1 = new QFrame(this);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setLineWidth(2);
+  StatusLabel = new QLabel(Panel1);
+  StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+  StatusLabel->setAlignment(Qt::AlignCenter);
+  Gauge1 = new QProgressBar(Panel1);
+  Gauge1->setObjectName(QStringLiteral("Gauge1"));
+  Gauge1->setRange(0, 100);
+  Gauge1->setValue(0);
+  Gauge1->setAlignment(Qt::AlignCenter);
+
+  auto* inner = new QVBoxLayout(Panel1);
+  inner->addWidget(StatusLabel);
+  inner->addWidget(Gauge1, 1);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(Panel1);
+  resize(360, 90);
+}
+
+void TfmProgress::FormShow() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}

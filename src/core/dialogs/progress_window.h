@@ -1,0 +1,25 @@
+// A small progress window for long jobs: borderless, centred on the screen,
+// with the hourglass cursor, a gauge filling it and a centred status label
+// on a raised panel. It has no behaviour of its own: the opener shows it,
+// sets Gauge1 and StatusLabel as it works, and frees it.
+#pragma once
+
+#include "platform/ui/form.h"
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+class TfmProgress : public TForm {
+  Q_OBJECT
+
+ public:
+  explicit TfmProgress(QWidget* owner = nullptr);
+
+  QProgressBar* Gauge1 = nullptr;  // 0 to 100 unless the opener changes it
+  QFrame* Panel1 = nullptr;
+  QLabel* StatusLabel = nullptr;
+
+ protected:
+  void FormShow() override;
+};
