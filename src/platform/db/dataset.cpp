@@ -143,6 +143,21 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
     if (o.desc != cols.front().desc) sameDir = false;
     vals.push_back(v);
   }
+  // A plain bound on the leading column lets SQLite seek in the index (it
+  // does not seek on a row value whose first term carries a collation).
+  QString lead;
+  std::vector<QVariant> leadArgs;
+  if (cols.size() > 1) {
+    bool greater0 = after != cols.front().desc;
+    QString e0 = colExpr(*this, cols.front());
+    if (vals.front().isValid() && !vals.front().isNull()) {
+      lead = e0 + (greater0 ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")) + QStringLiteral(" AND ");
+      leadArgs.push_back(vals.front());
+    } else if (!greater0) {
+      lead = e0 + QStringLiteral(" IS NULL AND ");
+    }
+  }
+  args.insert(args.end(), leadArgs.begin(), leadArgs.end());
   if (!anyNull && sameDir) {
     bool greater = after != cols.front().desc;
     QStringList l, q;
@@ -153,7 +168,7 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
     for (auto& v : vals) args.push_back(v);
     QString op = greater ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
                          : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
-    return QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+    return lead + QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
   }
   // Null-aware expansion (NULL sorts first in ascending order).
   QStringList terms;
@@ -196,7 +211,7 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
     args.insert(args.end(), a.begin(), a.end());
   }
   if (terms.isEmpty()) return QStringLiteral("0");
-  return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+  return lead + QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r) const {
@@ -205,6 +220,7 @@ bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r) const {
   const int n = int(columns.size());
   r.cells.resize(size_t(n));
   r.bytes.clear();
+  r.bytes.reserve(256);
   for (int i = 0; i < n; ++i) {
     dbi::Cell& c = r.cells[size_t(i)];
     c.type = static_cast<unsigned char>(sqlite3_column_type(st, i + 1));
@@ -264,12 +280,13 @@ std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inc
       dbi::StmtUse use(s);
       s.bindAll(args);
       while (s.step()) {
-        Rec r;
-        readRow(s, r);
+        out.emplace_back();
+        readRow(s, out.back());
         ++got;
-        last = r;
+      }
+      if (got > 0) {
+        last = out.back();
         haveLast = true;
-        out.push_back(std::move(r));
       }
     }
     incl = false;
@@ -735,14 +752,16 @@ bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& 
     return false;
   }
   if (BeforeScroll) BeforeScroll(*this);
+  // A short window after a seek: searches typed key by key stay cheap.
+  constexpr int kSeekWindow = 16;
   Rec r = std::move(rows.front());
-  auto rest = c_->fetch(true, &r, false, kWindow - 1);
+  auto rest = c_->fetch(true, &r, false, kSeekWindow);
   c_->win.clear();
   c_->win.push_back(std::move(r));
   for (auto& x : rest) c_->win.push_back(std::move(x));
   c_->cur = 0;
   c_->winAtStart = false;
-  c_->winAtEnd = int(rest.size()) < kWindow - 1;
+  c_->winAtEnd = int(rest.size()) < kSeekWindow;
   bof_ = eof_ = false;
   NotifyAfterScroll();
   return true;

@@ -445,6 +445,16 @@ QDateTime TField::AsDateTime() const {
   }
 }
 
+QDate TField::AsDate() const {
+  // Straight from a date value: no time-zone work for plain dates.
+  if (type_ == ftDate) {
+    QVariant v = Value();
+    if (!v.isValid() || v.isNull()) return ZeroDateTime().date();
+    return v.toDate();
+  }
+  return AsDateTime().date();
+}
+
 QByteArray TField::AsBlob() const {
   QVariant v = Value();
   if (!v.isValid() || v.isNull()) return QByteArray();

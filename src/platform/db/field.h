@@ -130,7 +130,7 @@ class TField {
   void setAsBoolean(bool v) { setValue(v); }
   QDateTime AsDateTime() const;
   void setAsDateTime(const QDateTime& v) { setValue(v); }
-  QDate AsDate() const { return AsDateTime().date(); }
+  QDate AsDate() const;
   void setAsDate(const QDate& d) { setValue(d); }
   QTime AsTime() const { return AsDateTime().time(); }
   QByteArray AsBlob() const;

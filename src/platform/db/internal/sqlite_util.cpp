@@ -116,7 +116,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, c
   sqlite3_extended_result_codes(c->db_, 1);
   sqlite3_busy_timeout(c->db_, Session.BusyTimeout());
   // Shared folders: classic rollback journal (no WAL), no memory-mapped I/O.
-  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
   return c;
 }
 

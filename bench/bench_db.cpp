@@ -1,0 +1,216 @@
+// Speed of the table layer on a CLIENT-like table of 100,000 rows: opening a
+// grid's first screen, FindNearest on a secondary index, and a full scan
+// through the dataset against the same scan through raw sqlite3 calls. The
+// last line printed is the ratio of the two scans: scan_ratio=<x>.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <random>
+
+#include "platform/db/data_source.h"
+#include "platform/db/database.h"
+#include "platform/db/dataset_model.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+const char* kLast[] = {"Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis",
+                       "Rodriguez", "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson",
+                       "Thomas", "Taylor", "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White",
+                       "Harris", "Sanchez", "Clark", "Ramirez", "Lewis", "Robinson", "Walker", "Young",
+                       "Allen", "King", "Wright", "Scott", "Torres", "Nguyen", "Hill", "Flores", "Metcalf"};
+const char* kFirst[] = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer", "Michael", "Linda",
+                        "David", "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph", "Jessica"};
+
+struct Fixture {
+  QTemporaryDir dir;
+  QString path;
+
+  Fixture() {
+    Session.AddAlias(QStringLiteral("dbBENCH"), dir.path());
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("dbBENCH"));
+    q.setSQL(QStringLiteral(
+        "CREATE TABLE \"CLIENT\" (ClientID INTEGER, DependentID SMALLINT, LastName CHAR(30), FirstName CHAR(20), "
+        "MI CHAR(1), Company CHAR(40), Address1 CHAR(40), City CHAR(25), State CHAR(2), Zip CHAR(10), "
+        "PreferredPhone CHAR(20), SSN CHAR(11), BirthDate DATE, Premium MONEY, Active BOOLEAN, SearchName CHAR(40), "
+        "LastChanged TIMESTAMP, PRIMARY KEY (ClientID, DependentID))"));
+    q.ExecSQL();
+    q.setSQL(QStringLiteral("CREATE INDEX ByName ON \"CLIENT\" (LastName, FirstName)"));
+    q.ExecSQL();
+    q.setSQL(QStringLiteral("CREATE INDEX BySearchName ON \"CLIENT\" (SearchName)"));
+    q.ExecSQL();
+    path = dir.path() + QStringLiteral("/CLIENT.DB");
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO CLIENT VALUES (?, 0, ?, ?, 'Q', ?, ?, 'Springfield', 'IL', '62701', "
+                       "'217-555-0100', '123-45-6789', ?, ?, 1, ?, '2024-01-02 03:04:05.000')",
+                       -1, &st, nullptr);
+    std::mt19937 rng(42);
+    for (int i = 1; i <= kRows; ++i) {
+      QByteArray last = QByteArray(kLast[rng() % (sizeof(kLast) / sizeof(*kLast))]) + QByteArray::number(rng() % 1000);
+      QByteArray first = kFirst[rng() % (sizeof(kFirst) / sizeof(*kFirst))];
+      QByteArray company = "Company " + QByteArray::number(i % 5000);
+      QByteArray addr = QByteArray::number(i) + " Main Street";
+      QByteArray birth = QDate(1940, 1, 1).addDays(qint64(rng() % 25000)).toString("yyyy-MM-dd").toUtf8();
+      QByteArray search = last.toUpper() + ", " + first.toUpper();
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_text(st, 2, last.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 3, first.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 4, company.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 5, addr.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 6, birth.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(st, 7, double(rng() % 100000) / 100.0);
+      sqlite3_bind_text(st, 8, search.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// The layer: every row from first to last, reading three fields.
+qint64 scanLayer() {
+  TTable t;
+  t.setDatabaseName(QStringLiteral("dbBENCH"));
+  t.setTableName(QStringLiteral("CLIENT"));
+  t.Open();
+  TField* id = t.FieldByName(QStringLiteral("ClientID"));
+  TField* last = t.FieldByName(QStringLiteral("LastName"));
+  TField* birth = t.FieldByName(QStringLiteral("BirthDate"));
+  qint64 sum = 0;
+  t.DisableControls();
+  for (t.First(); !t.Eof(); t.Next()) {
+    sum += id->AsInteger();
+    sum += last->AsString().size();
+    sum += birth->AsDate().day();
+  }
+  t.EnableControls();
+  return sum;
+}
+
+// The same scan with raw sqlite3 calls (same order, same conversions).
+qint64 scanRaw() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(fixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM CLIENT ORDER BY ClientID, DependentID", -1, &st, nullptr);
+  qint64 sum = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    sum += sqlite3_column_int(st, 0);
+    sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), sqlite3_column_bytes(st, 2))
+               .size();
+    QString d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 12)),
+                                  sqlite3_column_bytes(st, 12));
+    sum += QDate::fromString(d, Qt::ISODate).day();
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return sum;
+}
+
+void BM_OpenFirstScreen(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) {
+    TTable t;
+    t.setDatabaseName(QStringLiteral("dbBENCH"));
+    t.setTableName(QStringLiteral("CLIENT"));
+    t.setIndexName(QStringLiteral("ByName"));
+    t.Open();
+    TDataSource ds;
+    ds.setDataSet(&t);
+    DataSetModel model(&ds);
+    int rows = model.rowCount();
+    for (int r = 0; r < 30; ++r)
+      for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_OpenFirstScreen)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollToMiddle(benchmark::State& state) {
+  fixture();
+  TTable t;
+  t.setDatabaseName(QStringLiteral("dbBENCH"));
+  t.setTableName(QStringLiteral("CLIENT"));
+  t.setIndexName(QStringLiteral("ByName"));
+  t.Open();
+  TDataSource ds;
+  ds.setDataSet(&t);
+  DataSetModel model(&ds);
+  int row = 0;
+  for (auto _ : state) {
+    row = (row + 7919) % kRows;
+    model.reload();
+    for (int r = row; r < row + 30 && r < kRows; ++r) benchmark::DoNotOptimize(model.data(model.index(r, 2)));
+  }
+}
+BENCHMARK(BM_ScrollToMiddle)->Unit(benchmark::kMillisecond);
+
+void BM_FindNearest(benchmark::State& state) {
+  fixture();
+  TTable t;
+  t.setDatabaseName(QStringLiteral("dbBENCH"));
+  t.setTableName(QStringLiteral("CLIENT"));
+  t.setIndexName(QStringLiteral("BySearchName"));
+  t.Open();
+  std::mt19937 rng(7);
+  for (auto _ : state) {
+    QString key = QString::fromLatin1(kLast[rng() % (sizeof(kLast) / sizeof(*kLast))]).left(3);
+    t.FindNearest({key});
+    benchmark::DoNotOptimize(t.FieldByName(QStringLiteral("SearchName"))->AsString());
+  }
+}
+BENCHMARK(BM_FindNearest)->Unit(benchmark::kMicrosecond);
+
+void BM_ScanLayer(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(scanLayer());
+}
+BENCHMARK(BM_ScanLayer)->Unit(benchmark::kMillisecond);
+
+void BM_ScanRaw(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(scanRaw());
+}
+BENCHMARK(BM_ScanRaw)->Unit(benchmark::kMillisecond);
+
+double bestOf(qint64 (*fn)(), int runs) {
+  double best = 1e18;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer t;
+    t.start();
+    benchmark::DoNotOptimize(fn());
+    best = std::min(best, double(t.nsecsElapsed()));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fixture();
+  double layer = bestOf(scanLayer, 3);
+  double raw = bestOf(scanRaw, 3);
+  std::printf("scan_ratio=%.2f\n", layer / raw);
+  return 0;
+}
