@@ -208,8 +208,7 @@ void TForm::SetModalResult(int value) {
 void TForm::checkModalResult() {
   checkQueued_ = false;
   if (modal_ && !modalDone_ && modalResult_ != mrNone && !closing_) {
-    const int wanted = modalResult_;
-    if (Close()) modalResult_ = wanted;
+    Close();  // a refusal resets the modal result to mrNone
   }
 }
 
@@ -219,7 +218,8 @@ int TForm::ShowModal() {
   modal_ = true;
   modalDone_ = false;
   modalResult_ = mrNone;
-  if (const TModalHandler& handler = modalHandler()) {
+  // A copy: a script may replace the handler while this one runs.
+  if (const TModalHandler handler = modalHandler()) {
     show();
     activateWindow();
     const int answer = handler(*this);

@@ -60,7 +60,7 @@ class TfmRecorder : public TForm {
 class TfmEditor : public TRecordForm {
   Q_OBJECT
  public:
-  TfmEditor() {
+  explicit TfmEditor(QWidget* owner = nullptr) : TRecordForm(owner) {
     auto* lay = new QVBoxLayout(this);
     Name = new QLineEdit(this);
     lay->addWidget(Name);
@@ -222,6 +222,32 @@ TEST(Form, RealModalLoopEndsWhenButtonSetsModalResult) {
   EXPECT_EQ(f->ShowModal(), mrOk);
   EXPECT_LT(t.elapsed(), 4000);
   EXPECT_FALSE(f->isVisible());
+  f->Free();
+}
+
+TEST(Form, NestedModalFormsTakeTheNextSteps) {
+  QStringList log;
+  TModalScript script;
+  int inner = -1;
+  script.expect<TfmRecorder>([&](TfmRecorder& f) {
+    // A button of the outer dialog opens a record editor modally.
+    auto* ed = CreateForm<TfmEditor>(&f);
+    ed->EditMode = 2;
+    inner = ed->ShowModal();
+    ed->Free();
+    ClickButton(f.OKBtn);
+    return mrNone;
+  });
+  script.expect<TfmEditor>([](TfmEditor& e) {
+    e.Name->setText("Jones");
+    ClickButton(e.SaveBtn);
+    return mrNone;
+  });
+  auto* f = CreateForm<TfmRecorder>(&log);
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_EQ(inner, mrOk);
+  EXPECT_EQ(script.shown(), QStringList({"TfmRecorder", "TfmEditor"}));
+  EXPECT_EQ(script.pending(), 0);
   f->Free();
 }
 
