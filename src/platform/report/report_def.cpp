@@ -1,0 +1,270 @@
+#include "platform/report/report_def.h"
+
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <cmath>
+
+#include "platform/db/db_error.h"
+#include "platform/format/format.h"
+
+TReportDef::TReportDef(const QString& databaseName, const QString& reportId, QPrinter* printer)
+    : ReportID(reportId), printer_(printer) {
+  CreatedAt = QDateTime::currentDateTime();
+  if (printer_) {
+    XResolution = YResolution = printer_->resolution();
+  }
+  DBreport.setDatabaseName(databaseName);
+  DBreport.setTableName(QStringLiteral("REPORT"));
+  DBreport.setReadOnly(true);
+  DBreport.Open();
+  if (!DBreport.FindKey({reportId})) {
+    // The callers pass known ids; an unknown one is refused rather than
+    // printing with empty fonts and margins.
+    DBreport.Close();
+    throw EDatabaseError(QStringLiteral("Invalid report id"));
+  }
+  DBreport1.setDatabaseName(databaseName);
+  DBreport1.setTableName(QStringLiteral("REPORT1"));
+  DBreport1.setReadOnly(true);
+  DBreport1.Open();
+  DBreport1.SetRange({reportId}, {reportId});
+  DBreport1.First();
+
+  // Margins are single-precision values; pixels come from double(m) * dpi.
+  TopMargin = float(DBreport.FieldByName(QStringLiteral("TopMargin"))->AsFloat());
+  LeftMargin = float(DBreport.FieldByName(QStringLiteral("LeftMargin"))->AsFloat());
+  RightMargin = float(DBreport.FieldByName(QStringLiteral("RightMargin"))->AsFloat());
+  BottomMargin = float(DBreport.FieldByName(QStringLiteral("BottomMargin"))->AsFloat());
+  Orientation = DBreport.FieldByName(QStringLiteral("Orientation"))->AsString() == QLatin1String("L")
+                    ? poLandscape
+                    : poPortrait;
+  JobTitle = QStringLiteral("TARVICO : %1 : %2")
+                 .arg(DBreport.FieldByName(QStringLiteral("ReportID"))->AsString(),
+                      DBreport.FieldByName(QStringLiteral("Description"))->AsString());
+  if (printer_) {
+    printer_->setFullPage(true);
+    printer_->setPageOrientation(Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer_->setDocName(JobTitle);
+    paper_ = printer_->pageLayout().fullRect(QPageLayout::Inch).size();
+  } else {
+    paper_ = Orientation == poLandscape ? QSizeF(11.0, 8.5) : QSizeF(8.5, 11.0);
+  }
+  pages_.title = JobTitle;
+  pages_.paperSize = paper_;
+
+  ApplyTitleFont();
+  MeasureCharCell();
+  ComputePageLayout();
+  CurrentX = marginLeft();
+  CurrentY = marginTop();
+}
+
+TReportDef::~TReportDef() {
+  DBreport1.Close();
+  DBreport.Close();
+  if (printer_) printer_->setDocName(QString());
+}
+
+int TReportDef::PageWidthPixels() const { return int(std::lround(paper_.width() * XResolution)); }
+int TReportDef::PageHeightPixels() const { return int(std::lround(paper_.height() * YResolution)); }
+
+TReportFont TReportDef::font() const {
+  TReportFont f;
+  f.name = FontName.isEmpty() ? QStringLiteral("Arial") : FontName;
+  f.size = FontSize > 0 ? FontSize : 10;
+  f.bold = FontBold;
+  return f;
+}
+
+void TReportDef::SetFontName(const QString& name) {
+  if (name.isEmpty()) return;
+  FontName = name;
+  MeasureCharCell();
+  ComputePageLayout();
+}
+
+void TReportDef::SetFontSize(int points) {
+  if (points <= 0) return;
+  FontSize = points;
+  MeasureCharCell();
+  ComputePageLayout();
+}
+
+void TReportDef::ApplyTitleFont() {
+  SetFontName(DBreport.FieldByName(QStringLiteral("TitleFontName"))->AsString());
+  SetFontSize(DBreport.FieldByName(QStringLiteral("TitleFontSize"))->AsInteger());
+}
+
+void TReportDef::MeasureCharCell() {
+  const TReportFont f = font();
+  const double avg = printing_ ? ReportMetrics::averageCharWidth(f)
+                               : ReportMetrics::textWidth(f, QStringLiteral("X"));
+  CharWidth = std::max(1, int(std::lround(avg * XResolution)));
+  LineHeight = std::max(1, int(std::lround((ReportMetrics::ascent(f) + ReportMetrics::descent(f)) * YResolution)));
+}
+
+void TReportDef::ComputePageLayout() {
+  if (LineHeight <= 0) return;
+  LinesPerPage = (PageHeightPixels() - (marginBottom() + marginTop())) / LineHeight;
+}
+
+void TReportDef::BeginDoc() {
+  pages_.clear();
+  pages_.pages.emplace_back();
+  printing_ = true;
+  aborted_ = false;
+  MeasureCharCell();
+  ComputePageLayout();
+}
+
+void TReportDef::newPrinterPage() {
+  if (!printing_) BeginDoc();
+  pages_.pages.emplace_back();
+}
+
+void TReportDef::EndDoc() {
+  if (!printing_) return;
+  printing_ = false;
+  if (aborted_ || !printer_ || pages_.pageCount() == 0) return;
+  QPainter painter;
+  if (!painter.begin(printer_)) return;
+  for (int p = 1; p <= pages_.pageCount(); ++p) {
+    if (p > 1) printer_->newPage();
+    pages_.render(painter, p, printer_->logicalDpiX(), printer_->logicalDpiY());
+  }
+  painter.end();
+}
+
+void TReportDef::Abort() {
+  aborted_ = true;
+  printing_ = false;
+  pages_.clear();
+}
+
+void TReportDef::text(int x, int y, const QString& s, const QRect& clip) {
+  if (s.isEmpty() || aborted_) return;
+  if (pages_.pages.empty()) pages_.pages.emplace_back();
+  const TReportFont f = font();
+  TDisplayItem it;
+  it.kind = TDisplayItemKind::Text;
+  it.x = double(x) / XResolution;
+  it.y = double(y) / YResolution;
+  it.x2 = it.x + ReportMetrics::textWidth(f, s);
+  it.baseline = it.y + ReportMetrics::ascent(f);
+  it.text = s;
+  it.font = f;
+  if (!clip.isNull())
+    it.clip = QRectF(QPointF(double(clip.left()) / XResolution, double(clip.top()) / YResolution),
+                     QPointF(double(clip.right() + 1) / XResolution, double(clip.bottom() + 1) / YResolution));
+  pages_.pages.back().items.push_back(std::move(it));
+}
+
+int TReportDef::PrintHeader(int y) {
+  CurrentX = marginLeft();
+  const int top = marginTop();
+  if (y == 0 || top >= y) {
+    CurrentY = top;
+    LineNo = 1;
+  } else if (LineNo + 6 >= LinesPerPage) {
+    // A header is never begun with fewer than six free lines left.
+    newPrinterPage();
+    CurrentY = top;
+    LineNo = 1;
+  } else {
+    CurrentY = y;
+  }
+  FontBold = true;
+  FontName = DBreport.FieldByName(QStringLiteral("TitleFontName"))->AsString();
+  FontSize = DBreport.FieldByName(QStringLiteral("TitleFontSize"))->AsInteger();
+  MeasureCharCell();
+  const int pageWidth = PageWidthPixels();
+  auto width = [this](const QString& s) { return int(std::lround(ReportMetrics::textWidth(font(), s) * XResolution)); };
+  if (PrintPageHeader) {
+    text(marginLeft(), CurrentY, FormatDateTime(QStringLiteral("mmmm d\",\" yyyy"), CreatedAt), QRect());
+    text(pageWidth / 2 - width(HeaderLine1) / 2, CurrentY, HeaderLine1, QRect());
+    const QString page = QStringLiteral("Page %1").arg(std::max(1, PageNumber()));
+    text(pageWidth - marginRight() - width(page), CurrentY, page, QRect());
+  }
+  text(marginLeft(), CurrentY + LineHeight, ReportID, QRect());
+  ++LineNo;
+  CurrentY += LineHeight;
+  text(pageWidth / 2 - width(HeaderLine2) / 2, CurrentY, HeaderLine2, QRect());
+  ++LineNo;
+  CurrentY += LineHeight;
+  if (!HeaderLine3.isEmpty()) {
+    text(pageWidth / 2 - width(HeaderLine3) / 2, CurrentY, HeaderLine3, QRect());
+    ++LineNo;
+    CurrentY += LineHeight;
+  }
+  ++LineNo;
+  CurrentY += LineHeight;
+  if (!PrintColumnHeadings) return CurrentY;
+
+  FontBold = false;
+  FontName = DBreport.FieldByName(QStringLiteral("BodyFontName"))->AsString();
+  FontSize = DBreport.FieldByName(QStringLiteral("BodyFontSize"))->AsInteger();
+  MeasureCharCell();
+  ComputePageLayout();
+  CurrentX = marginLeft();
+  for (DBreport1.First(); !DBreport1.Eof(); DBreport1.Next()) {
+    const int w = DBreport1.FieldByName(QStringLiteral("ColumnWidth"))->AsInteger() * CharWidth;
+    DrawAligned(QStringLiteral("Justification1"), DBreport1.FieldByName(QStringLiteral("ColumnTitle1"))->AsString(),
+                QRect(QPoint(CurrentX, CurrentY), QPoint(CurrentX + w - 1, CurrentY + LineHeight - 1)));
+    DrawAligned(QStringLiteral("Justification2"), DBreport1.FieldByName(QStringLiteral("ColumnTitle2"))->AsString(),
+                QRect(QPoint(CurrentX, CurrentY + LineHeight), QPoint(CurrentX + w - 1, CurrentY + 2 * LineHeight - 1)));
+    if (!aborted_) {
+      if (pages_.pages.empty()) pages_.pages.emplace_back();
+      TDisplayItem line;
+      line.kind = TDisplayItemKind::Line;
+      line.x = double(CurrentX) / XResolution;
+      line.x2 = double(CurrentX + w) / XResolution;
+      line.y = line.y2 = double(CurrentY + 2 * LineHeight) / YResolution;
+      line.penWidth = 1.0 / XResolution;
+      pages_.pages.back().items.push_back(std::move(line));
+    }
+    CurrentX += w + CharWidth;
+    QCoreApplication::processEvents();
+  }
+  LineNo += 3;
+  CurrentY += 3 * LineHeight;
+  return CurrentY;
+}
+
+int TReportDef::PrintRow(const QStringList& values) {
+  DBreport1.First();
+  CurrentX = marginLeft();
+  for (const QString& v : values) {
+    if (DBreport1.Eof()) break;
+    const int w = DBreport1.FieldByName(QStringLiteral("ColumnWidth"))->AsInteger();
+    DrawAligned(QStringLiteral("JustifyData"), v,
+                QRect(QPoint(CurrentX, CurrentY), QPoint(CurrentX + w * CharWidth - 1, CurrentY + LineHeight - 1)));
+    CurrentX += (w + 1) * CharWidth;
+    DBreport1.Next();
+  }
+  NewLine();
+  return CurrentY;
+}
+
+int TReportDef::SkipLines(int n) {
+  for (int i = 0; i < n; ++i) NewLine();
+  return CurrentY;
+}
+
+void TReportDef::NewLine() {
+  ++LineNo;
+  CurrentY += LineHeight;
+  if (LineNo > LinesPerPage) {
+    newPrinterPage();
+    PrintHeader(0);
+  }
+}
+
+void TReportDef::DrawAligned(const QString& alignmentField, const QString& s, const QRect& cell) {
+  const QString a = DBreport1.FieldByName(alignmentField)->AsString();
+  const int w = int(std::lround(ReportMetrics::textWidth(font(), s) * XResolution));
+  if (a == QLatin1String("L")) text(cell.left(), cell.top(), s, cell);
+  else if (a == QLatin1String("C")) text(cell.left() + (cell.right() + 1 - cell.left()) / 2 - w / 2, cell.top(), s, cell);
+  else if (a == QLatin1String("R")) text(cell.right() + 1 - w, cell.top(), s, cell);
+}

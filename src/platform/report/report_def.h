@@ -1,0 +1,98 @@
+// The column printer: prints a report laid out by data (a REPORT heading row
+// and its REPORT1 column rows) in printer pixels. The caller gives one list
+// of ready-formatted texts per line; the definition decides where each goes.
+//
+//   TReportDef def("dbSYS", "CRPC", &printer);   // or no printer: 600 dpi Letter
+//   def.HeaderLine1 = ...;
+//   def.BeginDoc();
+//   def.PrintHeader(0);
+//   for (...) def.PrintRow(texts);
+//   def.EndDoc();                                // replays the pages on the printer
+//
+// Every page is recorded into a display list (pixels divided by the
+// resolution), so the printer gets exactly what tests see.
+#pragma once
+
+#include <QDateTime>
+#include <QRect>
+#include <QStringList>
+#include <memory>
+
+#include "platform/db/table.h"
+#include "platform/report/display_list.h"
+#include "platform/report/report_system.h"
+
+class QPrinter;
+
+class TReportDef {
+ public:
+  // Opens REPORT on the report's row and REPORT1 on its columns (read-only),
+  // sets the printer's orientation and job title, applies the title font and
+  // computes the page layout. Database errors reach the caller; a report id
+  // without a REPORT row throws EDatabaseError "Invalid report id".
+  // Without a printer the resolution is 600 dpi on Letter paper.
+  TReportDef(const QString& databaseName, const QString& reportId, QPrinter* printer = nullptr);
+  ~TReportDef();
+  TReportDef(const TReportDef&) = delete;
+  TReportDef& operator=(const TReportDef&) = delete;
+
+  QString ReportID;
+  QString HeaderLine1, HeaderLine2, HeaderLine3;
+  QDateTime CreatedAt;
+  QString FontName;
+  int FontSize = 0;
+  bool FontBold = false;
+  float TopMargin = 0, LeftMargin = 0, RightMargin = 0, BottomMargin = 0;
+  int CurrentX = 0, CurrentY = 0;
+  int XResolution = 600, YResolution = 600;
+  int LinesPerPage = 0, LineNo = 0, LineHeight = 0, CharWidth = 0;
+  bool PrintPageHeader = true;
+  bool PrintColumnHeadings = true;
+  TReportOrientation Orientation = poPortrait;
+  // "TARVICO : <ReportID> : <Description>"
+  QString JobTitle;
+
+  void SetFontName(const QString& name);
+  void SetFontSize(int points);
+  void ApplyTitleFont();
+  void MeasureCharCell();
+  void ComputePageLayout();
+  int PrintHeader(int y);
+  int PrintRow(const QStringList& values);
+  int SkipLines(int n);
+  void NewLine();
+  // Draws the text clipped to the cell, aligned by the named REPORT1 field of
+  // the current column row ("L", "C", "R"; any other value draws nothing).
+  void DrawAligned(const QString& alignmentField, const QString& text, const QRect& cell);
+
+  // ---- the print job ------------------------------------------------------
+  void BeginDoc();
+  // Sends the recorded pages to the printer (when there is one).
+  void EndDoc();
+  // Discards the job; nothing reaches the printer.
+  void Abort();
+  bool Printing() const { return printing_; }
+  bool Aborted() const { return aborted_; }
+  int PageNumber() const { return pages_.pageCount(); }
+  int PageWidthPixels() const;
+  int PageHeightPixels() const;
+  const TDisplayList& Pages() const { return pages_; }
+
+  TTable DBreport;
+  TTable DBreport1;
+
+ private:
+  void newPrinterPage();
+  TReportFont font() const;
+  void text(int x, int y, const QString& s, const QRect& clip);
+  int marginTop() const { return InchesToPixels(TopMargin, YResolution); }
+  int marginBottom() const { return InchesToPixels(BottomMargin, YResolution); }
+  int marginLeft() const { return InchesToPixels(LeftMargin, XResolution); }
+  int marginRight() const { return InchesToPixels(RightMargin, XResolution); }
+
+  QPrinter* printer_ = nullptr;
+  QSizeF paper_{8.5, 11.0};  // as printed, inches
+  TDisplayList pages_;
+  bool printing_ = false;
+  bool aborted_ = false;
+};
