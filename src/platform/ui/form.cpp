@@ -222,6 +222,10 @@ int TForm::ShowModal() {
   if (const TModalHandler handler = modalHandler()) {
     show();
     activateWindow();
+    // Let the activation arrive, so the form is in the state a user would
+    // meet (FormActivate has run) when the script starts.
+    QCoreApplication::processEvents();
+    if (!self) return mrCancel;
     const int answer = handler(*this);
     if (!self) return mrCancel;
     if (!modalDone_ && modalResult_ != mrNone) checkModalResult();
@@ -304,6 +308,7 @@ TModalScript::~TModalScript() { setModalHandler(std::move(previous_)); }
 int TModalScript::run(TForm& f) {
   shown_ << QString::fromLatin1(f.metaObject()->className());
   if (steps_.empty()) {
+    qWarning("TModalScript: no step queued for the modal form %s", f.metaObject()->className());
     unexpected_ << QString::fromLatin1(f.metaObject()->className());
     return mrCancel;
   }

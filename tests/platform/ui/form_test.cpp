@@ -150,6 +150,7 @@ TEST(Form, ModalResultClosesModalFormDrivenByScript) {
   script.expect<TfmRecorder>([](TfmRecorder& f) {
     EXPECT_TRUE(f.IsModal());
     EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.IsActive());
     f.Edit->setText("typed");
     ClickButton(f.OKBtn);
     EXPECT_FALSE(f.isVisible());  // closed by the modal result
