@@ -101,6 +101,11 @@ struct TQuery::Impl {
   };
   std::vector<Op> ops;
   QString firstTableName;
+  // Statement kept between ExecSQL calls of the same text (loops).
+  QString execText;
+  dbi::Translated execTr;
+  std::unique_ptr<dbi::Stmt> execStmt;
+  std::vector<std::pair<QString, QString>> execFiles;  // path, name (locked per run)
 };
 
 TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
@@ -381,6 +386,8 @@ static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vecto
           sqlite3_exec(d.conn->db(), QStringLiteral("DETACH DATABASE %1").arg(a.schema).toUtf8().constData(), nullptr,
                        nullptr, nullptr);
         d.attached.clear();
+        d.execStmt.reset();
+        d.execText.clear();
         d.conn->clearCache();
       }
       TQuery::Impl::Attached a;
@@ -401,6 +408,7 @@ static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vecto
       it = d.attached.insert(key, a);
     }
     d.locks.push_back(std::make_unique<dbi::FileLockRef>(tg.path, false, tg.display));
+    d.execFiles.emplace_back(tg.path, tg.display);
     cols = it->columns;
     if (d.firstTableName.isEmpty()) d.firstTableName = tg.display;
     return it->schema + QLatin1Char('.') + dbi::quoteIdent(it->table);
@@ -430,30 +438,47 @@ static void bindArgs(TQuery& q, dbi::Stmt& s, const dbi::Translated& tr) {
 
 void TQuery::ExecSQL() {
   CheckInactive();
-  QString folder = Directory();
-  std::vector<Token> toks = singleStatement(Text());
-  if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
+  QString text = Text();
   rowsAffected_ = 0;
-  if (runDdl(toks, folder)) {
-    q_->attached.clear();
-    q_->conn.reset();
-    return;
-  }
-  q_->firstTableName.clear();
-  dbi::Translated tr = translateFor(*this, *q_, toks, folder);
   struct Release {
     TQuery::Impl& d;
     ~Release() { d.locks.clear(); }
   } release{*q_};
-  auto st = q_->conn->prepare(tr.sql);
-  if (!st) DatabaseError(QString::fromUtf8(kMsgNoSql));
-  bindArgs(*this, *st, tr);
+  if (!(q_->execStmt && q_->conn && text == q_->execText)) {
+    q_->execStmt.reset();
+    q_->execText.clear();
+    QString folder = Directory();
+    std::vector<Token> toks = singleStatement(text);
+    if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
+    if (runDdl(toks, folder)) {
+      q_->attached.clear();
+      q_->conn.reset();
+      return;
+    }
+    q_->firstTableName.clear();
+    q_->execFiles.clear();
+    q_->execTr = translateFor(*this, *q_, toks, folder);
+    q_->execStmt = q_->conn->prepare(q_->execTr.sql);
+    if (!q_->execStmt) DatabaseError(QString::fromUtf8(kMsgNoSql));
+    q_->execText = text;
+  } else {
+    // Same statement again: lock its tables for this run.
+    for (const auto& [path, name] : q_->execFiles) {
+      if (!QFileInfo::exists(path)) EngineError(DBIERR_NOSUCHTABLE, name);
+      q_->locks.push_back(std::make_unique<dbi::FileLockRef>(path, false, name));
+    }
+  }
+  dbi::Stmt& st = *q_->execStmt;
+  st.reset();
+  bindArgs(*this, st, q_->execTr);
   try {
-    while (st->step()) {
+    while (st.step()) {
     }
   } catch (EDBEngineError& e) {
+    st.reset();
     EngineError(e.ErrorCode(), ContextName(), e.Detail());
   }
+  st.reset();
   rowsAffected_ = sqlite3_changes(q_->conn->db());
 }
 
@@ -472,6 +497,8 @@ void TQuery::InternalOpen() {
   q_->firstTableName.clear();
   q_->ops.clear();
   // A fresh connection per result keeps attachments and the result table tidy.
+  q_->execStmt.reset();
+  q_->execText.clear();
   q_->attached.clear();
   q_->conn.reset();
   dbi::Translated tr = translateFor(*this, *q_, toks, folder);
