@@ -149,7 +149,8 @@ TEST_F(FormStorageTest, MaximisedMdiChildKeepsNormalSize) {
 
 TEST_F(FormStorageTest, WindowDeletedWhileShownDoesNotReachItsCallbacks) {
   // A plain window whose save callback reads its own members.
-  static int saves = 0;
+  static int saves;
+  saves = 0;
   struct Window : QWidget {
     std::vector<int> values{1, 2, 3};
     TFormStorage* st = new TFormStorage(this, "ZipCodeEditorWindow");
