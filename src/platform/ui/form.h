@@ -74,7 +74,8 @@ class TForm : public QDialog {
 
   // What FormClose receives as its action before it changes it: caHide, or
   // caFree for forms inside an MDI frame. The single-instance protocol sets
-  // caFree.
+  // caFree. A modal form is only hidden whatever the action: its opener
+  // frees it after ShowModal returns.
   TCloseAction DefaultCloseAction() const;
   void SetDefaultCloseAction(TCloseAction action) { defaultAction_ = action; hasDefaultAction_ = true; }
 
