@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -22,6 +23,7 @@ QImage& referenceDevice() {
 
 struct Metrics {
   double ascent = 0, descent = 0, lineHeight = 0, avgChar = 0;
+  std::shared_ptr<QFontMetricsF> fm;  // for widths
 };
 
 QString metricsKey(const TReportFont& f) {
@@ -42,6 +44,7 @@ const Metrics& metricsFor(const TReportFont& font) {
   m.descent = fm.descent() / dpi;
   m.lineHeight = fm.lineSpacing() / dpi;
   m.avgChar = fm.averageCharWidth() / dpi;
+  m.fm = std::make_shared<QFontMetricsF>(fm);
   return cache.insert(key, m).value();
 }
 
@@ -102,9 +105,7 @@ void ReportMetrics::ensureFonts() {
 
 double ReportMetrics::textWidth(const TReportFont& font, const QString& text) {
   if (text.isEmpty()) return 0.0;
-  ensureFonts();
-  QFontMetricsF fm(font.qfont(), &referenceDevice());
-  return fm.horizontalAdvance(text) / double(kReferenceDpi);
+  return metricsFor(font).fm->horizontalAdvance(text) / double(kReferenceDpi);
 }
 
 double ReportMetrics::ascent(const TReportFont& font) { return metricsFor(font).ascent; }

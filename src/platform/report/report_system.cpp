@@ -92,8 +92,9 @@ bool TReportSystem::Generate() {
       if (status->CancelRequested) writer.Abort();
     }
   };
+  // Set-up before the first page (fonts, tabs, counters); no printing here.
+  if (OnBeforePrint) OnBeforePrint(writer);
   writer.BeginDoc();
-  if (OnBeforePrint && !writer.Aborted()) OnBeforePrint(writer);
   if (OnPrint && !writer.Aborted()) OnPrint(writer);
   if (status) {
     QCoreApplication::processEvents();

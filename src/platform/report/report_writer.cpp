@@ -79,7 +79,8 @@ void TReportWriter::finishPage() {
 }
 
 void TReportWriter::NewPage() {
-  if (aborted_ || docEnded_) return;
+  // A page event that asks for a new page would never end; it prints on.
+  if (aborted_ || docEnded_ || inEvent_ > 0) return;
   if (page_ == 0) {
     startPage();
     return;

@@ -37,7 +37,7 @@ class TReportWriter {
   // Finishes the last page (runs the page footer).
   void EndDoc();
   // Ends the page (footer), starts the next one (header); the cursor goes to
-  // the top-left of the section.
+  // the top-left of the section. Ignored inside the page events.
   void NewPage();
   int CurrentPage() const { return page_; }
   double PageWidth() const { return out_.paperSize.width(); }

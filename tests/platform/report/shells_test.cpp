@@ -5,6 +5,7 @@
 #include "platform/report/report_system.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -297,4 +298,27 @@ TEST_F(ShellFixture, CancelFromTheStatusWindowStopsTheRunAndKeepsNoPages) {
   EXPECT_TRUE(rs.Cancelled());
   EXPECT_EQ(rs.PageCount(), 0);
   EXPECT_LT(rowsPrinted, 500);
+}
+
+TEST_F(ShellFixture, ThousandsOfRowsGenerateQuickly) {
+  int row = 0;
+  TDetailShell shell;
+  shell.Eof = [&] { return row >= 5000; };
+  shell.OnBodyBefore = [](TReportWriter& w) {
+    for (int i = 0; i < 8; ++i) w.SetTab(0.5 + i * 1.25, i % 2 ? pjRight : pjLeft, 1.2);
+  };
+  shell.OnBodyHeader = [](TReportWriter& w) { w.Println(QStringLiteral("\tA\tB\tC\tD\tE\tF\tG\tH")); };
+  shell.OnRowPrint = [&](TReportWriter& w) {
+    w.EnsureLines(1);
+    for (int i = 0; i < 8; ++i) w.PrintTab(QStringLiteral("cell %1-%2").arg(row).arg(i));
+    w.NewLine();
+  };
+  shell.OnRowAfter = [&](TReportWriter&, bool&) { ++row; };
+  rs.OnPrint = [&](TReportWriter& w) { shell.Execute(w); };
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(rs.Generate());
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_GT(rs.PageCount(), 50);
+  EXPECT_EQ(rs.DisplayList().find(QStringLiteral("cell 4999-7")).size(), 1u);
 }

@@ -210,3 +210,17 @@ TEST_F(WriterFixture, LinesBoxesAndImages) {
   EXPECT_EQ(page.pixelColor(75, 175), QColor(Qt::red));
   EXPECT_EQ(page.pixelColor(300, 500), QColor(Qt::white));
 }
+
+TEST_F(WriterFixture, NewPageInsideAPageEventIsIgnored) {
+  int headers = 0;
+  w->OnPrintHeader = [&](TReportWriter& r) {
+    ++headers;
+    r.NewPage();  // would recurse for ever
+    r.Println(QStringLiteral("head"));
+  };
+  w->BeginDoc();
+  w->NewPage();
+  w->EndDoc();
+  EXPECT_EQ(headers, 2);
+  EXPECT_EQ(list.pageCount(), 2);
+}
