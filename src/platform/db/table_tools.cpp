@@ -90,7 +90,14 @@ TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& p
   dbi::TableSchema s = dbi::readSchema(*src);
   QString tmp = path + QStringLiteral(".rebuild");
   QFile::remove(tmp);
-  dbi::createTableFile(tmp, s.table, s.fields, s.indexes);
+  // The new file gets every index the table should have, also ones lost.
+  TIndexDefs indexes;
+  for (const TIndexDef& d : s.catalog) indexes.Add(d.Name, d.Fields, d.Options);
+  for (const TIndexDef& d : s.indexes)
+    if (!indexes.Find(d.Options & ixPrimary ? QString() : d.Name) ||
+        (!(d.Options & ixPrimary) && d.Name.isEmpty()))
+      indexes.Add(d.Name, d.Fields, d.Options);
+  dbi::createTableFile(tmp, s.table, s.fields, indexes);
   QString folder = fi.absolutePath();
   QString kvPath = dbi::tableFilePath(folder, QStringLiteral("KEYVIOL"));
   try {

@@ -108,6 +108,17 @@ TableSchema readSchema(Connection& c) {
   // Secondary indexes from the catalogue, by number.
   QStringList known;
   if (catalogExists(c)) {
+    Stmt& all = c.cached(QStringLiteral("SELECT Name, Slot, Fields, Options FROM \"%1\" ORDER BY Slot")
+                             .arg(QLatin1String(kIndexCatalog)));
+    StmtUse u(all);
+    while (all.step()) {
+      int slot = int(all.int64(1));
+      TIndexDef& d = s.catalog.Add(slot < 0 ? QString() : all.text(0), all.text(2),
+                                   slot < 0 ? (ixPrimary | ixUnique) : TIndexOptions(all.int64(3)) & ~ixPrimary);
+      d.Slot = slot;
+    }
+  }
+  if (catalogExists(c)) {
     Stmt& st = c.cached(QStringLiteral("SELECT Name, Slot, Fields, Options FROM \"%1\" WHERE Slot >= 0 ORDER BY Slot")
                             .arg(QLatin1String(kIndexCatalog)));
     std::vector<std::tuple<QString, int, QString, int>> rows;

@@ -20,6 +20,9 @@ struct TableSchema {
   TIndexDefs indexes;   // primary (when present) then secondary by slot
   QStringList primaryFields;
   bool hasPrimary = false;
+  // Every index the catalogue records, present in the file or not (what a
+  // rebuild restores).
+  TIndexDefs catalog;
 };
 
 // "CLIENT", "client.db" -> "CLIENT" (upper case, no extension).
