@@ -1,5 +1,7 @@
 #include "platform/report/table_printer.h"
 
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
 #include "platform/format/format.h"
 #include "platform/report/report_shells.h"
 
@@ -64,6 +66,13 @@ TTableColumn& TTablePrinter::AddColumn(const QString& heading, double width, TPr
   return Columns.back();
 }
 
+TTableColumn& TTablePrinter::AddField(const QString& fieldName, double width, TPrintJustify justify,
+                                      const QString& mask, bool total) {
+  TTableColumn& c = AddColumn(fieldName, width, justify, mask, total);
+  c.FieldName = fieldName;
+  return c;
+}
+
 QString TTablePrinter::CellText(const TReportWriter& w, int column, const QVariant& value) const {
   if (column < 0 || column >= int(Columns.size()) || !value.isValid() || value.isNull()) return QString();
   const TTableColumn& c = Columns[column];
@@ -100,8 +109,24 @@ void TTablePrinter::Execute(TReportWriter& w) {
   rows_ = 0;
   if (!UseWriterFont) w.SetFontObject(Font);
   const TReportFont rowFont = w.Font();
+  std::function<bool(QVariantList&)> next = NextRow;
+  bool firstRow = true;
+  if (!next && DataSet) {
+    next = [this, &firstRow](QVariantList& out) {
+      if (firstRow) DataSet->First();
+      else DataSet->Next();
+      firstRow = false;
+      if (DataSet->Eof()) return false;
+      out.clear();
+      for (const TTableColumn& c : Columns) {
+        TField* f = c.FieldName.isEmpty() ? nullptr : DataSet->FindField(c.FieldName);
+        out << (f ? f->Value() : QVariant());
+      }
+      return true;
+    };
+  }
   QVariantList row;
-  bool haveRow = NextRow && NextRow(row);
+  bool haveRow = next && next(row);
 
   TDetailShell shell;
   shell.Eof = [&] { return !haveRow; };
@@ -134,7 +159,7 @@ void TTablePrinter::Execute(TReportWriter& w) {
   };
   shell.OnRowAfter = [&](TReportWriter&, bool&) {
     row.clear();
-    haveRow = NextRow && NextRow(row);
+    haveRow = next && next(row);
   };
   shell.OnBodyFooter = [&](TReportWriter& r) {
     bool any = false;

@@ -18,7 +18,11 @@ struct TTableColumn {
   // it is. Dates print in the short date format.
   QString Mask;
   bool Total = false;
+  // The dataset column the values come from (with DataSet).
+  QString FieldName;
 };
+
+class TDataSet;
 
 class TTablePrinter {
  public:
@@ -43,9 +47,16 @@ class TTablePrinter {
   // The data: fills one row (a value per column) and returns true, or
   // returns false at the end.
   std::function<bool(QVariantList& row)> NextRow;
+  // Or a dataset: every row from the first to the last, one value per
+  // column from the column's FieldName (a missing field prints nothing).
+  // The dataset is left after its last row.
+  TDataSet* DataSet = nullptr;
 
   TTableColumn& AddColumn(const QString& heading, double width, TPrintJustify justify = pjLeft,
                           const QString& mask = QString(), bool total = false);
+  // A column over a dataset field.
+  TTableColumn& AddField(const QString& fieldName, double width, TPrintJustify justify = pjLeft,
+                         const QString& mask = QString(), bool total = false);
 
   // Prints every row at the writer's cursor, then the totals line when a
   // column has totals.

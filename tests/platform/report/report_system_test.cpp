@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "platform/db/table.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_setup_dialog.h"
 #include "platform/report/report_shells.h"
@@ -341,4 +342,41 @@ TEST_F(TableFixture, NumbersThatDoNotFitBecomeAStarAndLongTextsWrap) {
     EXPECT_LE(it.x2 - it.x, 0.9 + 1e-9) << it.text.toStdString();
   }
   EXPECT_GE(pieces, 3);
+}
+
+TEST(TablePrinterDataSetTest, PrintsEveryRowOfADataSet) {
+  TempDir dir;
+  TTable t;
+  t.setDatabaseName(dir.path());
+  t.setTableName(QStringLiteral("PRBALHST"));
+  t.FieldDefs().Add(QStringLiteral("BalanceDate"), ftDate);
+  t.FieldDefs().Add(QStringLiteral("UnitValue"), ftFloat);
+  t.FieldDefs().Add(QStringLiteral("Units"), ftFloat);
+  t.FieldDefs().Add(QStringLiteral("Balance"), ftCurrency);
+  t.IndexDefs().Add(QString(), QStringLiteral("BalanceDate"), ixPrimary);
+  t.CreateTable();
+  t.Open();
+  t.AppendRecord({QDate(2026, 3, 31), 10.5, 100.0, 1050.0});
+  t.AppendRecord({QDate(2026, 6, 30), 11.0, 100.0, 1100.0});
+  t.AppendRecord({QDate(2026, 9, 30), QVariant(), 100.0, QVariant()});
+
+  TReportSystem rs;
+  rs.ShowStatus = false;
+  TTablePrinter table;
+  table.AddField(QStringLiteral("BalanceDate"), 1.0);
+  table.AddField(QStringLiteral("UnitValue"), 1.0, pjRight, QStringLiteral("\"$\"###,###.00####"));
+  table.AddField(QStringLiteral("Units"), 1.5, pjRight, QStringLiteral("###,###,###,###.00####"));
+  table.AddField(QStringLiteral("Balance"), 2.0, pjRight, QStringLiteral("\"$\"###,###,###,###.00"));
+  table.AddField(QStringLiteral("NoSuchField"), 1.0);
+  table.DataSet = &t;
+  rs.OnPrint = [&](TReportWriter& w) { table.Execute(w); };
+  ASSERT_TRUE(rs.Generate());
+  EXPECT_EQ(table.RowCount(), 3);
+  const QStringList texts = rs.DisplayList().texts(1);
+  EXPECT_EQ(texts.mid(0, 5), QStringList({"BalanceDate", "UnitValue", "Units", "Balance", "NoSuchField"}));
+  EXPECT_EQ(texts.mid(5, 4), QStringList({"3/31/2026", "$10.50", "100.00", "$1,050.00"}));
+  EXPECT_EQ(texts.mid(13), QStringList({"9/30/2026", "100.00"}));  // empty values print nothing
+  EXPECT_TRUE(t.Eof());
+  // No totals column, no totals line.
+  EXPECT_TRUE(rs.DisplayList().find(QStringLiteral("Totals:")).empty());
 }
