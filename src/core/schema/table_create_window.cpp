@@ -1,7 +1,6 @@
 #include "core/schema/table_create_window.h"
 
 #include <QButtonGroup>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/dialogs/progress_window.h"
 #include "core/schema/create_tables.h"
 #include "platform/db/db_error.h"
 #include "platform/ui/busy_cursor.h"
@@ -33,32 +33,9 @@ const Item kItems[] = {
     {"&Shared", "Shared", schema::Database::SHARED},
 };
 
-// The small borderless progress window of a run: a gauge filling it and a
-// centred status label on a bevelled panel.
-class ProgressWindow : public QFrame {
- public:
-  explicit ProgressWindow(QWidget* owner)
-      : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint) {
-    setObjectName(QStringLiteral("fmProgress"));
-    setFrameShape(QFrame::Panel);
-    setFrameShadow(QFrame::Raised);
-    auto* layout = new QVBoxLayout(this);
-    Gauge1 = new QProgressBar(this);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setRange(0, 100);
-    Gauge1->setValue(0);
-    StatusLabel = new QLabel(this);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    StatusLabel->setAlignment(Qt::AlignCenter);
-    StatusLabel->setFrameShape(QFrame::Panel);
-    StatusLabel->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(Gauge1);
-    layout->addWidget(StatusLabel);
-    setCursor(Qt::WaitCursor);
-    resize(320, 70);
-  }
-  QProgressBar* Gauge1;
-  QLabel* StatusLabel;
+// Frees the progress window however the run ends.
+struct FreeForm {
+  void operator()(TForm* f) const { f->Free(); }
 };
 
 }  // namespace
@@ -147,7 +124,7 @@ void TfmTableCreate::OKBtnClick() {
   const int item = ItemIndex();
   if (item < 0) return;
 
-  auto progress = std::make_unique<ProgressWindow>(this);
+  std::unique_ptr<TfmProgress, FreeForm> progress(CreateForm<TfmProgress>(this));
   int gauge = 0;
   progress->Gauge1->setValue(gauge);
   progress->StatusLabel->setText(QStringLiteral("Creating Tables"));

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/dialogs/progress_window.h"
 #include "core/schema/catalogue.h"
 #include "core/schema/table_create_window.h"
 #include "platform/db/db_error.h"
@@ -82,6 +83,16 @@ TEST_F(TableCreateWindowTest, ShowsItsControlsAndFollowsTheChosenDatabasesFolder
 }
 
 TEST_F(TableCreateWindowTest, SharedIntoATypedFolderStepsTheGaugeByQuarters) {
+  QStringList shownWhileRunning;
+  QObject::connect(form, &TfmTableCreate::gaugeChanged, [&](int g) {
+    auto* progress = form->findChild<TfmProgress*>();
+    if (progress && progress->isVisible())
+      shownWhileRunning << QStringLiteral("%1 %2 %3")
+                               .arg(progress->StatusLabel->text())
+                               .arg(progress->Gauge1->value())
+                               .arg(progress->Gauge1->maximum());
+    (void)g;
+  });
   form->DatabaseItems[3]->click();
   const QString typed = tmp.mkdir("elsewhere");
   form->dbPath->setText(typed);
@@ -90,12 +101,15 @@ TEST_F(TableCreateWindowTest, SharedIntoATypedFolderStepsTheGaugeByQuarters) {
   EXPECT_EQ(filesIn(typed), QStringList({"CUSIP.DB", "ICLASS.DB", "RECCODE.DB", "ZIPCODE.DB"}));
   EXPECT_TRUE(filesIn(folders["Shared"]).isEmpty());
   EXPECT_EQ(gauge, QList<int>({0, 25, 50, 75, 100}));
+  EXPECT_EQ(shownWhileRunning,
+            QStringList({"Creating Tables 0 100", "Creating Tables 25 100", "Creating Tables 50 100",
+                         "Creating Tables 75 100", "Creating Tables 100 100"}));
   // No completion message; the dialog stays open for another run, with the
   // progress window gone and the cursor back.
   EXPECT_TRUE(dialogs.messages().empty());
   EXPECT_TRUE(errors.isEmpty());
   EXPECT_TRUE(form->isVisible());
-  EXPECT_TRUE(form->findChildren<QProgressBar*>().isEmpty());
+  EXPECT_EQ(form->findChild<TfmProgress*>(), nullptr);
   EXPECT_FALSE(BusyCursorShown());
 }
 
