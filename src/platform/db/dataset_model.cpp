@@ -4,6 +4,12 @@ DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTabl
   connect(source_, &TDataSource::dataSetChanged, this, &DataSetModel::reload);
   connect(source_, &TDataSource::layoutChanged, this, &DataSetModel::reload);
   connect(source_, &TDataSource::activeChanged, this, &DataSetModel::reload);
+  connect(source_, &TDataSource::stateChanged, this, [this] {
+    TDataSet* ds = source_->DataSet();
+    bool inserting = ds && ds->State() == dsInsert;
+    if (inserting != insertRowShown_) reload();
+  });
+  connect(source_, &TDataSource::scrolled, this, [this] { currentRow_ = -2; });
   connect(source_, &TDataSource::dataChanged, this, [this](TField* f) {
     // A field of the current record changed while editing: repaint its row.
     if (!f) return;
@@ -25,6 +31,7 @@ void DataSetModel::setColumns(const QStringList& fieldNames) {
 
 void DataSetModel::reload() {
   beginResetModel();
+  currentRow_ = -2;
   fieldCache_.clear();
   blocks_.clear();
   rowCount_ = -1;
@@ -50,7 +57,8 @@ int DataSetModel::rowCount(const QModelIndex& parent) const {
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active()) return 0;
   if (rowCount_ < 0) rowCount_ = ds->RecordCount();
-  return rowCount_;
+  insertRowShown_ = ds->State() == dsInsert;
+  return rowCount_ + (insertRowShown_ ? 1 : 0);
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const {
@@ -83,7 +91,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (!f) return QVariant();
   TDataSet* ds = source_->DataSet();
   // The row being edited shows the edit buffer.
-  bool editingRow = (ds->State() == dsEdit) && index.row() == currentRow();
+  bool editingRow = (ds->State() == dsEdit || ds->State() == dsInsert) && index.row() == currentRow();
   QVariant v;
   if (editingRow) {
     v = f->Value();
@@ -145,8 +153,14 @@ QVariant DataSetModel::valueAt(int row, const QString& fieldName) const {
 
 int DataSetModel::currentRow() const {
   TDataSet* ds = source_->DataSet();
-  if (!ds || !ds->Active() || ds->IsEmpty()) return -1;
-  return ds->RecNo() - 1;
+  if (!ds || !ds->Active()) return -1;
+  if (ds->State() == dsInsert) {
+    if (rowCount_ < 0) rowCount_ = ds->RecordCount();
+    return rowCount_;
+  }
+  if (ds->IsEmpty()) return -1;
+  if (currentRow_ == -2) currentRow_ = ds->RecNo() - 1;
+  return currentRow_;
 }
 
 void DataSetModel::moveToRow(int row) {

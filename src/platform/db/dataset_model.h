@@ -9,7 +9,8 @@
 //
 // DisplayRole gives the field's DisplayText, EditRole its Value; the header
 // shows DisplayLabel. setData puts the dataset into edit state (AutoEdit) and
-// assigns the field; the caller posts.
+// assigns the field; the caller posts. While the dataset inserts, the new
+// record shows as an extra last row.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -57,4 +58,6 @@ class DataSetModel : public QAbstractTableModel {
   mutable int rowCount_ = -1;
   mutable QHash<int, std::vector<TRecordData>> blocks_;
   mutable int fetched_ = 0;
+  mutable int currentRow_ = -2;  // -2: not known
+  mutable bool insertRowShown_ = false;
 };

@@ -106,6 +106,8 @@ struct TQuery::Impl {
   dbi::Translated execTr;
   std::unique_ptr<dbi::Stmt> execStmt;
   std::vector<std::pair<QString, QString>> execFiles;  // path, name (locked per run)
+  // A live result keeps its table open (shared) like a table would.
+  std::unique_ptr<dbi::FileLockRef> liveLock;
 };
 
 TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
@@ -499,6 +501,7 @@ void TQuery::InternalOpen() {
   // A fresh connection per result keeps attachments and the result table tidy.
   q_->execStmt.reset();
   q_->execText.clear();
+  q_->execFiles.clear();
   q_->attached.clear();
   q_->conn.reset();
   dbi::Translated tr = translateFor(*this, *q_, toks, folder);
@@ -606,6 +609,9 @@ void TQuery::InternalOpen() {
   if (liveOk) {
     q_->baseTable = tr.firstTable;
     q_->baseColumns = origins;
+    if (!q_->execFiles.empty())
+      q_->liveLock = std::make_unique<dbi::FileLockRef>(q_->execFiles.front().first, false,
+                                                        q_->execFiles.front().second);
   }
   BindFields(defs, {});
   if (liveOk) {
@@ -617,6 +623,7 @@ void TQuery::InternalOpen() {
 
 void TQuery::InternalClose() {
   q_->locks.clear();
+  q_->liveLock.reset();
   q_->ops.clear();
   q_->live = false;
 }

@@ -127,4 +127,11 @@ TEST_F(RangeTest, ModelReadsOnlyTheRowsShown) {
   EXPECT_EQ(t.State(), dsEdit);
   t.Post();
   EXPECT_EQ(model.data(model.index(500, 2)).toString(), "$12.50");
+  // A record being inserted shows as an extra last row.
+  t.Append();
+  EXPECT_EQ(model.rowCount(), 1001);
+  t.FieldByName("LastName")->setAsString("New");
+  EXPECT_EQ(model.data(model.index(1000, 1)).toString(), "New");
+  t.Cancel();
+  EXPECT_EQ(model.rowCount(), 1000);
 }
