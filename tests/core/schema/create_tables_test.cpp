@@ -291,3 +291,36 @@ TEST_F(CreateTablesTest, TableFilesOpenInTheSqliteClientWithTheirColumnsAndIndex
     EXPECT_TRUE(sqlite3(file, "PRAGMA integrity_check").trimmed() == "ok");
   }
 }
+
+TEST_F(CreateTablesTest, SystemTablesAndMailingListsComeFromTheSameDefinitions) {
+  const auto installed = TablesOf(Database::SYS, Maker::Installer);
+  const CreateResult r = CreateTables(folder(), installed);
+  EXPECT_EQ(r.tablesMade, QStringList({"AGENT", "LABELS", "ENVELOPE", "REPORT", "REPORT1"}));
+  TTable agent;
+  agent.setDatabaseName(folder());
+  agent.setTableName("AGENT");
+  EXPECT_FALSE(agent.hasPrimaryIndex());
+  agent.Open();
+  EXPECT_EQ(agent.FieldByName("Signature")->DataType(), ftGraphic);
+  agent.Close();
+  TTable labels;
+  labels.setDatabaseName(folder());
+  labels.setTableName("LABELS");
+  labels.Open();
+  EXPECT_EQ(labels.FieldByName("LabelHeight")->DataType(), ftFloat);
+  labels.Close();
+
+  // A mailing list: the layout under a name the user chose, blanks and all.
+  CreateResult list;
+  EnsureTable(folder(), MassMailTableDef(), list, "Leads 2024");
+  EXPECT_EQ(list.tablesMade, QStringList({"Leads 2024"}));
+  TTable leads;
+  leads.setDatabaseName(folder());
+  leads.setTableName("Leads 2024");
+  EXPECT_TRUE(leads.Exists());
+  EXPECT_TRUE(leads.hasPrimaryIndex());
+  EXPECT_TRUE(leads.hasIndex(2));
+  leads.Open();
+  EXPECT_EQ(leads.FieldByName("ClientID")->DataType(), ftAutoInc);
+  EXPECT_EQ(leads.FieldCount(), 24);
+}
