@@ -83,6 +83,11 @@ bool TReportSystem::Generate() {
 
   TReportWriter writer(*list, MarginLeft, MarginTop, MarginRight, MarginBottom);
   writer_ = &writer;
+  // An error inside the report's code leaves the run without a writer.
+  struct WriterReset {
+    TReportWriter*& w;
+    ~WriterReset() { w = nullptr; }
+  } reset{writer_};
   writer.OnPrintHeader = OnPrintHeader;
   writer.OnPrintFooter = OnPrintFooter;
   writer.OnPageStarted = [&](int page) {

@@ -12,6 +12,8 @@
 #include <QSpinBox>
 
 #include "platform/db/table.h"
+#include "platform/report/print_status.h"
+#include <QApplication>
 #include "platform/report/report_preview.h"
 #include "platform/report/report_setup_dialog.h"
 #include "platform/report/report_shells.h"
@@ -379,4 +381,21 @@ TEST(TablePrinterDataSetTest, PrintsEveryRowOfADataSet) {
   EXPECT_TRUE(t.Eof());
   // No totals column, no totals line.
   EXPECT_TRUE(rs.DisplayList().find(QStringLiteral("Totals:")).empty());
+}
+
+TEST(ReportSystemTest, AnErrorInTheReportCodeReachesTheCallerAndClosesTheStatus) {
+  TReportSystem rs;
+  rs.ShowStatus = true;
+  rs.OnPrint = [](TReportWriter& w) {
+    w.Println(QStringLiteral("first"));
+    throw std::runtime_error("Record locked by another user.");
+  };
+  EXPECT_THROW(rs.Generate(), std::runtime_error);
+  EXPECT_EQ(rs.Writer(), nullptr);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<TfrmPrintStatus*>(top) && top->isVisible());
+  // The run is usable again.
+  rs.OnPrint = [](TReportWriter& w) { w.Println(QStringLiteral("second")); };
+  EXPECT_TRUE(rs.Generate());
+  EXPECT_EQ(rs.DisplayList().texts(1), QStringList({"second"}));
 }
