@@ -14,7 +14,6 @@
 #include "core/schema/create_tables.h"
 #include "platform/db/db_error.h"
 #include "platform/ui/busy_cursor.h"
-#include "platform/ui/dialogs.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/paths.h"
 
