@@ -220,7 +220,7 @@ bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r) const {
   const int n = int(columns.size());
   r.cells.resize(size_t(n));
   r.bytes.clear();
-  r.bytes.reserve(256);
+  r.bytes.reserve(512);
   for (int i = 0; i < n; ++i) {
     dbi::Cell& c = r.cells[size_t(i)];
     c.type = static_cast<unsigned char>(sqlite3_column_type(st, i + 1));
@@ -628,7 +628,7 @@ int TDataSet::MoveBy(int distance) {
         break;
       }
       int chunk = c.forwardChunk;
-      c.forwardChunk = std::min(c.forwardChunk * 2, 1024);
+      c.forwardChunk = std::min(c.forwardChunk * 2, 2048);
       Rec anchor = c.win.back();
       auto rows = c.fetch(true, &anchor, false, chunk);
       if (int(rows.size()) < chunk) c.winAtEnd = true;
@@ -693,6 +693,13 @@ int TDataSet::RecordCount() const {
     c.fetchOffset(0, 0);
     c.recordCount = int(c.filteredIds.size());
     return c.recordCount;
+  }
+  if (c.where.isEmpty() && !c.fastCountSql.isEmpty()) {
+    QVariant n = c.conn->scalar(c.fastCountSql);
+    if (n.isValid() && n.toLongLong() >= 0) {
+      c.recordCount = n.toInt();
+      return c.recordCount;
+    }
   }
   QString sql = QStringLiteral("SELECT count(*) FROM ") + c.from;
   if (!c.where.isEmpty()) sql += QStringLiteral(" WHERE ") + c.where;

@@ -102,6 +102,7 @@ void TTable::InternalOpen() {
     c_->conn = conn;
     c_->from = dbi::quoteIdent(s.table);
     c_->table = c_->from;
+    c_->fastCountSql = dbi::rowCounterSql(*conn);
     c_->readOnly = readOnly_;
     c_->columns.clear();
     c_->types.clear();

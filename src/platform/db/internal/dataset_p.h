@@ -12,10 +12,14 @@
 namespace dbi {
 
 struct Cell {
-  qint64 i = 0;
-  double d = 0;
-  int off = 0, len = 0;
+  union {
+    qint64 i;
+    double d;
+    int off;  // text and blob: bytes [off, off+len) of the row
+  };
+  int len = 0;
   unsigned char type = SQLITE_NULL;
+  Cell() : i(0) {}
 };
 
 struct Rec {
@@ -45,6 +49,7 @@ struct TDataSetCursor {
   std::shared_ptr<dbi::Connection> conn;
   QString from;                 // qualified table to read
   QString table;                // qualified table to write (usually = from)
+  QString fastCountSql;         // row count of the whole table without counting
   QStringList columns;          // stored columns in field order
   std::vector<TFieldType> types;
   std::vector<bool> keyColumn;  // primary-key columns keep empty text

@@ -172,6 +172,27 @@ void installAutoInc(Connection& c, const QString& table, const QString& column) 
              .arg(trig, quoteIdent(table), quoteIdent(column), QLatin1String(kSeqTable), lit));
 }
 
+void installRowCounter(Connection& c, const QString& table) {
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (Name TEXT PRIMARY KEY, Seq INTEGER)")
+             .arg(QLatin1String(kSeqTable)));
+  c.exec(QStringLiteral("INSERT OR REPLACE INTO \"%1\" (Name, Seq) VALUES ('__rows', (SELECT count(*) FROM %2))")
+             .arg(QLatin1String(kSeqTable), quoteIdent(table)));
+  c.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"__corvanta_rows_ins\" AFTER INSERT ON %1 BEGIN "
+                        "UPDATE \"%2\" SET Seq = Seq + 1 WHERE Name = '__rows'; END")
+             .arg(quoteIdent(table), QLatin1String(kSeqTable)));
+  c.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"__corvanta_rows_del\" AFTER DELETE ON %1 BEGIN "
+                        "UPDATE \"%2\" SET Seq = Seq - 1 WHERE Name = '__rows'; END")
+             .arg(quoteIdent(table), QLatin1String(kSeqTable)));
+}
+
+QString rowCounterSql(Connection& c) {
+  QVariant n = c.scalar(QStringLiteral(
+      "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('__corvanta_rows_ins', "
+      "'__corvanta_rows_del')"));
+  if (n.toInt() != 2) return QString();
+  return QStringLiteral("SELECT Seq FROM \"%1\" WHERE Name = '__rows'").arg(QLatin1String(kSeqTable));
+}
+
 void createTableFile(const QString& path, const QString& tableName, const TFieldDefs& fields,
                      const TIndexDefs& indexes) {
   QFileInfo fi(path);
@@ -197,6 +218,7 @@ void createTableFile(const QString& path, const QString& tableName, const TField
     for (const TFieldDef& f : fields)
       if (f.DataType == ftAutoInc || f.Declared.trimmed().compare(QLatin1String("AUTOINC"), Qt::CaseInsensitive) == 0)
         installAutoInc(*c, name, f.Name);
+    installRowCounter(*c, name);
     if (const TIndexDef* p = indexes.Primary()) addIndex(*c, s, QString(), p->Fields, ixPrimary);
     for (const TIndexDef& d : indexes)
       if (!(d.Options & ixPrimary)) addIndex(*c, s, d.Name, d.Fields, d.Options);

@@ -43,6 +43,11 @@ bool hasPrimaryIndex(Connection& c);
 // Adds a column (ALTER TABLE ... ADD) with its declared type.
 void addColumn(Connection& c, const TableSchema& schema, const QString& name, const QString& declared);
 void installAutoInc(Connection& c, const QString& table, const QString& column);
+// A row counter kept by triggers, so a table's size is known without
+// counting (grids over large tables open at once).
+void installRowCounter(Connection& c, const QString& table);
+// The SQL that reads the counter, or empty when the file has none.
+QString rowCounterSql(Connection& c);
 
 // Advisory open locks on table files: shared for every open, exclusive for
 // exclusive opens. They work between processes and within this one.
