@@ -1001,6 +1001,7 @@ void TDataSet::Insert() {
   state_ = dsInsert;
   modified_ = false;
   try {
+    InitNewRecord();
     if (OnNewRecord) OnNewRecord(*this);
   } catch (...) {
     state_ = dsBrowse;

@@ -204,6 +204,8 @@ class TDataSet {
   virtual void InternalUpdate(qint64 rowid, const std::vector<QVariant>& values,
                               const std::vector<bool>& changed);
   virtual void InternalDelete(qint64 rowid);
+  // Fills a new record before OnNewRecord (detail tables: the master's key).
+  virtual void InitNewRecord() {}
   // A name for error messages (table name).
   virtual QString ContextName() const { return Name; }
   // Called when ranges, index or filter change: re-fetch from the first row.

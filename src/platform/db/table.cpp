@@ -502,6 +502,20 @@ QString TTable::ExtraWhere(std::vector<QVariant>& args) const {
   return parts.join(QStringLiteral(" AND "));
 }
 
+void TTable::InitNewRecord() {
+  // A new detail row starts with its master's key.
+  if (!master_ || !master_->DataSource()) return;
+  TDataSet* m = master_->DataSource()->DataSet();
+  if (!m || !m->Active()) return;
+  QStringList mfields = SplitFieldNames(masterFields_);
+  QStringList fields = currentIndexFields();
+  for (int i = 0; i < mfields.size(); ++i) {
+    TField* mf = m->FindField(mfields[i]);
+    TField* df = FindField(i < fields.size() ? fields[i] : mfields[i]);
+    if (mf && df && !df->ReadOnly()) df->setValue(mf->Value());
+  }
+}
+
 // --- file operations
 
 bool TTable::Exists() const {

@@ -125,6 +125,7 @@ class TTable : public TDBDataSet {
   void InternalClose() override;
   QString ExtraWhere(std::vector<QVariant>& args) const override;
   QString ContextName() const override { return tableName_; }
+  void InitNewRecord() override;
 
  private:
   void applyOrder();

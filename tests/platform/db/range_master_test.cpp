@@ -89,6 +89,13 @@ TEST_F(RangeTest, MasterDetailAcrossDatabases) {
   EXPECT_EQ(detail.FieldByName("Agent")->AsString(), "A321");
   master.EnableControls();
   EXPECT_EQ(detail.FieldByName("Agent")->AsString(), "A211");
+  // A new detail row starts with the master's key.
+  detail.Append();
+  EXPECT_EQ(detail.FieldByName("ClientID")->AsInteger(), 2);
+  EXPECT_EQ(detail.FieldByName("DependentID")->AsInteger(), 1);
+  detail.FieldByName("SequenceNo")->setAsInteger(9);
+  detail.Post();
+  EXPECT_EQ(detail.RecordCount(), 4);
   master.Close();
   EXPECT_TRUE(detail.IsEmpty());
   Session.DeleteAlias("dbOTHER");
