@@ -1,0 +1,470 @@
+#include "backup/archive_format.h"
+
+#include <zlib.h>
+
+#include <QRegularExpression>
+#include <QtEndian>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "backup/archive_stream.h"
+#include "backup/backup_errors.h"
+#include "backup/backup_support.h"
+#include "backup/blowfish.h"
+
+namespace {
+
+void PutLE32(char* p, uint32_t v) { qToLittleEndian<quint32>(v, p); }
+uint32_t GetLE32(const char* p) { return qFromLittleEndian<quint32>(p); }
+
+// A length byte and 255 bytes of Windows-1252 text; the rest is zero.
+void PutShortString(char* p, const QString& text) {
+  const QByteArray bytes = AnsiFromText(text.left(255));
+  p[0] = char(uint8_t(bytes.size()));
+  std::memset(p + 1, 0, 255);
+  std::memcpy(p + 1, bytes.constData(), size_t(bytes.size()));
+}
+
+QString GetShortString(const char* p) {
+  const int len = uint8_t(p[0]);
+  return TextFromAnsi(QByteArray(p + 1, len));
+}
+
+int Padded(int n) { return (n + 7) & ~7; }
+
+const QString kBlockDamaged = QStringLiteral("Blockheader damaged");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Header and catalogue.
+
+void WriteArchiveHeader(TArchiveStream& stream, const TArchiveHeader& header) {
+  char buf[kArchiveHeaderSize];
+  PutLE32(buf, kArchiveMagic);
+  buf[4] = header.Compressed ? 1 : 0;
+  buf[5] = header.Encrypted ? 1 : 0;
+  buf[6] = header.Spanned ? 1 : 0;
+  PutShortString(buf + 7, header.Comment);
+  stream.Write(buf, sizeof buf);
+}
+
+TArchiveHeader ReadArchiveHeader(TArchiveStream& stream) {
+  char buf[kArchiveHeaderSize];
+  if (stream.Read(buf, sizeof buf) != kArchiveHeaderSize)
+    throw EUB_BackupReadError(QStringLiteral("Truncated or damaged backup file"));
+  if (GetLE32(buf) != kArchiveMagic) throw EUB_NoProperBackup(QStringLiteral("Magic number not found"));
+  TArchiveHeader h;
+  h.Compressed = buf[4] != 0;
+  h.Encrypted = buf[5] != 0;
+  h.Spanned = buf[6] != 0;
+  h.Comment = GetShortString(buf + 7);
+  return h;
+}
+
+QByteArray EncodeCatalogEntry(const TCatalogEntry& e) {
+  QByteArray out(kCatalogEntrySize, '\0');
+  char* p = out.data();
+  PutShortString(p, e.Name);
+  PutLE32(p + 256, uint32_t(e.Size));
+  PutLE32(p + 260, e.CRC);
+  PutLE32(p + 264, e.Attributes);
+  qToLittleEndian<double>(e.Date, p + 268);
+  p[276] = 0;
+  return out;
+}
+
+TCatalogEntry DecodeCatalogEntry(const char* p) {
+  TCatalogEntry e;
+  e.Name = GetShortString(p);
+  e.Size = int32_t(GetLE32(p + 256));
+  e.CRC = GetLE32(p + 260);
+  e.Attributes = GetLE32(p + 264);
+  e.Date = qFromLittleEndian<double>(p + 268);
+  e.SelectFlag = uint8_t(p[276]);
+  return e;
+}
+
+void WriteCatalog(TArchiveStream& stream, const QList<TCatalogEntry>& entries) {
+  char count[4];
+  PutLE32(count, uint32_t(entries.size()));
+  stream.Write(count, 4);
+  for (const TCatalogEntry& e : entries) {
+    const QByteArray bytes = EncodeCatalogEntry(e);
+    stream.Write(bytes.constData(), bytes.size());
+  }
+}
+
+QList<TCatalogEntry> ReadCatalog(TArchiveStream& stream) {
+  char count[4];
+  if (stream.Read(count, 4) != 4)
+    throw EUB_BackupReadError(QStringLiteral("Truncated or damaged backup file"));
+  const int32_t n = int32_t(GetLE32(count));
+  QList<TCatalogEntry> entries;
+  if (n <= 0) return entries;
+  // The count comes from the archive: reserve no more than a sane amount up
+  // front, so that a damaged count runs into the end of the archive instead
+  // of exhausting memory.
+  entries.reserve(std::min<int32_t>(n, 4096));
+  char buf[kCatalogEntrySize];
+  for (int32_t i = 0; i < n; ++i) {
+    if (stream.Read(buf, sizeof buf) != kCatalogEntrySize)
+      throw EUB_BackupReadError(QStringLiteral("Lesefehler aus Stream"));
+    entries.append(DecodeCatalogEntry(buf));
+  }
+  return entries;
+}
+
+// ---------------------------------------------------------------------------
+// Encoding one block.
+
+namespace {
+
+class BlockEncoder {
+ public:
+  BlockEncoder(bool compress, bool encrypt, const QString& key) : compress_(compress) {
+    if (compress_) {
+      std::memset(&zs_, 0, sizeof zs_);
+      if (deflateInit2(&zs_, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EUB_ZipError(QStringLiteral("Compression could not be started"));
+      zbuf_.resize(int(deflateBound(&zs_, kMaxBlockSource)));
+    }
+    if (encrypt) {
+      cipher_ = std::make_unique<TBlowFish>();
+      cipher_->SetKey(key);
+      cipher_->PrepareKey();
+    }
+  }
+  ~BlockEncoder() {
+    if (compress_) deflateEnd(&zs_);
+  }
+
+  // Block header and payload for `n` bytes of a file.
+  void Encode(const char* data, int n, QByteArray& out) {
+    const char* payload = data;
+    int stored = n;
+    bool compressed = false;
+    if (compress_) {
+      deflateReset(&zs_);
+      zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+      zs_.avail_in = uInt(n);
+      zs_.next_out = reinterpret_cast<Bytef*>(zbuf_.data());
+      zs_.avail_out = uInt(zbuf_.size());
+      if (deflate(&zs_, Z_FINISH) != Z_STREAM_END)
+        throw EUB_ZipError(QStringLiteral("Error compressing a block"));
+      if (int(zs_.total_out) < n) {
+        payload = zbuf_.constData();
+        stored = int(zs_.total_out);
+        compressed = true;
+      }
+    }
+    const int room = cipher_ ? Padded(stored) : stored;
+    out.resize(kBlockHeaderSize + room);
+    char* p = out.data();
+    PutLE32(p, uint32_t(n));
+    PutLE32(p + 4, uint32_t(stored));
+    p[8] = compressed ? 1 : 0;
+    p[9] = 0;
+    std::memcpy(p + kBlockHeaderSize, payload, size_t(stored));
+    if (cipher_) {
+      std::memset(p + kBlockHeaderSize + stored, 0, size_t(room - stored));
+      cipher_->EncryptECB(reinterpret_cast<uint8_t*>(p + kBlockHeaderSize), size_t(room));
+    }
+  }
+
+ private:
+  bool compress_;
+  z_stream zs_;
+  QByteArray zbuf_;
+  std::unique_ptr<TBlowFish> cipher_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct TBlockWriter::Impl {
+  struct Job {
+    QByteArray input;
+    QByteArray output;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  TArchiveStream& stream;
+  TBlockOptions options;
+  std::unique_ptr<BlockEncoder> inlineEncoder;
+
+  std::mutex m;
+  std::condition_variable workCv;
+  std::condition_variable doneCv;
+  std::deque<std::shared_ptr<Job>> order;  // waiting to be written, archive order
+  std::deque<std::shared_ptr<Job>> work;   // waiting to be encoded
+  std::vector<std::thread> threads;
+  bool stop = false;
+  size_t maxInFlight = 0;
+
+  Impl(TArchiveStream& s, const TBlockOptions& o) : stream(s), options(o) {}
+
+  void WorkerLoop() {
+    std::unique_ptr<BlockEncoder> encoder;
+    std::exception_ptr startError;
+    try {
+      encoder = std::make_unique<BlockEncoder>(options.Compress, options.Encrypt, options.Key);
+    } catch (...) {
+      startError = std::current_exception();
+    }
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(m);
+        workCv.wait(lock, [&] { return stop || !work.empty(); });
+        if (stop) return;
+        job = work.front();
+        work.pop_front();
+      }
+      try {
+        if (startError) std::rethrow_exception(startError);
+        encoder->Encode(job->input.constData(), int(job->input.size()), job->output);
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+      job->input = QByteArray();
+      {
+        std::lock_guard lock(m);
+        job->done = true;
+      }
+      doneCv.notify_all();
+    }
+  }
+
+  // Writes finished jobs from the front; with `all` waits for every job.
+  void Drain(bool all) {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(m);
+        if (order.empty()) return;
+        if (!order.front()->done) {
+          if (!all && order.size() < maxInFlight) return;
+          doneCv.wait(lock, [&] { return order.front()->done; });
+        }
+        job = order.front();
+        order.pop_front();
+      }
+      if (job->error) std::rethrow_exception(job->error);
+      stream.Write(job->output.constData(), job->output.size());
+    }
+  }
+
+  void Queue(std::shared_ptr<Job> job, bool encode) {
+    {
+      std::lock_guard lock(m);
+      order.push_back(job);
+      if (encode) work.push_back(job);
+    }
+    if (encode) workCv.notify_one();
+    Drain(false);
+  }
+};
+
+TBlockWriter::TBlockWriter(TArchiveStream& stream, const TBlockOptions& options)
+    : d_(std::make_unique<Impl>(stream, options)) {
+  if (options.Encrypt && !TBlowFish::KeyLengthUsed(int(options.Key.size()))) {
+    throw EUB_WrongPassword(options.Key.size() < 8
+                                ? QStringLiteral("Password too short")
+                                : QStringLiteral("Password too long (more than 65 characters)"));
+  }
+  int threads = options.Threads;
+  if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  if (!options.Compress && !options.Encrypt) threads = 1;  // nothing to share out
+  if (threads == 1) {
+    d_->inlineEncoder = std::make_unique<BlockEncoder>(options.Compress, options.Encrypt, options.Key);
+    return;
+  }
+  d_->maxInFlight = size_t(threads) * 4;
+  for (int i = 0; i < threads; ++i) d_->threads.emplace_back([impl = d_.get()] { impl->WorkerLoop(); });
+}
+
+TBlockWriter::~TBlockWriter() {
+  {
+    std::lock_guard lock(d_->m);
+    d_->stop = true;
+  }
+  d_->workCv.notify_all();
+  for (auto& t : d_->threads) t.join();
+}
+
+void TBlockWriter::WriteBlock(const char* data, int count) {
+  if (count <= 0 || count > kMaxBlockSource)
+    throw std::invalid_argument("block size out of range");
+  if (d_->inlineEncoder) {
+    QByteArray out;
+    d_->inlineEncoder->Encode(data, count, out);
+    d_->stream.Write(out.constData(), out.size());
+    return;
+  }
+  auto job = std::make_shared<Impl::Job>();
+  job->input = QByteArray(data, count);
+  d_->Queue(job, true);
+}
+
+void TBlockWriter::EndFile() {
+  static const char endBlock[kBlockHeaderSize] = {};
+  if (d_->inlineEncoder) {
+    d_->stream.Write(endBlock, kBlockHeaderSize);
+    return;
+  }
+  auto job = std::make_shared<Impl::Job>();
+  job->output = QByteArray(endBlock, kBlockHeaderSize);
+  job->done = true;
+  d_->Queue(job, false);
+}
+
+void TBlockWriter::Flush() {
+  if (!d_->inlineEncoder) d_->Drain(true);
+}
+
+qint64 TBlockWriter::WriteFile(QIODevice& source, const std::function<void(qint64)>& afterBlock,
+                               uint32_t* crc) {
+  QByteArray buf(kMaxBlockSource, Qt::Uninitialized);
+  uint32_t reg = kFileCRCStart;
+  qint64 total = 0;
+  for (;;) {
+    // Fill the whole block: a device may hand out less than asked.
+    qint64 n = 0;
+    while (n < kMaxBlockSource) {
+      const qint64 got = source.read(buf.data() + n, kMaxBlockSource - n);
+      if (got < 0) {
+        QString name;
+        if (auto* f = qobject_cast<QFileDevice*>(&source)) name = f->fileName();
+        throw EUB_FileReadError(QStringLiteral("Cannot read from file ") + name);
+      }
+      if (got == 0) break;
+      n += got;
+    }
+    if (n == 0) break;
+    if (crc) reg = UpdateFileCRC(reg, buf.constData(), n);
+    WriteBlock(buf.constData(), int(n));
+    total += n;
+    if (afterBlock) afterBlock(total);
+    if (n < kMaxBlockSource) break;
+  }
+  EndFile();
+  if (crc) *crc = reg;
+  return total;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TBlockReader::Impl {
+  TArchiveStream& stream;
+  bool encrypted;
+  std::unique_ptr<TBlowFish> cipher;
+  z_stream zs;
+  bool zInit = false;
+  QByteArray payload;
+  QByteArray plain;
+
+  Impl(TArchiveStream& s, bool enc) : stream(s), encrypted(enc) { std::memset(&zs, 0, sizeof zs); }
+  ~Impl() {
+    if (zInit) inflateEnd(&zs);
+  }
+
+  // Inflates the payload into exactly `expected` bytes, or throws.
+  const char* Inflate(const char* data, int stored, int expected) {
+    const QString wrong = QStringLiteral("Decompressed block has not the right length");
+    if (!zInit) {
+      if (inflateInit(&zs) != Z_OK) throw EUB_ZipError(wrong);
+      zInit = true;
+    } else {
+      inflateReset(&zs);
+    }
+    plain.resize(kMaxBlockSource + 1);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs.avail_in = uInt(stored);
+    zs.next_out = reinterpret_cast<Bytef*>(plain.data());
+    zs.avail_out = uInt(expected + 1);  // room for one byte too many shows a long block
+    const int rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END || int(zs.total_out) != expected) throw EUB_ZipError(wrong);
+    return plain.constData();
+  }
+};
+
+TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key)
+    : d_(std::make_unique<Impl>(stream, encrypted)) {
+  if (encrypted) {
+    d_->cipher = std::make_unique<TBlowFish>();
+    d_->cipher->SetKey(key);
+    d_->cipher->PrepareKey();
+  }
+  d_->payload.resize(Padded(kMaxBlockSource));
+}
+
+TBlockReader::~TBlockReader() = default;
+
+qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink) {
+  qint64 total = 0;
+  for (;;) {
+    char head[kBlockHeaderSize];
+    if (d_->stream.Read(head, kBlockHeaderSize) != kBlockHeaderSize)
+      throw EUB_BackupReadError(QStringLiteral("Premature end of file reading a block header"));
+    const int32_t source = int32_t(GetLE32(head));
+    const int32_t stored = int32_t(GetLE32(head + 4));
+    const bool compressed = head[8] == 1;
+    if (source < 0 || source > kMaxBlockSource || stored < 0) throw EUB_BackupReadError(kBlockDamaged);
+    if (stored == 0) return total;
+    // No writer ever stores more than the block's own bytes, and a block kept
+    // as it is stores exactly them: anything else is damage, found before the
+    // payload is read.
+    if (source == 0 || stored > source || (!compressed && stored != source))
+      throw EUB_BackupReadError(kBlockDamaged);
+    const int length = d_->encrypted ? Padded(stored) : stored;
+    if (d_->stream.Read(d_->payload.data(), length) != length)
+      throw EUB_BackupReadError(QStringLiteral("Premature end of file reading blockdata"));
+    if (d_->encrypted)
+      d_->cipher->DecryptECB(reinterpret_cast<uint8_t*>(d_->payload.data()), size_t(length));
+    const char* piece = d_->payload.constData();
+    if (compressed) piece = d_->Inflate(piece, stored, source);
+    if (sink) sink(piece, source);
+    total += source;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+QString RedirectedRestoreTarget(const QString& entryName, const QString& restoreTo, bool flat) {
+  const auto refuse = [&] {
+    return EUB_BackupReadError(QStringLiteral("File name leaves the restore folder: ") + entryName);
+  };
+  QString rest = entryName;
+  if (rest.size() >= 2 && rest[1] == QLatin1Char(':') && rest[0].isLetter()) rest.remove(0, 2);
+  static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+  const QStringList parts = rest.split(separators, Qt::SkipEmptyParts);
+  QStringList kept;
+  if (flat) {
+    if (rest.endsWith(QLatin1Char('\\')) || rest.endsWith(QLatin1Char('/')) || parts.isEmpty())
+      throw refuse();
+    const QString name = parts.last();
+    if (name == QLatin1String(".") || name == QLatin1String("..")) throw refuse();
+    kept << name;
+  } else {
+    for (const QString& part : parts) {
+      if (part == QLatin1String(".")) continue;
+      if (part == QLatin1String("..")) {
+        if (kept.isEmpty()) throw refuse();
+        kept.removeLast();
+        continue;
+      }
+      kept << part;
+    }
+    if (kept.isEmpty()) throw refuse();
+  }
+  QString base = restoreTo;
+  while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
+    base.chop(1);
+  return base + QLatin1Char('/') + kept.join(QLatin1Char('/'));
+}

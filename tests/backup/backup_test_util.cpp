@@ -1,0 +1,82 @@
+#include "backup_test_util.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "backup/backup_support.h"
+
+void WriteTestArchive(const QString& base, const QStringList& files, const ArchiveOptions& o,
+                      TStreamSettings settings) {
+  settings.SpanDisks = o.span;
+  // Volumes of one folder need no one to change a medium.
+  if (!settings.OnNextDisk) settings.AskForNextDisk = false;
+  QList<TCatalogEntry> entries;
+  for (const QString& name : files) {
+    TCatalogEntry e;
+    e.Name = name;
+    e.Size = int32_t(QFileInfo(name).size());
+    e.CRC = FileCRC32(name);
+    e.Date = DateTimeToDays(QFileInfo(name).lastModified());
+    entries << e;
+  }
+  TArchiveStream stream(settings, base, amWrite, o.span ? o.split : 0);
+  WriteArchiveHeader(stream, {o.compress, o.encrypt, o.span, o.comment});
+  WriteCatalog(stream, entries);
+  TBlockWriter writer(stream, {o.compress, o.encrypt, o.key, o.threads});
+  for (const QString& name : files) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) throw EUB_FileOpenError(QStringLiteral("Could not open file ") + name);
+    writer.WriteFile(f);
+  }
+  writer.Flush();
+  stream.Close();
+}
+
+ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSettings settings) {
+  ReadBack r;
+  TArchiveStream stream(settings, base, amRead);
+  r.header = ReadArchiveHeader(stream);
+  r.entries = ReadCatalog(stream);
+  TBlockReader reader(stream, r.header.Encrypted, key);
+  for (int i = 0; i < r.entries.size(); ++i) {
+    QByteArray content;
+    reader.ReadFile([&](const char* data, int n) { content.append(data, n); });
+    r.contents << content;
+  }
+  return r;
+}
+
+int ResultOf(const std::function<void()>& action, QString* message) {
+  try {
+    action();
+    return 0;
+  } catch (const EUB_Exception& e) {
+    if (message) *message = e.Message();
+    return e.Code();
+  } catch (const std::exception& e) {
+    if (message) *message = QString::fromStdString(e.what());
+    return BackupResultCode(e);
+  }
+}
+
+QByteArray RandomBytes(int size, quint32 seed) {
+  QRandomGenerator rng(seed);
+  QByteArray out(size, Qt::Uninitialized);
+  for (int i = 0; i < size; ++i) out[i] = char(rng.generate() & 0xFF);
+  return out;
+}
+
+QByteArray TextBytes(int size) {
+  static const char* const words[] = {"policy ", "annuity ", "client ", "premium ", "renewal ",
+                                      "agent ", "commission ", "\r\n", "2026 ", "Smith, "};
+  QByteArray out;
+  out.reserve(size + 16);
+  quint32 x = 12345;
+  while (out.size() < size) {
+    x = x * 1103515245u + 12345u;
+    out += words[(x >> 16) % 10];
+  }
+  out.truncate(size);
+  return out;
+}

@@ -1,0 +1,48 @@
+// Helpers shared by the backup tests: write and read whole archives the way
+// the engine does, and turn an error into its result code.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <ostream>
+
+#include "backup/archive_format.h"
+#include "backup/archive_stream.h"
+#include "backup/backup_errors.h"
+
+struct ArchiveOptions {
+  bool compress = false;
+  bool encrypt = false;
+  QString key;
+  bool span = false;
+  qint64 split = 0;
+  int threads = 1;
+  QString comment;
+};
+
+// Header, catalogue of `files` and their blocks onto `base`.
+void WriteTestArchive(const QString& base, const QStringList& files, const ArchiveOptions& options,
+                      TStreamSettings settings = {});
+
+struct ReadBack {
+  TArchiveHeader header;
+  QList<TCatalogEntry> entries;
+  QList<QByteArray> contents;
+};
+ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSettings settings = {});
+
+// The result code the engine would give for what `action` throws; 0 when it
+// throws nothing. `message` receives the error's text.
+int ResultOf(const std::function<void()>& action, QString* message = nullptr);
+
+// Bytes of a pseudo-random generator: reproducible and incompressible.
+QByteArray RandomBytes(int size, quint32 seed);
+// Text-like bytes that compress well.
+QByteArray TextBytes(int size);
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
