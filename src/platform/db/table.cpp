@@ -586,6 +586,42 @@ void TTable::RenameTable(const QString& newName) {
 
 void TTable::FlushBuffers() { CheckActive(); }
 
+void TTable::UpdateFieldDefs() {
+  if (Active()) {
+    dbi::TableSchema s = dbi::readSchema(*c_->conn);
+    fieldDefs_ = s.fields;
+    indexDefs_ = s.indexes;
+  } else {
+    checkFileOps();
+    QString path = FileName();
+    QString name = dbi::tableBaseName(tableName_);
+    if (!QFileInfo::exists(path)) EngineError(DBIERR_NOSUCHTABLE, name);
+    auto conn = dbi::Connection::open(path, false, name);
+    dbi::TableSchema s = dbi::readSchema(*conn);
+    fieldDefs_ = s.fields;
+    indexDefs_ = s.indexes;
+  }
+  indexDefsRead_ = true;
+}
+
+void TTable::PackTable() {
+  CheckActive();
+  if (!exclusive_) EngineError(DBIERR_NEEDEXCLACCESS, dbi::tableBaseName(tableName_));
+  CheckBrowseMode();
+  c_->conn->clearCache();
+  c_->conn->exec(QStringLiteral("VACUUM"));
+  ResetCursor(true);
+}
+
+void TTable::ReindexTable() {
+  CheckActive();
+  if (!exclusive_) EngineError(DBIERR_NEEDEXCLACCESS, dbi::tableBaseName(tableName_));
+  CheckBrowseMode();
+  c_->conn->clearCache();
+  c_->conn->exec(QStringLiteral("REINDEX"));
+  ResetCursor(true);
+}
+
 void TTable::GotoCurrent(TTable& other) {
   other.CheckActive();
   GotoBookmark(other.GetBookmark());

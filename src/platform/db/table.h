@@ -112,6 +112,14 @@ class TTable : public TDBDataSet {
   void DeleteTable();
   void EmptyTable();
   void RenameTable(const QString& newName);
+  // Reads FieldDefs (and IndexDefs) from the file without opening the table.
+  void UpdateFieldDefs();
+  // "PARADOX" for every table of this layer (what maintenance tools ask).
+  QString TableTypeName() const { return QStringLiteral("PARADOX"); }
+  // Rewrites the open table compactly / rebuilds its indexes. Both need the
+  // table open exclusively (EDBEngineError DBIERR_NEEDEXCLACCESS otherwise).
+  void PackTable();
+  void ReindexTable();
   // Posted rows are written through at once; kept for the callers' sake.
   void FlushBuffers();
   // Position this table on the same record as another table of the same file.

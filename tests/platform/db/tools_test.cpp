@@ -165,7 +165,22 @@ TEST_F(ToolsTest, PackVerifyRebuildAndProperties) {
 }
 
 TEST_F(ToolsTest, TableFileOperations) {
+  EXPECT_THROW(src.PackTable(), EDBEngineError);  // shared open
   src.Close();
+  src.setExclusive(true);
+  src.Open();
+  src.Last();
+  src.PackTable();
+  src.ReindexTable();
+  EXPECT_EQ(src.FieldByName("ClientID")->AsInteger(), 3);
+  src.Close();
+  TTable defs;
+  defs.setDatabaseName("dbTEST");
+  defs.setTableName("CLIENT");
+  defs.UpdateFieldDefs();
+  EXPECT_EQ(defs.FieldDefs().Count(), 8);
+  EXPECT_EQ(defs.FieldDefs()[2].Declared, "CHAR(20)");
+  EXPECT_EQ(defs.IndexDefs().Count(), 2);
   TTable t;
   t.setDatabaseName("dbTEST");
   t.setTableName("CLIENT");
