@@ -1,6 +1,8 @@
 #include "platform/db/internal/values.h"
 
 #include <QRegularExpression>
+
+#include "platform/format/format.h"
 #include <cmath>
 
 namespace dbi {
@@ -8,52 +10,21 @@ namespace dbi {
 std::optional<QDate> parseShortDate(const QString& text) {
   QString t = text.trimmed();
   static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})"));
-  static const QRegularExpression us(QStringLiteral("^(\\d{1,2})[/\\-.](\\d{1,2})(?:[/\\-.](\\d{1,4}))?$"));
   auto m = iso.match(t);
   if (m.hasMatch()) {
     QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (d.isValid()) return d;
     return std::nullopt;
   }
-  m = us.match(t);
-  if (!m.hasMatch()) return std::nullopt;
-  int month = m.captured(1).toInt(), day = m.captured(2).toInt();
-  int year;
-  if (m.captured(3).isEmpty()) {
-    year = QDate::currentDate().year();
-  } else {
-    year = m.captured(3).toInt();
-    if (m.captured(3).size() <= 2) {
-      // Two-digit years: the century that puts the year within 50 years of now.
-      int now = QDate::currentDate().year();
-      int century = now / 100 * 100;
-      year += century;
-      if (year > now + 50) year -= 100;
-      else if (year <= now - 50) year += 100;
-    }
-  }
-  QDate d(year, month, day);
-  if (!d.isValid()) return std::nullopt;
+  // The system's short-date rules (month/day[/year], century window).
+  QDate d;
+  if (!TryStrToDate(t, d) || !d.isValid()) return std::nullopt;
   return d;
 }
 
 std::optional<QTime> parseTime(const QString& text) {
-  static const QRegularExpression re(
-      QStringLiteral("^(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?\\s*([AaPp][Mm]?)?$"));
-  auto m = re.match(text.trimmed());
-  if (!m.hasMatch()) return std::nullopt;
-  int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), s = m.captured(3).toInt();
-  int ms = m.captured(4).isEmpty() ? 0 : m.captured(4).leftJustified(3, QLatin1Char('0')).toInt();
-  QString ap = m.captured(5).toUpper();
-  if (!ap.isEmpty()) {
-    if (h < 1 || h > 12) return std::nullopt;
-    if (ap.startsWith(QLatin1Char('A'))) h = h == 12 ? 0 : h;
-    else h = h == 12 ? 12 : h + 12;
-  } else if (m.captured(2).isEmpty()) {
-    return std::nullopt;
-  }
-  QTime t(h, mi, s, ms);
-  if (!t.isValid()) return std::nullopt;
+  QTime t;
+  if (!TryStrToTime(text.trimmed(), t) || !t.isValid()) return std::nullopt;
   return t;
 }
 
