@@ -1,0 +1,30 @@
+// Lays out a program folder that works on the first start:
+//
+//   <home>/                 AGENT (one row), LABELS, ENVELOPE, REPORT, REPORT1,
+//                           STARTUP.INI ([Directories] User=C:\TARVICO)
+//   <home>/drive_c/TARVICO/ ZOZUV.INI, DSTSETUP.INI and the data folders
+//                           DATA, CONTACT, IMAGING, SHARED, MASSMAIL, PRIVATE,
+//                           DST, DOCUMENT, BACKUP with every table made
+//
+// ("C:" is the drive map's default.) Running it again keeps every existing
+// file, table, row and setting; it only adds what is missing.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct TInstallResult {
+  bool ok = false;
+  QString error;       // why it stopped, when !ok
+  QStringList made;    // files, folders and tables made by this run
+};
+
+// The program folder must be the one AppDir() names (the installer sets
+// CORVANTA_HOME to it before calling), so that the drive map resolves below it.
+TInstallResult InstallProgramFolder(const QString& home, const std::function<void(const QString&)>& log = {});
+
+// The rows the installed system tables start with (by table name), in the
+// order of their seed columns.
+QStringList InstalledSeedColumns(const QString& table);
+std::vector<QVariantList> InstalledSeedRows(const QString& table);
