@@ -36,6 +36,9 @@
 class TDBCustomEdit : public QLineEdit, public TDataControl {
  public:
   explicit TDBCustomEdit(QWidget* parent = nullptr);
+  // The binding's read-only switch (the box's own follows it and the field).
+  using TDataControl::ReadOnly;
+  using TDataControl::setReadOnly;
 
   // Shows the field's value again (after a change of presentation).
   void Refresh() { showValue(); }
@@ -207,6 +210,8 @@ class TDBLookupComboBox : public QComboBox, public TDataControl {
 class TDBMemo : public QPlainTextEdit, public TDataControl {
  public:
   explicit TDBMemo(QWidget* parent = nullptr);
+  using TDataControl::ReadOnly;
+  using TDataControl::setReadOnly;
 
  protected:
   void focusOutEvent(QFocusEvent* e) override;

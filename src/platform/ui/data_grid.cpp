@@ -133,7 +133,11 @@ void TDBGrid::setColumns(const std::vector<TDBGridColumn>& columns) {
   if (model_) {
     QStringList names;
     for (const auto& c : columns_) names << c.FieldName;
+    // The reset must not take the old columns' state for the new layout.
+    applying_ = true;
     model_->setColumns(names);  // resets: afterReset applies the layout
+    applying_ = false;
+    afterReset();
   }
 }
 

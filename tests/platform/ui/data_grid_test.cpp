@@ -1,0 +1,231 @@
+// The data-aware grid: lazy opening of a large table, the current row kept in
+// step with the dataset both ways, cell colours of the activity lists, the
+// stored column layout, and posting when the user leaves an edited row.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/form_storage.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class DataGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tmp.mkdir(QStringLiteral("data"));
+    Session.AddAlias(QStringLiteral("dbGRID"), dir);
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("dbGRID"));
+    q.setSQL(QStringLiteral("CREATE TABLE \"ACT\" (ID INTEGER, Contact CHAR(30), Status SMALLINT, "
+                            "Notes BLOB(10), PRIMARY KEY (ID))"));
+    q.ExecSQL();
+  }
+  void TearDown() override {
+    ds.setDataSet(nullptr);
+    act.Close();
+    Session.DeleteAlias(QStringLiteral("dbGRID"));
+  }
+
+  // Fills the table straight through SQLite: row i has ID i, Contact
+  // "Contact <i>", Status i % 4 and notes on every fifth row.
+  void fill(int rows) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + QStringLiteral("/ACT.DB")).toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO ACT (ID, Contact, Status, Notes) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
+    for (int i = 1; i <= rows; ++i) {
+      QByteArray contact = QStringLiteral("Contact %1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_text(st, 2, contact.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 3, i % 4);
+      if (i % 5 == 0) sqlite3_bind_text(st, 4, "called", -1, SQLITE_STATIC);
+      else sqlite3_bind_null(st, 4);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+
+  void openAct() {
+    act.setDatabaseName(QStringLiteral("dbGRID"));
+    act.setTableName(QStringLiteral("ACT"));
+    act.Open();
+    ds.setDataSet(&act);
+  }
+
+  TempDir tmp;
+  QString dir;
+  TTable act;
+  TDataSource ds;
+  ScriptedDialogs dialogs;
+};
+
+TEST_F(DataGridTest, OpensLargeTableLazilyAndFollowsTheDataSet) {
+  fill(100000);
+  QElapsedTimer t;
+  t.start();
+  openAct();
+  TDBGrid grid;
+  grid.resize(600, 400);
+  grid.setDataSource(&ds);
+  grid.show();
+  QApplication::processEvents();
+  qint64 openMs = t.elapsed();
+  EXPECT_LT(openMs, 1500);
+  EXPECT_EQ(grid.Model()->rowCount(), 100000);
+  EXPECT_LE(grid.Model()->rowsFetched(), 500);  // a screen's worth, not the table
+  EXPECT_EQ(grid.CurrentRow(), 0);
+
+  // The dataset moves: the grid follows and scrolls there without reading
+  // the rows in between.
+  t.restart();
+  act.Last();
+  QApplication::processEvents();
+  EXPECT_EQ(grid.CurrentRow(), 99999);
+  EXPECT_LE(grid.Model()->rowsFetched(), 1000);
+  act.setRecNo(50001);
+  EXPECT_EQ(grid.CurrentRow(), 50000);
+  QApplication::processEvents();
+  EXPECT_LT(t.elapsed(), 1500);
+  EXPECT_LE(grid.Model()->rowsFetched(), 1500);
+
+  // The user picks a row: the dataset follows.
+  ASSERT_TRUE(grid.SelectRow(1234));
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 1235);
+  EXPECT_TRUE(grid.selectionModel()->isRowSelected(1234, QModelIndex()));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(&grid, &down);
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 1236);
+}
+
+TEST_F(DataGridTest, ActivityRowsAreColouredByStatusAndBoldWithNotes) {
+  fill(8);
+  openAct();
+  TDBGrid grid;
+  grid.setDataSource(&ds);
+  grid.OnGetCellParams = TDBGrid::ActivityCellParams();
+  struct Case {
+    int row;  // ID row+1: Status (row+1) % 4, notes on IDs 5, 10 ...
+    QColor colour;
+    bool bold;
+  } cases[] = {
+      {3, QColor(0, 0, 128), false},    // ID 4, status 0: navy
+      {0, QColor(0, 128, 128), false},  // ID 1, status 1: teal
+      {1, QColor(0, 0, 255), false},    // ID 2, status 2: blue
+      {2, QColor(Qt::black), false},    // ID 3, status 3: black
+      {4, QColor(0, 128, 128), true},   // ID 5, notes: bold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    TCellParams p = grid.CellParams(c.row, 1, false);
+    EXPECT_EQ(p.Foreground, c.colour);
+    EXPECT_EQ(p.Font.bold(), c.bold);
+    QModelIndex idx = grid.Model()->index(c.row, 1);
+    EXPECT_EQ(grid.Model()->data(idx, Qt::ForegroundRole).value<QColor>(), c.colour);
+    TCellParams sel = grid.CellParams(c.row, 1, true);
+    EXPECT_EQ(sel.Foreground, QColor(Qt::white));
+    EXPECT_EQ(sel.Background, QColor(Qt::red));
+    EXPECT_EQ(sel.Font.bold(), c.bold);
+  }
+}
+
+TEST_F(DataGridTest, ColumnsTitlesAndStoredLayout) {
+  fill(3);
+  openAct();
+  QWidget form;
+  TFormStorage storage(&form, QStringLiteral("GridTestWindow"));
+  {
+    TDBGrid grid(&form);
+    grid.setDataSource(&ds);
+    grid.setColumns({{QStringLiteral("ID"), QStringLiteral("#"), 40},
+                     {QStringLiteral("Contact"), QString(), 200},
+                     {QStringLiteral("Status"), QStringLiteral("State"), 60, false}});
+    EXPECT_EQ(grid.Model()->columnCount(), 3);
+    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "#");
+    EXPECT_EQ(grid.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Contact");
+    EXPECT_TRUE(grid.isColumnHidden(2));
+    EXPECT_EQ(grid.columnWidth(1), 200);
+
+    // The user widens a column and drags Contact to the front; a post
+    // (which reloads the rows) keeps the layout.
+    grid.horizontalHeader()->resizeSection(0, 77);
+    grid.horizontalHeader()->moveSection(1, 0);
+    act.Edit();
+    act.FieldByName("Contact")->setAsString(QStringLiteral("Changed"));
+    act.Post();
+    EXPECT_EQ(grid.columnWidth(0), 77);
+    EXPECT_EQ(grid.horizontalHeader()->logicalIndex(0), 1);
+    EXPECT_TRUE(grid.isColumnHidden(2));
+    EXPECT_TRUE(grid.SaveLayout(storage, QStringLiteral("ActGrid")));
+  }
+  TDBGrid again(&form);
+  again.setDataSource(&ds);
+  again.setColumns({{QStringLiteral("ID")}, {QStringLiteral("Contact")}, {QStringLiteral("Status")}});
+  ASSERT_TRUE(again.RestoreLayout(storage, QStringLiteral("ActGrid")));
+  EXPECT_EQ(again.columnWidth(0), 77);
+  EXPECT_EQ(again.horizontalHeader()->logicalIndex(0), 1);
+  EXPECT_TRUE(again.isColumnHidden(2));
+  std::vector<TDBGridColumn> cols = again.Columns();
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[0].FieldName, "Contact");
+}
+
+TEST_F(DataGridTest, LeavingAnEditedRowPostsOrStaysOnError) {
+  fill(3);
+  openAct();
+  TDBGrid grid;
+  grid.setDataSource(&ds);
+  grid.setColumns({{QStringLiteral("ID")}, {QStringLiteral("Contact")}});
+  int enters = 0, dbl = 0;
+  grid.OnKeyEnter = [&] { ++enters; };
+  QObject::connect(&grid, &TDBGrid::dblClick, [&] { ++dbl; });
+
+  // Typing into a cell edits the row; moving to another row posts it.
+  ASSERT_TRUE(grid.Model()->setData(grid.Model()->index(0, 1), QStringLiteral("Edited")));
+  EXPECT_EQ(act.State(), dsEdit);
+  ASSERT_TRUE(grid.SelectRow(2));
+  EXPECT_EQ(act.State(), dsBrowse);
+  act.First();
+  EXPECT_EQ(act.FieldByName("Contact")->AsString(), "Edited");
+
+  // A key violation: the message is shown, the row stays current and in edit.
+  ASSERT_TRUE(grid.Model()->setData(grid.Model()->index(0, 0), 2));
+  EXPECT_FALSE(grid.SelectRow(2));
+  EXPECT_TRUE(dialogs.last().startsWith(QString::fromUtf8(kMsgKeyViol))) << dialogs.last().toStdString();
+  EXPECT_EQ(act.State(), dsEdit);
+  EXPECT_EQ(grid.CurrentRow(), 0);
+  act.Cancel();
+
+  // A data source without AutoEdit leaves the cells alone.
+  ds.setAutoEdit(false);
+  EXPECT_FALSE(grid.Model()->setData(grid.Model()->index(0, 1), QStringLiteral("No")));
+  EXPECT_EQ(act.State(), dsBrowse);
+
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&grid, &enter);
+  EXPECT_EQ(enters, 1);
+  grid.setReadOnly(true);
+  grid.resize(400, 300);
+  grid.show();
+  QApplication::processEvents();
+  QRect cell = grid.visualRect(grid.Model()->index(1, 1));
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(cell.center()), QPointF(grid.viewport()->mapToGlobal(cell.center())),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid.viewport(), &click);
+  EXPECT_EQ(dbl, 1);
+}
+
+}  // namespace
