@@ -15,7 +15,13 @@ void TDataLink::setDataSource(TDataSource* s) {
 TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
 
 TDataSource::~TDataSource() {
-  setDataSet(nullptr);
+  // No signals from a dying source: receivers may be gone already.
+  blockSignals(true);
+  OnDataChange = nullptr;
+  OnStateChange = nullptr;
+  OnUpdateData = nullptr;
+  if (dataSet_) dataSet_->DetachSource(this);
+  dataSet_ = nullptr;
   for (TDataLink* l : std::vector<TDataLink*>(links_)) l->source_ = nullptr;
 }
 

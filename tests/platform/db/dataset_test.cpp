@@ -265,3 +265,30 @@ TEST_F(DataSetTest, FieldConversions) {
   EXPECT_THROW(t.FieldByName("Nope"), EDatabaseError);
   EXPECT_EQ(t.FindField("Nope"), nullptr);
 }
+
+TEST_F(DataSetTest, DataSourceTellsControlsWhatChanged) {
+  TDataSource ds;
+  ds.setDataSet(&t);
+  QStringList seen;
+  int states = 0, updates = 0;
+  QObject::connect(&ds, &TDataSource::dataChanged,
+                   [&](TField* f) { seen << (f ? f->FieldName() : QStringLiteral("*")); });
+  QObject::connect(&ds, &TDataSource::stateChanged, [&] { ++states; });
+  QObject::connect(&ds, &TDataSource::updateData, [&] {
+    ++updates;  // a control writes its pending text now
+    t.FieldByName("FirstName")->setAsString("Typed");
+  });
+  ds.Edit();  // AutoEdit
+  EXPECT_EQ(t.State(), dsEdit);
+  t.FieldByName("LastName")->setAsString("Changed");
+  EXPECT_TRUE(seen.contains("LastName"));
+  t.Post();
+  EXPECT_EQ(updates, 1);
+  EXPECT_GE(states, 2);
+  EXPECT_EQ(t.FieldByName("FirstName")->AsString(), "Typed");
+  ds.setAutoEdit(false);
+  ds.Edit();
+  EXPECT_EQ(t.State(), dsBrowse);
+  ds.setEnabled(false);
+  EXPECT_EQ(ds.State(), dsInactive);
+}

@@ -48,6 +48,19 @@ TEST_F(QueryTest, JoinAcrossAliasesRenamesDuplicateColumns) {
   EXPECT_EQ(q.FieldByName("SearchName")->Size(), 40);
   EXPECT_FALSE(q.CanModify());
   EXPECT_THROW(q.Edit(), EDatabaseError);
+  // Alias and table names in any case, table without an AS alias.
+  TQuery l;
+  l.setDatabaseName("dbTEST");
+  l.SQL() << "SELECT a.*,b.clientid,b.searchname FROM \":dbcontact:activity\"  AS a JOIN \":dbtest:lclient\" as b"
+          << "ON a.clientid = b.clientid and a.dependentid = b.dependentid WHERE b.SearchName = \"Smith, Ann\"";
+  l.Open();
+  EXPECT_EQ(l.RecordCount(), 1);
+  EXPECT_EQ(l.FieldByName("ClientID_1")->AsInteger(), 1);
+  TQuery u;
+  u.setDatabaseName("dbTEST");
+  u.setSQL("select lclient.SearchName from lclient where lclient.ClientID = 2");
+  u.Open();
+  EXPECT_EQ(u.FieldByName("SearchName")->AsString(), "Jones, Bob");
 }
 
 TEST_F(QueryTest, ValuesWithQuotesAndSemicolonsStayValues) {
