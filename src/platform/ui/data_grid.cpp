@@ -39,7 +39,9 @@ class TDBGridModel : public DataSetModel {
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     Qt::ItemFlags f = DataSetModel::flags(index);
-    if (grid_->readOnly_) f &= ~Qt::ItemIsEditable;
+    TDataSet* ds = dataSource()->DataSet();
+    bool browsingOnly = ds && ds->State() == dsBrowse && !dataSource()->AutoEdit();
+    if (grid_->readOnly_ || browsingOnly) f &= ~Qt::ItemIsEditable;
     return f;
   }
 

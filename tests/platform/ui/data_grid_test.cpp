@@ -211,8 +211,12 @@ TEST_F(DataGridTest, LeavingAnEditedRowPostsOrStaysOnError) {
 
   // A data source without AutoEdit leaves the cells alone.
   ds.setAutoEdit(false);
+  EXPECT_FALSE(grid.Model()->flags(grid.Model()->index(0, 1)) & Qt::ItemIsEditable);
   EXPECT_FALSE(grid.Model()->setData(grid.Model()->index(0, 1), QStringLiteral("No")));
   EXPECT_EQ(act.State(), dsBrowse);
+  act.Edit();  // the navigator's Edit opens the cells
+  EXPECT_TRUE(grid.Model()->flags(grid.Model()->index(0, 1)) & Qt::ItemIsEditable);
+  act.Cancel();
 
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(&grid, &enter);
