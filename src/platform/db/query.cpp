@@ -1,5 +1,7 @@
 #include "platform/db/query.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -85,6 +87,7 @@ struct TQuery::Impl {
   struct Attached {
     QString schema, table;
     std::vector<dbi::Column> columns;
+    quint64 inode = 0;  // a table made anew under the same name is another file
   };
   QHash<QString, Attached> attached;  // file path -> attachment
   int attachSeq = 0;
@@ -106,6 +109,7 @@ struct TQuery::Impl {
   dbi::Translated execTr;
   std::unique_ptr<dbi::Stmt> execStmt;
   std::vector<std::pair<QString, QString>> execFiles;  // path, name (locked per run)
+  std::vector<quint64> execInodes;
   // A live result keeps its table open (shared) like a table would.
   std::unique_ptr<dbi::FileLockRef> liveLock;
 };
@@ -160,6 +164,12 @@ void TQuery::Prepare() {
 QString TQuery::ContextName() const { return q_->firstTableName.isEmpty() ? Name : q_->firstTableName; }
 
 namespace {
+
+quint64 inodeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  return quint64(st.st_ino) ^ (quint64(st.st_dev) << 40);
+}
 
 struct Target {
   QString path, base, display;
@@ -382,6 +392,17 @@ static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vecto
     if (!QFileInfo::exists(tg.path)) EngineError(DBIERR_NOSUCHTABLE, tg.display);
     QString key = QFileInfo(tg.path).absoluteFilePath();
     auto it = d.attached.find(key);
+    quint64 ino = inodeOf(key);
+    if (it != d.attached.end() && it->inode != ino) {
+      // Dropped and made again since it was attached: attach the new file.
+      d.execStmt.reset();
+      d.execText.clear();
+      d.conn->clearCache();
+      sqlite3_exec(d.conn->db(), QStringLiteral("DETACH DATABASE %1").arg(it->schema).toUtf8().constData(), nullptr,
+                   nullptr, nullptr);
+      d.attached.erase(it);
+      it = d.attached.end();
+    }
     if (it == d.attached.end()) {
       if (d.attached.size() >= 8) {
         for (const auto& a : d.attached)
@@ -394,6 +415,7 @@ static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vecto
       }
       TQuery::Impl::Attached a;
       a.schema = QStringLiteral("s%1").arg(++d.attachSeq);
+      a.inode = ino;
       d.conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.schema), {key});
       QVariant tn = d.conn->scalar(
           QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> "
@@ -411,6 +433,7 @@ static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vecto
     }
     d.locks.push_back(std::make_unique<dbi::FileLockRef>(tg.path, false, tg.display));
     d.execFiles.emplace_back(tg.path, tg.display);
+    d.execInodes.push_back(ino);
     cols = it->columns;
     if (d.firstTableName.isEmpty()) d.firstTableName = tg.display;
     return it->schema + QLatin1Char('.') + dbi::quoteIdent(it->table);
@@ -446,7 +469,10 @@ void TQuery::ExecSQL() {
     TQuery::Impl& d;
     ~Release() { d.locks.clear(); }
   } release{*q_};
-  if (!(q_->execStmt && q_->conn && text == q_->execText)) {
+  bool reuse = q_->execStmt && q_->conn && text == q_->execText;
+  for (size_t i = 0; reuse && i < q_->execFiles.size(); ++i)
+    if (i >= q_->execInodes.size() || inodeOf(q_->execFiles[i].first) != q_->execInodes[i]) reuse = false;
+  if (!reuse) {
     q_->execStmt.reset();
     q_->execText.clear();
     QString folder = Directory();
@@ -459,6 +485,7 @@ void TQuery::ExecSQL() {
     }
     q_->firstTableName.clear();
     q_->execFiles.clear();
+    q_->execInodes.clear();
     q_->execTr = translateFor(*this, *q_, toks, folder);
     q_->execStmt = q_->conn->prepare(q_->execTr.sql);
     if (!q_->execStmt) DatabaseError(QString::fromUtf8(kMsgNoSql));
@@ -502,6 +529,7 @@ void TQuery::InternalOpen() {
   q_->execStmt.reset();
   q_->execText.clear();
   q_->execFiles.clear();
+  q_->execInodes.clear();
   q_->attached.clear();
   q_->conn.reset();
   dbi::Translated tr = translateFor(*this, *q_, toks, folder);

@@ -274,3 +274,28 @@ TEST_F(QueryTest, ExpressionColumnsGetKindsFromValues) {
   EXPECT_DOUBLE_EQ(q.FieldByName("S")->AsFloat(), 1.5);
   EXPECT_EQ(q.FieldByName("D")->AsString(), "Meet");
 }
+
+TEST_F(QueryTest, ARepeatedStatementFollowsATableMadeAnew) {
+  // Scratch tables are dropped and made again; a query object kept for the
+  // inserts must write into the new file, not the dropped one.
+  TQuery ins, ddl;
+  ins.setDatabaseName("dbTEST");
+  ddl.setDatabaseName("dbTEST");
+  ins.setSQL("INSERT INTO COMMRPT (N) VALUES (:n)");
+  for (int round = 0; round < 2; ++round) {
+    ddl.setSQL("CREATE TABLE \"COMMRPT\" (N INTEGER)");
+    ddl.ExecSQL();
+    for (int i = 0; i < 3; ++i) {
+      ins.ParamByName("n")->setAsInteger(i);
+      ins.ExecSQL();
+    }
+    TTable t;
+    t.setDatabaseName("dbTEST");
+    t.setTableName("COMMRPT");
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 3) << "round " << round;
+    t.Close();
+    ddl.setSQL("DROP TABLE COMMRPT ");
+    ddl.ExecSQL();
+  }
+}
