@@ -52,18 +52,18 @@ bool fastIso(const char* p, int len, QDate* d, QTime* t) {
 }  // namespace
 
 QVariant cellStorage(const Rec& r, int col) {
-  const Cell& c = r.cells[size_t(col)];
+  const Cell& c = r.cell(col);
   switch (c.type) {
     case SQLITE_INTEGER: return QVariant(c.i);
     case SQLITE_FLOAT: return QVariant(c.d);
-    case SQLITE_TEXT: return QVariant(QString::fromUtf8(r.bytes.constData() + c.off, c.len));
-    case SQLITE_BLOB: return QVariant(QByteArray(r.bytes.constData() + c.off, c.len));
+    case SQLITE_TEXT: return QVariant(QString::fromUtf8(r.data() + c.off, c.len));
+    case SQLITE_BLOB: return QVariant(QByteArray(r.data() + c.off, c.len));
     default: return QVariant();
   }
 }
 
 QVariant cellValue(const Rec& r, int col, TFieldType type) {
-  const Cell& c = r.cells[size_t(col)];
+  const Cell& c = r.cell(col);
   switch (c.type) {
     case SQLITE_NULL:
       return QVariant();
@@ -88,11 +88,11 @@ QVariant cellValue(const Rec& r, int col, TFieldType type) {
       break;
     case SQLITE_TEXT:
       if (type == ftString || type == ftMemo || type == ftFmtMemo)
-        return QVariant(QString::fromUtf8(r.bytes.constData() + c.off, c.len));
+        return QVariant(QString::fromUtf8(r.data() + c.off, c.len));
       if (type == ftDate || type == ftDateTime) {
         QDate d;
         QTime t;
-        if (fastIso(r.bytes.constData() + c.off, c.len, &d, &t))
+        if (fastIso(r.data() + c.off, c.len, &d, &t))
           return type == ftDate ? QVariant(d) : QVariant(QDateTime(d, t));
       }
       break;
@@ -214,15 +214,24 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
   return lead + QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r) const {
+std::shared_ptr<dbi::Chunk> TDataSetCursor::newChunk(int rows) const {
+  auto c = std::make_shared<dbi::Chunk>();
+  c->cells.reserve(size_t(std::max(rows, 1)) * size_t(columns.size()));
+  c->bytes.reserve(std::max(rows, 1) * 128);
+  return c;
+}
+
+bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r, const std::shared_ptr<dbi::Chunk>& chunk) const {
   sqlite3_stmt* st = s.get();
   r.rowid = sqlite3_column_int64(st, 0);
+  r.chunk = chunk;
+  r.first = int(chunk->cells.size());
   const int n = int(columns.size());
-  r.cells.resize(size_t(n));
-  r.bytes.clear();
-  r.bytes.reserve(512);
+  chunk->cells.resize(chunk->cells.size() + size_t(n));
+  dbi::Cell* cells = chunk->cells.data() + r.first;
+  QByteArray& bytes = chunk->bytes;
   for (int i = 0; i < n; ++i) {
-    dbi::Cell& c = r.cells[size_t(i)];
+    dbi::Cell& c = cells[i];
     c.type = static_cast<unsigned char>(sqlite3_column_type(st, i + 1));
     switch (c.type) {
       case SQLITE_INTEGER: c.i = sqlite3_column_int64(st, i + 1); break;
@@ -230,15 +239,15 @@ bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r) const {
       case SQLITE_TEXT: {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i + 1));
         c.len = sqlite3_column_bytes(st, i + 1);
-        c.off = int(r.bytes.size());
-        r.bytes.append(p, c.len);
+        c.off = int(bytes.size());
+        bytes.append(p, c.len);
         break;
       }
       case SQLITE_BLOB: {
         const char* p = static_cast<const char*>(sqlite3_column_blob(st, i + 1));
         c.len = sqlite3_column_bytes(st, i + 1);
-        c.off = int(r.bytes.size());
-        if (c.len) r.bytes.append(p, c.len);
+        c.off = int(bytes.size());
+        if (c.len) bytes.append(p, c.len);
         break;
       }
       default: break;
@@ -276,12 +285,13 @@ std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inc
     args.push_back(want);
     dbi::Stmt& s = conn->cached(sql);
     int got = 0;
+    auto chunk = newChunk(want);
     {
       dbi::StmtUse use(s);
       s.bindAll(args);
       while (s.step()) {
         out.emplace_back();
-        readRow(s, out.back());
+        readRow(s, out.back(), chunk);
         ++got;
       }
       if (got > 0) {
@@ -328,7 +338,7 @@ std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
       s.bind(1, filteredIds[size_t(i)]);
       if (s.step()) {
         Rec r;
-        readRow(s, r);
+        readRow(s, r, newChunk(1));
         out.push_back(std::move(r));
       }
     }
@@ -343,10 +353,10 @@ std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
   args.push_back(limit);
   args.push_back(offset);
   s.bindAll(args);
+  auto chunk = newChunk(limit);
   while (s.step()) {
-    Rec r;
-    readRow(s, r);
-    out.push_back(std::move(r));
+    out.emplace_back();
+    readRow(s, out.back(), chunk);
   }
   return out;
 }
@@ -975,7 +985,7 @@ void TDataSet::Edit() {
     s.bind(1, id);
     if (!s.step()) EngineError(DBIERR_KEYDELETED, ContextName());
     Rec fresh;
-    c_->readRow(s, fresh);
+    c_->readRow(s, fresh, c_->newChunk(1));
     c_->win[size_t(c_->cur)] = std::move(fresh);
   }
   const Rec& r = c_->win[size_t(c_->cur)];

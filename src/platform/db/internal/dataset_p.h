@@ -22,12 +22,21 @@ struct Cell {
   Cell() : i(0) {}
 };
 
+// Rows read by one statement share one block of cells and bytes, so reading
+// a row allocates nothing of its own.
+struct Chunk {
+  std::vector<Cell> cells;
+  QByteArray bytes;
+};
+
 struct Rec {
   qint64 rowid = 0;
-  QByteArray bytes;
-  std::vector<Cell> cells;
+  std::shared_ptr<Chunk> chunk;
+  int first = 0;  // this row's cells start here in the chunk
   mutable std::vector<QVariant> calc;
   mutable bool calcDone = false;
+  const Cell& cell(int col) const { return chunk->cells[size_t(first + col)]; }
+  const char* data() const { return chunk->bytes.constData(); }
 };
 
 struct OrderCol {
@@ -88,7 +97,8 @@ struct TDataSetCursor {
                               const QString& extraCond = QString(),
                               const std::vector<QVariant>& extraArgs = {}) const;
   std::vector<dbi::Rec> fetchOffset(int offset, int limit) const;
-  bool readRow(dbi::Stmt& s, dbi::Rec& r) const;
+  bool readRow(dbi::Stmt& s, dbi::Rec& r, const std::shared_ptr<dbi::Chunk>& chunk) const;
+  std::shared_ptr<dbi::Chunk> newChunk(int rows) const;
   const dbi::Rec* current() const { return cur >= 0 && cur < int(win.size()) ? &win[size_t(cur)] : nullptr; }
   void invalidateCounts() {
     recordCount = -1;
