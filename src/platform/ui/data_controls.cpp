@@ -85,6 +85,101 @@ void TDBCustomEdit::keyPressEvent(QKeyEvent* e) {
   QLineEdit::keyPressEvent(e);
 }
 
+// ---------------------------------------------------------------- masks
+
+TEditMask ParseEditMask(const QString& mask) {
+  TEditMask m;
+  if (mask.isEmpty()) return m;
+  QStringList parts = mask.split(QLatin1Char(';'));
+  // A ";" escaped inside the mask itself is rare enough to ignore.
+  QString body = parts.value(0);
+  if (parts.size() > 1 && parts[1].trimmed() == QLatin1String("0")) m.saveLiterals = false;
+  QChar blank = parts.size() > 2 && !parts[2].isEmpty() ? parts[2][0] : QLatin1Char('_');
+  static const QString qtSpecial = QStringLiteral("AaNnXx90Dd#HhBb><!{}[]\\");
+  QString out;
+  for (int i = 0; i < body.size(); ++i) {
+    QChar c = body[i];
+    auto literal = [&](QChar ch) {
+      if (qtSpecial.contains(ch)) out += QLatin1Char('\\');
+      out += ch;
+      m.literal.push_back(true);
+    };
+    switch (c.unicode()) {
+      case '!': break;
+      case '>':
+        if (i + 1 < body.size() && body[i + 1] == QLatin1Char('<')) {
+          out += QLatin1Char('!');
+          ++i;
+        } else {
+          out += QLatin1Char('>');
+        }
+        break;
+      case '<':
+        if (i + 1 < body.size() && body[i + 1] == QLatin1Char('>')) {
+          out += QLatin1Char('!');
+          ++i;
+        } else {
+          out += QLatin1Char('<');
+        }
+        break;
+      case '\\':
+        if (i + 1 < body.size()) literal(body[++i]);
+        break;
+      case 'L': out += QLatin1Char('A'); m.literal.push_back(false); break;
+      case 'l': out += QLatin1Char('a'); m.literal.push_back(false); break;
+      case 'A': out += QLatin1Char('N'); m.literal.push_back(false); break;
+      case 'a': out += QLatin1Char('n'); m.literal.push_back(false); break;
+      case 'C': out += QLatin1Char('X'); m.literal.push_back(false); break;
+      case 'c': out += QLatin1Char('x'); m.literal.push_back(false); break;
+      case '0': out += QLatin1Char('9'); m.literal.push_back(false); break;
+      case '9': out += QLatin1Char('0'); m.literal.push_back(false); break;
+      case '#': out += QLatin1Char('#'); m.literal.push_back(false); break;
+      default: literal(c); break;
+    }
+  }
+  m.qtMask = out + QLatin1Char(';') + (blank == QLatin1Char(' ') ? QLatin1Char('_') : blank);
+  return m;
+}
+
+void TDBEdit::applyMask(TField* f) const {
+  QString mask = f ? f->EditMask() : QString();
+  if (mask == appliedMask_) return;
+  appliedMask_ = mask;
+  mask_ = ParseEditMask(mask);
+  const_cast<TDBEdit*>(this)->setInputMask(mask_.qtMask);
+}
+
+QString TDBEdit::textOf(TField* f, bool editing) const {
+  applyMask(f);
+  return TDBCustomEdit::textOf(f, editing);
+}
+
+void TDBEdit::store(TField* f, const QString& text) {
+  applyMask(f);
+  if (mask_.qtMask.isEmpty()) {
+    TDBCustomEdit::store(f, text);
+    return;
+  }
+  // What the user filled in, without the fixed characters.
+  QString shown = displayText();
+  QString filled;
+  for (int i = 0; i < shown.size() && i < int(mask_.literal.size()); ++i)
+    if (!mask_.literal[size_t(i)] && shown[i] != mask_.qtMask.back()) filled += shown[i];
+  if (filled.trimmed().isEmpty()) {
+    f->Clear();
+    return;
+  }
+  if (!hasAcceptableInput()) DatabaseError(QString::fromUtf8(kMsgMaskError));
+  if (mask_.saveLiterals) {
+    f->setAsString(text);
+  } else {
+    QString value;
+    for (int i = 0; i < shown.size() && i < int(mask_.literal.size()); ++i)
+      if (!mask_.literal[size_t(i)]) value += shown[i] == mask_.qtMask.back() ? QLatin1Char(' ') : shown[i];
+    f->setAsString(value.trimmed());
+  }
+}
+
 // ---------------------------------------------------------------- date edit
 
 TDBDateEdit::TDBDateEdit(QWidget* parent) : TDBCustomEdit(parent) {

@@ -61,11 +61,36 @@ class TDBCustomEdit : public QLineEdit, public TDataControl {
   bool focused_ = false;
 };
 
+// A field's edit mask ("00000", ">AA", "!999-999-9999;1;_") in the form the
+// box applies: "0" a digit required, "9" a digit or blank, "L"/"l" a letter
+// required/optional, "A"/"a" a letter or digit, "C"/"c" any character, "#"
+// a digit or sign, ">" upper case, "<" lower case, "<>" either, "!" (ignored),
+// "\" a literal; after ";" whether literals are stored ("0": not) and after
+// the next ";" the blank character.
+struct TEditMask {
+  QString qtMask;             // for QLineEdit::setInputMask; empty: no mask
+  std::vector<bool> literal;  // per shown position: a fixed character
+  bool saveLiterals = true;
+};
+TEditMask ParseEditMask(const QString& mask);
+// The message of a value that does not fill its mask.
+inline constexpr const char* kMsgMaskError = "Invalid input value.  Use escape key to abandon changes";
+
 // Text edit. Numeric fields take numbers only: other text is refused with
-// the conversion message when written.
+// the conversion message when written. A field's EditMask shapes the typing;
+// a partly filled mask is refused when written, an untouched one is empty.
 class TDBEdit : public TDBCustomEdit {
  public:
   explicit TDBEdit(QWidget* parent = nullptr) : TDBCustomEdit(parent) {}
+
+ protected:
+  QString textOf(TField* f, bool editing) const override;
+  void store(TField* f, const QString& text) override;
+
+ private:
+  void applyMask(TField* f) const;
+  mutable QString appliedMask_;
+  mutable TEditMask mask_;
 };
 
 // Date edit: dates are shown and typed in the short date form m/d/yyyy; an

@@ -180,6 +180,49 @@ TEST_F(DataControlsTest, NumericEditRefusesTextAndKeepsIt) {
   EXPECT_EQ(stored(1, "Age").toInt(), 42);
 }
 
+TEST_F(DataControlsTest, EditMasksShapeAndCheckTheValue) {
+  EXPECT_EQ(ParseEditMask(QStringLiteral("00000")).qtMask, "99999;_");
+  EXPECT_EQ(ParseEditMask(QStringLiteral(">LL")).qtMask, ">AA;_");
+  EXPECT_EQ(ParseEditMask(QStringLiteral("!999-999-9999;1;_")).qtMask, "000-000-0000;_");
+  EXPECT_FALSE(ParseEditMask(QStringLiteral("99999;0;_")).saveLiterals);
+
+  TDBEdit name;
+  bind(name, QStringLiteral("Notes"));
+  struct Case {
+    const char* mask;
+    const char* typed;
+    const char* stored;  // nullptr: NULL; "refused": the mask message
+  } cases[] = {
+      {"00000", "12345", "12345"},
+      {"00000", "1234", "refused"},
+      {"00000", "", nullptr},
+      {">LL", "ny", "NY"},
+      {"!000-000-0000;1;_", "5551234567", "555-123-4567"},
+      {"!000-000-0000;0;_", "5551234567", "5551234567"},
+      {"!000-000-0000;1;_", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " " + c.typed);
+    dialogs.clear();
+    person.FieldByName("Notes")->setEditMask(QString::fromUtf8(c.mask));
+    person.First();
+    QVariant before = stored(1, "Notes");
+    retype(&name, QString::fromUtf8(c.typed));
+    focusOut(&name);
+    if (c.stored && QByteArray(c.stored) == "refused") {
+      EXPECT_EQ(dialogs.last(), QString::fromUtf8(kMsgMaskError));
+      person.Cancel();
+      EXPECT_EQ(stored(1, "Notes"), before);
+      continue;
+    }
+    EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
+    person.Post();
+    QVariant v = stored(1, "Notes");
+    if (c.stored) EXPECT_EQ(v.toString(), QString::fromUtf8(c.stored));
+    else EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+  }
+}
+
 TEST_F(DataControlsTest, CheckBoxTogglesBooleanAndTextFields) {
   TDBCheckBox active(QStringLiteral("Active"));
   bind(active, QStringLiteral("Active"));
