@@ -454,6 +454,11 @@ static void bindArgs(TQuery& q, dbi::Stmt& s, const dbi::Translated& tr) {
     if (p && p->Bound()) {
       v = p->Value();
       if (v.typeId() == QMetaType::Bool) v = v.toBool() ? 1 : 0;
+      // A short date given as text compares with stored dates like a literal.
+      if (v.typeId() == QMetaType::QString) {
+        QVariant lv = dbi::literalValue(v.toString());
+        if (lv.typeId() == QMetaType::QString) v = lv;
+      }
     } else if (q.DataSource() && q.DataSource()->DataSet() && q.DataSource()->DataSet()->Active()) {
       if (TField* f = q.DataSource()->DataSet()->FindField(a.param)) v = dbi::toStorage(f->Value(), f->DataType());
     }

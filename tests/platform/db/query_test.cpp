@@ -299,3 +299,20 @@ TEST_F(QueryTest, ARepeatedStatementFollowsATableMadeAnew) {
     ddl.ExecSQL();
   }
 }
+
+TEST_F(QueryTest, DateParametersMatchStoredDates) {
+  struct Case {
+    QVariant value;
+    TFieldType type;
+  } cases[] = {{QDate(2024, 3, 5), ftDate},
+               {QDateTime(QDate(2024, 3, 5), QTime(0, 0)), ftDateTime},
+               {QStringLiteral("3/5/2024"), ftString}};
+  for (const auto& c : cases) {
+    TQuery q;
+    q.setDatabaseName("dbCONTACT");
+    q.setSQL("select * from activity where ADate = :d");
+    q.ParamByName("d")->setValue(c.value);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1) << c.value.toString().toStdString();
+  }
+}

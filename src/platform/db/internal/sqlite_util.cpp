@@ -45,11 +45,14 @@ void Stmt::bind(int i, const QVariant& v) {
       sqlite3_bind_text(s_, i, v.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8().constData(), -1,
                         SQLITE_TRANSIENT);
       break;
-    case QMetaType::QDateTime:
-      sqlite3_bind_text(s_, i,
-                        v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8().constData(),
-                        -1, SQLITE_TRANSIENT);
+    case QMetaType::QDateTime: {
+      // A date-time at midnight is a date (DATE columns hold "yyyy-MM-dd").
+      QDateTime dt = v.toDateTime();
+      QString text = dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                              : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+      sqlite3_bind_text(s_, i, text.toUtf8().constData(), -1, SQLITE_TRANSIENT);
       break;
+    }
     default: {
       QByteArray u = v.toString().toUtf8();
       sqlite3_bind_text(s_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
