@@ -19,7 +19,11 @@
 
 namespace {
 
-constexpr qint64 kTotal = 200ll * 1024 * 1024;
+// Size and compression threads can be changed for experiments:
+// BENCH_BACKUP_MB (default 200) and BENCH_BACKUP_THREADS (default 0 = one per core).
+qint64 kTotal = 200ll * 1024 * 1024;
+int gThreads = 0;
+QElapsedTimer gClock;
 
 // Letters, reports and notes: words from a small vocabulary.
 QByteArray TextData(qint64 size, QRandomGenerator& rng) {
@@ -112,13 +116,14 @@ qint64 WriteArchive(const QStringList& files, const QString& archive) {
     e.Date = DateTimeToDays(fi.lastModified());
     entries << e;
   }
+  const double scanned = gClock.nsecsElapsed() / 1e9;
   TStreamSettings settings;
   TArchiveStream stream(settings, archive, amWrite);
   WriteArchiveHeader(stream, {true, false, false, QStringLiteral("benchmark")});
   WriteCatalog(stream, entries);
   TBlockOptions options;
   options.Compress = true;
-  options.Threads = 0;
+  options.Threads = gThreads;
   TBlockWriter writer(stream, options);
   for (const QString& name : files) {
     QFile f(name);
@@ -126,7 +131,10 @@ qint64 WriteArchive(const QStringList& files, const QString& archive) {
     writer.WriteFile(f);
   }
   writer.Flush();
+  const double written = gClock.nsecsElapsed() / 1e9;
   stream.Close();
+  printf("scan %.3f s, blocks %.3f s, close %.3f s\n", scanned, written - scanned,
+         gClock.nsecsElapsed() / 1e9 - written);
   return stream.Counters().BytesWritten;
 }
 
@@ -134,6 +142,8 @@ qint64 WriteArchive(const QStringList& files, const QString& archive) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsSet("BENCH_BACKUP_MB")) kTotal = qEnvironmentVariableIntValue("BENCH_BACKUP_MB") * 1024ll * 1024;
+  if (qEnvironmentVariableIsSet("BENCH_BACKUP_THREADS")) gThreads = qEnvironmentVariableIntValue("BENCH_BACKUP_THREADS");
   QTemporaryDir dir;
   if (!dir.isValid()) {
     fprintf(stderr, "no temporary folder\n");
@@ -147,6 +157,7 @@ int main(int argc, char** argv) {
 
   QElapsedTimer t;
   t.start();
+  gClock.start();
   qint64 archiveBytes = 0;
   try {
     archiveBytes = WriteArchive(files, dir.path() + QStringLiteral("/bench.arc"));
