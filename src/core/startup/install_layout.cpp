@@ -153,6 +153,13 @@ std::vector<QVariantList> InstalledSeedRows(const QString& table) {
   return {};
 }
 
+QStringList InstallSystemTables(const QString& folder) {
+  const auto sys = schema::TablesOf(schema::Database::SYS, schema::Maker::Installer);
+  const schema::CreateResult made = schema::CreateTables(folder, sys);
+  for (const QString& t : made.tablesMade) Seed(folder, t);
+  return made.tablesMade;
+}
+
 TInstallResult InstallProgramFolder(const QString& home, const std::function<void(const QString&)>& log) {
   TInstallResult res;
   auto note = [&](const QString& s) {
@@ -162,10 +169,7 @@ TInstallResult InstallProgramFolder(const QString& home, const std::function<voi
     if (!EnsureFolder(home, res)) return res;
 
     // System tables, seeded only when this run made them.
-    const auto sys = schema::TablesOf(schema::Database::SYS, schema::Maker::Installer);
-    const schema::CreateResult made = schema::CreateTables(home, sys);
-    for (const QString& t : made.tablesMade) {
-      Seed(home, t);
+    for (const QString& t : InstallSystemTables(home)) {
       res.made << t + QStringLiteral(".DB");
       note(QStringLiteral("made table %1").arg(t));
     }

@@ -12,7 +12,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
+#include <vector>
 
 struct TInstallResult {
   bool ok = false;
@@ -23,6 +25,11 @@ struct TInstallResult {
 // The program folder must be the one AppDir() names (the installer sets
 // CORVANTA_HOME to it before calling), so that the drive map resolves below it.
 TInstallResult InstallProgramFolder(const QString& home, const std::function<void(const QString&)>& log = {});
+
+// Makes the system tables that come with the program in a folder, seeded
+// with their rows when this call made them. Returns the tables made; an
+// engine error is thrown as EDatabaseError.
+QStringList InstallSystemTables(const QString& folder);
 
 // The rows the installed system tables start with (by table name), in the
 // order of their seed columns.

@@ -1,0 +1,36 @@
+// corvanta-install FOLDER
+//
+// Lays out a program folder that works on the first start: the system
+// tables with their rows, STARTUP.INI, and a default user folder whose
+// ZOZUV.INI names data folders with every table made. Running it again
+// keeps every existing file, table, row and setting.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+
+#include "core/startup/install_layout.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  const QStringList args = app.arguments();
+  if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {
+    err << "usage: corvanta-install FOLDER\n"
+           "Lays out (or completes) a Corvanta program folder; existing data is kept.\n";
+    return 2;
+  }
+  const QString home = QDir(args[1]).absolutePath();
+  // The drive map of the program folder resolves the settings' Windows paths.
+  qputenv("CORVANTA_HOME", QFile::encodeName(home));
+  const TInstallResult r = InstallProgramFolder(home, [&](const QString& line) { out << line << Qt::endl; });
+  if (!r.ok) {
+    err << "corvanta-install: " << r.error << Qt::endl;
+    return 1;
+  }
+  out << (r.made.isEmpty() ? "Installation complete; nothing to add in " : "Installation ready in ") << home
+      << Qt::endl;
+  return 0;
+}
