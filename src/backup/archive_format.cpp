@@ -466,5 +466,6 @@ QString RedirectedRestoreTarget(const QString& entryName, const QString& restore
   QString base = restoreTo;
   while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
     base.chop(1);
-  return base + QLatin1Char('/') + kept.join(QLatin1Char('/'));
+  if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('/');
+  return base + kept.join(QLatin1Char('/'));
 }

@@ -351,6 +351,7 @@ TEST(ArchiveFormat, RestoreTargetsStayInsideTheRestoreFolder) {
       {"C:\\DATA\\..", true, nullptr},
       {"C:\\", false, nullptr},
   };
+  EXPECT_EQ(RedirectedRestoreTarget("C:\\A\\B.TXT", "/", false), "/A/B.TXT");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     QString target, message;
