@@ -117,11 +117,20 @@ void TDBGrid::setDataSource(TDataSource* source) {
       model_->setColumns(names);
     }
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { aboutToReset(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
     connect(source_, &TDataSource::scrolled, this, [this] { followDataSet(); });
     connect(source_, &TDataSource::stateChanged, this, [this] { viewport()->update(); });
+    // A window may free its data source before its grid.
+    connect(source_, &QObject::destroyed, this, [this] {
+      TDBGridModel* m = model_;
+      source_ = nullptr;
+      model_ = nullptr;
+      setModel(nullptr);
+      delete m;
+    });
   }
   setModel(model_);
+  // After the view's own handlers: they clear the current index on a reset.
+  if (model_) connect(model_, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
   delete old;
   afterReset();
 }

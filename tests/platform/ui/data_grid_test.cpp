@@ -209,6 +209,14 @@ TEST_F(DataGridTest, LeavingAnEditedRowPostsOrStaysOnError) {
   EXPECT_EQ(grid.CurrentRow(), 0);
   act.Cancel();
 
+  // A new record shows as the last row and is the current one.
+  act.Insert();
+  EXPECT_EQ(grid.Model()->rowCount(), 4);
+  EXPECT_EQ(grid.CurrentRow(), 3);
+  act.Cancel();
+  EXPECT_EQ(grid.Model()->rowCount(), 3);
+  EXPECT_EQ(grid.CurrentRow(), 0);
+
   // A data source without AutoEdit leaves the cells alone.
   ds.setAutoEdit(false);
   EXPECT_FALSE(grid.Model()->flags(grid.Model()->index(0, 1)) & Qt::ItemIsEditable);
@@ -230,6 +238,17 @@ TEST_F(DataGridTest, LeavingAnEditedRowPostsOrStaysOnError) {
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(grid.viewport(), &click);
   EXPECT_EQ(dbl, 1);
+
+  // The data source goes first (as a window's members do): the grid lets go.
+  {
+    auto* src = new TDataSource;
+    src->setDataSet(&act);
+    TDBGrid g;
+    g.setDataSource(src);
+    delete src;
+    EXPECT_EQ(g.Model(), nullptr);
+    EXPECT_EQ(g.DataSource(), nullptr);
+  }
 }
 
 }  // namespace
