@@ -561,7 +561,6 @@ void TDBLookupComboBox::showValue() {
   if (f && !f->IsNull() && !(!emptyValue_.isEmpty() && f->AsString() == emptyValue_)) idx = indexOfKey(f->Value());
   if (idx < 0 && !displayEmpty_.isEmpty()) idx = 0;
   setCurrentIndex(idx);
-  setEnabled(link_.Active());
   showing_ = false;
 }
 
