@@ -1,5 +1,7 @@
 #include "platform/db/batch_move.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -113,7 +115,9 @@ void TBatchMove::Execute() {
   bool stopped = false;
   std::exception_ptr failure;
   {
-    dbi::Transaction tx(*c.conn);
+    // Inside a batch the caller's transaction covers the move.
+    std::optional<dbi::Transaction> tx;
+    if (!dst.InBatch()) tx.emplace(*c.conn);
     try {
       int done = 0;
       for (src.First(); !src.Eof(); src.Next()) {
@@ -187,7 +191,7 @@ void TBatchMove::Execute() {
     }
     // Rows moved before a failure stay moved.
     try {
-      tx.commit();
+      if (tx) tx->commit();
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

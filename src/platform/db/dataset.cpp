@@ -432,6 +432,10 @@ void TDataSet::Close() {
     state_ = dsBrowse;
     modified_ = false;
   }
+  if (inBatch_) {
+    inBatch_ = false;
+    sqlite3_exec(c_->conn->db(), "COMMIT", nullptr, nullptr, nullptr);
+  }
   InternalClose();
   c_.reset();
   state_ = dsInactive;
@@ -1228,6 +1232,33 @@ void TDataSet::InsertRecord(const QVariantList& values) {
 }
 
 void TDataSet::AppendRecord(const QVariantList& values) { InsertRecord(values); }
+
+// --- batches
+
+void TDataSet::StartBatch() {
+  CheckActive();
+  CheckBrowseMode();
+  if (inBatch_) return;
+  c_->conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+  inBatch_ = true;
+}
+
+void TDataSet::CommitBatch() {
+  CheckActive();
+  CheckBrowseMode();
+  if (!inBatch_) return;
+  c_->conn->exec(QStringLiteral("COMMIT"));
+  inBatch_ = false;
+}
+
+void TDataSet::RollbackBatch() {
+  CheckActive();
+  if (!inBatch_) return;
+  if (state_ == dsEdit || state_ == dsInsert) Cancel();
+  inBatch_ = false;
+  c_->conn->exec(QStringLiteral("ROLLBACK"));
+  Refresh();
+}
 
 // --- search
 

@@ -130,6 +130,15 @@ class TDataSet {
   QVariant FieldValues(const QString& name) const;
   void setFieldValues(const QString& name, const QVariant& v);
 
+  // --- bulk work: posts between StartBatch and CommitBatch go to disk
+  // together at the commit instead of one by one (loops over many rows).
+  // Other workstations wait for the table meanwhile. Closing the dataset
+  // commits an open batch.
+  void StartBatch();
+  void CommitBatch();
+  void RollbackBatch();
+  bool InBatch() const { return inBatch_; }
+
   // --- fields
   TField* FieldByName(const QString& name) const;  // throws "Field 'X' not found"
   TField* FindField(const QString& name) const;    // nullptr when missing
@@ -230,6 +239,7 @@ class TDataSet {
   bool filtered_ = false;
   unsigned filterOptions_ = 0;
   int disableCount_ = 0;
+  bool inBatch_ = false;
   bool pendingChange_ = false;
   std::vector<QVariant>* keyBuffer_ = nullptr;
 

@@ -292,3 +292,20 @@ TEST_F(DataSetTest, DataSourceTellsControlsWhatChanged) {
   ds.setEnabled(false);
   EXPECT_EQ(ds.State(), dsInactive);
 }
+
+TEST_F(DataSetTest, BatchesCommitOrRollBackTogether) {
+  t.StartBatch();
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.FieldByName("FirstName")->setAsString("Batch");
+    t.Post();
+  }
+  t.RollbackBatch();
+  EXPECT_EQ(t.Lookup("ClientID", {1}, "FirstName").toString(), "");
+  t.StartBatch();
+  addClient(t, 50, 0, "Inside");
+  t.CommitBatch();
+  TTable other;
+  openClients(other);
+  EXPECT_TRUE(other.FindKey({50, 0}));
+}
