@@ -156,6 +156,11 @@ void TQuery::ParamsChangedByMaster() {
   Open();
 }
 
+void TQuery::Open() {
+  if (Active() && Text() != openedText_) Close();
+  TDataSet::Open();
+}
+
 void TQuery::Prepare() {
   Params();
   prepared_ = true;
@@ -524,6 +529,7 @@ QString TQuery::TranslatedSQL() {
 }
 
 void TQuery::InternalOpen() {
+  openedText_ = Text();
   QString folder = Directory();
   std::vector<Token> toks = singleStatement(Text());
   if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));

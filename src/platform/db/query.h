@@ -110,6 +110,9 @@ class TQuery : public TDBDataSet {
   TDataSource* DataSource() const;
   void setDataSource(TDataSource* s);
 
+  // Opens the result; a query still open on a text changed since closes and
+  // reopens on the new one.
+  void Open();
   void Prepare();
   void UnPrepare() { prepared_ = false; }
   bool Prepared() const { return prepared_; }
@@ -149,7 +152,7 @@ class TQuery : public TDBDataSet {
   std::unique_ptr<Impl> q_;
   QStringList sql_;
   TParams params_;
-  QString paramsFor_;
+  QString paramsFor_, openedText_;
   bool prepared_ = false, requestLive_ = false, cachedUpdates_ = false;
   int rowsAffected_ = 0;
   std::unique_ptr<ParamLink> link_;

@@ -273,6 +273,11 @@ TEST_F(QueryTest, ExpressionColumnsGetKindsFromValues) {
   EXPECT_EQ(q.FieldByName("S")->DataType(), ftFloat);
   EXPECT_DOUBLE_EQ(q.FieldByName("S")->AsFloat(), 1.5);
   EXPECT_EQ(q.FieldByName("D")->AsString(), "Meet");
+  // New text on a query left open: Open shows the new result.
+  q.setSQL("select Description from activity where Status = 1");
+  q.Open();
+  EXPECT_EQ(q.FieldCount(), 1);
+  EXPECT_EQ(q.FieldByName("Description")->AsString(), "Meet");
 }
 
 TEST_F(QueryTest, ARepeatedStatementFollowsATableMadeAnew) {
