@@ -191,15 +191,11 @@ void BM_ScanRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanRaw)->Unit(benchmark::kMillisecond);
 
-double bestOf(qint64 (*fn)(), int runs) {
-  double best = 1e18;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer t;
-    t.start();
-    benchmark::DoNotOptimize(fn());
-    best = std::min(best, double(t.nsecsElapsed()));
-  }
-  return best;
+double timeOf(qint64 (*fn)()) {
+  QElapsedTimer t;
+  t.start();
+  benchmark::DoNotOptimize(fn());
+  return double(t.nsecsElapsed());
 }
 
 }  // namespace
@@ -209,8 +205,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fixture();
-  double layer = bestOf(scanLayer, 3);
-  double raw = bestOf(scanRaw, 3);
+  // Best of several interleaved runs, so a busy machine weighs on both alike.
+  double layer = 1e18, raw = 1e18;
+  for (int i = 0; i < 5; ++i) {
+    layer = std::min(layer, timeOf(scanLayer));
+    raw = std::min(raw, timeOf(scanRaw));
+  }
   std::printf("scan_ratio=%.2f\n", layer / raw);
   return 0;
 }
