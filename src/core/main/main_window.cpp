@@ -1,0 +1,601 @@
+#include "core/main/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrinter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "core/main/calculator_dialog.h"
+#include "core/schema/table_create_window.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/dialogs.h"
+#include "platform/win/crash_handler.h"
+#include "platform/win/help.h"
+#include "platform/win/paths.h"
+#include "platform/win/shell.h"
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+struct TMenuDef {
+  const char* name;
+  const char* caption;
+  const char* parent;  // "" for the menu bar
+};
+
+const TMenuDef kMenus[] = {
+    {"File1", "&File", ""},
+    {"BatchQueues1", "Batch &Queues", "File1"},
+    {"GlobalUpdates1", "&Global Updates", "File1"},
+    {"ProductUpdates1", "Product &Updates", "File1"},
+    {"Agent1", "&Agent", ""},
+    {"Reports1", "&Reports", ""},
+    {"Commissions1", "Co&mmissions", "Reports1"},
+    {"Utilities1", "&Utilities", ""},
+    {"Setup1", "&Setup", ""},
+    {"EventReminder1", "&Event Reminder", "Setup1"},
+    {"Window1", "&Window", ""},
+    {"Help1", "&Help", ""},
+};
+
+const TMenuDef* menuDef(const QString& name) {
+  for (const TMenuDef& m : kMenus)
+    if (name == QLatin1String(m.name)) return &m;
+  return nullptr;
+}
+
+const TCommandDef* commandDef(const QString& item) {
+  for (const TCommandDef& c : MainCommands())
+    if (item == QLatin1String(c.name)) return &c;
+  return nullptr;
+}
+
+// Pictures for the tool buttons from the style's own set.
+QStyle::StandardPixmap buttonPicture(const QString& name) {
+  static const QHash<QString, QStyle::StandardPixmap> pics = {
+      {"ClientsEditSBtn", QStyle::SP_DirHomeIcon},
+      {"ProductSBtn", QStyle::SP_FileDialogDetailedView},
+      {"ContactManagerSBtn", QStyle::SP_FileDialogInfoView},
+      {"ProductTrackingSBtn", QStyle::SP_FileDialogContentsView},
+      {"MassMailEditSBtn", QStyle::SP_DirOpenIcon},
+      {"ImagingSBtn", QStyle::SP_DesktopIcon},
+      {"AnoteSBtn", QStyle::SP_FileIcon},
+      {"ReportCenterSBtn", QStyle::SP_FileDialogListView},
+      {"CRDSBtn", QStyle::SP_DialogApplyButton},
+      {"WordProcessingSBtn", QStyle::SP_FileDialogNewFolder},
+      {"QuickDialSBtn", QStyle::SP_DriveNetIcon},
+      {"ClientListSBtn", QStyle::SP_FileDialogStart},
+      {"LabelStylesSBtn", QStyle::SP_ToolBarHorizontalExtensionButton},
+      {"EnvelopeStyleSBtn", QStyle::SP_ToolBarVerticalExtensionButton},
+      {"PrinterSetupSBtn", QStyle::SP_ComputerIcon},
+      {"ZipCodeSBtn", QStyle::SP_DriveHDIcon},
+      {"WinCalcSBtn", QStyle::SP_DialogYesButton},
+      {"BackupSBtn", QStyle::SP_DialogSaveButton},
+      {"TopicSearchSBtn", QStyle::SP_MessageBoxQuestion},
+      {"HelpContentsSBtn", QStyle::SP_DialogHelpButton},
+      {"ExitSBtn", QStyle::SP_DialogCloseButton},
+  };
+  return pics.value(name, QStyle::SP_FileIcon);
+}
+
+// Path of a file in a folder, matched regardless of letter case.
+QString FileInFolder(const QString& folder, const QString& name) {
+  const QDir dir(folder);
+  const QStringList hits = dir.entryList({name}, QDir::Files, QDir::NoSort);
+  return dir.filePath(hits.isEmpty() ? name : hits.first());
+}
+
+}  // namespace
+
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("fmMain"));
+  setWindowTitle(QStringLiteral("Corvanta System-32"));
+  setProperty("HelpContext", 1);
+  if (!fmMain) fmMain = this;
+
+  mdiArea_ = new QMdiArea;
+  mdiArea_->setObjectName(QStringLiteral("MdiArea"));
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+  buildTimers();
+  buildMenus();
+  buildToolPanel();
+  buildStatusBar();
+
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setObjectName(QStringLiteral("Splitter1"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->addWidget(ToolPanel);
+  splitter_->addWidget(mdiArea_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({27, 600});
+  setCentralWidget(splitter_);
+
+  wireCoreCommands();
+  EnableMainMenus(false);
+  resize(900, 640);
+
+  // F1 shows the help page of the active window (or of the focused control).
+  setHelpHandler([](int context) { ShowHelpContext(context); });
+}
+
+TfmMain::~TfmMain() {
+  if (!formClosed_) FormClose();
+  setHelpHandler({});
+  if (fmMain == this) fmMain = nullptr;
+}
+
+bool TfmMain::FormCreate() {
+  if (!FirstHalf(State, this)) return false;
+  applyHintDelays();
+  return true;
+}
+
+// --- Building ----------------------------------------------------------------
+
+void TfmMain::buildTimers() {
+  RxTimerList1 = new TTimerList(this);
+  RxTimerList1->setObjectName(QStringLiteral("RxTimerList1"));
+  static const std::pair<const char*, int> kEvents[] = {
+      {"SystemInitializationTimer", 50}, {"ClientNotesSBTimer", 1000},
+      {"DependNotesSBTimer", 1000},      {"ActNotesSBTimer", 1000},
+      {"AgentNotesSBTimer", 1000},       {"MMNotesSBTimer", 1000},
+      {"PolicyRidersSBTimer", 1000},     {"PolicyCommentsSBTimer", 1000},
+      {"AnnuityCommentsSBTimer", 1000},  {"StockCommentsSBTimer", 1000},
+      {"VannCommentsSBTimer", 1000},     {"VlifeCommentsSBTimer", 1000},
+      {"ComagentCommentsSBTimer", 1000}, {"OAssetsNotesSBTimer", 1000},
+      {"AgentAppointmentSBTimer", 1000}, {"WPTimer1", 1000},
+      {"QWTimer1", 1000},                {"ActivityReminderTimer", 10000},
+      {"ActCalendarRefreshTimer", 300000}, {"RptViewSBTimer", 1000},
+      {"ActivityEventTimer", 20000},
+  };
+  for (const auto& [name, interval] : kEvents) RxTimerList1->Add(QLatin1String(name), interval);
+  SystemInitializationTimer = RxTimerList1->Find(QStringLiteral("SystemInitializationTimer"));
+  SystemInitializationTimer->SetCycled(false);
+  SystemInitializationTimer->SetOnTimer([this] { SystemInitializationTimerTimer(); }, this);
+  // The main window's own handler of this event does nothing.
+  RxTimerList1->Find(QStringLiteral("ActivityEventTimer"))->SetOnTimer([] {}, this);
+
+  ReminderTimerList = new TTimerList(this);
+  EventReminderTimer = ReminderTimerList->Add(QStringLiteral("EventReminderTimer"), 30000);
+  EventReminderTimer->SetOnTimer([this] {
+    if (RefreshEventReminder) RefreshEventReminder();
+  }, this);
+}
+
+void TfmMain::buildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  // A menu is made where its first item is placed, so menus and submenus
+  // stand in the order of the command table.
+  std::function<QMenu*(const QString&)> menuFor = [&](const QString& name) -> QMenu* {
+    if (QMenu* m = menus_.value(name)) return m;
+    const TMenuDef* def = menuDef(name);
+    if (!def) throw std::logic_error("unknown menu " + name.toStdString());
+    QMenu* m = nullptr;
+    if (*def->parent)
+      m = menuFor(QLatin1String(def->parent))->addMenu(QString::fromLatin1(def->caption));
+    else
+      m = bar->addMenu(QString::fromLatin1(def->caption));
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    menus_.insert(name, m);
+    return m;
+  };
+  for (const TCommandDef& c : MainCommands()) {
+    QMenu* menu = menuFor(QLatin1String(c.menu));
+    const QString name = QLatin1String(c.name);
+    QAction* a = menu->addAction(QString::fromLatin1(c.caption));
+    a->setObjectName(name);
+    if (*c.shortcut) a->setShortcut(QKeySequence(QLatin1String(c.shortcut)));
+    if (*c.hint) {
+      a->setStatusTip(QString::fromLatin1(c.hint));
+      a->setToolTip(QString::fromLatin1(c.hint));
+    }
+    SetObjectTag(a, c.tag);
+    if (c.hidden) a->setVisible(false);
+    items_.insert(name, a);
+    const int tag = c.tag;
+    connect(a, &QAction::triggered, this, [this, name, tag] { Click(name, tag); });
+  }
+  // The event reminder's check marks; the reminder starts enabled.
+  Item(QStringLiteral("EnableEventReminder1"))->setCheckable(true);
+  Item(QStringLiteral("EnableEventReminder1"))->setChecked(true);
+  Item(QStringLiteral("EnableAudibleNotification1"))->setCheckable(true);
+  // The Window menu lists the open child windows after its own items.
+  AttachWindowListMenu(menus_.value(QStringLiteral("Window1")), mdiArea_);
+
+  ClientsEdit = Item(QStringLiteral("ClientsEdit"));
+  Products1 = Item(QStringLiteral("Products1"));
+}
+
+void TfmMain::buildToolPanel() {
+  ToolPanel = new QWidget;
+  ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
+  ToolPanel->setMinimumHeight(20);
+  ToolPanel->resize(width(), 27);
+  ToolPanel->setVisible(false);  // shown when start-up completes
+  for (const TCommandDef& c : MainCommands()) {
+    if (!*c.button) continue;
+    buttonItem_.insert(QLatin1String(c.button), QLatin1String(c.name));
+    itemButton_.insert(QLatin1String(c.name), QLatin1String(c.button));
+  }
+  for (const QString& bname : ToolButtonOrder()) {
+    auto* b = new QToolButton(ToolPanel);
+    b->setObjectName(bname);
+    b->setAutoRaise(true);
+    b->setIcon(style()->standardIcon(buttonPicture(bname)));
+    b->setIconSize(QSize(18, 18));
+    const TCommandDef* c = commandDef(buttonItem_.value(bname));
+    if (c) {
+      b->setToolTip(QString::fromLatin1(c->buttonHint));
+      b->setStatusTip(QString::fromLatin1(c->buttonHint));
+      SetObjectTag(b, c->tag);
+      const QString item = QLatin1String(c->name);
+      connect(b, &QToolButton::clicked, this, [this, b, item] { Click(item, ObjectTag(b)); });
+    }
+    buttons_.insert(bname, b);
+    toolButtons_.append(b);
+  }
+  ClientsEditSBtn = Button(QStringLiteral("ClientsEditSBtn"));
+  ProductSBtn = Button(QStringLiteral("ProductSBtn"));
+  ToolPanel->installEventFilter(this);
+}
+
+void TfmMain::buildStatusBar() {
+  StatusBar1 = statusBar();
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  const int widths[] = {80, 80, 200, 120, 300};
+  for (int i = 0; i < 5; ++i) {
+    auto* l = new QLabel(StatusBar1);
+    l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    l->setFixedWidth(widths[i]);
+    if (i == 0) l->setAlignment(Qt::AlignCenter);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(i < 2 ? QFrame::Raised : QFrame::Sunken);
+    StatusBar1->addWidget(l, i == 4 ? 1 : 0);
+    StatusPanels << l;
+  }
+  StatusBar1->setVisible(false);
+
+  PopupMenuStatusPanel = new QMenu(this);
+  PopupMenuStatusPanel->setObjectName(QStringLiteral("PopupMenuStatusPanel"));
+  QAction* refresh = PopupMenuStatusPanel->addAction(QStringLiteral("Refresh"));
+  refresh->setObjectName(QStringLiteral("Refresh1"));
+  QAction* hide = PopupMenuStatusPanel->addAction(QStringLiteral("Hide"));
+  hide->setObjectName(QStringLiteral("Hide1"));
+  items_.insert(refresh->objectName(), refresh);
+  items_.insert(hide->objectName(), hide);
+  connect(refresh, &QAction::triggered, this, [this] {
+    if (RefreshEventReminder) RefreshEventReminder();
+  });
+  // Hiding leaves the reminder running: the next poll with rows shows it.
+  connect(hide, &QAction::triggered, this, [this] { StatusBar1->setVisible(false); });
+  StatusBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(StatusBar1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupMenuStatusPanel->popup(StatusBar1->mapToGlobal(p)); });
+}
+
+// --- Commands ----------------------------------------------------------------
+
+QToolButton* TfmMain::buttonOfItem(const QString& item) const {
+  return buttons_.value(itemButton_.value(item));
+}
+
+void TfmMain::SetCommand(const QString& item, TCommand handler) {
+  if (!commandDef(item)) throw std::invalid_argument("unknown command " + item.toStdString());
+  handlers_[item] = std::move(handler);
+}
+
+bool TfmMain::HasCommand(const QString& item) const {
+  auto it = handlers_.find(item);
+  return it != handlers_.end() && bool(it->second);
+}
+
+void TfmMain::RegisterModal(const QString& item, std::function<TForm*(QWidget* owner)> create) {
+  SetCommand(item, [this, create](int tag) {
+    TForm* f = create(this);
+    if (!f) return;
+    QPointer<TForm> guard(f);
+    f->Tag = tag;
+    try {
+      f->ShowModal();
+    } catch (...) {
+      if (guard) guard->Free();
+      throw;
+    }
+    if (guard) guard->Free();
+  });
+}
+
+void TfmMain::Click(const QString& item) {
+  const TCommandDef* c = commandDef(item);
+  Click(item, c ? c->tag : 0);
+}
+
+void TfmMain::Click(const QString& item, int tag) {
+  const TCommandDef* c = commandDef(item);
+  if (!c) return;
+  if (c->guard && CloseAllChildrenFirst()) return;
+  if (item == QLatin1String("Products1") && !ProductCenterAllowed()) return;
+  auto it = handlers_.find(item);
+  if (it == handlers_.end() || !it->second) return;  // its window is not part of this program yet
+  const TCommand handler = it->second;  // a handler may replace itself
+  // The premium update does not take the item's Tag.
+  if (item == QLatin1String("CommissionPremium1")) tag = 0;
+
+  if (item == QLatin1String("CreateLinearClientTable1")) {
+    // Only while no other workstation rebuilds the table; its errors are
+    // ignored on purpose.
+    if (StartupIni() &&
+        StartupIni()->ReadInteger(QStringLiteral("System"), QStringLiteral("UpdateClientInUse"), 0) != 0)
+      return;
+    try {
+      handler(tag);
+    } catch (...) {
+    }
+    return;
+  }
+
+  try {
+    if (item == QLatin1String("AgentSetup2")) {
+      // Agent Setup edits the agent record: a login of level 10 or better is
+      // needed where logins are in use; the shared agent record is closed
+      // while the dialog edits it.
+      if (LoginsInUse() && !(LoginDialog && LoginDialog(10))) return;
+      const bool wasOpen = State.DBagent.Active();
+      State.DBagent.Close();
+      try {
+        handler(tag);
+      } catch (...) {
+        if (wasOpen) {
+          State.DBagent.Open();
+          State.DBagent.First();
+        }
+        throw;
+      }
+      if (wasOpen) {
+        State.DBagent.Open();
+        State.DBagent.First();
+      }
+      return;
+    }
+    handler(tag);
+  } catch (...) {
+    ReportUncaughtError(ExceptionText(std::current_exception()));
+  }
+}
+
+bool TfmMain::ProductCenterAllowed() {
+  if (!State.UserLogin.isEmpty() && State.UserLevelNum >= 100) {
+    MessageDlg(QString::fromLatin1(kInsufficientRights), mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+bool TfmMain::CloseAllChildrenFirst() { return ::CloseAllChildrenFirst(mdiArea_); }
+
+bool TfmMain::OpenExternal(const QString& file) {
+  const ShellResult r = ShellExecute(file);
+  if (!r) {
+    MessageDlg(r.error.isEmpty() ? QStringLiteral("Cannot open %1").arg(file) : r.error, mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TfmMain::wireCoreCommands() {
+  auto own = [this](const char* item, std::function<void()> f) {
+    SetCommand(QLatin1String(item), [f](int) { f(); });
+  };
+  own("Exit1", [this] { close(); });
+  own("DSTDownload1", [this] { OpenExternal(FileInFolder(AppDir(), QStringLiteral("HESTRUM.EXE"))); });
+  own("ReportCenter1", [this] {
+    const QString folder = SystemDir().isEmpty() ? AppDir() : SettingsFolder(SystemDir());
+    OpenExternal(FileInFolder(folder, QStringLiteral("plovden.exe")));
+  });
+  own("VendorHomePage1", [this] { OpenExternal(QString::fromLatin1(kVendorHomePage)); });
+  own("ReportCenterOnlineHelp1", [this] { OpenExternal(QString::fromLatin1(kReportCenterHelpPage)); });
+  own("Contents1", [] { ShowHelpContext(0); });
+  // The help viewer has no search dialog of its own: the contents page
+  // carries the topic index.
+  own("TopicSearch1", [] { ShowHelpContext(0); });
+  own("HowToUseHelp1", [] {
+    QTextBrowser* w = HelpWindow();
+    w->setHtml(QStringLiteral(
+        "<h2>How To Use Help</h2>"
+        "<p>Press F1 in any window to read about that window.</p>"
+        "<p>Help &gt; Contents lists every topic; click a link to open it and use the "
+        "Back and Forward keys (Alt+Left, Alt+Right) to move between pages you have read.</p>"
+        "<p>Ctrl+F finds text on the page shown.</p>"));
+    w->show();
+    w->raise();
+  });
+  own("ArrangeIcons1", [this] {
+    // Minimised child windows are lined up along the bottom of the frame.
+    int x = 0;
+    for (QMdiSubWindow* s : mdiArea_->subWindowList())
+      if (s->isMinimized()) {
+        const QSize sz = s->size();
+        s->move(x, mdiArea_->viewport()->height() - sz.height());
+        x += sz.width();
+      }
+  });
+  own("PrinterSetup1", [this] {
+    static QPrinter printer(QPrinter::HighResolution);
+    QPageSetupDialog dlg(&printer, this);
+    dlg.exec();
+  });
+  own("SetPopupHintDelay1", [this] { HintPausePrompt(false); });
+  own("SetPopupHintHidePause1", [this] { HintPausePrompt(true); });
+  own("RefreshInterval1", [this] { RefreshInterval1Click(); });
+  own("EnableEventReminder1", [this] {
+    const bool on = Item(QStringLiteral("EnableEventReminder1"))->isChecked();
+    EventReminderTimer->SetEnabled(on);
+    if (!on) StatusBar1->setVisible(false);
+  });
+  own("EnableAudibleNotification1", [this] {
+    State.AudibleReminder = Item(QStringLiteral("EnableAudibleNotification1"))->isChecked() ? 1 : 0;
+  });
+  own("Lock1", [this] { Lock1Click(); });
+
+  RegisterModal(QStringLiteral("WindowsCalculator1"),
+                [](QWidget* owner) -> TForm* { return CreateForm<TfmCalculator>(owner); });
+  RegisterModal(QStringLiteral("CreateTables1"), [this](QWidget* owner) -> TForm* {
+    // The agent record is read again first: the tool may seed it.
+    if (State.DBagent.Active()) State.DBagent.Refresh();
+    return CreateForm<TfmTableCreate>(owner, [this](const QString& key) {
+      return UserIni() ? UserIni()->ReadString(QStringLiteral("Directories"), key, QString()) : QString();
+    });
+  });
+}
+
+// --- Setup commands ----------------------------------------------------------
+
+void TfmMain::applyHintDelays() {
+  // Tool tips wait HintPause and stay HintHidePause.
+  for (QToolButton* b : toolButtons_) b->setToolTipDuration(State.HintHidePause);
+}
+
+void TfmMain::HintPausePrompt(bool hidePause) {
+  const QString caption = hidePause ? QStringLiteral("Set Popup Hint Hide Pause") : QStringLiteral("Set Popup Hint Pause");
+  const QString key = hidePause ? QStringLiteral("HintHidePause") : QStringLiteral("HintPause");
+  int& value = hidePause ? State.HintHidePause : State.HintPause;
+  const int def = hidePause ? 2500 : 200;
+  const TIntegerInput in = InputInteger(caption, QStringLiteral("Delay in Milliseconds:"), value, def);
+  if (in.cancelled()) return;
+  value = in.value;
+  if (in.entered() && UserIni()) UserIni()->WriteInteger(QStringLiteral("Defaults"), key, in.value);
+  applyHintDelays();
+}
+
+void TfmMain::RefreshInterval1Click() {
+  const bool wasEnabled = EventReminderTimer->Enabled();
+  const TIntegerInput in = InputInteger(QStringLiteral("Set Reminder Refresh Interval"),
+                                        QStringLiteral("Interval in seconds:"),
+                                        EventReminderTimer->Interval() / 1000, 30);
+  if (!in.cancelled()) {
+    EventReminderTimer->SetInterval(in.value * 1000);
+    if (in.entered() && UserIni())
+      UserIni()->WriteInteger(QStringLiteral("Defaults"), QStringLiteral("ReminderInterval"), in.value * 1000);
+  }
+  EventReminderTimer->SetEnabled(wasEnabled);
+}
+
+void TfmMain::Lock1Click() {
+  showMinimized();
+  State.Locked = 1;
+}
+
+// --- Menus, start-up and shutdown -------------------------------------------
+
+void TfmMain::EnableMainMenus(bool enabled) {
+  TBusyCursor busy;
+  for (QMenu* m : std::as_const(menus_)) m->menuAction()->setEnabled(enabled);
+  for (QAction* a : std::as_const(items_)) a->setEnabled(enabled);
+  ToolPanel->setVisible(enabled);
+}
+
+void TfmMain::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (firstShown_) return;
+  firstShown_ = true;
+  if (!SystemDir().isEmpty() && FileExists(FileInFolder(SettingsFolder(SystemDir()), QStringLiteral("HESTRUM.EXE"))))
+    Item(QStringLiteral("DSTDownload1"))->setVisible(true);
+  // The rest of start-up runs once the frame has been painted.
+  SystemInitializationTimer->SetEnabled(true);
+}
+
+void TfmMain::SystemInitializationTimerTimer() {
+  SystemInitializationTimer->SetEnabled(false);
+  if (!SecondHalf(State, LoginFn, UpgradeFn)) {
+    close();  // no exit confirmation yet
+    return;
+  }
+  StartupContinuation();
+}
+
+void TfmMain::StartupContinuation() {
+  EnableMainMenus(true);
+  ToolPanelResize();
+  if (UserIni()) {
+    for (const TAutoStart& a : AutoStartWindows())
+      if (UserIni()->ReadBool(QLatin1String(a.section), QStringLiteral("AutoStart"), false)) Click(QLatin1String(a.item));
+  }
+  const int interval =
+      UserIni() ? UserIni()->ReadInteger(QStringLiteral("Defaults"), QStringLiteral("ReminderInterval"), 30000) : 30000;
+  EventReminderTimer->SetInterval(interval);
+  EventReminderTimer->SetEnabled(Item(QStringLiteral("EnableEventReminder1"))->isChecked());
+  State.AudibleReminder = Item(QStringLiteral("EnableAudibleNotification1"))->isChecked() ? 1 : 0;
+  startupComplete_ = true;  // from now on closing asks first
+}
+
+void TfmMain::FormCloseQuery(bool& canClose) {
+  canClose = MessageDlg(QStringLiteral("Exit Tarvico?"), mtConfirmation, mbYesNo) == mrYes;
+  if (!canClose) return;
+  // Newest child first; each runs its own close handling and frees itself.
+  QList<QPointer<QMdiSubWindow>> children;
+  for (QMdiSubWindow* s : mdiArea_->subWindowList(QMdiArea::CreationOrder)) children.prepend(s);
+  for (const QPointer<QMdiSubWindow>& s : children)
+    if (s && !s->isHidden()) s->close();
+  // A child that refused to close (unsaved work it asked about) keeps the
+  // program running rather than losing it.
+  for (const QPointer<QMdiSubWindow>& s : children)
+    if (s && !s->isHidden()) canClose = false;
+}
+
+void TfmMain::FormClose() {
+  if (formClosed_) return;
+  formClosed_ = true;
+  EventReminderTimer->SetEnabled(false);
+  ShutdownState(State);
+}
+
+void TfmMain::closeEvent(QCloseEvent* e) {
+  if (closing_) {
+    e->ignore();
+    return;
+  }
+  bool canClose = true;
+  if (startupComplete_) {
+    closing_ = true;
+    FormCloseQuery(canClose);
+    closing_ = false;
+  }
+  if (!canClose) {
+    e->ignore();
+    return;
+  }
+  FormClose();
+  e->accept();
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ToolPanel && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) ToolPanelResize();
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void TfmMain::ToolPanelResize() {
+  const QList<TToolButtonSlot> cells = ToolButtonLayout(ToolPanel->width(), int(toolButtons_.size()));
+  for (int k = 0; k < toolButtons_.size(); ++k)
+    toolButtons_[k]->setGeometry(cells[k].left, 0, cells[k].width, ToolPanel->height());
+}
