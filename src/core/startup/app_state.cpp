@@ -149,6 +149,7 @@ bool LoadDeploymentMethod(TAppState& st, QWidget* owner) {
   if (dlg->ShowModal() != mrOk) return false;
   st.DeployMethod = qint16(dlg->SelectedMethod());
   st.SetupOption = qint16(dlg->SetupOption);
+  reg.CloseKey();
   if (reg.OpenKey(initKey, false)) {
     reg.WriteInteger(QStringLiteral("Method"), st.DeployMethod);
     reg.WriteInteger(QStringLiteral("Setup"), st.SetupOption);
