@@ -1,0 +1,255 @@
+#include "clients/linear_client.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "clients/contact_key.h"
+#include "platform/db/batch_move.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/dialogs.h"
+#include "platform/win/ini_file.h"
+
+namespace {
+
+enum class CopyAs { Integer, DateTime, Boolean, Number, Text };
+
+CopyAs copyKind(const QString& name) {
+  static const QStringList dates = {"DOB", "Anniversary", "LastChanged", "EmployDate", "TermDate"};
+  static const QStringList bools = {"EnableGroup", "ReportCompany", "PrintAltAddress", "IsDstAcct"};
+  if (name == QLatin1String("ClientID") || name == QLatin1String("DependentID")) return CopyAs::Integer;
+  if (dates.contains(name)) return CopyAs::DateTime;
+  if (bools.contains(name)) return CopyAs::Boolean;
+  if (name == QLatin1String("GrossIncome")) return CopyAs::Number;
+  return CopyAs::Text;
+}
+
+void copyField(TField* from, TField* to, CopyAs kind) {
+  if (from->IsNull()) {
+    // Booleans read false when empty; the other kinds stay empty.
+    if (kind == CopyAs::Boolean) to->setAsBoolean(false);
+    else to->Clear();
+    return;
+  }
+  switch (kind) {
+    case CopyAs::Integer: to->setAsInteger(from->AsInteger()); break;
+    case CopyAs::DateTime: to->setAsDateTime(from->AsDateTime()); break;
+    case CopyAs::Boolean: to->setAsBoolean(from->AsBoolean()); break;
+    case CopyAs::Number: to->setAsFloat(from->AsFloat()); break;
+    case CopyAs::Text: to->setAsString(from->AsString()); break;
+  }
+}
+
+const char* const kSystem = "System";
+const char* const kInUse = "UpdateClientInUse";
+const char* const kRebuild = "UpdateClientRebuild";
+
+// The batch-move mapping from one source table: every LCLIENT column except
+// the ones the source does not have.
+QStringList mappingWithout(const QStringList& skip) {
+  QStringList m;
+  for (const QString& c : LClientColumns())
+    if (!skip.contains(c)) m << c + QLatin1Char('=') + c;
+  return m;
+}
+
+}  // namespace
+
+const QStringList& LClientColumns() {
+  static const QStringList cols = {
+      "ClientID", "DependentID", "CustomerNo", "NameMetaCode", "LastName", "FirstName", "MI",
+      "Company", "CompanyMetaCode", "Address1", "Address2", "City", "State", "ZipCode",
+      "PlusFour", "Aaddress1", "Aaddress2", "Acity", "Astate", "AzipCode", "AplusFour", "Home",
+      "Office", "OfficeExt", "Fax", "Cellular", "Pager", "Extra1", "Extra2", "Email", "Sex",
+      "Height", "Weight", "Occupation", "DOB", "SSN", "EnableGroup", "Tag", "PreferredPhone",
+      "PreferredPhoneName", "Greeting", "ReportCompany", "Anniversary", "Title", "Relationship",
+      "Profile", "PrintAltAddress", "LastChanged", "SearchName", "AgentName", "AgentNo", "TaxId",
+      "IsDstAcct", "Status", "SocialCode", "StateCode", "Assistant", "BestCallTime",
+      "DriversLic", "County", "EmployDate", "TermDate", "GrossIncome", "BirthState",
+      "TimeAtAddr"};
+  return cols;
+}
+
+void UpdateLClient(TDataSet& source, TTable& target, int mode) {
+  const bool opened = !target.Active();
+  if (opened) target.Open();
+  // Lookups go through the primary index; the caller's order is restored
+  // afterwards, also when an error passes through.
+  const QString index = target.IndexName();
+  const QString indexFields = target.IndexFieldNames();
+  auto restoreOrder = [&] {
+    if (!target.Active() || target.State() == dsEdit || target.State() == dsInsert) return;
+    if (!indexFields.isEmpty()) target.setIndexFieldNames(indexFields);
+    else if (!index.isEmpty()) target.setIndexName(index);
+  };
+  try {
+    const int clientId = source.FieldByName(QStringLiteral("ClientID"))->AsInteger();
+    const int dependentId = source.FieldByName(QStringLiteral("DependentID"))->AsInteger();
+    bool proceed = true;
+    if (mode == ulDelete || mode == ulUpdate) {
+      if (!index.isEmpty() || !indexFields.isEmpty()) target.setIndexName(QString());
+      const bool found = target.FindKey({clientId, dependentId});
+      if (mode == ulDelete) {
+        if (found) target.Delete();
+        proceed = false;
+      } else if (found) {
+        target.Edit();
+      } else {
+        proceed = false;
+      }
+    } else {
+      target.Insert();
+    }
+    if (proceed) {
+      for (const QString& name : LClientColumns()) {
+        if ((name == QLatin1String("Relationship") || name == QLatin1String("Profile")) &&
+            dependentId <= 0)
+          continue;
+        if (name == QLatin1String("PrintAltAddress") && dependentId != 0) continue;
+        TField* from = source.FindField(name);
+        TField* to = target.FindField(name);
+        if (!from || !to) continue;
+        copyField(from, to, copyKind(name));
+      }
+      target.Post();
+    }
+    restoreOrder();
+  } catch (...) {
+    if (opened) {
+      if (target.State() == dsEdit || target.State() == dsInsert) target.Cancel();
+      target.Close();
+    } else {
+      restoreOrder();
+    }
+    throw;
+  }
+  if (opened) target.Close();
+}
+
+QString MemberListText(const QString& lastName, const QString& firstName, const QString& mi,
+                       const QString& company) {
+  if (lastName.isEmpty()) return company;
+  return QStringLiteral("%1, %2 %3").arg(lastName, firstName, mi);
+}
+
+void FillMemberList(QListWidget* list, const QString& databaseName, int32_t clientId,
+                    int16_t dependentId) {
+  TQuery q;
+  q.setDatabaseName(databaseName);
+  auto addRow = [&]() {
+    try {
+      TContactKey key{int32_t(q.FieldByName(QStringLiteral("ClientID"))->AsInteger()),
+                      int16_t(q.FieldByName(QStringLiteral("DependentID"))->AsInteger())};
+      auto* item = new QListWidgetItem(MemberListText(
+          q.FieldByName(QStringLiteral("LastName"))->AsString(),
+          q.FieldByName(QStringLiteral("FirstName"))->AsString(),
+          q.FieldByName(QStringLiteral("MI"))->AsString(),
+          q.FieldByName(QStringLiteral("Company"))->AsString()));
+      item->setData(Qt::UserRole, QVariant::fromValue(key));
+      list->addItem(item);
+    } catch (const std::exception&) {
+      MessageDlg(QStringLiteral("Error Allocating Memory"), mtError, mbOK);
+    }
+  };
+  q.SQL() << QStringLiteral("select clientid,dependentid,LastName,FirstName,MI,Company,")
+          << QStringLiteral("SearchName from lclient where")
+          << QStringLiteral("clientid = :cid and dependentid = :did");
+  q.ParamByName(QStringLiteral("cid"))->setAsInteger(clientId);
+  q.ParamByName(QStringLiteral("did"))->setAsInteger(dependentId);
+  q.Open();
+  q.First();
+  if (!q.IsEmpty()) addRow();
+  q.Close();
+  q.SQL().clear();
+  q.SQL() << QStringLiteral("select clientid,dependentid,LastName,FirstName,MI,Company,")
+          << QStringLiteral("SearchName from lclient where")
+          << QStringLiteral("clientid = :cid and Dependentid > 0")
+          << QStringLiteral("order by SearchName");
+  q.ParamByName(QStringLiteral("cid"))->setAsInteger(clientId);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    addRow();
+    ProcessMessages();
+  }
+  q.Close();
+}
+
+bool LinearClientRebuildInUse(TIniFile& startupIni) {
+  return startupIni.ReadInteger(QLatin1String(kSystem), QLatin1String(kInUse), 0) != 0;
+}
+
+bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni) {
+  TBusyCursor busy;
+  startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 1);
+  bool ok = false;
+  try {
+    ProcessMessages();
+    TTable lclient, client, depend;
+    for (TTable* t : {&lclient, &client, &depend}) t->setDatabaseName(databaseName);
+    lclient.setTableName(QStringLiteral("LCLIENT"));
+    client.setTableName(QStringLiteral("CLIENT"));
+    depend.setTableName(QStringLiteral("DEPEND"));
+    if (startupIni.ReadInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 1) == 1) {
+      lclient.EmptyTable();
+      startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 0);
+    }
+    TBatchMove move;
+    move.Destination = &lclient;
+    move.Mode = batAppendUpdate;
+    client.Open();
+    move.Source = &client;
+    move.Mappings = mappingWithout({QStringLiteral("Relationship"), QStringLiteral("Profile")});
+    move.Execute();
+    client.Close();
+    depend.Open();
+    move.Source = &depend;
+    move.Mappings = mappingWithout({QStringLiteral("PrintAltAddress")});
+    move.Execute();
+    depend.Close();
+    ok = true;
+  } catch (const EDatabaseError& e) {
+    busy.Restore();
+    MessageDlg(e.Message(), mtError, mbOK);
+  }
+  startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 0);
+  return ok;
+}
+
+TfmLinearClientCreate::TfmLinearClientCreate(const QString& databaseName, TIniFile& startupIni,
+                                             QWidget* owner)
+    : TForm(owner), databaseName_(databaseName), startupIni_(startupIni) {
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  auto* layout = new QVBoxLayout(this);
+  auto* label = new QLabel(QStringLiteral("Updating Linear Client Table\n\nPlease Wait....."), this);
+  label->setAlignment(Qt::AlignCenter);
+  QFont f = label->font();
+  f.setBold(true);
+  label->setFont(f);
+  layout->addWidget(label);
+  resize(320, 120);
+  Timer1 = new QTimer(this);
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &TfmLinearClientCreate::Timer1Timer);
+}
+
+void TfmLinearClientCreate::FormActivate() {
+  if (!completed_ && !Timer1->isActive()) Timer1->start();
+}
+
+void TfmLinearClientCreate::Timer1Timer() {
+  Timer1->stop();
+  completed_ = RebuildLinearClientTable(databaseName_, startupIni_);
+  SetModalResult(completed_ ? mrOk : mrAbort);
+  if (!IsModal()) Close();
+}
+
+bool UpdateLinearClientTable(const QString& databaseName, TIniFile& startupIni, QWidget* owner) {
+  if (LinearClientRebuildInUse(startupIni)) return false;
+  TfmLinearClientCreate box(databaseName, startupIni, owner);
+  box.ShowModal();
+  return box.Completed();
+}

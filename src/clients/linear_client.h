@@ -1,0 +1,77 @@
+// LCLIENT, the linear client table: one row per contact with the columns of
+// CLIENT and DEPEND side by side. Kept by UpdateLClient after every post or
+// delete, and rebuilt in bulk by the Update Linear Client Table command.
+#pragma once
+
+#include <QStringList>
+#include <cstdint>
+
+#include "platform/ui/form.h"
+
+class QListWidget;
+class QTimer;
+class TDataSet;
+class TIniFile;
+class TTable;
+
+// The 65 columns of LCLIENT in layout order.
+const QStringList& LClientColumns();
+
+enum TUpdateLClientMode : int16_t { ulInsert = 0, ulUpdate = 1, ulDelete = 2 };
+
+// Mirrors the current row of an open CLIENT or DEPEND dataset into LCLIENT.
+// Insert adds a row (an existing key fails with the key violation); update
+// edits the row with the same contact key when there is one; delete removes
+// it when there is one. A closed target is opened and closed again. Database
+// errors reach the caller; the table is not flushed.
+void UpdateLClient(TDataSet& source, TTable& target, int mode);
+
+// Fills a list with the contact (ClientID, DependentID) first and then the
+// client's dependents in SearchName order, from LCLIENT of the database.
+// Each item carries its TContactKey as Qt::UserRole data. The list is not
+// cleared first.
+void FillMemberList(QListWidget* list, const QString& databaseName, int32_t clientId,
+                    int16_t dependentId);
+// The text of a member list item: the company when the last name is empty,
+// else "Last, First MI".
+QString MemberListText(const QString& lastName, const QString& firstName, const QString& mi,
+                       const QString& company);
+
+// Keys of STARTUP.INI [System] shared by every workstation of an
+// installation: the rebuild's in-use guard and its empty-first flag.
+bool LinearClientRebuildInUse(TIniFile& startupIni);
+
+// The rebuild itself: empties LCLIENT first when [System] UpdateClientRebuild
+// is 1 (missing reads as 1) and clears that flag, then copies CLIENT and
+// DEPEND into it, updating rows whose key exists. [System] UpdateClientInUse
+// is 1 while it runs and 0 afterwards, also after an error. A database error
+// is shown with the engine's message. Returns true when the copy completed.
+bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni);
+
+// The "Updating Linear Client Table" box: shown by the main window's command
+// (only while UpdateClientInUse reads 0); it paints itself, then runs the
+// rebuild from a one-shot timer and closes.
+class TfmLinearClientCreate : public TForm {
+  Q_OBJECT
+ public:
+  TfmLinearClientCreate(const QString& databaseName, TIniFile& startupIni,
+                        QWidget* owner = nullptr);
+  bool Completed() const { return completed_; }
+
+  QTimer* Timer1 = nullptr;
+  // The timer's event: runs the rebuild and closes the box.
+  void Timer1Timer();
+
+ protected:
+  void FormActivate() override;
+
+ private:
+  QString databaseName_;
+  TIniFile& startupIni_;
+  bool completed_ = false;
+};
+
+// Opens the rebuild box modally unless another workstation's rebuild is in
+// progress, in which case nothing happens. Returns true when a rebuild ran.
+bool UpdateLinearClientTable(const QString& databaseName, TIniFile& startupIni,
+                             QWidget* owner = nullptr);
