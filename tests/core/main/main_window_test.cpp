@@ -137,8 +137,9 @@ TEST_F(MainWindowTest, EveryItemAndButtonBeforeAndAfterStartup) {
   for (QAction* top : main->menuBar()->actions()) EXPECT_TRUE(top->isEnabled());
   for (const TCommandDef& c : MainCommands()) {
     QAction* a = item(QLatin1String(c.name));
-    EXPECT_TRUE(a->isEnabled()) << c.name;
-    EXPECT_EQ(a->isVisible(), !c.hidden) << c.name;  // hidden items stay hidden
+    // Hidden items stay hidden (and a hidden action cannot be triggered).
+    EXPECT_EQ(a->isVisible(), !c.hidden) << c.name;
+    EXPECT_EQ(a->isEnabled(), !c.hidden) << c.name;
   }
   EXPECT_TRUE(item("Hide1")->isEnabled());
   EXPECT_EQ(main->EventReminderTimer->Interval(), 30000);
@@ -347,7 +348,7 @@ TEST_F(MainWindowTest, FrameLaysOutMenusAndToolPanel) {
   main->StartupContinuation();
   main->ClientsEditClick();
   settle();
-  EXPECT_EQ(main->ToolPanel->geometry().top(), main->menuBar()->geometry().bottom() + 1);
+  EXPECT_EQ(main->ToolPanel->mapTo(main, QPoint(0, 0)).y(), main->menuBar()->geometry().bottom() + 1);
   EXPECT_GE(main->ToolPanel->height(), 20);
   EXPECT_GT(main->MdiArea()->geometry().top(), main->ToolPanel->geometry().top());
   const QPixmap shot = main->grab();
@@ -373,15 +374,17 @@ TEST(MainToolPanel, ButtonsShareThePanelWidth) {
 
 TEST_F(MainWindowTest, ToolPanelLaysOutItsButtonsOnResize) {
   main->StartupContinuation();
-  main->ToolPanel->resize(420, 27);
+  // The panel spans the frame: a frame 420 pixels wide gives a 420-pixel panel.
+  main->resize(420, 400);
   settle();
+  ASSERT_EQ(main->ToolPanel->width(), 420);
   const QStringList order = ToolButtonOrder();
   ASSERT_EQ(order.size(), 21);
   for (int k = 0; k < 21; ++k) {
     const QRect g = button(order[k])->geometry();
     EXPECT_EQ(g.left(), k == 0 ? 0 : 20 * k + 1) << order[k].toStdString();
     EXPECT_EQ(g.width(), 20);
-    EXPECT_EQ(g.height(), 27);
+    EXPECT_EQ(g.height(), main->ToolPanel->height());
   }
 }
 
