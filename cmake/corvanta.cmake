@@ -23,11 +23,12 @@ function(corvanta_library name)
   endif()
 endfunction()
 
-# corvanta_tests(NAME LIBS lib...)
+# corvanta_tests(NAME LIBS lib... [NO_UI])
 # One test executable per folder from every *.cpp in it; registered with ctest
-# on Qt's offscreen platform.
+# on Qt's offscreen platform. NO_UI leaves out the scripted dialog service
+# (and with it the widget layers) for tests of the lowest layers.
 function(corvanta_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UI" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(has_cpp FALSE)
   foreach(s ${srcs})
@@ -39,7 +40,12 @@ function(corvanta_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
+  if(ARG_NO_UI)
+    set(support test_support_base)
+  else()
+    set(support test_support)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
   target_compile_definitions(${name} PRIVATE
       CORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
