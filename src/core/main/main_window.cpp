@@ -24,6 +24,7 @@
 #include "core/schema/table_create_window.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
 #include "platform/win/paths.h"
@@ -128,6 +129,24 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({27, 600});
   setCentralWidget(splitter_);
+
+  FormStorage1 = new TFormStorage(this, QStringLiteral("MainWindow"));
+  FormStorage1->OnRestorePlacement = [this] {
+    const int h = FormStorage1->ReadInteger(QStringLiteral("ToolPanel_Height"), 27);
+    splitter_->setSizes({qMax(20, h), qMax(100, height() - h)});
+    Item(QStringLiteral("EnableEventReminder1"))
+        ->setChecked(FormStorage1->ReadBool(QStringLiteral("EnableEventReminder1_Checked"), true));
+    Item(QStringLiteral("EnableAudibleNotification1"))
+        ->setChecked(FormStorage1->ReadBool(QStringLiteral("EnableAudibleNotification1_Checked"), false));
+  };
+  FormStorage1->OnSavePlacement = [this] {
+    if (ToolPanel->isVisible()) FormStorage1->WriteInteger(QStringLiteral("ToolPanel_Height"), ToolPanel->height());
+    FormStorage1->WriteBool(QStringLiteral("EnableEventReminder1_Checked"),
+                            Item(QStringLiteral("EnableEventReminder1"))->isChecked());
+    FormStorage1->WriteBool(QStringLiteral("EnableAudibleNotification1_Checked"),
+                            Item(QStringLiteral("EnableAudibleNotification1"))->isChecked());
+  };
+  FormStorage1->SetActive(true);
 
   wireCoreCommands();
   EnableMainMenus(false);

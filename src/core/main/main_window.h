@@ -31,6 +31,7 @@
 #include "platform/ui/timer_list.h"
 
 class QLabel;
+class TFormStorage;
 class QMdiArea;
 class QMenu;
 class QSplitter;
@@ -139,6 +140,9 @@ class TfmMain : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   QList<QLabel*> StatusPanels;  // the five panels
   QMenu* PopupMenuStatusPanel = nullptr;
+  // Registry section "MainWindow": placement, tool panel height and the
+  // event reminder's two check marks (restored when first shown).
+  TFormStorage* FormStorage1 = nullptr;
   TTimerList* RxTimerList1 = nullptr;
   TTimerList* ReminderTimerList = nullptr;
   TTimerEvent* EventReminderTimer = nullptr;  // interval from [Defaults] ReminderInterval

@@ -14,6 +14,7 @@
 #include "core/main/calculator_dialog.h"
 #include "core/main/main_window.h"
 #include "core/schema/table_create_window.h"
+#include "platform/ui/form_storage.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -49,6 +50,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     main = new TfmMain;
+    main->FormStorage1->SetActive(false);  // every test starts from the defaults
     main->show();
     // Start-up is run by the tests themselves, without databases.
     main->SystemInitializationTimer->SetEnabled(false);
@@ -423,6 +425,32 @@ TEST_F(MainWindowTest, HintPausePromptsAndReminderInterval) {
   EXPECT_FALSE(main->StatusBar1->isVisible());
   item("EnableAudibleNotification1")->trigger();
   EXPECT_EQ(main->State.AudibleReminder, 1);
+}
+
+TEST(MainWindowStorage, ReminderCheckMarksOutliveTheSession) {
+  ScriptedDialogs dlg;
+  {
+    TfmMain first;
+    first.show();
+    first.SystemInitializationTimer->SetEnabled(false);
+    first.StartupContinuation();
+    first.Item("EnableAudibleNotification1")->trigger();
+    first.Item("EnableEventReminder1")->trigger();
+    dlg.answer(mrYes);
+    first.close();
+  }
+  TfmMain second;
+  second.show();
+  second.SystemInitializationTimer->SetEnabled(false);
+  second.StartupContinuation();
+  EXPECT_TRUE(second.Item("EnableAudibleNotification1")->isChecked());
+  EXPECT_EQ(second.State.AudibleReminder, 1);
+  EXPECT_FALSE(second.Item("EnableEventReminder1")->isChecked());
+  EXPECT_FALSE(second.EventReminderTimer->Enabled());
+  // Back to the defaults for whoever runs next.
+  second.Item("EnableAudibleNotification1")->trigger();
+  second.Item("EnableEventReminder1")->trigger();
+  second.FormStorage1->SavePlacement();
 }
 
 TEST_F(MainWindowTest, OutsideProgramMissingShowsWhy) {
