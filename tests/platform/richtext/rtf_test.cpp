@@ -170,8 +170,10 @@ TEST(RtfRoundTrip, PicturesKeepTheirBytes) {
   const QByteArray jpeg = ImageBytes("JPEG", Qt::yellow, 9, 4);
   ASSERT_TRUE(InsertPictureBytes(c, png));
   ASSERT_TRUE(InsertPictureBytes(c, jpeg));
+  // A copy (as the editor panel takes) keeps the pictures too.
+  const RichDocument copy(d);
   RichDocument back;
-  back.loadRtf(d.toRtf());
+  back.loadRtf(copy.toRtf());
   const QList<PictureInfo> pics = Pictures(back);
   ASSERT_EQ(pics.size(), 2);
   EXPECT_EQ(pics[0].kind, "png");
