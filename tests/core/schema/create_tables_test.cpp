@@ -13,7 +13,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace schema;
 

@@ -17,8 +17,8 @@
 #include "platform/db/db_error.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/win/crash_handler.h"
-#include "scripted_dialogs.h"
-#include "temp_dir.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
 
 namespace {
 
