@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "clients/client_commands.h"
 #include "core/main/main_window.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
       auto* main = new TfmMain;
       fmMain = main;
       started = main->FormCreate();
+      // Each subsystem connects the commands whose windows it holds.
+      RegisterClientCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

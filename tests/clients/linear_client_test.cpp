@@ -4,7 +4,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "clients/client_commands.h"
 #include "clients/contact_key.h"
+#include "core/main/main_window.h"
+#include "platform/db/database.h"
 #include "clients/linear_client.h"
 #include "clients/next_client_id_dialog.h"
 #include "core/schema/create_tables.h"
@@ -246,4 +249,24 @@ TEST_F(LinearClientTest, ClientIdDialogSetsTheCounter) {
     EXPECT_EQ(box.ModalResult(), mrCancel);
   }
   EXPECT_EQ(NextClientID(ids), 43);
+}
+
+TEST_F(LinearClientTest, MainWindowCommandRebuildsUnlessAnotherWorkstationIs) {
+  addClient(1, "Smith", "John", "", "", /*mirror=*/false);
+  Session.AddAlias("dbKLDS", dir.path());
+  TfmMain main;
+  main.State.StartupIni = std::make_unique<TIniFile>(dir.file("STARTUP.INI"));
+  RegisterClientCommands(main);
+  main.State.StartupIni->WriteInteger("System", "UpdateClientInUse", 1);
+  TModalScript script;
+  main.Click("CreateLinearClientTable1");
+  EXPECT_EQ(script.shown().size(), 0) << "refused while another rebuild runs";
+  main.State.StartupIni->WriteInteger("System", "UpdateClientInUse", 0);
+  script.expect<TfmLinearClientCreate>([](TfmLinearClientCreate& box) {
+    box.Timer1Timer();
+    return box.ModalResult();
+  });
+  main.Click("CreateLinearClientTable1");
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(dumpLClient().size(), 1);
 }
