@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+TfmProgress* fmProgress = nullptr;
+
 TfmProgress::TfmProgress(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmProgress"));
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

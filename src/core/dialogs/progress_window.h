@@ -23,3 +23,6 @@ class TfmProgress : public TForm {
  protected:
   void FormShow() override;
 };
+
+// The one shared instance that long jobs create, drive and free.
+extern TfmProgress* fmProgress;

@@ -1,5 +1,8 @@
 #include "core/helpers/text_helpers.h"
 
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+
 namespace {
 
 bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
@@ -71,6 +74,11 @@ QString ClientDisplayName(const QString& lastName, const QString& firstName, con
   for (const QString* part : {&firstName, &mi, &lastName})
     if (!part->isEmpty()) parts.append(*part);
   return parts.join(QLatin1Char(' '));
+}
+
+QString ClientDisplayName(const TDataSet& row) {
+  const auto text = [&row](const char* field) { return row.FieldByName(QLatin1String(field))->AsString(); };
+  return ClientDisplayName(text("LastName"), text("FirstName"), text("MI"), text("Company"));
 }
 
 void FillUserListFrom(QStringList& list, const QStringList& logins) {

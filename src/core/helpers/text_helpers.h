@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class TDataSet;
+
 // The text without trailing characters whose code is 32 or below.
 QString StrTrimRight(const QString& text);
 // The text without leading and trailing characters whose code is 32 or below.
@@ -35,6 +37,8 @@ bool AnyItemIn(const QString& a, const QString& b);
 // leaving out the parts that are empty.
 QString ClientDisplayName(const QString& lastName, const QString& firstName, const QString& mi,
                           const QString& company);
+// The same for the current row of a dataset with those four columns.
+QString ClientDisplayName(const TDataSet& row);
 
 // The user list as the user pickers show it: the logins in the given order
 // without the built-in "Administrator" entry (its first occurrence,

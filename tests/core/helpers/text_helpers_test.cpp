@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/field.h"
+#include "platform/db/mem_table.h"
+
 namespace {
 
 struct TrimCase {
@@ -119,6 +122,21 @@ TEST(ClientDisplayName, NameRules) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ClientDisplayName(c.last, c.first, c.mi, c.company), c.shown) << c.shown.toStdString();
+}
+
+TEST(ClientDisplayName, FromTheCurrentRow) {
+  TMemTable rows;
+  rows.FieldDefs().Add("LastName", ftString, 20);
+  rows.FieldDefs().Add("FirstName", ftString, 15);
+  rows.FieldDefs().Add("MI", ftString, 1);
+  rows.FieldDefs().Add("Company", ftString, 40);
+  rows.Open();
+  rows.AppendRecord({"Smith", "John", "Q", "Acme"});
+  rows.AppendRecord({QVariant(), QVariant(), QVariant(), "Acme Corp"});
+  rows.First();
+  EXPECT_EQ(ClientDisplayName(rows), "John Q Smith");
+  rows.Next();
+  EXPECT_EQ(ClientDisplayName(rows), "Acme Corp");
 }
 
 TEST(FillUserListFrom, DropsAdministratorKeepsOrder) {
