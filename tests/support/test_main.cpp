@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toLocal8Bit());
   QDir().mkpath(home.path() + QStringLiteral("/config"));
   QDir().mkpath(home.path() + QStringLiteral("/run"));
+  // Qt expects a private runtime folder and warns about any other.
+  QFile::setPermissions(home.path() + QStringLiteral("/run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Corvanta System-32"));
   ::testing::InitGoogleTest(&argc, argv);
