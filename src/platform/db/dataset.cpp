@@ -373,6 +373,18 @@ struct StateSaver {
   StateSaver(TDataSetState& r, TDataSetState tmp) : ref(r), saved(r) { ref = tmp; }
   ~StateSaver() { ref = saved; }
 };
+
+// Makes r the first row of the cursor's window, followed by up to
+// `following` rows in the current order, and makes it current.
+void startWindowAt(TDataSetCursor& c, Rec r, int following) {
+  auto rest = c.fetch(true, &r, false, following);
+  c.win.clear();
+  c.win.push_back(std::move(r));
+  for (auto& x : rest) c.win.push_back(std::move(x));
+  c.cur = 0;
+  c.winAtStart = false;
+  c.winAtEnd = int(rest.size()) < following;
+}
 }  // namespace
 
 TDataSet::TDataSet() = default;
@@ -556,14 +568,7 @@ void TDataSet::ResetCursor(bool keepPosition) {
     qint64 id = cur->rowid;
     auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {id});
     if (!rows.empty()) {
-      Rec r = rows.front();
-      c_->win.clear();
-      c_->win.push_back(r);
-      auto rest = c_->fetch(true, &r, false, kWindow);
-      for (auto& x : rest) c_->win.push_back(std::move(x));
-      c_->cur = 0;
-      c_->winAtStart = false;
-      c_->winAtEnd = int(rest.size()) < kWindow;
+      startWindowAt(*c_, rows.front(), kWindow);
       bof_ = eof_ = false;
       DataEvent(deDataSetChange);
       return;
@@ -775,14 +780,7 @@ bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& 
   if (BeforeScroll) BeforeScroll(*this);
   // A short window after a seek: searches typed key by key stay cheap.
   constexpr int kSeekWindow = 16;
-  Rec r = std::move(rows.front());
-  auto rest = c_->fetch(true, &r, false, kSeekWindow);
-  c_->win.clear();
-  c_->win.push_back(std::move(r));
-  for (auto& x : rest) c_->win.push_back(std::move(x));
-  c_->cur = 0;
-  c_->winAtStart = false;
-  c_->winAtEnd = int(rest.size()) < kSeekWindow;
+  startWindowAt(*c_, std::move(rows.front()), kSeekWindow);
   bof_ = eof_ = false;
   NotifyAfterScroll();
   return true;
@@ -800,14 +798,7 @@ void TDataSet::Refresh() {
     auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {anchor.rowid});
     if (rows.empty()) rows = c_->fetch(true, &anchor, true, 1);
     if (!rows.empty()) {
-      Rec r = std::move(rows.front());
-      auto rest = c_->fetch(true, &r, false, kWindow - 1);
-      c_->win.clear();
-      c_->win.push_back(std::move(r));
-      for (auto& x : rest) c_->win.push_back(std::move(x));
-      c_->cur = 0;
-      c_->winAtStart = false;
-      c_->winAtEnd = int(rest.size()) < kWindow - 1;
+      startWindowAt(*c_, std::move(rows.front()), kWindow - 1);
       bof_ = eof_ = false;
     } else {
       fetchLast();
@@ -1078,14 +1069,7 @@ void TDataSet::doPostInternal() {
   // Stay on the posted row, wherever the current order puts it.
   auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {rowid});
   if (!rows.empty()) {
-    Rec r = std::move(rows.front());
-    auto rest = c_->fetch(true, &r, false, kWindow - 1);
-    c_->win.clear();
-    c_->win.push_back(std::move(r));
-    for (auto& x : rest) c_->win.push_back(std::move(x));
-    c_->cur = 0;
-    c_->winAtStart = false;
-    c_->winAtEnd = int(rest.size()) < kWindow - 1;
+    startWindowAt(*c_, std::move(rows.front()), kWindow - 1);
     bof_ = eof_ = false;
   } else if (c_->current()) {
     Rec anchor = *c_->current();
