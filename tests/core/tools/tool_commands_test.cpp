@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,13 +75,20 @@ TEST_F(ToolCommandsTest, EveryWindowOpensFromItsMenuItem) {
       {"TableRepair1", "TfmTableRepair", kTableRepairHelp},
       {"DataDictionary1", "TfmTableDefs", kTableDefsHelp},
   };
+  int asked = -1;
+  setHelpHandler([&](int context) { asked = context; });
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
+    asked = -1;
     TModalScript modal;
     int help = -1;
     QString caption;
     modal.next([&](TForm& f) {
-      help = f.HelpContext;
+      // F1 asks the help service for the window's page.
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+      QApplication::sendEvent(&f, &f1);
+      help = asked;
       caption = f.Caption();
       return int(mrCancel);
     });
@@ -88,7 +96,12 @@ TEST_F(ToolCommandsTest, EveryWindowOpensFromItsMenuItem) {
     EXPECT_EQ(modal.shown(), QStringList({QLatin1String(c.form)}));
     EXPECT_EQ(help, c.help);
     EXPECT_FALSE(caption.isEmpty());
+    EXPECT_FALSE(HelpPageFor(c.help).isEmpty());
   }
+  EXPECT_FALSE(HelpPageFor(kSystemInformationHelp).isEmpty());
+  EXPECT_FALSE(HelpPageFor(kTableViewHelp).isEmpty());
+  setHelpHandler({});
+  SetHelpFile(QString());
   EXPECT_TRUE(dialogs.messages().empty()) << dialogs.texts().join("|").toStdString();
 
   // The viewer is a single-instance child window.
