@@ -9,6 +9,8 @@
 
 #include "core/tools/control_names.h"
 #include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/win/crash_handler.h"
 #include "platform/report/report_system.h"
 #include "platform/report/report_writer.h"
 
@@ -54,8 +56,17 @@ TfmTableDefs::TfmTableDefs(QWidget* owner) : TForm(owner) {
 
   DatabaseListbox->addItems({QStringLiteral("dbKLDS"), QStringLiteral("dbCONTACT"), QStringLiteral("dbMM"),
                              QStringLiteral("dbSHARED")});
-  connect(DatabaseListbox, &QListWidget::itemClicked, this, [this] { DatabaseListboxClick(); });
-  connect(TableListbox, &QListWidget::itemClicked, this, [this] { TableListboxClick(); });
+  // A table that cannot be read goes to the program's handler for errors no
+  // window catches, with the engine's message.
+  auto guarded = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EDatabaseError& e) {
+      ReportUncaughtError(e.Message());
+    }
+  };
+  connect(DatabaseListbox, &QListWidget::itemClicked, this, [this, guarded] { guarded([this] { DatabaseListboxClick(); }); });
+  connect(TableListbox, &QListWidget::itemClicked, this, [this, guarded] { guarded([this] { TableListboxClick(); }); });
   connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
   resize(720, 420);
 }

@@ -12,6 +12,7 @@
 #include "core/tools/table_view_window.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_navigator.h"
+#include "platform/win/crash_handler.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -163,6 +164,20 @@ TEST_F(ViewTest, DataDictionaryListsTablesFieldsAndIndexes) {
   EXPECT_EQ(indexes, QStringList({"PRIMARY", "ByName"}));
   EXPECT_EQ(f->StructureLines(), QStringList({"dbKLDS: PEOPLE.DB", "  ID INTEGER", "  Name CHAR(30)", "  Amount MONEY",
                                               "  Index PRIMARY (ID)", "  Index ByName (Name)"}));
+
+  // A file that is no table: the engine's message goes to the handler of
+  // uncaught errors and the window stays usable.
+  tmp.write("dbKLDS/JUNK.DB", "not a table");
+  QStringList uncaught;
+  SetUncaughtErrorHandler([&](const QString& text) { uncaught << text; });
+  emit f->DatabaseListbox->itemClicked(f->DatabaseListbox->item(1));
+  f->TableListbox->setCurrentRow(1);
+  ASSERT_EQ(f->TableListbox->currentItem()->text(), "JUNK.DB");
+  emit f->TableListbox->itemClicked(f->TableListbox->currentItem());
+  SetUncaughtErrorHandler({});
+  ASSERT_EQ(uncaught.size(), 1);
+  EXPECT_FALSE(uncaught[0].isEmpty());
+  EXPECT_EQ(f->FieldListbox->count(), 0);
 
   // Another database clears the other lists.
   f->DatabaseListbox->setCurrentRow(2);
