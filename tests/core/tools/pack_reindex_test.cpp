@@ -200,13 +200,13 @@ TEST_F(PackTest, KilledWhilePackingLosesNoRow) {
   MakePeople(klds(), "BIG", 60000);
   const int rows = ThinOut(klds(), "BIG", 3);
   std::mt19937 random(7);
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     {
       ChildProcess child("Pack", {{"CORVANTA_CHILD_ROLE", "pack"}, {"CORVANTA_CHILD_DIR", klds()},
                                   {"CORVANTA_CHILD_TABLE", "BIG"}});
       ASSERT_TRUE(child.WaitFor("PACKING")) << child.Output().constData();
-      QThread::msleep(std::uniform_int_distribution<int>(0, 60)(random));
+      QThread::msleep(std::uniform_int_distribution<int>(10, 60)(random));
       child.Kill();
     }
     EXPECT_EQ(RowCount(klds(), "BIG"), rows);
