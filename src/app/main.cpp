@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "clients/client_commands.h"
+#include "correspondence/correspondence_commands.h"
 #include "core/main/main_window.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
       started = main->FormCreate();
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
+      RegisterCorrespondenceCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {
