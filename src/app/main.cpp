@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "clients/client_commands.h"
+#include "correspondence/correspondence_commands.h"
 #include "core/main/main_window.h"
 #include "core/tools/tool_commands.h"
 #include "core/startup/app_state.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
       RegisterToolCommands(*main);
+      RegisterCorrespondenceCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {
