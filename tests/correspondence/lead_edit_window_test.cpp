@@ -306,3 +306,91 @@ TEST_F(LeadEditTest, HelpPageAndAccessibleNames) {
 }
 
 }  // namespace
+
+namespace {
+
+class LeadConvertTest : public LeadEditTest {
+ protected:
+  void SetUp() override {
+    LeadEditTest::SetUp();
+    data = dir.mkdir("DATA");
+    std::vector<const schema::TableDef*> defs;
+    for (const char* n : {"CLIENT", "CLIENTID", "CNOTE", "LCLIENT"}) defs.push_back(schema::FindTableDef(n));
+    schema::CreateTables(data, defs);
+    Session.AddAlias("dbKLDS", data);
+  }
+  void TearDown() override {
+    LeadEditTest::TearDown();
+    Session.DeleteAlias("dbKLDS");
+  }
+  QStringList rows(const char* table, const QStringList& cols) {
+    TTable t;
+    t.setDatabaseName(data);
+    t.setTableName(table);
+    t.Open();
+    QStringList out;
+    for (t.First(); !t.Eof(); t.Next()) {
+      QStringList v;
+      for (const QString& c : cols) v << t.FieldByName(c)->AsString();
+      out << v.join("|");
+    }
+    return out;
+  }
+  QString data;
+};
+
+TEST_F(LeadConvertTest, RowsBecomeNumberedClientsWithLinearRowsAndNotes) {
+  ASSERT_FALSE(CreateMassMailTable("Convert", nullptr));
+  TfmLeadEdit& w = open();
+  ASSERT_TRUE(w.OpenList("Convert"));
+  addRow(w, "Smith", "John", "", "62701");
+  addRow(w, "", "", "Acme Mills", "");
+  w.SortBy(0);
+  w.DBlead.First();
+  w.DBlead.Edit();
+  w.DBlead.FieldByName("Comments")->setAsString("Called twice");
+  w.DBlead.Post();
+
+  dialogs.answer(mrYes);
+  ClickButton(w.ClientBtn);
+  EXPECT_EQ(dialogs.last(), "New Client Added: CLIENTID = 1");
+  EXPECT_EQ(rows("CLIENT", {"ClientID", "SearchName", "PreferredPhoneName", "Status"}),
+            QStringList{"1|Smith John |Home|A"});
+  EXPECT_EQ(rows("LCLIENT", {"ClientID", "DependentID", "SearchName"}), QStringList{"1|0|Smith John "});
+  EXPECT_EQ(rows("CNOTE", {"ClientID", "NoteText"}), QStringList{"1|Called twice"});
+
+  // The whole list: every row once more (the list is left as it was).
+  dialogs.answer(mrYes);
+  w.findChild<QAction*>("CopyAsNewClients1")->trigger();
+  EXPECT_EQ(dialogs.messages()[dialogs.messages().size() - 1].text, "\"Copy To New Clients\" Selected.\rAre You Sure?");
+  EXPECT_EQ(rows("CLIENT", {"ClientID", "SearchName"}),
+            (QStringList{"1|Smith John ", "2|Smith John ", "3|Acme Mills"}));
+  EXPECT_EQ(rows("LCLIENT", {"ClientID"}).size(), 3);
+  EXPECT_EQ(w.DBlead.RecordCount(), 2);
+  EXPECT_EQ(w.DBlead.FieldByName("LastName")->AsString(), "Smith") << "back on the row it started from";
+}
+
+TEST_F(LeadConvertTest, AFailedConversionLeavesNoClientBehind) {
+  ASSERT_FALSE(CreateMassMailTable("Broken", nullptr));
+  TfmLeadEdit& w = open();
+  ASSERT_TRUE(w.OpenList("Broken"));
+  addRow(w, "Jones", "Amy", "", "");
+  // A linear row already holding the next number makes the linear insert fail.
+  {
+    TTable l;
+    l.setDatabaseName(data);
+    l.setTableName("LCLIENT");
+    l.Open();
+    l.Append();
+    l.FieldByName("ClientID")->setAsInteger(1);
+    l.FieldByName("DependentID")->setAsInteger(0);
+    l.Post();
+  }
+  dialogs.answer(mrYes);
+  ClickButton(w.ClientBtn);
+  EXPECT_TRUE(dialogs.last().startsWith("Key violation")) << dialogs.last().toStdString();
+  EXPECT_TRUE(rows("CLIENT", {"ClientID"}).isEmpty());
+  EXPECT_TRUE(rows("CNOTE", {"ClientID"}).isEmpty());
+}
+
+}  // namespace

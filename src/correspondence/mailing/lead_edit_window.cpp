@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -23,6 +24,8 @@
 #include "core/main/main_window.h"
 #include "correspondence/dialer/dial_string.h"
 #include "correspondence/dialer/dialer_form.h"
+#include "correspondence/mailing/lead_convert.h"
+#include "core/dialogs/progress_window.h"
 #include "correspondence/mailing/mass_mail_table.h"
 #include "platform/db/db_error.h"
 #include "platform/format/format.h"
@@ -114,8 +117,9 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   MassMailingMenu->addSeparator();
   // Outputs, exchange files and conversion into clients come with their own
   // windows; until then their commands stay disabled.
-  for (auto [name, caption, hint] : {std::tuple{"CopyAsNewClients1", "Copy &As New Clients...", "Copy all Mass Mailing to Clients file as new clients"},
-                                     std::tuple{"ImportUtility1", "Import &Utility", ""},
+  item(MassMailingMenu, "CopyAsNewClients1", "Copy &As New Clients...", "Copy all Mass Mailing to Clients file as new clients",
+       "", [this] { CopyAllToClient1Click(); });
+  for (auto [name, caption, hint] : {std::tuple{"ImportUtility1", "Import &Utility", ""},
                                      std::tuple{"Import1", "&Import...", "Import names from ASCII Fixed / Varying file"},
                                      std::tuple{"Export1", "&Export...", "Export To ASCII Comma Delimited file"}})
     item(MassMailingMenu, name, caption, hint, "", {})->setEnabled(false);
@@ -145,8 +149,9 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   tool("DeleteFileSBtn", QStringLiteral("Delete"), [this] { Delete1Click(); });
   tool("CloseSBtn", QStringLiteral("&Close"), [this] { Close(); });
   tools->addSeparator();
-  for (const char* n : {"Reports", "Mail Merge", "Labels", "Envelopes", "Copy All To New Clients"})
+  for (const char* n : {"Reports", "Mail Merge", "Labels", "Envelopes"})
     tool(QString(QLatin1String(n)).remove(' ').append("SBtn").toLatin1().constData(), QLatin1String(n), {});
+  tool("CopyAllToNewClientsSBtn", QStringLiteral("Copy All To New Clients"), [this] { CopyAllToClient1Click(); });
   SortMenuRxSBtn = Named(new QToolButton(tools), "SortMenuRxSBtn", "Change Sort Order");
   SortMenuRxSBtn->setToolTip(QStringLiteral("Change Sort Order"));
   SortMenuRxSBtn->setPopupMode(QToolButton::InstantPopup);
@@ -299,7 +304,6 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   SaveBtn = RowButtons[8];
   CancelBtn = RowButtons[9];
   HelpBtn = RowButtons[10];
-  ClientBtn->setEnabled(false);  // conversion into clients comes with its own window
   lay->addWidget(PanelButtons);
 
   connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
@@ -309,6 +313,7 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   connect(PriorBtn, &QPushButton::clicked, this, [this] { PriorBtnClick(); });
   connect(LastBtn, &QPushButton::clicked, this, [this] { LastBtnClick(); });
   connect(FindBtn, &QPushButton::clicked, this, [this] { FindBtnClick(); });
+  connect(ClientBtn, &QPushButton::clicked, this, [this] { XferToClientClick(); });
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   connect(HelpBtn, &QPushButton::clicked, this, [] { InvokeHelp(kHelpContext); });
@@ -742,6 +747,77 @@ void TfmLeadEdit::FindAddressFor(const QString& number) {
 }
 
 void TfmLeadEdit::PanelGeneralDblClick() { AskPanelScaling(PanelGeneral); }
+
+// --- conversion into clients ----------------------------------------------------
+
+namespace {
+
+// The client tables a conversion writes, open while it runs.
+struct ClientTables {
+  TTable client, clientid, cnote, lclient;
+  ClientTables() {
+    const std::pair<TTable*, const char*> all[] = {
+        {&client, "CLIENT"}, {&clientid, "CLIENTID"}, {&cnote, "CNOTE"}, {&lclient, "LCLIENT"}};
+    for (auto [t, name] : all) {
+      t->setDatabaseName(QStringLiteral("dbKLDS"));
+      t->setTableName(QLatin1String(name));
+      t->Open();
+    }
+    clientid.First();
+  }
+  TLeadTargets targets() { return {client, clientid, cnote, lclient}; }
+};
+
+}  // namespace
+
+void TfmLeadEdit::XferToClientClick() {
+  if (!needList() || DBlead.IsEmpty()) return;
+  if (MessageDlg(QStringLiteral("Create New Client?"), mtConfirmation, mbYesNo) != mrYes) return;
+  int id = 0;
+  try {
+    TBusyCursor busy;
+    ClientTables tables;
+    TLeadTargets to = tables.targets();
+    id = CopyLeadToClient(DBlead, to);
+  } catch (const EDatabaseError& e) {
+    MessageDlg(e.Message(), mtError, mbOK);
+    return;
+  }
+  if (id > 0) MessageDlg(QStringLiteral("New Client Added: CLIENTID = %1").arg(id), mtInformation, mbOK);
+}
+
+void TfmLeadEdit::CopyAllToClient1Click() {
+  if (!needList() || DBlead.IsEmpty()) return;
+  if (MessageDlg(QStringLiteral("\"Copy To New Clients\" Selected.\rAre You Sure?"), mtConfirmation, mbYesNo) != mrYes)
+    return;
+  TBusyCursor busy;
+  std::unique_ptr<ClientTables> tables;
+  try {
+    tables = std::make_unique<ClientTables>();
+  } catch (const EDatabaseError& e) {
+    MessageDlg(e.Message(), mtError, mbOK);
+    return;
+  }
+  TLeadTargets to = tables->targets();
+  std::unique_ptr<TfmProgress> progress(CreateForm<TfmProgress>(this));
+  progress->SetCaption(QStringLiteral("Copy As New Clients"));
+  progress->StatusLabel->setText(QStringLiteral("Copy In Progress"));
+  progress->show();
+  ProcessMessages();
+  const TBookmark here = DBlead.GetBookmark();
+  const int total = qMax(1, DBlead.RecordCount());
+  int done = 0;
+  DBlead.DisableControls();
+  for (DBlead.First(); !DBlead.Eof(); DBlead.Next()) {
+    CopyLeadToClient(DBlead, to);  // a failed row has shown its message
+    ++done;
+    progress->Gauge1->setValue(done * 100 / total);
+    ProcessMessages();
+  }
+  DBlead.GotoBookmark(here);
+  DBlead.EnableControls();
+  progress->close();
+}
 
 // --- presentation -------------------------------------------------------------------
 

@@ -68,6 +68,9 @@ class TfmLeadEdit : public TForm {
   void FindAddress1Click();
   void FindAddressFor(const QString& number);
   void PanelGeneralDblClick();
+  // Copies the current row (Client button) or every row into new clients.
+  void XferToClientClick();
+  void CopyAllToClient1Click();
 
   // Web pages of the map commands (shown by the shell; tests read them).
   QString RouteMapUrl() const;
