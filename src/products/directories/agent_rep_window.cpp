@@ -48,6 +48,7 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
     if (!tag->IsNull() && tag->AsString() != tag->AsString().toUpper()) tag->setAsString(tag->AsString().toUpper());
     storeNotes();
   };
+  CascadeNameChanges(*DBcomagent, 3, QStringLiteral("Name"));
   DScomagent->setDataSet(DBcomagent.get());
   TDataSource* src = DScomagent.get();
   connect(src, &TDataSource::dataChanged, this, [this](TField* f) {

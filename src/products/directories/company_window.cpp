@@ -34,6 +34,7 @@ TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
   DBcompany->BeforePost = [](TDataSet& ds) {
     ds.FieldByName(QStringLiteral("LastChanged"))->setAsDateTime(QDateTime::currentDateTime());
   };
+  CascadeNameChanges(*DBcompany, 1, QStringLiteral("Name"));
   DScompany->setDataSet(DBcompany.get());
   TDataSource* src = DScompany.get();
 

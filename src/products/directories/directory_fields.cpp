@@ -2,11 +2,16 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <memory>
 
+#include "core/reflists/reference_lists.h"
 #include "core/zipcodes/zip_lookup.h"
 #include "platform/db/dataset.h"
+#include "platform/db/db_error.h"
+#include "platform/db/table.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_controls.h"
+#include "platform/ui/dialogs.h"
 
 TDBEdit* AddFieldEdit(QGridLayout* grid, int row, int col, TDataSource* source, const QString& field,
                       const QString& label, const char* name) {
@@ -33,5 +38,25 @@ void WatchZipField(TDataSet& ds, TZipLookup& zips, const QString& zipField, cons
     } catch (...) {
       // A missing zip table leaves city and state as typed.
     }
+  };
+}
+
+void CascadeNameChanges(TTable& table, int refTag, const QString& keyField) {
+  auto oldName = std::make_shared<QString>();
+  auto prevEdit = table.BeforeEdit;
+  table.BeforeEdit = [prevEdit, oldName, keyField](TDataSet& ds) {
+    if (prevEdit) prevEdit(ds);
+    *oldName = ds.FieldByName(keyField)->AsString();
+  };
+  auto prevPost = table.BeforePost;
+  table.BeforePost = [prevPost, oldName, keyField, refTag](TDataSet& ds) {
+    if (prevPost) prevPost(ds);
+    if (ds.State() != dsEdit) return;
+    const QString now = ds.FieldByName(keyField)->AsString();
+    if (oldName->isEmpty() || now == *oldName) return;
+    if (MessageDlg(RenameQuestion(refTag), mtConfirmation, mbYes | mbNo) != mrYes)
+      DatabaseError(QStringLiteral("The name was not changed. Cancel the edit or confirm the new name."));
+    RenameReferenceEntry(refTag, *oldName, now);
+    *oldName = now;
   };
 }

@@ -22,3 +22,13 @@ TDBEdit* AddFieldEdit(QGridLayout* grid, int row, int col, TDataSource* source, 
 // address: AzipCode -> Acity, Astate).
 void WatchZipField(TDataSet& ds, TZipLookup& zips, const QString& zipField, const QString& cityField,
                    const QString& stateField);
+
+class TTable;
+
+// A directory row whose name (its key, which other rows name it by) is
+// changed is renamed everywhere it is named: after the rename question of
+// the reference list, the referencing rows and the row's key are rewritten
+// in one transaction before the row itself is posted. Declining the question
+// keeps the row in edit. Installed after the window's own BeforePost, which
+// runs first.
+void CascadeNameChanges(TTable& table, int refTag, const QString& keyField);
