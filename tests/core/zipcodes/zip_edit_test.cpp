@@ -11,11 +11,13 @@
 #include <QToolButton>
 
 #include "core/main/main_window.h"
+#include "core/reflists/lookup_edit_dialog.h"
 #include "core/zipcodes/zip_edit_window.h"
 #include "core/zipcodes/zip_lookup.h"
 #include "platform/db/table.h"
 #include "platform/ui/data_navigator.h"
 #include "platform/ui/form_storage.h"
+#include "platform/win/help.h"
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -75,7 +77,10 @@ TEST_F(ZipEditTest, OpensFromItsMenuItemAndButtonAsOneChildWindow) {
   EXPECT_EQ(fmZipEdit->cSort->currentText(), "ZipCode");
   EXPECT_FALSE(fmZipEdit->UpdateBtn->isVisible());
   EXPECT_EQ(fmZipEdit->cCloseBtn->accessibleName(), "Close");
-  EXPECT_EQ(fmZipEdit->HelpContext, kZipEditHelpContext);
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(fmZipEdit->HelpContext).toLocalFile().endsWith("zip_codes.html"));
+  EXPECT_TRUE(HelpPageFor(kLookupEditHelpContext).toLocalFile().endsWith("reference_lists.html"));
+  SetHelpFile(QString());
   EXPECT_EQ(current("ZipCode"), "01103");  // ZIP order
   EXPECT_EQ(fmZipEdit->DBNavigator->Hints().first(), "Top");
   ClickButton(fmZipEdit->cCloseBtn);

@@ -20,6 +20,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_navigator.h"
 #include "platform/ui/form_storage.h"
+#include "platform/win/help.h"
 #include "products/directories/agent_rep_window.h"
 #include "products/directories/broker_window.h"
 #include "products/directories/company_window.h"
@@ -37,6 +38,14 @@ void settle() {
   QApplication::processEvents();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QApplication::processEvents();
+}
+
+// The page F1 shows for a help context, from the help folder of the sources.
+QString helpPage(int context) {
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  const QString page = HelpPageFor(context).toLocalFile();
+  SetHelpFile(QString());
+  return page;
 }
 
 class DirectoriesTest : public ::testing::Test {
@@ -76,6 +85,7 @@ class DirectoriesTest : public ::testing::Test {
 TEST_F(DirectoriesTest, EveryWindowOpensFromItsMenuItem) {
   ASSERT_NE(openCompanies(), nullptr);
   EXPECT_EQ(fmCompanyEdit->windowTitle(), "Company Information");
+  EXPECT_TRUE(helpPage(fmCompanyEdit->HelpContext).endsWith("company_directory.html"));
   EXPECT_FALSE(main->Item("Companies1")->isEnabled());
   ClickButton(fmCompanyEdit->CloseBtn);
   settle();
@@ -101,7 +111,8 @@ TEST_F(DirectoriesTest, EveryWindowOpensFromItsMenuItem) {
     });
     main->Click(QLatin1String(c.item));
     EXPECT_EQ(caption, QLatin1String(c.caption)) << c.item;
-    EXPECT_NE(help, 0) << c.item;
+    EXPECT_TRUE(helpPage(help).endsWith(".html")) << c.item;
+    EXPECT_FALSE(helpPage(help).endsWith("index.html")) << c.item;
     EXPECT_EQ(script.pending(), 0) << c.item;
   }
 }
