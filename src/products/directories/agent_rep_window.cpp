@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/dialogs/select_dt_format_dialog.h"
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "core/zipcodes/zip_lookup.h"
@@ -109,6 +110,14 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   auto* n = new QVBoxLayout(TabNotes);
   WPT = Named(new TRichEditPanel(TabNotes), "WPT", QStringLiteral("Notes"));
   n->addWidget(WPT);
+  WPT->pickDateTimeText = [this]() -> std::optional<QString> {
+    TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(this);
+    const bool ok = f->ShowModal() == mrOk;
+    const QString text = f->SelectedText();
+    f->Free();
+    if (!ok || text.isEmpty()) return std::nullopt;
+    return text;
+  };
 
   auto* bottom = new QHBoxLayout;
   DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
