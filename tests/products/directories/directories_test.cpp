@@ -15,6 +15,8 @@
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "platform/db/table.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/timer_list.h"
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
@@ -201,6 +203,30 @@ TEST_F(DirectoriesTest, AgentCompanyButtonPicksFromTheCompanyList) {
   EXPECT_EQ(ColumnValues(KLDS, "COMAGENT", "Company"), QStringList{"Zeta Mutual"});
   EXPECT_EQ(ColumnValues(KLDS, "COMAGENT", "Tag"), QStringList{"VIP"});
   f->Close();
+  f->Free();
+}
+
+// The notes belong to the agent's row: typing starts an edit, Save keeps
+// them, moving to another agent shows that agent's notes.
+TEST_F(DirectoriesTest, AgentNotesFollowTheAgentRow) {
+  AddRow(KLDS, "COMAGENT", {{"Name", "Lee Jones"}});
+  AddRow(KLDS, "COMAGENT", {{"Name", "Pat Smith"}});
+  auto* f = CreateForm<TfmComAgentEdit>(main);
+  f->show();
+  settle();
+  ASSERT_NE(f->ComagentCommentsSBTimer, nullptr);
+  EXPECT_TRUE(f->ComagentCommentsSBTimer->HasHandler());
+  EXPECT_EQ(f->DBcomagent->FieldByName("Name")->AsString(), "Lee Jones");
+  f->WPT->WPT->insertPlainText("Met at the conference");
+  EXPECT_EQ(f->DBcomagent->State(), dsEdit);
+  ASSERT_TRUE(f->DBNavigator1->BtnClick(nbPost));
+  EXPECT_TRUE(ColumnValues(KLDS, "COMAGENT", "Comments").first().contains("Met at the conference"));
+  f->DBcomagent->Next();
+  EXPECT_FALSE(f->WPT->WPT->toPlainText().contains("conference"));
+  f->DBcomagent->Prior();
+  EXPECT_TRUE(f->WPT->WPT->toPlainText().contains("Met at the conference"));
+  f->Close();
+  EXPECT_FALSE(f->ComagentCommentsSBTimer->Enabled());
   f->Free();
 }
 
