@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include "clients/agent_setup/agent_setup_dialog.h"
+#include "clients/next_client_id_dialog.h"
 #include "core/main/main_window.h"
 #include "core/startup/app_state.h"
 #include "platform/db/table.h"
@@ -145,6 +147,22 @@ TEST_F(AgentSetupTest, AUserFolderWithTheUserNameTokenIsNotTested) {
   ClickButton(dlg->SaveBtn);
   EXPECT_TRUE(msgs.texts().isEmpty());
   EXPECT_EQ(st->StartupIni->ReadString("Directories", "User", ""), "C:\\TARVICO\\%username%");
+}
+
+TEST_F(AgentSetupTest, DoubleClickOnTheButtonPanelOpensTheClientNumberDialog) {
+  data.make({"CLIENTID"});
+  open();
+  TModalScript script;
+  bool shown = false;
+  script.expect<TfmNextClientID>([&](TfmNextClientID&) {
+    shown = true;
+    return int(mrCancel);
+  });
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(dlg->ButtonPanel, &dbl);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(script.unexpected().isEmpty());
 }
 
 TEST(AgentSetupMenu, OpensFromTheAgentMenuOnlyAfterTheLogin) {
