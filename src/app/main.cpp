@@ -8,6 +8,7 @@
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
 #include "core/main/main_window.h"
+#include "core/tools/tool_commands.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
 #include "core/zipcodes/zip_edit_window.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
       started = main->FormCreate();
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
+      RegisterToolCommands(*main);
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
