@@ -7,6 +7,7 @@
 
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
+#include "correspondence/correspondence_commands.h"
 #include "core/main/main_window.h"
 #include "core/tools/tool_commands.h"
 #include "core/startup/app_state.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
       RegisterToolCommands(*main);
+      RegisterCorrespondenceCommands(*main);
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
