@@ -121,7 +121,6 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
 
   auto* bottom = new QHBoxLayout;
   DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
-  DBNavigator1->setHints({"First", "Prior", "Next", "Last", "Add", "Delete", "Edit", "Save", "Cancel", "Refresh"});
   DBNavigator1->setDataSource(src);
   DBNavigator1->BeforeAction = [this](TNavigateBtn b) {
     if (b == nbInsert) {

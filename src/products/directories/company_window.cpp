@@ -100,7 +100,6 @@ TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
   m->setRowStretch(r, 1);
 
   DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
-  DBNavigator1->setHints({"First", "Prior", "Next", "Last", "Add", "Delete", "Edit", "Save", "Cancel", "Refresh"});
   DBNavigator1->setDataSource(src);
   outer->addWidget(DBNavigator1);
   SetCancelButton(CloseBtn);

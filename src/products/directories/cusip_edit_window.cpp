@@ -17,8 +17,6 @@
 
 namespace {
 
-const QStringList kNavHints = {"First", "Prior", "Next", "Last", "Add", "Delete", "Edit", "Save", "Cancel", "Refresh"};
-
 // The index of each search order and the columns it puts first.
 struct TSearchOrder {
   const char* caption;
@@ -76,7 +74,6 @@ TfmCusipEdit::TfmCusipEdit(QWidget* owner)
   middle->addWidget(ButtonPanel);
   outer->addLayout(middle, 1);
   DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
-  DBNavigator1->setHints(kNavHints);
   DBNavigator1->setDataSource(DScusip.get());
   outer->addWidget(DBNavigator1);
   resize(760, 460);
@@ -177,7 +174,6 @@ TfmTxTypeEdit::TfmTxTypeEdit(QWidget* owner)
   outer->addWidget(DBGrid1, 1);
   auto* bottom = new QHBoxLayout;
   DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
-  DBNavigator1->setHints(kNavHints);
   DBNavigator1->setDataSource(DSreccode.get());
   CloseBtn = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseBtn");
   SetButtonModalResult(CloseBtn, this, mrCancel);
