@@ -429,13 +429,6 @@ struct TUBackPro::Run {
   bool verifyFailed = false;
 };
 
-// Fault injection for tests: a read of a file whose name holds the marker
-// fails after its first block.
-static bool FailReadForTest(const QString& name, int block) {
-  static const QByteArray marker = qgetenv("CORVANTA_BACKUP_FAIL_READ");
-  return !marker.isEmpty() && block > 0 && name.contains(QString::fromUtf8(marker));
-}
-
 int TUBackPro::Backup() {
   int result = 0;
   std::exception_ptr rethrow;
@@ -619,10 +612,9 @@ int TUBackPro::Backup() {
           std::unique_ptr<TableReadLock> table = TableReadLock::Take(it.path);
           uint32_t reg = kFileCRCStart;
           qint64 done = 0;
-          int block = 0;
           bool readFailed = false;
           for (;;) {
-            const qint64 n = FailReadForTest(fname, block) ? -1 : ReadBlock(fd, table.get(), buf.data(), kMaxBlockSource);
+            const qint64 n = ReadBlock(fd, table.get(), buf.data(), kMaxBlockSource);
             if (n < 0) {
               readFailed = true;
               break;
@@ -631,7 +623,6 @@ int TUBackPro::Backup() {
             reg = UpdateFileCRC(reg, buf.constData(), n);
             writer.WriteBlock(buf.constData(), int(n));
             done += n;
-            ++block;
             ProcessMessages();
             if (OnNextBlock) OnNextBlock(fname, done, it.entry.Size);
             CheckAbort(QStringLiteral("User aborted backup operation"));

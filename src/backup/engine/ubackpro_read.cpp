@@ -53,13 +53,6 @@ void SyncFolder(const QByteArray& folder) {
 
 }  // namespace
 
-// Fault injection for tests: the process ends at once (as a kill would) once
-// this many files have been restored.
-static int DieAfterRestoredForTest() {
-  static const int n = qEnvironmentVariableIntValue("CORVANTA_RESTORE_DIE_AFTER");
-  return n;
-}
-
 QString TUBackPro::RestoreTarget(const TCatalogEntry& entry, const QString& restoreTo) const {
   if (RedirectRestore) return RedirectedRestoreTarget(entry.Name, restoreTo, FlatRestore);
   const QString place = OriginalPlaceOfEntry(entry.Name);
@@ -237,7 +230,6 @@ int TUBackPro::Restore() {
     const QString restoreTo = PathMap::toLocal(RestoreTo);
     TBlockReader reader(*stream, header.Encrypted, EncryptKey);
     int skipCount = 0;
-    int restored = 0;
     for (int i = 0; i < FileList.size(); ++i) {
       const TCatalogEntry& e = FileList[i];
       bool write = e.SelectFlag == 0;
@@ -276,8 +268,6 @@ int TUBackPro::Restore() {
           RestoreEntry(*stream, reader, e, target);
           if (BackupToTape) stream->AlignToUnit();
           WriteLog(e.Name + QStringLiteral(" successfully restored to ") + target);
-          ++restored;
-          if (DieAfterRestoredForTest() > 0 && restored >= DieAfterRestoredForTest()) ::_exit(9);
         } catch (const EUB_Exception& ex) {
           const bool perFile = dynamic_cast<const EUB_CRCError*>(&ex) ||
                                dynamic_cast<const EUB_FileWriteError*>(&ex) ||
