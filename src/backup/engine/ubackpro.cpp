@@ -670,16 +670,18 @@ int TUBackPro::Backup() {
       // The catalogue now tells the bytes really written; a file left out is
       // marked so that a restore does not put an empty copy in its place.
       if (staged && staged->AllOnHand()) {
+        QByteArray catalogue;
+        catalogue.reserve(int(items.size()) * kCatalogEntrySize);
+        QList<TCatalogEntry> updated = FileList;
         for (size_t i = 0; i < items.size(); ++i) {
-          TCatalogEntry e = FileList[int(i)];
+          TCatalogEntry& e = updated[int(i)];
           e.Size = run.written[i].size;
           e.CRC = run.written[i].crc;
           QByteArray bytes = EncodeCatalogEntry(e);
           bytes[276] = run.written[i].leftOut ? 1 : 0;
-          if (!staged->Patch(kArchiveHeaderSize + 4 + qint64(i) * kCatalogEntrySize, bytes)) break;
-          FileList[int(i)].Size = e.Size;
-          FileList[int(i)].CRC = e.CRC;
+          catalogue += bytes;
         }
+        if (staged->Patch(kArchiveHeaderSize + 4, catalogue)) FileList = updated;
       }
       if (VerifyDuringBackup) ReadBack(run, name);
       if (run.verifyFailed) throw EUB_VerificationFailed(QStringLiteral("The archive did not read back as written"));

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -210,4 +211,5 @@ class TUBackPro {
   class DiskPrompter;
   std::unique_ptr<DiskPrompter> prompter_;
   TStreamCounters counters_;
+  QSet<QByteArray> syncFolders_;
 };

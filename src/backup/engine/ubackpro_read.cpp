@@ -150,7 +150,7 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
-  if (::fsync(fd) != 0) {
+  if (::fdatasync(fd) != 0) {
     drop();
     throw writeError(QStringLiteral("writing of the restored file"));
   }
@@ -162,7 +162,8 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     ::unlink(temp.constData());
     throw writeError(QStringLiteral("creation of temporary file"));
   }
-  SyncFolder(folder.isEmpty() ? QByteArray("/") : folder);
+  // The folders' entries are written through once, at the end of the run.
+  syncFolders_.insert(folder.isEmpty() ? QByteArray("/") : folder);
 }
 
 // ---------------------------------------------------------------------------
@@ -304,6 +305,8 @@ int TUBackPro::Restore() {
     rethrow = std::current_exception();
   }
   stream.reset();
+  for (const QByteArray& folder : std::as_const(syncFolders_)) SyncFolder(folder);
+  syncFolders_.clear();
   if (result != 0)
     WriteLog(UBackErrorText(result));
   else {
