@@ -17,12 +17,7 @@
 
 namespace {
 
-void WriteFile(const QString& p, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(p).path());
-  QFile f(p);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
+void WriteFile(const QString& p, const QByteArray& bytes) { ASSERT_TRUE(WriteTestFile(p, bytes)); }
 
 // Runs `job` in a child process and kills it with SIGKILL after `delayMs`
 // (or lets it finish first).

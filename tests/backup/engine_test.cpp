@@ -40,12 +40,7 @@ Tree ReadTree(const QString& root) {
 
 QByteArray ReadAll(const QString& p) { return readFileBytes(p); }
 
-void WriteFile(const QString& p, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(p).path());
-  QFile f(p);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
+void WriteFile(const QString& p, const QByteArray& bytes) { ASSERT_TRUE(WriteTestFile(p, bytes)); }
 
 QString LogText(const QString& p) { return QString::fromLatin1(readFileBytes(p)); }
 
@@ -151,23 +146,23 @@ TEST_F(EngineTest, RoundTripsEveryCombinationOfCompressionEncryptionAndVolumes) 
     EXPECT_EQ(b.Statistic().FilesDone, original.size());
     if (span) EXPECT_TRUE(QFileInfo::exists(dest + "/ARCH.002"));
 
+    // Reading engines take the archive's settings.
+    const auto reader = [&](TUBackPro& e) {
+      Setup(e);
+      e.EncryptData = encrypt;
+      e.EncryptKey = b.EncryptKey;
+      e.SpanDisks = span;
+      e.ArchiveBaseName = b.ArchiveBaseName;
+    };
     TUBackPro r;
-    Setup(r);
-    r.EncryptData = encrypt;
-    r.EncryptKey = b.EncryptKey;
-    r.SpanDisks = span;
-    r.ArchiveBaseName = b.ArchiveBaseName;
+    reader(r);
     int code = -1;
     EXPECT_EQ(RestoreCopy(r, QStringLiteral("out%1").arg(combo), &code), original);
     EXPECT_EQ(code, 0) << LogText(r.LogFileName).toStdString();
     EXPECT_EQ(r.Comment, QStringLiteral("nightly"));
 
     TUBackPro v;
-    Setup(v);
-    v.EncryptData = encrypt;
-    v.EncryptKey = b.EncryptKey;
-    v.SpanDisks = span;
-    v.ArchiveBaseName = b.ArchiveBaseName;
+    reader(v);
     EXPECT_EQ(v.Verify(), 0) << LogText(v.LogFileName).toStdString();
   }
 }

@@ -85,6 +85,23 @@ int CompareFiles(const QString& first, const QString& second) {
 
 QString Moment() { return FormatDateTime(QStringLiteral("c"), QDateTime::currentDateTime()); }
 
+int TUBackPro::ResultOfCurrentError(std::exception_ptr& rethrow, bool backup) {
+  try {
+    throw;
+  } catch (const EUB_Exception& e) {
+    // A backup has no code of its own for a restore's errors: they count as
+    // other errors and go on to the caller.
+    if (dynamic_cast<const EUB_CRCError*>(&e) || (backup && e.Code() == 11)) {
+      rethrow = std::current_exception();
+      return 99;
+    }
+    return e.Code();
+  } catch (...) {
+    rethrow = std::current_exception();
+    return 99;
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 class TUBackPro::DiskPrompter : public TDiskPrompter {
@@ -712,15 +729,8 @@ int TUBackPro::Backup() {
         stat_.FilesDone = count;
       }
     }
-  } catch (const EUB_Exception& e) {
-    result = e.Code();
-    if (result == 11 || dynamic_cast<const EUB_CRCError*>(&e)) {
-      result = 99;
-      rethrow = std::current_exception();
-    }
-  } catch (const std::exception&) {
-    result = 99;
-    rethrow = std::current_exception();
+  } catch (...) {
+    result = ResultOfCurrentError(rethrow, true);
   }
   if (result != 0) {
     try {

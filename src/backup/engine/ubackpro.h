@@ -196,6 +196,14 @@ class TUBackPro {
   void FireStatistic(const QString& cancelMessage);
   void ClearStatistic();
   void CheckKeyText();
+  // Location, password and spanning checks of the operations that read an
+  // archive; `keyLength` adds the password's length and characters.
+  void CheckArchiveLocation(bool keyLength);
+  // Statistics after one catalogue entry of a restore or verify.
+  void EntryDone(const TCatalogEntry& entry, const QString& cancelMessage);
+  // Inside a catch: the result code of the error in flight; errors without
+  // a code of their own are kept in `rethrow` for the caller.
+  static int ResultOfCurrentError(std::exception_ptr& rethrow, bool backup);
   void FindFirstMedium();
   int ReadArchiveHead(std::unique_ptr<TArchiveStream>& stream, TArchiveHeader& header);
   QString RestoreTarget(const TCatalogEntry& entry, const QString& restoreTo) const;

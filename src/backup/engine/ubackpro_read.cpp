@@ -168,6 +168,30 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
 
 // ---------------------------------------------------------------------------
 
+void TUBackPro::CheckArchiveLocation(bool keyLength) {
+  if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
+    throw EUB_ParameterError(QStringLiteral("Provide location of backup data"));
+  if (EncryptData && EncryptKey.isEmpty())
+    throw EUB_ParameterError(QStringLiteral("Provide password to decrypt data"));
+  if (SpanDisks && ArchiveBaseName.contains(QLatin1Char('.')))
+    throw EUB_ParameterError(QStringLiteral("In multi disk spanning mode no extension must be given"));
+  if (!keyLength) return;
+  if (EncryptData && EncryptKey.size() < 8)
+    throw EUB_WrongPassword(QStringLiteral("Password provided too short (<8 chars)"));
+  CheckKeyText();
+}
+
+void TUBackPro::EntryDone(const TCatalogEntry& e, const QString& cancelMessage) {
+  stat_.BytesRead = counters_.BytesRead;
+  stat_.BytesWritten += e.Size;
+  ++stat_.FilesDone;
+  stat_.Percent = stat_.TotalBytes > 0 ? int(std::lround(stat_.BytesWritten * 100.0 / stat_.TotalBytes)) : 100;
+  stat_.CurrentFile = e.Name;
+  stat_.CurrentFileSize = e.Size;
+  ProcessMessages();
+  FireStatistic(cancelMessage);
+}
+
 namespace {
 // Which per-file error a run reports at its end.
 int FileErrorCode(const EUB_Exception& e) {
@@ -197,15 +221,7 @@ int TUBackPro::Restore() {
     WriteLog(QString());
     if (RedirectRestore && RestoreTo.isEmpty())
       throw EUB_ParameterError(QStringLiteral("Needs location to restore to"));
-    if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
-      throw EUB_ParameterError(QStringLiteral("Provide location of backup data"));
-    if (EncryptData && EncryptKey.isEmpty())
-      throw EUB_ParameterError(QStringLiteral("Provide password to decrypt data"));
-    if (SpanDisks && ArchiveBaseName.contains(QLatin1Char('.')))
-      throw EUB_ParameterError(QStringLiteral("In multi disk spanning mode no extension must be given"));
-    if (EncryptData && EncryptKey.size() < 8)
-      throw EUB_WrongPassword(QStringLiteral("Password provided too short (<8 chars)"));
-    CheckKeyText();
+    CheckArchiveLocation(true);
 
     stream = OpenRead(ArchiveName());
     const TArchiveHeader header = ReadArchiveHeader(*stream);
@@ -278,31 +294,15 @@ int TUBackPro::Restore() {
           WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
         }
       }
-      if (e.SelectFlag == 0) {
-        stat_.BytesRead = counters_.BytesRead;
-        stat_.BytesWritten += e.Size;
-        ++stat_.FilesDone;
-        stat_.Percent = stat_.TotalBytes > 0 ? int(std::lround(stat_.BytesWritten * 100.0 / stat_.TotalBytes)) : 100;
-        stat_.CurrentFile = e.Name;
-        stat_.CurrentFileSize = e.Size;
-        ProcessMessages();
-        FireStatistic(QStringLiteral("Aborted by application/user"));
-      }
+      if (e.SelectFlag == 0) EntryDone(e, QStringLiteral("Aborted by application/user"));
       CheckAbort(QStringLiteral("Aborted by application/user"));
     }
     for (int i = 0; i < FileList.size(); ++i)
       if (leftOut[i]) FileList[i].SelectFlag = 1;
     stream->Close();
     result = fileError;
-  } catch (const EUB_Exception& e) {
-    result = e.Code();
-    if (dynamic_cast<const EUB_CRCError*>(&e)) {
-      result = 99;
-      rethrow = std::current_exception();
-    }
-  } catch (const std::exception&) {
-    result = 99;
-    rethrow = std::current_exception();
+  } catch (...) {
+    result = ResultOfCurrentError(rethrow, false);
   }
   stream.reset();
   for (const QByteArray& folder : std::as_const(syncFolders_)) SyncFolder(folder);
@@ -329,15 +329,7 @@ int TUBackPro::Verify() {
   std::unique_ptr<TArchiveStream> stream;
   try {
     PrepareLog(insertAt);
-    if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
-      throw EUB_ParameterError(QStringLiteral("Provide location of backup data"));
-    if (EncryptData && EncryptKey.isEmpty())
-      throw EUB_ParameterError(QStringLiteral("Provide password to decrypt data"));
-    if (EncryptData && EncryptKey.size() < 8)
-      throw EUB_WrongPassword(QStringLiteral("Password provided too short (<8 chars)"));
-    if (SpanDisks && ArchiveBaseName.contains(QLatin1Char('.')))
-      throw EUB_ParameterError(QStringLiteral("In multi disk spanning mode no extension must be given"));
-    CheckKeyText();
+    CheckArchiveLocation(true);
     if (BackupToTape)
       WriteLog(QStringLiteral("Start verification from tape at ") + Moment());
     else
@@ -393,26 +385,12 @@ int TUBackPro::Verify() {
         ++readErrors;
       }
       if (fd >= 0) ::close(fd);
-      stat_.BytesRead = counters_.BytesRead;
-      stat_.BytesWritten += e.Size;
-      ++stat_.FilesDone;
-      stat_.Percent = stat_.TotalBytes > 0 ? int(std::lround(stat_.BytesWritten * 100.0 / stat_.TotalBytes)) : 100;
-      stat_.CurrentFile = e.Name;
-      stat_.CurrentFileSize = e.Size;
-      ProcessMessages();
-      FireStatistic(QStringLiteral("Aborted by user/application"));
+      EntryDone(e, QStringLiteral("Aborted by user/application"));
     }
     stream->Close();
     result = failed ? 98 : (readErrors > 0 ? 9 : 0);
-  } catch (const EUB_Exception& e) {
-    result = e.Code();
-    if (dynamic_cast<const EUB_CRCError*>(&e)) {
-      result = 99;
-      rethrow = std::current_exception();
-    }
-  } catch (const std::exception&) {
-    result = 99;
-    rethrow = std::current_exception();
+  } catch (...) {
+    result = ResultOfCurrentError(rethrow, false);
   }
   stream.reset();
   if (log_) {
@@ -473,12 +451,7 @@ int TUBackPro::Catalog() {
 int TUBackPro::RetrieveComment(QString& comment) {
   abort_ = false;
   try {
-    if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
-      throw EUB_ParameterError(QStringLiteral("Provide location of backup data"));
-    if (EncryptData && EncryptKey.isEmpty())
-      throw EUB_ParameterError(QStringLiteral("Provide password to decrypt data"));
-    if (SpanDisks && ArchiveBaseName.contains(QLatin1Char('.')))
-      throw EUB_ParameterError(QStringLiteral("In multi disk spanning mode no extension must be given"));
+    CheckArchiveLocation(false);
     auto stream = OpenRead(ArchiveName());
     comment = ReadArchiveHeader(*stream).Comment;
     stream->Close();
@@ -586,15 +559,8 @@ int TUBackPro::DeleteFiles() {
     out->Close();
     out.reset();
     staged->Commit();
-  } catch (const EUB_Exception& e) {
-    result = e.Code();
-    if (dynamic_cast<const EUB_CRCError*>(&e)) {
-      result = 99;
-      rethrow = std::current_exception();
-    }
-  } catch (const std::exception&) {
-    result = 99;
-    rethrow = std::current_exception();
+  } catch (...) {
+    result = ResultOfCurrentError(rethrow, false);
   }
   in.reset();
   out.reset();
