@@ -560,13 +560,44 @@ TEST_F(EngineTest, EraseTargetRemovesOnlyThisArchivesVolumes) {
 
   // Backing up the destination folder itself: its archive is a source and is
   // not erased before it is read.
-  b.IncludeNames = {dest + "/*.*"};
-  b.BackupDestination = tmp.mkdir(QStringLiteral("dest2"));
-  WriteFile(b.BackupDestination + "/ARCH.001", "previous");
-  b.BackupDestination = dest;
-  b.ArchiveBaseName = QStringLiteral("ARCH");
+  const QByteArray previous = ReadAll(dest + "/ARCH.001");
+  b.IncludeNames = {dest + "/ARCH.001"};
+  b.MaxSplitSize = 0;
   b.KeepArchiveFlags = true;
-  EXPECT_EQ(b.Backup(), 0) << LogText(b.LogFileName).toStdString();
+  ASSERT_EQ(b.Backup(), 0) << LogText(b.LogFileName).toStdString();
+  ASSERT_EQ(b.FileList.size(), 1);
+  EXPECT_EQ(b.FileList[0].Size, previous.size());
+  EXPECT_EQ(b.FileList[0].CRC, UpdateFileCRC(kFileCRCStart, previous.constData(), previous.size()));
+}
+
+TEST_F(EngineTest, WindowsNamesRestoreThroughTheDriveMap) {
+  qputenv("CORVANTA_HOME", QFile::encodeName(tmp.path()));
+  {
+    TStreamSettings s;
+    TArchiveStream stream(s, dest + "/WIN.UBK", amWrite);
+    WriteArchiveHeader(stream, {});
+    TCatalogEntry e;
+    e.Name = QStringLiteral("C:\\DATA\\CLIENT.DB");
+    e.Size = 5;
+    e.CRC = UpdateFileCRC(kFileCRCStart, "hello", 5);
+    WriteCatalog(stream, {e});
+    TBlockWriter w(stream, {});
+    w.WriteBlock("hello", 5);
+    w.EndFile();
+    stream.Close();
+  }
+  TUBackPro r;
+  Setup(r);
+  r.ArchiveBaseName = QStringLiteral("WIN.UBK");
+  r.IncludeNames = {QStringLiteral("C:\\DATA\\*.DB")};
+  EXPECT_EQ(r.Restore(), 0) << LogText(r.LogFileName).toStdString();
+  EXPECT_EQ(ReadAll(tmp.file(QStringLiteral("drive_c/DATA/CLIENT.DB"))), QByteArray("hello")) << LogText(r.LogFileName).toStdString();
+  r.RedirectRestore = true;
+  r.FlatRestore = true;
+  r.RestoreTo = tmp.file(QStringLiteral("flat"));
+  EXPECT_EQ(r.Restore(), 0);
+  EXPECT_EQ(ReadAll(tmp.file(QStringLiteral("flat/CLIENT.DB"))), QByteArray("hello"));
+  qunsetenv("CORVANTA_HOME");
 }
 
 TEST_F(EngineTest, AFullDiskWithoutSizeLimitReportsDiskFull) {
