@@ -635,3 +635,25 @@ TEST_F(EngineTest, AFullDiskWithoutSizeLimitReportsDiskFull) {
   EXPECT_EQ(b.Backup(), 2);
   EXPECT_LE(asked, 3);
 }
+
+TEST_F(EngineTest, AnAppendedLogPutsEachSummaryBeforeItsRunsLines) {
+  TUBackPro b;
+  Setup(b);
+  b.LogFileMode = LFM_Append;
+  b.IncludeNames = {src + "/CLIENT.DB"};
+  ASSERT_EQ(b.Backup(), 0);
+  b.IncludeNames = {src + "/photo.jpg"};
+  ASSERT_EQ(b.Backup(), 0);
+  const QStringList lines = LogText(b.LogFileName).split(QStringLiteral("\r\n"));
+  QList<int> starts;
+  int client = -1, photo = -1;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (lines[i].startsWith(QLatin1String("Start backup to "))) starts << i;
+    if (lines[i].endsWith(QLatin1String("CLIENT.DB backed up successfully"))) client = i;
+    if (lines[i].endsWith(QLatin1String("photo.jpg backed up successfully"))) photo = i;
+  }
+  ASSERT_EQ(starts.size(), 2);
+  EXPECT_LT(starts[0], client);
+  EXPECT_LT(client, starts[1]);
+  EXPECT_LT(starts[1], photo);
+}

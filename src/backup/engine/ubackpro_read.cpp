@@ -135,7 +135,10 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     throw EUB_FileWriteError(QStringLiteral("Error writing data file couldn\u00B4\u00B4t write all bytes"));
   }
   const bool checkCrc = !NoFileCRCs && entry.CRC != 0;
-  if (total != entry.Size || (checkCrc && reg != entry.CRC)) {
+  // The catalogue's size is a signed 32-bit number: a file of 2 GB or more is
+  // stored with the largest such number.
+  const bool sizeOk = total == entry.Size || (entry.Size == INT32_MAX && total >= INT32_MAX);
+  if (!sizeOk || (checkCrc && reg != entry.CRC)) {
     drop();
     throw EUB_CRCError(QStringLiteral("CRC checksum is different from original file and data most likely damaged"));
   }
