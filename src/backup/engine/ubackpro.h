@@ -220,4 +220,5 @@ class TUBackPro {
   std::unique_ptr<DiskPrompter> prompter_;
   TStreamCounters counters_;
   QSet<QByteArray> syncFolders_;
+  QByteArray restoreRoot_;  // resolved target folder of a redirected restore
 };

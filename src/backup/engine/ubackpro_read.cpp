@@ -70,11 +70,7 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
   const int cut = targetBytes.lastIndexOf('/');
   const QByteArray folder = targetBytes.left(cut);
   const QByteArray fileName = targetBytes.mid(cut + 1);
-  QByteArray root;
-  if (RedirectRestore) {
-    QDir().mkpath(PathMap::toLocal(RestoreTo));
-    root = RealFolder(QFile::encodeName(PathMap::toLocal(RestoreTo)));
-  }
+  const QByteArray& root = restoreRoot_;
   const auto writeError = [&](const QString& what) {
     return EUB_FileWriteError(QStringLiteral("File I/O error (#%1) during ").arg(errno) + what);
   };
@@ -248,6 +244,14 @@ int TUBackPro::Restore() {
     for (const TCatalogEntry& e : FileList)
       if (e.SelectFlag == 0) stat_.TotalBytes += e.Size;
     const QString restoreTo = PathMap::toLocal(RestoreTo);
+    // Every file of a redirected restore must end up inside this folder,
+    // links followed.
+    restoreRoot_.clear();
+    if (RedirectRestore) {
+      QDir().mkpath(restoreTo);
+      restoreRoot_ = RealFolder(QFile::encodeName(restoreTo));
+      if (restoreRoot_.isEmpty()) throw EUB_FileWriteError(QStringLiteral("The restore folder cannot be created: ") + RestoreTo);
+    }
     TBlockReader reader(*stream, header.Encrypted, EncryptKey);
     int skipCount = 0;
     for (int i = 0; i < FileList.size(); ++i) {
