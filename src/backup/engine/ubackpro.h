@@ -221,4 +221,16 @@ class TUBackPro {
   TStreamCounters counters_;
   QSet<QByteArray> syncFolders_;
   QByteArray restoreRoot_;  // resolved target folder of a redirected restore
+  // Restored files checked and waiting to be put in place.
+  struct PendingFile {
+    int fd;
+    QByteArray temp, target, folder;
+    QString name, targetName;
+    double date;
+    uint32_t attributes;
+  };
+  std::vector<PendingFile> pending_;
+  qint64 pendingBytes_ = 0;
+  int restoreFileError_ = 0;
+  void FlushPending();
 };

@@ -149,20 +149,40 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
-  if (::fdatasync(fd) != 0) {
-    drop();
-    throw writeError(QStringLiteral("writing of the restored file"));
+  // Checked files are put in place in batches: the kernel writes a batch
+  // out while the next files are decoded, and each file is on the disk
+  // before its rename makes it the target.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  pending_.push_back({fd, temp, targetBytes, folder.isEmpty() ? QByteArray("/") : folder, entry.Name, target,
+                      entry.Date, entry.Attributes});
+  pendingBytes_ += total;
+  if (pending_.size() >= 64 || pendingBytes_ >= (64 << 20)) FlushPending();
+}
+
+void TUBackPro::FlushPending() {
+  for (const PendingFile& p : pending_) {
+    const bool synced = ::fdatasync(p.fd) == 0;
+    ::close(p.fd);
+    if (synced) {
+      SetFileDays(p.temp, p.date);
+      if (RestoreAttributes) ApplyAttributes(p.temp, p.attributes);
+    }
+    // rename() replaces a link at the target instead of writing through it.
+    if (!synced || ::rename(p.temp.constData(), p.target.constData()) != 0) {
+      const int error = errno;
+      ::unlink(p.temp.constData());
+      if (!restoreFileError_) restoreFileError_ = 11;
+      WriteLog(QStringLiteral("Error (File I/O error (#%1) during writing of the restored file) occured during restore of ")
+                   .arg(error) +
+               p.name);
+      continue;
+    }
+    // The folders' entries are written through once, at the end of the run.
+    syncFolders_.insert(p.folder);
+    WriteLog(p.name + QStringLiteral(" successfully restored to ") + p.targetName);
   }
-  ::close(fd);
-  SetFileDays(temp, entry.Date);
-  if (RestoreAttributes) ApplyAttributes(temp, entry.Attributes);
-  // rename() replaces a link at the target instead of writing through it.
-  if (::rename(temp.constData(), targetBytes.constData()) != 0) {
-    ::unlink(temp.constData());
-    throw writeError(QStringLiteral("creation of temporary file"));
-  }
-  // The folders' entries are written through once, at the end of the run.
-  syncFolders_.insert(folder.isEmpty() ? QByteArray("/") : folder);
+  pending_.clear();
+  pendingBytes_ = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +226,7 @@ int TUBackPro::Restore() {
   abort_ = false;
   int insertAt = 1;
   std::unique_ptr<TArchiveStream> stream;
-  int fileError = 0;
+  restoreFileError_ = 0;
   try {
     PrepareLog(insertAt);
     if (BackupToTape)
@@ -263,7 +283,7 @@ int TUBackPro::Restore() {
           target = RestoreTarget(e, restoreTo);
         } catch (const EUB_Exception& ex) {
           WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
-          if (!fileError) fileError = FileErrorCode(ex);
+          if (!restoreFileError_) restoreFileError_ = FileErrorCode(ex);
           write = false;
         }
       }
@@ -291,13 +311,12 @@ int TUBackPro::Restore() {
         try {
           RestoreEntry(*stream, reader, e, target);
           if (BackupToTape) stream->AlignToUnit();
-          WriteLog(e.Name + QStringLiteral(" successfully restored to ") + target);
         } catch (const EUB_Exception& ex) {
           const bool perFile = dynamic_cast<const EUB_CRCError*>(&ex) ||
                                dynamic_cast<const EUB_FileWriteError*>(&ex) ||
                                dynamic_cast<const EUB_BackupReadError*>(&ex);
           if (!perFile) throw;
-          if (!fileError) fileError = FileErrorCode(ex);
+          if (!restoreFileError_) restoreFileError_ = FileErrorCode(ex);
           WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
         }
       }
@@ -306,12 +325,14 @@ int TUBackPro::Restore() {
     }
     for (int i = 0; i < FileList.size(); ++i)
       if (leftOut[i]) FileList[i].SelectFlag = 1;
+    FlushPending();
     stream->Close();
-    result = fileError;
+    result = restoreFileError_;
   } catch (...) {
     result = ResultOfCurrentError(rethrow, false);
   }
   stream.reset();
+  FlushPending();  // files checked before an error are put in place
   for (const QByteArray& folder : std::as_const(syncFolders_)) SyncFolder(folder);
   syncFolders_.clear();
   if (result != 0)
