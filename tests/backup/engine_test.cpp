@@ -195,6 +195,17 @@ TEST_F(EngineTest, SelectionByIncludesExcludesAndRecursion) {
 TEST_F(EngineTest, IncrementalDifferentialAndDatedModes) {
   TUBackPro full;
   Setup(full);
+  // Keeping the archive flags leaves every file to the next incremental run.
+  full.KeepArchiveFlags = true;
+  ASSERT_EQ(full.Backup(), 0);
+  {
+    TUBackPro probe;
+    Setup(probe);
+    probe.BackupMode = BM_Differential;
+    ASSERT_EQ(probe.Backup(), 0);
+    EXPECT_EQ(probe.FileList.size(), original.size());
+  }
+  full.KeepArchiveFlags = false;
   ASSERT_EQ(full.Backup(), 0);
   const QString log = LogText(full.LogFileName);
   EXPECT_TRUE(log.startsWith("Start backup to ")) << log.toStdString();
