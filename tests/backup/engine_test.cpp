@@ -184,6 +184,13 @@ TEST_F(EngineTest, SelectionByIncludesExcludesAndRecursion) {
   e.ExcludeNames = {QStringLiteral("*.TMP")};
   ASSERT_EQ(e.Backup(), 0);
   EXPECT_EQ(e.FileList.size(), original.size() - 1);
+  // A folder behind an exclude mask: only that folder, or below it with "/S".
+  e.ExcludeNames = {src + "/notes/*.*"};
+  ASSERT_EQ(e.Backup(), 0);
+  EXPECT_EQ(e.FileList.size(), original.size() - 2);
+  e.ExcludeNames = {src + "/notes/*.* /S"};
+  ASSERT_EQ(e.Backup(), 0);
+  EXPECT_EQ(e.FileList.size(), original.size() - 3);
 
   // A missing include entry is a warning of a full backup.
   e.IncludeNames = {src + "/nothing/*.*"};

@@ -507,10 +507,11 @@ int TUBackPro::Backup() {
     for (const QString& raw : ExcludeNames) {
       QString entry = raw.trimmed();
       if (entry.isEmpty()) continue;
+      // "/S" counts only at the end: inside a Linux path ("/srv/...") it is
+      // a folder, not the recursion flag.
       bool recurse = RecurseSubDir;
-      const int s = entry.indexOf(QLatin1String("/S"), 0, Qt::CaseInsensitive);
-      if (s >= 0) {
-        entry = entry.left(s).trimmed();
+      if (entry.right(2).compare(QLatin1String("/S"), Qt::CaseInsensitive) == 0) {
+        entry = entry.chopped(2).trimmed();
         recurse = true;
       }
       const QString spec = CatalogFormOfPath(entry);
