@@ -675,3 +675,14 @@ TEST_F(EngineTest, AnAppendedLogPutsEachSummaryBeforeItsRunsLines) {
   EXPECT_LT(client, starts[1]);
   EXPECT_LT(starts[1], photo);
 }
+
+TEST_F(EngineTest, AnArchiveInsideItsSourcesDoesNotBackUpItsOwnTemporaryFile) {
+  WriteFile(src + "/ARCH.UBK.part", "left by a stopped run");
+  TUBackPro b;
+  Setup(b);
+  b.BackupDestination = src;
+  ASSERT_EQ(b.Backup(), 0);
+  for (const TCatalogEntry& e : b.FileList) EXPECT_FALSE(e.Name.endsWith(QLatin1String(".part")));
+  EXPECT_EQ(b.FileList.size(), original.size());
+  EXPECT_FALSE(QFileInfo::exists(src + "/ARCH.UBK.part"));
+}

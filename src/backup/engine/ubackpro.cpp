@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <dirent.h>
@@ -517,6 +518,22 @@ int TUBackPro::Backup() {
       const QString spec = CatalogFormOfPath(entry);
       items.erase(std::remove_if(items.begin(), items.end(),
                                  [&](const ScanItem& it) { return MatchFileSpec(spec, it.entry.Name, recurse); }),
+                  items.end());
+    }
+    // The temporary volumes this run writes (left over from a run that was
+    // stopped) would be read while being overwritten.
+    {
+      QString base = ArchiveName();
+      if (SpanDisks) {
+        const int dot = base.lastIndexOf(QLatin1Char('.'));
+        if (dot > base.lastIndexOf(QLatin1Char('/'))) base.truncate(dot);
+      }
+      const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(QFileInfo(base).absoluteFilePath()) +
+                                   QStringLiteral("(\\.\\d{3,})?\\.part$"));
+      items.erase(std::remove_if(items.begin(), items.end(),
+                                 [&](const ScanItem& it) {
+                                   return own.match(QFileInfo(QFile::decodeName(it.path)).absoluteFilePath()).hasMatch();
+                                 }),
                   items.end());
     }
     // A name the archive's single-byte text cannot hold would come back as
