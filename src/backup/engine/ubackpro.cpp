@@ -370,7 +370,6 @@ class TableReadLock {
   static std::unique_ptr<TableReadLock> Take(const QByteArray& path) {
     if (!EndsWithCI(path, ".db")) return nullptr;
     {
-      QFile f(QFile::decodeName(path));
       char head[16];
       const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return nullptr;
