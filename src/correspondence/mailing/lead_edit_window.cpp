@@ -25,6 +25,7 @@
 #include "correspondence/dialer/dial_string.h"
 #include "correspondence/dialer/dialer_form.h"
 #include "correspondence/mailing/lead_convert.h"
+#include "correspondence/mailing/list_export.h"
 #include "core/dialogs/progress_window.h"
 #include "correspondence/mailing/mass_mail_table.h"
 #include "platform/db/db_error.h"
@@ -120,9 +121,11 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   item(MassMailingMenu, "CopyAsNewClients1", "Copy &As New Clients...", "Copy all Mass Mailing to Clients file as new clients",
        "", [this] { CopyAllToClient1Click(); });
   for (auto [name, caption, hint] : {std::tuple{"ImportUtility1", "Import &Utility", ""},
-                                     std::tuple{"Import1", "&Import...", "Import names from ASCII Fixed / Varying file"},
-                                     std::tuple{"Export1", "&Export...", "Export To ASCII Comma Delimited file"}})
+                                     std::tuple{"Import1", "&Import...", "Import names from ASCII Fixed / Varying file"}})
     item(MassMailingMenu, name, caption, hint, "", {})->setEnabled(false);
+  item(MassMailingMenu, "Export1", "&Export...", "Export To ASCII Comma Delimited file", "", [this] {
+    if (needList()) ExportListCommand(this, DBlead.TableName());
+  });
   QMenu* sortMenu = MassMailingMenu->addMenu(QStringLiteral("Sort &By"));
   sortMenu->setObjectName(QStringLiteral("SortBy1"));
   QMenu* printMenu = MassMailingMenu->addMenu(QStringLiteral("&Print"));
