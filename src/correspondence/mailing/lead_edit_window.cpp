@@ -25,6 +25,8 @@
 #include "correspondence/dialer/dial_string.h"
 #include "correspondence/dialer/dialer_form.h"
 #include "correspondence/mailing/lead_convert.h"
+#include "correspondence/mailing/list_export.h"
+#include "correspondence/mailing/list_import.h"
 #include "core/dialogs/progress_window.h"
 #include "correspondence/mailing/mass_mail_table.h"
 #include "platform/db/db_error.h"
@@ -119,10 +121,16 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   // windows; until then their commands stay disabled.
   item(MassMailingMenu, "CopyAsNewClients1", "Copy &As New Clients...", "Copy all Mass Mailing to Clients file as new clients",
        "", [this] { CopyAllToClient1Click(); });
-  for (auto [name, caption, hint] : {std::tuple{"ImportUtility1", "Import &Utility", ""},
-                                     std::tuple{"Import1", "&Import...", "Import names from ASCII Fixed / Varying file"},
-                                     std::tuple{"Export1", "&Export...", "Export To ASCII Comma Delimited file"}})
-    item(MassMailingMenu, name, caption, hint, "", {})->setEnabled(false);
+  item(MassMailingMenu, "ImportUtility1", "Import &Utility", "", "", [this] {
+    std::unique_ptr<TfmSchemaMain> dlg(CreateForm<TfmSchemaMain>(this));
+    dlg->Tag = 0;
+    dlg->ShowModal();
+  });
+  item(MassMailingMenu, "Import1", "&Import...", "Import names from ASCII Fixed / Varying file", "",
+       [this] { ImportCommand(); });
+  item(MassMailingMenu, "Export1", "&Export...", "Export To ASCII Comma Delimited file", "", [this] {
+    if (needList()) ExportListCommand(this, DBlead.TableName());
+  });
   QMenu* sortMenu = MassMailingMenu->addMenu(QStringLiteral("Sort &By"));
   sortMenu->setObjectName(QStringLiteral("SortBy1"));
   QMenu* printMenu = MassMailingMenu->addMenu(QStringLiteral("&Print"));
@@ -744,6 +752,16 @@ void TfmLeadEdit::FindAddressFor(const QString& number) {
     return;
   }
   OpenPage(ReverseDirectoryUrl(number));
+}
+
+void TfmLeadEdit::ImportCommand(const QString& file) {
+  if (!needList()) return;
+  std::unique_ptr<TfmMMImport> dlg(CreateForm<TfmMMImport>(this));
+  if (!dlg->SelectImportFile(file)) return;
+  dlg->Tag = 0;
+  dlg->ListTable = &DBlead;
+  dlg->ShowModal();
+  DBlead.Refresh();
 }
 
 void TfmLeadEdit::PanelGeneralDblClick() { AskPanelScaling(PanelGeneral); }

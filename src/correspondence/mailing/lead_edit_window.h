@@ -68,6 +68,8 @@ class TfmLeadEdit : public TForm {
   void FindAddress1Click();
   void FindAddressFor(const QString& number);
   void PanelGeneralDblClick();
+  // Import... : rows from a text file (asked when `file` is empty).
+  void ImportCommand(const QString& file = QString());
   // Copies the current row (Client button) or every row into new clients.
   void XferToClientClick();
   void CopyAllToClient1Click();
