@@ -1,0 +1,523 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "clients/client_commands.h"
+#include "clients/client_window.h"
+#include "clients/contact_key.h"
+#include "clients/linear_client.h"
+#include "clients/lookup/client_lookup.h"
+#include "core/main/main_window.h"
+#include "core/schema/create_tables.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/ui/data_controls.h"
+#include "platform/ui/form_storage.h"
+#include "platform/win/ini_file.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void settle() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+}
+
+// Types into a box as a user does and leaves it.
+void typeInto(QLineEdit* e, const QString& text) {
+  ASSERT_NE(e, nullptr);
+  e->setFocus();
+  e->setText(text);
+  emit e->textEdited(e->text());
+}
+
+class ClientWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    klds = dir.mkdir("klds");
+    const QString img = dir.mkdir("img"), shared = dir.mkdir("shared"), contact = dir.mkdir("contact");
+    auto make = [](const QString& folder, std::initializer_list<const char*> names) {
+      std::vector<const schema::TableDef*> defs;
+      for (const char* n : names) defs.push_back(schema::FindTableDef(n));
+      schema::CreateTables(folder, defs);
+    };
+    make(klds, {"CLIENTID", "CLIENT", "DEPEND", "LCLIENT", "FMEMBERS", "CNOTE", "TAGS", "COMAGENT", "POLICY"});
+    make(img, {"CIMAGE"});
+    make(shared, {"ZIPCODE"});
+    make(contact, {"ACTIVITY"});
+    Session.AddAlias("dbKLDS", klds);
+    Session.AddAlias("dbIMAGING", img);
+    Session.AddAlias("dbSHARED", shared);
+    Session.AddAlias("dbCONTACT", contact);
+    // Every test starts from the default window state.
+    TFormStorage(nullptr, "ClientWindow").DeleteValue("DBclient_IndexName");
+
+    main = new TfmMain;
+    main->FormStorage1->SetActive(false);
+    main->State.UserIni = std::make_unique<TIniFile>(dir.file("ZOZUV.INI"));
+    main->State.DB1.setDirectory(klds);
+    main->State.DBIMG.setDirectory(img);
+    main->State.SHDB.setDirectory(shared);
+    main->State.CMDB.setDirectory(contact);
+    RegisterClientCommands(*main);
+    main->EnableMainMenus(true);
+    main->show();
+    main->SystemInitializationTimer->SetEnabled(false);  // start-up is the test's own
+    settle();
+  }
+  void TearDown() override {
+    if (fmClient && fmClient->DBclient.Active() &&
+        (fmClient->DBclient.State() == dsEdit || fmClient->DBclient.State() == dsInsert))
+      fmClient->DBclient.Cancel();
+    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
+    settle();
+    delete main;
+    settle();
+  }
+
+  // A client as the window would have saved it, mirrored into LCLIENT.
+  void addClient(int id, const QString& last, const QString& first, const QString& company = QString(),
+                 const QString& customerNo = QString()) {
+    TTable c, l;
+    for (TTable* t : {&c, &l}) t->setDatabaseName(klds);
+    c.setTableName("CLIENT");
+    l.setTableName("LCLIENT");
+    c.Open();
+    c.Append();
+    c.FieldByName("ClientID")->setAsInteger(id);
+    c.FieldByName("DependentID")->setAsInteger(0);
+    c.FieldByName("LastName")->setAsString(last);
+    c.FieldByName("FirstName")->setAsString(first);
+    c.FieldByName("Company")->setAsString(company);
+    c.FieldByName("CustomerNo")->setAsString(customerNo);
+    c.FieldByName("PreferredPhoneName")->setAsString("Home");
+    ApplyContactNameRules(c, true);
+    c.Post();
+    UpdateLClient(c, l, ulInsert);
+    setCounter(std::max(counter(), id));
+  }
+  void addDependent(int id, int dep, const QString& last, const QString& first) {
+    TTable d, l;
+    for (TTable* t : {&d, &l}) t->setDatabaseName(klds);
+    d.setTableName("DEPEND");
+    l.setTableName("LCLIENT");
+    d.Open();
+    d.Append();
+    d.FieldByName("ClientID")->setAsInteger(id);
+    d.FieldByName("DependentID")->setAsInteger(dep);
+    d.FieldByName("LastName")->setAsString(last);
+    d.FieldByName("FirstName")->setAsString(first);
+    d.FieldByName("Relationship")->setAsString("Spouse");
+    ApplyContactNameRules(d, false);
+    d.Post();
+    UpdateLClient(d, l, ulInsert);
+  }
+  int counter() {
+    TTable t;
+    t.setDatabaseName(klds);
+    t.setTableName("CLIENTID");
+    t.Open();
+    return t.FieldByName("LastClientID")->AsInteger();
+  }
+  void setCounter(int v) {
+    TTable t;
+    t.setDatabaseName(klds);
+    t.setTableName("CLIENTID");
+    t.Open();
+    t.Edit();
+    t.FieldByName("LastClientID")->setAsInteger(v);
+    t.Post();
+  }
+  // One column of every row of a table, in key order ("|" between columns).
+  QStringList rows(const QString& table, const QString& columns) {
+    TQuery q;
+    q.setDatabaseName(klds);
+    q.SQL() << QString("select %1 from \"%2.DB\" order by 1").arg(columns, table);
+    q.Open();
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next()) {
+      QStringList vals;
+      for (int i = 0; i < q.FieldCount(); ++i) vals << q.Fields(i)->AsString();
+      out << vals.join('|');
+    }
+    return out;
+  }
+  TfmClient* open() {
+    main->Click("ClientsEdit");
+    settle();
+    return fmClient;
+  }
+  QString current(const char* field) { return fmClient->DBclient.FieldByName(field)->AsString(); }
+
+  TempDir dir;
+  QString klds;
+  TfmMain* main = nullptr;
+  ScriptedDialogs dlg;
+};
+
+TEST_F(ClientWindowTest, NewClientTypedAndSavedGetsNumberCodesSearchNameAndLinearRow) {
+  TfmClient* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(dlg.messages().empty()) << dlg.texts().join("\n").toStdString();
+  // An empty table starts a new client at once; only pages 0 and 1 can be chosen.
+  EXPECT_EQ(w->DBclient.State(), dsInsert);
+  EXPECT_FALSE(main->ClientsEdit->isEnabled());
+  EXPECT_TRUE(w->TNclient->isTabEnabled(cpMore));
+  for (int p = cpNotes; p <= cpImages; ++p) EXPECT_FALSE(w->TNclient->isTabEnabled(p)) << p;
+  EXPECT_TRUE(w->SaveBtn->isEnabled());
+  EXPECT_TRUE(w->CancelBtn->isEnabled());
+  for (QPushButton* b : {w->AddBtn, w->DeleteBtn, w->NextBtn, w->PriorBtn, w->TopBtn, w->BottomBtn, w->ListBtn,
+                         w->HelpBtn, w->ExitBtn})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_FALSE(w->Action("Find1")->isEnabled());
+  for (QToolButton* b : w->ToolPanel->findChildren<QToolButton*>())
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  // Closing with the row pending is refused.
+  EXPECT_FALSE(w->Close());
+  EXPECT_EQ(dlg.last(), kSaveOrCancelFirst);
+
+  typeInto(w->Edit("LastName"), "Smith");
+  typeInto(w->Edit("FirstName"), "John");
+  typeInto(w->Edit("Company"), "Acme Tools");
+  typeInto(w->Edit("Home"), "5551234567");
+  typeInto(w->Edit("ZipCode"), "62701");
+  w->SaveBtn->setFocus();  // leaving the last box writes it
+  ClickButton(w->SaveBtn);
+  EXPECT_EQ(w->DBclient.State(), dsBrowse) << dlg.texts().join("\n").toStdString();
+  EXPECT_EQ(rows("CLIENT", "ClientID,DependentID,NameMetaCode,CompanyMetaCode,SearchName,PreferredPhoneName,"
+                           "PreferredPhone,Greeting,Sex,Status"),
+            QStringList{"1|0|S530|A253|Smith John |Home|555-123-4567|John|M|A"});
+  EXPECT_FALSE(w->DBclient.FieldByName("LastChanged")->IsNull());
+  EXPECT_EQ(rows("LCLIENT", "ClientID,DependentID,SearchName,Home"), QStringList{"1|0|Smith John |555-123-4567"});
+  EXPECT_EQ(counter(), 1);
+  EXPECT_TRUE(w->Action("Find1")->isEnabled());
+  EXPECT_TRUE(w->TNclient->isTabEnabled(cpDependents));
+
+  // A second client takes the next number.
+  ClickButton(w->AddBtn);
+  typeInto(w->Edit("LastName"), "Adams");
+  w->SaveBtn->setFocus();
+  ClickButton(w->SaveBtn);
+  EXPECT_EQ(rows("LCLIENT", "ClientID,SearchName"), (QStringList{"1|Smith John ", "2|Adams  "}));
+}
+
+TEST_F(ClientWindowTest, EditAndDeleteKeepTheLinearTableInStep) {
+  addClient(1, "Smith", "John");
+  addClient(2, "Jones", "Mary");
+  addDependent(2, 1, "Jones", "Pete");
+  {
+    TTable p;
+    p.setDatabaseName(klds);
+    p.setTableName("POLICY");
+    p.Open();
+    p.Append();
+    p.FieldByName("ClientID")->setAsInteger(2);
+    p.FieldByName("DependentID")->setAsInteger(1);
+    p.FieldByName("Number")->setAsString("P-1");
+    p.Post();
+  }
+  TfmClient* w = open();
+  w->GotoContact(2, 0);
+  EXPECT_EQ(current("LastName"), "Jones");
+  typeInto(w->Edit("LastName"), "Johnson");
+  EXPECT_EQ(w->DBclient.State(), dsEdit);
+  w->SaveBtn->setFocus();
+  ClickButton(w->SaveBtn);
+  EXPECT_EQ(rows("LCLIENT", "ClientID,DependentID,LastName,NameMetaCode,SearchName"),
+            (QStringList{"1|0|Smith|S530|Smith John ", "2|0|Johnson|J525|Johnson Mary ", "2|1|Jones|J520|Jones Pete "}));
+
+  // Delete asks twice; No at the second question keeps everything.
+  dlg.answer(mrYes);
+  dlg.answer(mrNo);
+  ClickButton(w->DeleteBtn);
+  EXPECT_EQ(rows("CLIENT", "ClientID,LastName").size(), 2);
+  ASSERT_GE(dlg.messages().size(), 2u);
+  EXPECT_EQ(dlg.messages().back().text,
+            "Delete Selected. \r\rThis will purge all data for ID: 2-0  Name: Johnson Mary \r\rAre You Sure?");
+  dlg.answer(mrYes);
+  dlg.answer(mrYes);
+  ClickButton(w->DeleteBtn);
+  EXPECT_EQ(rows("CLIENT", "ClientID,LastName"), QStringList{"1|Smith"});
+  EXPECT_TRUE(rows("DEPEND", "ClientID,DependentID").isEmpty());
+  EXPECT_TRUE(rows("POLICY", "ClientID,DependentID").isEmpty());
+  EXPECT_EQ(rows("LCLIENT", "ClientID,DependentID"), QStringList{"1|0"});
+  EXPECT_EQ(current("LastName"), "Smith") << "the removed client's fields are gone at once";
+}
+
+TEST_F(ClientWindowTest, DatabaseErrorKeepsTheRowInEditWithWhatWasTyped) {
+  addClient(5, "Smith", "John");
+  setCounter(4);  // the next number is taken already
+  TfmClient* w = open();
+  ClickButton(w->AddBtn);
+  typeInto(w->Edit("LastName"), "Baker");
+  w->SaveBtn->setFocus();
+  ClickButton(w->SaveBtn);
+  EXPECT_EQ(dlg.last().left(14), "Key violation.");
+  EXPECT_EQ(dlg.messages().back().type, mtError);
+  EXPECT_EQ(w->DBclient.State(), dsInsert);
+  EXPECT_EQ(w->Edit("LastName")->text(), "Baker");
+  EXPECT_EQ(rows("LCLIENT", "ClientID").size(), 1);
+  // Saving again takes a fresh number; the failed one stays used.
+  ClickButton(w->SaveBtn);
+  EXPECT_EQ(w->DBclient.State(), dsBrowse);
+  EXPECT_EQ(rows("CLIENT", "ClientID,LastName"), (QStringList{"5|Smith", "6|Baker"}));
+  EXPECT_EQ(rows("LCLIENT", "ClientID,LastName"), (QStringList{"5|Smith", "6|Baker"}));
+}
+
+TEST_F(ClientWindowTest, InvalidDatesZipCodesAndPhonesAreRefusedWithClearMessages) {
+  addClient(1, "Smith", "John");
+  TfmClient* w = open();
+  struct Case {
+    const char* box;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"Home", "55512", "Invalid telephone number"},
+      {"ZipCode", "627", "Invalid ZIP code"},
+      {"SSN", "12345", "Invalid social security number"},
+      {"DOB", "13/45/2020", "is not a valid date"},
+  };
+  for (const Case& c : cases) {
+    dlg.clear();
+    QLineEdit* box = w->findChild<QLineEdit*>(QString("DB") + c.box);
+    typeInto(box, c.typed);
+    w->SaveBtn->setFocus();  // leaving the box shows the message
+    ClickButton(w->SaveBtn);
+    EXPECT_TRUE(dlg.texts().join("\n").contains(c.message)) << c.box << ": " << dlg.texts().join("\n").toStdString();
+    EXPECT_EQ(w->DBclient.State(), dsEdit) << c.box;
+    EXPECT_EQ(rows("CLIENT", "Home,ZipCode,SSN,DOB"), QStringList{"|||"}) << c.box;
+    ClickButton(w->CancelBtn);
+  }
+}
+
+TEST_F(ClientWindowTest, FindLandsOnTheNearestNameInTheChosenOrder) {
+  addClient(1, "Smith", "John", "Zeta Corp", "C-300");
+  addClient(2, "Adams", "Amy", "Beta Inc", "C-100");
+  addClient(3, "Metcalf", "Ann", "Alpha LLC", "C-200");
+  TfmClient* w = open();
+  EXPECT_EQ(w->DBclient.IndexName(), "ByName");
+  EXPECT_TRUE(w->Action("SortBy3")->isChecked());
+
+  TModalScript script;
+  script.expect<TfmFindLastName>([](TfmFindLastName& f) {
+    f.Edit1->setText("Mea");
+    return mrOk;
+  });
+  w->Find1Click();
+  EXPECT_EQ(current("LastName"), "Metcalf");
+
+  // Next wraps to the first after the last; Prior to the last before the first.
+  ClickButton(w->BottomBtn);
+  EXPECT_EQ(current("LastName"), "Smith");
+  ClickButton(w->NextBtn);
+  EXPECT_EQ(current("LastName"), "Adams");
+  ClickButton(w->PriorBtn);
+  EXPECT_EQ(current("LastName"), "Smith");
+
+  // Under another order the prompt names the key.
+  w->SortByClick(3);
+  EXPECT_EQ(w->DBclient.IndexName(), "ByCompany");
+  EXPECT_TRUE(w->ToolPanel->findChild<QToolButton*>("SortBySBtn")->menu()->actions()[3]->isChecked());
+  dlg.type("B");
+  w->Find1Click();
+  EXPECT_EQ(dlg.prompts.last(), "Find|Enter Company Name");
+  EXPECT_EQ(current("Company"), "Beta Inc");
+  ClickButton(w->NextBtn);
+  EXPECT_EQ(current("Company"), "Zeta Corp");
+
+  w->SortByClick(0);
+  dlg.type("x1");
+  w->Find1Click();
+  EXPECT_EQ(dlg.last(), kInvalidSearchValue);
+  dlg.type("2");
+  w->Find1Click();
+  EXPECT_EQ(current("ClientID"), "2");
+}
+
+TEST_F(ClientWindowTest, PhoneticSearchForSmythFindsSmithClientsBeforeDependents) {
+  addClient(1, "Smith", "John");
+  addClient(2, "Adams", "Amy");
+  addDependent(2, 1, "Smithe", "Sue");
+  addClient(3, "Jones", "Bob");
+  TfmClient* w = open();
+  w->GotoContact(3, 0);
+  TModalScript script;
+  QStringList listed;
+  script.expect<TfmClientSoundex>([&](TfmClientSoundex& f) {
+    f.SearchValue->setText("Smyth");
+    ClickButton(f.BitBtnShow);
+    for (int i = 0; i < f.ResultList->count(); ++i) listed << f.ResultList->item(i)->text();
+    f.ResultList->setCurrentRow(1);
+    return mrOk;
+  });
+  w->PhoneticSearch1Click();
+  EXPECT_EQ(listed, (QStringList{"Smith, John ", "Smithe, Sue "}));
+  EXPECT_EQ(current("ClientID"), "2");
+  EXPECT_EQ(w->TNclient->currentIndex(), cpDependents);
+  EXPECT_EQ(w->DBclient.IndexName(), "ByName");
+}
+
+TEST_F(ClientWindowTest, GotoContactKeepsTheSortOrderAndSelectsTheDependent) {
+  addClient(1, "Smith", "John");
+  addClient(2, "Adams", "Amy");
+  addDependent(2, 1, "Adams", "Bo");
+  addDependent(2, 2, "Adams", "Cy");
+  TfmClient* w = open();
+  w->SortByClick(5);
+  w->GotoContact(2, 2);
+  EXPECT_EQ(current("ClientID"), "2");
+  EXPECT_EQ(w->DBclient.IndexName(), "BySearchName");
+  EXPECT_EQ(w->TNclient->currentIndex(), cpDependents);
+  ASSERT_EQ(w->DependentList->rowCount(), 2);
+  EXPECT_EQ(w->DependentList->currentRow(), 1);
+  EXPECT_EQ(w->DependentList->item(1, 1)->text(), "Cy Adams");
+  EXPECT_EQ(w->CurrentDependentName(), "Cy Adams");
+  // An unknown client leaves the window where it was, on page 0.
+  w->GotoContact(99, 0);
+  EXPECT_EQ(current("ClientID"), "2");
+  EXPECT_EQ(w->TNclient->currentIndex(), cpGeneral);
+  EXPECT_EQ(w->Caption(), "Client Information");
+
+  // From another window: a closed client window is opened first.
+  w->MdiChild()->close();
+  settle();
+  ASSERT_EQ(fmClient, nullptr);
+  TfmClient* any = CreateForm<TfmClient>();
+  any->GotoContact(1, 0);
+  any->Free();
+  ASSERT_NE(fmClient, nullptr);
+  EXPECT_EQ(current("ClientID"), "1");
+}
+
+TEST_F(ClientWindowTest, DefaultClientOnOpenAndFromTheIdLabel) {
+  addClient(1, "Smith", "John", "Zeta");
+  addClient(2, "Adams", "Amy", "Beta");
+  addClient(3, "Metcalf", "Ann", "Alpha");
+  TfmClient* w = open();
+  EXPECT_EQ(current("ClientID"), "1") << "DefaultID defaults to 1";
+  w->GotoContact(3, 0);
+  w->Action("SetAsDefaultClient1")->trigger();
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "DefaultID", 0), 3);
+  w->SortByClick(3);
+  ClickButton(w->TopBtn);
+  EXPECT_EQ(current("ClientID"), "3");
+  ClickButton(w->BottomBtn);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(w->IDLabel, &dbl);
+  EXPECT_EQ(current("ClientID"), "3");
+  EXPECT_EQ(w->DBclient.IndexName(), "ByCompany");
+  w->MdiChild()->close();
+  settle();
+
+  // The sort order is kept for the next opening; an unknown default shows
+  // the first client of that order.
+  main->UserIni()->WriteInteger("Defaults", "DefaultID", 77);
+  w = open();
+  EXPECT_EQ(w->DBclient.IndexName(), "ByCompany");
+  EXPECT_EQ(current("Company"), "Alpha");
+}
+
+TEST_F(ClientWindowTest, CancelOfTheFirstNewClientClosesTheWindow) {
+  TfmClient* w = open();
+  ASSERT_EQ(w->DBclient.State(), dsInsert);
+  w->FormActivate();  // activation keeps the pending new row
+  EXPECT_EQ(w->DBclient.State(), dsInsert);
+  ClickButton(w->CancelBtn);
+  settle();
+  EXPECT_EQ(fmClient, nullptr);
+  EXPECT_TRUE(main->ClientsEdit->isEnabled());
+  EXPECT_TRUE(main->ClientsEditSBtn->isEnabled());
+  EXPECT_TRUE(rows("CLIENT", "ClientID,LastName").isEmpty());
+}
+
+TEST_F(ClientWindowTest, GroupReportCompanyNamesAndPreferredPhone) {
+  addClient(1, "Smith", "John");
+  TfmClient* w = open();
+  EXPECT_EQ(w->CurrentClientName(), "John Smith");
+  EXPECT_EQ(w->TNclient->tabText(cpDependents), "&4 Dependents");
+  // Checking Group on a browsing client edits the row and checks Report Company.
+  w->CheckGroup->click();
+  EXPECT_EQ(w->DBclient.State(), dsEdit);
+  EXPECT_TRUE(w->CheckReportCompany->isChecked());
+  EXPECT_EQ(w->TNclient->tabText(cpDependents), "&4 Employees");
+  typeInto(w->Edit("Company"), "Smith & Sons");
+  typeInto(w->Edit("MI"), "q");
+  typeInto(w->Edit("Office"), "5559876543");
+  w->ComboPreferredPhone->setCurrentIndex(1);  // Office
+  emit w->ComboPreferredPhone->activated(1);
+  EXPECT_EQ(w->PhoneLabel->text(), "ext.");
+  w->SaveBtn->setFocus();
+  ClickButton(w->SaveBtn);
+  EXPECT_EQ(rows("CLIENT", "ClientID,SearchName,ReportCompany,PreferredPhoneName,PreferredPhone,MI"),
+            QStringList{"1|Smith & Sons|True|Office|555-987-6543|Q"});
+  EXPECT_EQ(w->CurrentClientName(), "Smith & Sons");
+  // Unchecking Group leaves Report Company as it is.
+  w->CheckGroup->click();
+  EXPECT_TRUE(w->CheckReportCompany->isChecked());
+  ClickButton(w->CancelBtn);
+  w->TNclient->setCurrentIndex(cpNotes);
+  EXPECT_EQ(w->Caption(), "Client Information - John Q Smith - 555-987-6543");
+}
+
+TEST_F(ClientWindowTest, ZipCodeFillsCityAndStateAndFirstNameTheGreeting) {
+  {
+    TTable z;
+    z.setDatabaseName(Session.AliasPath("dbSHARED"));
+    z.setTableName("ZIPCODE");
+    z.Open();
+    z.AppendRecord({"62701", "IL", "Springfield"});
+  }
+  addClient(1, "Smith", "John");
+  TfmClient* w = open();
+  ClickButton(w->AddBtn);
+  typeInto(w->Edit("FirstName"), "Ann");
+  typeInto(w->Edit("ZipCode"), "62701");
+  typeInto(w->Edit("LastName"), "Lee");
+  EXPECT_EQ(w->Edit("City")->text(), "Springfield");
+  EXPECT_EQ(w->Edit("State")->text(), "IL");
+  EXPECT_EQ(w->Edit("Greeting")->text(), "Ann");
+  ClickButton(w->CancelBtn);
+}
+
+TEST_F(ClientWindowTest, MenusMergeWhileActiveAndCommandsWithoutWindowsStayDisabled) {
+  addClient(1, "Smith", "John");
+  TfmClient* w = open();
+  w->FormActivate();
+  QStringList menus;
+  for (QAction* a : main->menuBar()->actions()) menus << a->text();
+  EXPECT_TRUE(menus.contains("Clients &Menu"));
+  EXPECT_TRUE(menus.contains("Activit&y"));
+  EXPECT_FALSE(w->Action("QuickWrite1")->isEnabled());
+  EXPECT_FALSE(w->ToolButton("QuickWriteSBtn")->isEnabled());
+  EXPECT_TRUE(w->ToolButton("FindSBtn")->isEnabled());
+  EXPECT_TRUE(w->ToolButton("SortBySBtn")->isEnabled());
+  int ran = 0;
+  SetClientWindowCommand("QuickWrite1", [&](TfmClient&) { ++ran; });
+  EXPECT_TRUE(w->Action("QuickWrite1")->isEnabled());
+  ClickButton(w->ToolButton("QuickWriteSBtn"));
+  EXPECT_EQ(ran, 1);
+  SetClientWindowCommand("QuickWrite1", {});
+  w->FormDeactivate();
+  menus.clear();
+  for (QAction* a : main->menuBar()->actions()) menus << a->text();
+  EXPECT_FALSE(menus.contains("Clients &Menu"));
+}
+
+}  // namespace
