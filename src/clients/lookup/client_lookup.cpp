@@ -311,7 +311,7 @@ TfmClientList::TfmClientList(QWidget* owner) : TForm(owner) {
   v->addLayout(buttons);
   connect(SelectBtn, &QPushButton::clicked, this, [this] { SelectBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
-  connect(SortBy, &QComboBox::currentIndexChanged, this, [this] {
+  connect(SortBy, &QComboBox::activated, this, [this] {
     if (!changingSort_) SortByChange();
   });
   connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
