@@ -475,7 +475,10 @@ std::vector<TSoundexHit> SoundexSearch(const QString& databaseName, const QStrin
           << (byCompany ? QStringLiteral("Company,ClientID,DependentID,CompanyMetaCode ")
                         : QStringLiteral("LastName,FirstName,MI,ClientID,DependentID,NameMetaCode "))
           << QStringLiteral("FROM \"%1.DB\" WHERE ").arg(tableName)
-          << (byCompany ? QStringLiteral("CompanyMetaCode = :code") : QStringLiteral("NameMetaCode = :code"));
+          // The code indexes compare without regard to case; saying so lets
+          // the search use them.
+          << (byCompany ? QStringLiteral("CompanyMetaCode = :code COLLATE NOCASE")
+                        : QStringLiteral("NameMetaCode = :code COLLATE NOCASE"));
   q.ParamByName(QStringLiteral("code"))->setAsString(Soundex(value));
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {
