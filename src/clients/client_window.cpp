@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -266,7 +267,7 @@ void TfmClient::buildGeneralPage() {
   };
   edit("LastName", "Last Name", 0, 0);
   edit("FirstName", "First Name", 0, 2);
-  edit("MI", "MI", 0, 4);
+  edit("MI", "MI", 0, 4)->setMaximumWidth(40);
   edit("Company", "Company", 1, 0, 3);
   edit("Address1", "Address", 2, 0, 3);
   edit("Address2", "Address 2", 3, 0, 3);
@@ -296,6 +297,13 @@ void TfmClient::buildGeneralPage() {
 
   TDBEdit* tag = edit("Tag", "Tag", 8, 2);
   tag->setToolTip(QStringLiteral("Tags (upper case, separated by commas)"));
+  // Tags are kept in upper case as they are typed.
+  connect(tag, &QLineEdit::textEdited, tag, [tag](const QString& t) {
+    if (t == t.toUpper()) return;
+    const int at = tag->cursorPosition();
+    tag->setText(t.toUpper());
+    tag->setCursorPosition(at);
+  });
   TagPickBtn = new QToolButton(body);
   TagPickBtn->setObjectName(QStringLiteral("TagPickBtn"));
   TagPickBtn->setText(QStringLiteral("..."));
@@ -758,6 +766,13 @@ void TfmClient::FormCreate() {
 }
 
 void TfmClient::FormShow() {
+  // A window larger than the frame's work area would open half hidden.
+  if (QMdiSubWindow* sub = MdiChild())
+    if (QMdiArea* area = sub->mdiArea()) {
+      const QSize room = area->viewport()->size();
+      if (room.isValid() && (sub->width() > room.width() || sub->height() > room.height() || sub->x() < 0 || sub->y() < 0))
+        sub->setGeometry(0, 0, std::min(sub->width(), room.width()), std::min(sub->height(), room.height()));
+    }
   if (TNclient->currentIndex() == cpGeneral)
     if (TDBEdit* e = Edit(QStringLiteral("LastName"))) e->setFocus();
   RefreshPhoneLabel();

@@ -323,6 +323,9 @@ TEST_F(ClientWindowTest, ZipCodeFillsCityAndStateAndFirstNameTheGreeting) {
   typeInto(w->Edit("FirstName"), "Ann");
   typeInto(w->Edit("ZipCode"), "62701");
   typeInto(w->Edit("LastName"), "Lee");
+  typeInto(w->Edit("Tag"), "vip,golf");
+  w->Edit("LastName")->setFocus();
+  EXPECT_EQ(current("Tag"), "VIP,GOLF");
   EXPECT_EQ(w->Edit("City")->text(), "Springfield");
   EXPECT_EQ(w->Edit("State")->text(), "IL");
   EXPECT_EQ(w->Edit("Greeting")->text(), "Ann");
