@@ -800,6 +800,7 @@ void TfmClient::FormActivate() {
     DataGuard([this] { DBclient.Refresh(); });
     if (DBcimage.Active()) DataGuard([this] { DBcimage.Refresh(); });
     RefillDependents();
+    emit currentClientChanged();
   }
 }
 
@@ -1057,7 +1058,12 @@ void TfmClient::DSclientDataChange() {
   const bool group = DBclient.FieldByName(QStringLiteral("EnableGroup"))->AsBoolean();
   TNclient->setTabText(cpDependents, group ? QStringLiteral("&4 Employees") : QStringLiteral("&4 Dependents"));
   RefreshPhoneLabel();
-  if (lastPage_ == cpDependents && !Editing()) RefillDependents();
+  const qint64 row = DBclient.CurrentRowId();
+  if (row != lastClientRow_ && !Editing()) {
+    lastClientRow_ = row;
+    if (lastPage_ == cpDependents) RefillDependents();
+    emit currentClientChanged();
+  }
 }
 
 QString TfmClient::CurrentClientName() const {
@@ -1113,6 +1119,7 @@ void TfmClient::TabChanged(int page) {
     default: break;
   }
   UpdateCaption();
+  emit pageEntered(page);
 }
 
 void TfmClient::ShowCurrentPage(int page) {
@@ -1283,18 +1290,15 @@ void TfmClient::MoveToDependent1Click() {
   moveHandler()(this, newOwner, oldKey);
 }
 
-void TfmClient::GotoContact(int32_t clientId, int16_t dependentId) {
-  TfmClient* self = this;
+void GotoContact(int32_t clientId, int16_t dependentId) {
   if (fmMain && !ChildIsOpen(fmMain->ClientsEdit)) {
     fmMain->ClientsEditClick();
     ProcessMessages();
-    self = fmClient;
-    if (!self) return;
   }
-  if (self != this) {
-    self->GotoContact(clientId, dependentId);
-    return;
-  }
+  if (fmClient) fmClient->GotoContact(clientId, dependentId);
+}
+
+void TfmClient::GotoContact(int32_t clientId, int16_t dependentId) {
   if (Editing()) {
     MessageDlg(QString::fromLatin1(kSaveOrCancelFirst), mtWarning, mbOK);
   } else {

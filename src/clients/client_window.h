@@ -5,8 +5,8 @@
 //
 // Other windows drive it through its public members:
 //
-//   if (!ChildIsOpen(fmMain->ClientsEdit)) fmMain->ClientsEditClick();
-//   fmClient->GotoContact(clientId, dependentId);
+//   GotoContact(clientId, dependentId);      // opens the window when closed
+//   fmClient->GotoContact(clientId, dependentId);  // the window is open
 //   fmClient->DBclient.FieldByName("SearchName")->AsString();
 //
 // Commands of the window that belong to windows built elsewhere (Product
@@ -81,6 +81,11 @@ void SetClientMove(TClientMove move);
 using TReferencePicker = std::function<bool(QWidget* owner, int tag, QString& item)>;
 void SetReferencePicker(TReferencePicker picker);
 
+// Brings a contact up in the client window from any window: opens the
+// window first when it is closed (File > Clients), then runs
+// fmClient->GotoContact.
+void GotoContact(int32_t clientId, int16_t dependentId);
+
 class TfmClient : public TForm {
   Q_OBJECT
 
@@ -154,8 +159,8 @@ class TfmClient : public TForm {
   // --- Interfaces
   // Brings a contact up: the client by number on the primary index with the
   // sort order kept (the window stays where it is when the number is
-  // unknown), then page 0, or page 3 with the dependent's row for a
-  // dependent key. Opens the window first when it is closed.
+  // unknown), the window to the front, then page 0, or page 3 with the
+  // dependent's row for a dependent key.
   void GotoContact(int32_t clientId, int16_t dependentId);
   // The same without opening, bringing forward or selecting the grid row
   // (the client list's Select): true when the client was found.
@@ -196,6 +201,13 @@ class TfmClient : public TForm {
 
   // The six index names in menu order ("" = primary index).
   static const QStringList& SortIndexNames();
+
+ signals:
+  // Another client became current (or the current one was re-read): the
+  // pages that show its details refresh themselves.
+  void currentClientChanged();
+  // A page was chosen (TClientPage).
+  void pageEntered(int page);
 
  protected:
   void FormCreate() override;
@@ -242,6 +254,7 @@ class TfmClient : public TForm {
   int FLClientMode = 0;
   bool FPrintingNote = false;
   int lastPage_ = 0;
+  qint64 lastClientRow_ = -1;
   TFormStorage* storage_ = nullptr;
   QActionGroup* sortGroup_ = nullptr;
   QActionGroup* toolSortGroup_ = nullptr;

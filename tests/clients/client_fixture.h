@@ -30,6 +30,7 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "platform/ui/control_scaling.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"

@@ -231,10 +231,9 @@ TEST_F(ClientWindowTest, GotoContactKeepsTheSortOrderAndSelectsTheDependent) {
   w->MdiChild()->close();
   settle();
   ASSERT_EQ(fmClient, nullptr);
-  TfmClient* any = CreateForm<TfmClient>();
-  any->GotoContact(1, 0);
-  any->Free();
+  GotoContact(1, 0);
   ASSERT_NE(fmClient, nullptr);
+  EXPECT_FALSE(main->ClientsEdit->isEnabled());
   EXPECT_EQ(current("ClientID"), "1");
 }
 
@@ -354,6 +353,101 @@ TEST_F(ClientWindowTest, MenusMergeWhileActiveAndCommandsWithoutWindowsStayDisab
   menus.clear();
   for (QAction* a : main->menuBar()->actions()) menus << a->text();
   EXPECT_FALSE(menus.contains("Clients &Menu"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientWindowTest, MoveToDependentPicksAnotherClientAndAsksFirst) {
+  addClient(1, "Smith", "John");
+  addClient(2, "Adams", "Amy");
+  addClient(3, "Jones", "Bob");
+  TfmClient* w = open();
+  EXPECT_FALSE(w->Action("MoveToDependent1")->isEnabled()) << "no move window yet";
+  std::vector<std::pair<TContactKey, TContactKey>> moves;
+  SetClientMove([&](QWidget*, TContactKey to, TContactKey from) { moves.push_back({to, from}); });
+  w->GotoContact(2, 0);
+  EXPECT_TRUE(w->Action("MoveToDependent1")->isEnabled());
+  TModalScript script;
+  QStringList offered;
+  auto pick = [&](TfmClientLookup& f) {
+    for (f.qClient.First(); !f.qClient.Eof(); f.qClient.Next())
+      offered << f.qClient.FieldByName("SearchName")->AsString();
+    f.qClient.First();
+    f.ContactGridDblClick();
+    return mrNone;
+  };
+  script.expect<TfmClientLookup>(pick);
+  dlg.answer(mrNo);
+  w->Action("MoveToDependent1")->trigger();
+  EXPECT_EQ(offered, (QStringList{"Jones Bob ", "Smith John "})) << "other clients, by search name";
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(dlg.last(), kMoveToDependentQuestion);
+  script.expect<TfmClientLookup>(pick);
+  dlg.answer(mrYes);
+  w->Action("MoveToDependent1")->trigger();
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].first, (TContactKey{3, 0}));
+  EXPECT_EQ(moves[0].second, (TContactKey{2, 0}));
+  SetClientMove({});
+}
+
+TEST_F(ClientWindowTest, ProductsNeedRightsAndPickersFillTheRow) {
+  addClient(1, "Smith", "John");
+  TfmClient* w = open();
+  int shown = 0;
+  SetClientWindowCommand("ProductControlCenter1", [&](TfmClient&) { ++shown; });
+  main->State.UserLogin = "clerk";
+  main->State.UserLevelNum = 100;
+  ClickButton(w->ToolButton("ProductsSBtn"));
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(dlg.last(), kInsufficientRights);
+  main->State.UserLevelNum = 10;
+  ClickButton(w->ToolButton("ProductsSBtn"));
+  EXPECT_EQ(shown, 1);
+  SetClientWindowCommand("ProductControlCenter1", {});
+
+  EXPECT_FALSE(w->TagPickBtn->isEnabled());
+  QStringList items = {"VIP", "GOLF", "Jane Agent"};
+  SetReferencePicker([&](QWidget*, int, QString& item) {
+    item = items.takeFirst();
+    return true;
+  });
+  w->UpdateCaption();
+  ASSERT_TRUE(w->TagPickBtn->isEnabled());
+  ClickButton(w->TagPickBtn);
+  EXPECT_EQ(w->DBclient.State(), dsEdit);
+  ClickButton(w->TagPickBtn);
+  ClickButton(w->AgentPickBtn);
+  EXPECT_EQ(current("Tag"), "VIP,GOLF");
+  EXPECT_EQ(current("AgentName"), "Jane Agent");
+  SetReferencePicker({});
+  ClickButton(w->CancelBtn);
+}
+
+TEST_F(ClientWindowTest, HelpAndControlScaling) {
+  addClient(1, "Smith", "John");
+  TfmClient* w = open();
+  int topic = 0;
+  setHelpHandler([&](int ctx) { topic = ctx; });
+  ClickButton(w->HelpBtn);
+  EXPECT_EQ(topic, 1000);
+  topic = 0;
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(w, &f1);
+  EXPECT_EQ(topic, 1000);
+  setHelpHandler({});
+
+  dlg.type("20");
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(w->PanelMore, &dbl);
+  EXPECT_EQ(dlg.last(), kScalingCloseAndReopen);
+  EXPECT_EQ(ObjectTag(w->PanelGeneral), 20);
+  EXPECT_EQ(TFormStorage(nullptr, "ClientWindow").ReadInteger("PanelMore_Tag"), 20);
+  TFormStorage(nullptr, "ClientWindow").DeleteValue("PanelMore_Tag");
+  TFormStorage(nullptr, "ClientWindow").DeleteValue("PanelGeneral_Tag");
 }
 
 }  // namespace
