@@ -1242,7 +1242,9 @@ void TfmClient::PhoneticSearch1Click() {
 }
 
 void TfmClient::SetAsDefaultClient1Click() {
-  if (!DBclient.Active() || DBclient.IsEmpty() || !fmMain || !fmMain->UserIni()) return;
+  // A new client has no number until it is saved.
+  if (!DBclient.Active() || DBclient.IsEmpty() || DBclient.State() == dsInsert || !fmMain || !fmMain->UserIni())
+    return;
   fmMain->UserIni()->WriteInteger(QStringLiteral("Defaults"), QStringLiteral("DefaultID"),
                                   DBclientClientID->AsInteger());
 }

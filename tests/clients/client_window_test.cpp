@@ -451,3 +451,61 @@ TEST_F(ClientWindowTest, HelpAndControlScaling) {
 }
 
 }  // namespace
+
+#include <sqlite3.h>
+
+namespace {
+
+TEST_F(ClientWindowTest, RowLockedByAnotherWorkstationKeepsTheEdit) {
+  addClient(1, "Smith", "John");
+  TfmClient* w = open();
+  const int timeout = Session.BusyTimeout();
+  Session.setBusyTimeout(50);
+  typeInto(w->Edit("LastName"), "Smithson");
+  // Another workstation writes the client table and holds it.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((klds + "/CLIENT.DB").toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  w->SaveBtn->setFocus();
+  ClickButton(w->SaveBtn);
+  EXPECT_EQ(dlg.messages().size(), 1u);
+  EXPECT_EQ(dlg.messages().back().type, mtError);
+  EXPECT_EQ(w->DBclient.State(), dsEdit);
+  EXPECT_EQ(w->Edit("LastName")->text(), "Smithson");
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ClickButton(w->SaveBtn);
+  Session.setBusyTimeout(timeout);
+  EXPECT_EQ(w->DBclient.State(), dsBrowse);
+  EXPECT_EQ(rows("LCLIENT", "ClientID,SearchName"), QStringList{"1|Smithson John "});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientWindowTest, FieldsShowTheirDisplayFormats) {
+  addClient(1, "Smith", "John");
+  {
+    TTable c;
+    c.setDatabaseName(klds);
+    c.setTableName("CLIENT");
+    c.Open();
+    c.Edit();
+    c.FieldByName("Weight")->setAsInteger(180);
+    c.FieldByName("DOB")->setAsDate(QDate(1961, 4, 12));
+    c.FieldByName("LastChanged")->setAsDateTime(QDateTime(QDate(2026, 3, 4), QTime(10, 5)));
+    c.FieldByName("GrossIncome")->setAsFloat(85000);
+    c.Post();
+  }
+  TfmClient* w = open();
+  auto shown = [&](const char* f) { return w->DBclient.FieldByName(f)->DisplayText(); };
+  EXPECT_EQ(shown("Weight"), "180 lbs");  // the mask's point is its decimal point
+  EXPECT_EQ(shown("DOB"), "Apr 12, 1961");
+  EXPECT_EQ(shown("LastChanged"), "03/04/2026");
+  EXPECT_EQ(shown("GrossIncome"), "$85,000.00");
+  EXPECT_EQ(w->Edit("Weight")->text(), "180 lbs");
+  EXPECT_FALSE(shown("Calc_aged").isEmpty());
+}
+
+}  // namespace
