@@ -502,6 +502,7 @@ void TfmClient::buildOtherPages() {
   DependentList->setSelectionBehavior(QAbstractItemView::SelectRows);
   DependentList->setSelectionMode(QAbstractItemView::SingleSelection);
   DependentList->verticalHeader()->hide();
+  DependentList->horizontalHeader()->setStretchLastSection(true);
   dep->layout()->addWidget(DependentList);
   page("ActivityPage", "&5 Activity History");
   page("ImagesPage", "&6 Image Containers");

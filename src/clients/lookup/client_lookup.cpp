@@ -330,10 +330,12 @@ void TfmClientList::FormCreate() {
   DataGuard([&] {
     DBclient.Open();
     DBclient.setIndexName(ci);
+    DBclient.First();
   });
   DataGuard([&] {
     DBdepend.Open();
     DBdepend.setIndexName(di);
+    DBdepend.First();
   });
   storage_->OnRestorePlacement = [this] { RestoreGridLook(Grid, storage_); };
   storage_->OnSavePlacement = [this] {
@@ -374,12 +376,13 @@ void TfmClientList::showColumns() {
     first = {"LastName", "FirstName", "MI"};
   else
     first = {sort};
+  static const QStringList titles = {"ID",         "Last Name",   "First Name",  "MI",     "Company",
+                                     "Preferred Phone", "Customer #", "Soc. Sec. #", "Tax ID", "Search Name"};
   std::vector<TDBGridColumn> cols;
-  for (const QString& f : first) cols.push_back({f, QString(), -1, true});
+  for (const QString& f : first) cols.push_back({f, titles[all.indexOf(f)], -1, true});
   for (const QString& f : all)
-    if (!first.contains(f)) cols.push_back({f, QString(), -1, true});
+    if (!first.contains(f)) cols.push_back({f, titles[all.indexOf(f)], -1, true});
   Grid->setColumns(cols);
-  Grid->setCurrentIndex(Grid->model()->index(std::max(0, Grid->CurrentRow()), 0));
 }
 
 void TfmClientList::SortByChange() {
