@@ -751,11 +751,17 @@ void TfmClient::FormCreate() {
     SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
     ScalePanelByTag(PanelMore);
     ToolPanel->setFixedWidth(storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width()));
+    DependentList->setFont(storage_->ReadFont(QStringLiteral("DependentList_Font"), DependentList->font()));
+    QPalette p = DependentList->palette();
+    p.setColor(QPalette::Base, storage_->ReadColor(QStringLiteral("DependentList_Color"), p.color(QPalette::Base)));
+    DependentList->setPalette(p);
   };
   storage_->OnSavePlacement = [this] {
     storage_->WriteTag(PanelGeneral);
     storage_->WriteTag(PanelMore);
     storage_->WriteInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width());
+    storage_->WriteFont(QStringLiteral("DependentList_Font"), DependentList->font());
+    storage_->WriteColor(QStringLiteral("DependentList_Color"), DependentList->palette().color(QPalette::Base));
     if (DBclient.Active()) storage_->WriteString(QStringLiteral("DBclient_IndexName"), DBclient.IndexName());
   };
   const QString stored = storage_->ReadString(QStringLiteral("DBclient_IndexName"), QStringLiteral("ByName"));
@@ -1363,17 +1369,18 @@ void TfmClient::runCommand(const QString& name) {
 }
 
 void TfmClient::mergeMenus(bool merge) {
-  if (!fmMain || merge == menusMerged_) return;
-  QMenuBar* bar = fmMain->menuBar();
   if (merge) {
-    QAction* before = fmMain->Menu(QStringLiteral("Window1")) ? fmMain->Menu(QStringLiteral("Window1"))->menuAction() : nullptr;
-    bar->insertMenu(before, ClientsMenu);
-    bar->insertMenu(before, ActivityMenu);
-  } else {
-    bar->removeAction(ClientsMenu->menuAction());
-    bar->removeAction(ActivityMenu->menuAction());
+    if (!fmMain || mergedBar_) return;
+    QMenuBar* bar = fmMain->menuBar();
+    QMenu* window = fmMain->Menu(QStringLiteral("Window1"));
+    bar->insertMenu(window ? window->menuAction() : nullptr, ClientsMenu);
+    bar->insertMenu(window ? window->menuAction() : nullptr, ActivityMenu);
+    mergedBar_ = bar;
+  } else if (mergedBar_) {
+    mergedBar_->removeAction(ClientsMenu->menuAction());
+    mergedBar_->removeAction(ActivityMenu->menuAction());
+    mergedBar_ = nullptr;
   }
-  menusMerged_ = merge;
 }
 
 void TfmClient::ToolPanelResize() {

@@ -14,6 +14,7 @@
 // SetClientWindowCommand; a command without a handler stays disabled.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -258,7 +260,7 @@ class TfmClient : public TForm {
   TFormStorage* storage_ = nullptr;
   QActionGroup* sortGroup_ = nullptr;
   QActionGroup* toolSortGroup_ = nullptr;
-  bool menusMerged_ = false;
+  QPointer<QMenuBar> mergedBar_;  // the frame's menu bar while the menus are merged
   bool tablesOpen_ = false;
 };
 
