@@ -839,6 +839,11 @@ bool TfmClient::Editing() const { return DBclient.Active() && isEditingState(DBc
 // ------------------------------------------------------------------ rules of the row
 
 void TfmClient::DBclientBeforePost() {
+  // A new row posted by any other path than Save still gets its number.
+  if (DBclient.State() == dsInsert && DBclientClientID && DBclientClientID->AsInteger() == 0) {
+    DBclientDependentID->setAsInteger(0);
+    DBclientClientID->setAsInteger(NextClientID(DBclientid));
+  }
   ApplyContactNameRules(DBclient, true);
   if (DBclient.State() == dsInsert)
     DBclient.FieldByName(QStringLiteral("LastChanged"))->setAsDateTime(QDateTime::currentDateTime());
@@ -896,6 +901,9 @@ void TfmClient::DeleteClient() {
 
 void TfmClient::ButtonClick(int tag) {
   if (!DBclient.Active() && tag != -1 && tag != 10) return;
+  // While the row is pending only Save, Cancel and Close act: moving or
+  // adding would post it behind the user's back.
+  if (Editing() && tag != 8 && tag != 9 && tag != -1) return;
   const int page = TNclient->currentIndex();
   switch (tag) {
     case 1:  // Add

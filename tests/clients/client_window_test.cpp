@@ -509,3 +509,27 @@ TEST_F(ClientWindowTest, FieldsShowTheirDisplayFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClientWindowTest, PendingRowIsNeverPostedBehindTheUsersBack) {
+  addClient(1, "Smith", "John");
+  addClient(2, "Adams", "Amy");
+  TfmClient* w = open();
+  ClickButton(w->AddBtn);
+  typeInto(w->Edit("LastName"), "Baker");
+  // Navigation asked for by code while the row is pending does nothing.
+  w->ButtonClick(3);
+  w->ButtonClick(1);
+  w->SortByClick(3);
+  EXPECT_EQ(dlg.last(), kSaveOrCancelFirst);
+  EXPECT_EQ(w->DBclient.State(), dsInsert);
+  EXPECT_EQ(w->DBclient.IndexName(), "ByName");
+  EXPECT_EQ(rows("CLIENT", "ClientID").size(), 2);
+  // A plug-in that posts the table directly still numbers the client.
+  w->Edit("FirstName")->setFocus();
+  w->DBclient.Post();
+  EXPECT_EQ(rows("LCLIENT", "ClientID,SearchName"), (QStringList{"1|Smith John ", "2|Adams Amy ", "3|Baker  "}));
+}
+
+}  // namespace
