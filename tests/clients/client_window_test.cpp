@@ -384,11 +384,18 @@ TEST_F(ClientWindowTest, MoveToDependentPicksAnotherClientAndAsksFirst) {
   EXPECT_EQ(offered, (QStringList{"Jones Bob ", "Smith John "})) << "other clients, by search name";
   EXPECT_TRUE(moves.empty());
   EXPECT_EQ(dlg.last(), kMoveToDependentQuestion);
-  script.expect<TfmClientLookup>(pick);
+  script.expect<TfmClientLookup>([&](TfmClientLookup& f) {
+    // Another order keeps the choice to the other clients.
+    f.EditSortBy->setCurrentIndex(0);
+    emit f.EditSortBy->activated(0);
+    offered.clear();
+    return pick(f);
+  });
   dlg.answer(mrYes);
   w->Action("MoveToDependent1")->trigger();
   ASSERT_EQ(moves.size(), 1u);
-  EXPECT_EQ(moves[0].first, (TContactKey{3, 0}));
+  EXPECT_EQ(offered, (QStringList{"Smith John ", "Jones Bob "}));
+  EXPECT_EQ(moves[0].first, (TContactKey{1, 0}));
   EXPECT_EQ(moves[0].second, (TContactKey{2, 0}));
   SetClientMove({});
 }

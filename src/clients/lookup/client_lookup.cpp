@@ -201,7 +201,17 @@ void TfmClientLookup::FormShow() {
 }
 
 void TfmClientLookup::EditSortByClick() {
-  CustomSql = false;
+  if (CustomSql) {
+    // A caller's own statement keeps its rows and takes the new order.
+    QStringList& sql = qClient.SQL();
+    const QString order = LookupSql(EditSortBy->currentIndex()).last();
+    int at = -1;
+    for (int i = 0; i < sql.size(); ++i)
+      if (sql[i].trimmed().startsWith(QLatin1String("order by"), Qt::CaseInsensitive)) at = i;
+    qClient.Close();
+    if (at >= 0) sql[at] = QStringLiteral("order by ") + order.mid(order.indexOf(QLatin1String("order by ")) + 9);
+    else sql << QStringLiteral("order by ") + order.mid(order.indexOf(QLatin1String("order by ")) + 9);
+  }
   openQuery();
 }
 
