@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -60,6 +62,8 @@ struct Fixture {
     Session.AddAlias("dbCONTACT", contact);
     fill("CLIENT", kClients, false);
     fill("DEPEND", kDependents, true);
+    fill("LCLIENT", kClients, false);
+    fill("LCLIENT", kDependents, true);
   }
 
   void fill(const char* table, int count, bool dependents) {
@@ -210,6 +214,48 @@ qint64 incrementalRaw() {
   return n;
 }
 
+// The contact lookup sorted by name: one partial-key Locate per keystroke
+// on the query over LCLIENT.
+qint64 lookupLayer() {
+  TfmClientLookup f;
+  QElapsedTimer t;
+  t.start();
+  f.EditSortBy->setCurrentIndex(1);  // Name
+  f.EditSortByClick();
+  if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::printf("lookup open %.1f ms\n", t.nsecsElapsed() / 1e6);
+  qint64 n = 0;
+  for (const QString& word : kTyped)
+    for (int k = 1; k <= word.size(); ++k) {
+      f.Edit1->setText(word.left(k));  // the lookup's own Edit1Change locates
+      n += f.Contacts().FieldByName("ClientID")->AsInteger();
+    }
+  return n;
+}
+
+qint64 lookupRaw() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((fixture().klds + "/LCLIENT.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT clientid,dependentid,searchname,company,preferredphone,SSN,TaxID,CustomerNo FROM LCLIENT"
+                     " WHERE SearchName COLLATE NOCASE >= ?1 AND SearchName COLLATE NOCASE < ?2"
+                     " ORDER BY SearchName COLLATE NOCASE, ClientID, DependentID LIMIT 1",
+                     -1, &st, nullptr);
+  qint64 n = 0;
+  for (const QString& word : kTyped)
+    for (int k = 1; k <= word.size(); ++k) {
+      const QByteArray a = word.left(k).toUtf8();
+      const QByteArray b = a + "\xff";
+      sqlite3_bind_text(st, 1, a.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, b.constData(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_int(st, 0);
+      sqlite3_reset(st);
+    }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
 double timeOf(qint64 (*fn)()) {
   QElapsedTimer t;
   t.start();
@@ -226,14 +272,18 @@ int main(int argc, char** argv) {
   setDialogService(&silent);
   fixture();
   // Best of several interleaved runs, so a busy machine weighs on both alike.
-  double open = 1e18, phonLayer = 1e18, phonRaw = 1e18, incLayer = 1e18, incRaw = 1e18;
+  double open = 1e18, phonLayer = 1e18, phonRaw = 1e18, incLayer = 1e18, incRaw = 1e18, lookLayer = 1e18,
+         lookRaw = 1e18;
   for (int i = 0; i < 5; ++i) {
     open = std::min(open, openWindowMs());
     phonLayer = std::min(phonLayer, timeOf(phoneticLayer));
     phonRaw = std::min(phonRaw, timeOf(phoneticRaw));
     incLayer = std::min(incLayer, timeOf(incrementalLayer));
     incRaw = std::min(incRaw, timeOf(incrementalRaw));
+    lookLayer = std::min(lookLayer, timeOf(lookupLayer));
+    lookRaw = std::min(lookRaw, timeOf(lookupRaw));
   }
+  std::printf("lookup_ms=%.2f raw=%.2f lookup_ratio=%.2f\n", lookLayer / 1e6, lookRaw / 1e6, lookLayer / lookRaw);
   std::printf("phonetic_ms=%.2f raw=%.2f incremental_ms=%.2f raw=%.2f phonetic_ratio=%.2f incremental_ratio=%.2f\n",
               phonLayer / 1e6, phonRaw / 1e6, incLayer / 1e6, incRaw / 1e6, phonLayer / phonRaw, incLayer / incRaw);
   std::printf("open_ms=%.1f search_ratio=%.2f\n", open, (phonLayer + incLayer) / (phonRaw + incRaw));

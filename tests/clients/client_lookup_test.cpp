@@ -38,9 +38,9 @@ TEST_F(ClientLookupTest, ContactLookupFindsByTypedPrefixAndReturnsThePickedPerso
     f.EditSortBy->setCurrentIndex(1);  // Name
     emit f.EditSortBy->activated(1);
     f.Edit1->setText("SMITHE");
-    afterTyping = f.qClient.FieldByName("SearchName")->AsString();
+    afterTyping = f.Contacts().FieldByName("SearchName")->AsString();
     f.Edit1->setText("you");
-    type = f.qClient.FieldByName("IsDep")->AsString();
+    type = f.Contacts().FieldByName("IsDep")->AsString();
     ClickButton(f.OKBtn);
     return mrNone;
   });
@@ -58,7 +58,7 @@ TEST_F(ClientLookupTest, ContactLookupFindsByTypedPrefixAndReturnsThePickedPerso
     f.EditSortBy->setCurrentIndex(0);
     emit f.EditSortBy->activated(0);
     f.Edit1->setText("2");
-    afterTyping = f.qClient.FieldByName("SearchName")->AsString();
+    afterTyping = f.Contacts().FieldByName("SearchName")->AsString();
     f.Edit1->setText("");
     return mrCancel;
   });

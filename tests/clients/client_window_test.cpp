@@ -372,9 +372,9 @@ TEST_F(ClientWindowTest, MoveToDependentPicksAnotherClientAndAsksFirst) {
   TModalScript script;
   QStringList offered;
   auto pick = [&](TfmClientLookup& f) {
-    for (f.qClient.First(); !f.qClient.Eof(); f.qClient.Next())
-      offered << f.qClient.FieldByName("SearchName")->AsString();
-    f.qClient.First();
+    for (f.Contacts().First(); !f.Contacts().Eof(); f.Contacts().Next())
+      offered << f.Contacts().FieldByName("SearchName")->AsString();
+    f.Contacts().First();
     f.ContactGridDblClick();
     return mrNone;
   };

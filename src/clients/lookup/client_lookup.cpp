@@ -109,13 +109,18 @@ TfmClientLookup::TfmClientLookup(QWidget* owner) : TForm(owner) {
   SetCaption(QStringLiteral("Select "));
   qClient.Name = QStringLiteral("qClient");
   qClient.setDatabaseName(QStringLiteral("dbKLDS"));
-  qClient.AddCalcField(QStringLiteral("IsDep"), ftString, 7);
-  qClient.OnCalcFields = [](TDataSet& ds) {
-    ds.FieldByName(QStringLiteral("IsDep"))
-        ->setAsString(ds.FieldByName(QStringLiteral("DependentID"))->AsInteger() < 1 ? QStringLiteral("Client")
-                                                                                    : QStringLiteral("Dep/Emp"));
-  };
-  DSclient.setDataSet(&qClient);
+  tClient.Name = QStringLiteral("tClient");
+  tClient.setDatabaseName(QStringLiteral("dbKLDS"));
+  tClient.setTableName(QStringLiteral("LCLIENT"));
+  tClient.setReadOnly(true);
+  for (TDataSet* ds : {static_cast<TDataSet*>(&qClient), static_cast<TDataSet*>(&tClient)}) {
+    ds->AddCalcField(QStringLiteral("IsDep"), ftString, 7);
+    ds->OnCalcFields = [](TDataSet& d) {
+      d.FieldByName(QStringLiteral("IsDep"))
+          ->setAsString(d.FieldByName(QStringLiteral("DependentID"))->AsInteger() < 1 ? QStringLiteral("Client")
+                                                                                     : QStringLiteral("Dep/Emp"));
+    };
+  }
 
   auto* v = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -135,7 +140,6 @@ TfmClientLookup::TfmClientLookup(QWidget* owner) : TForm(owner) {
   ContactGrid->setObjectName(QStringLiteral("ContactGrid"));
   ContactGrid->setAccessibleName(QStringLiteral("Contacts"));
   ContactGrid->setReadOnly(true);
-  ContactGrid->setDataSource(&DSclient);
   ContactGrid->OnGetCellParams = [](const TDBGridRow& row, TField* field, TCellParams& p) {
     if (field && field->FieldName().compare(QLatin1String("DependentID"), Qt::CaseInsensitive) == 0 &&
         row.Value(QStringLiteral("DependentID")).toInt() >= 1)
@@ -174,15 +178,25 @@ void TfmClientLookup::FormCreate() {
 
 void TfmClientLookup::openQuery() {
   TBusyCursor busy;
-  qClient.DisableControls();
-  DataGuard([this] {
-    if (!CustomSql) {
-      qClient.Close();
-      qClient.SQL() = LookupSql(EditSortBy->currentIndex());
+  TDataSet& rows = Contacts();
+  rows.DisableControls();
+  DataGuard([&] {
+    if (CustomSql) {
+      qClient.Open();
+      return;
     }
-    qClient.Open();
+    // The order of the sort choice: the indexes where LCLIENT has them.
+    static const QStringList fields = {"", "", "Company", "PreferredPhone", "SSN", "TaxId", "CustomerNo"};
+    const int sort = EditSortBy->currentIndex();
+    if (!tClient.Active()) tClient.Open();
+    if (sort == 0) tClient.setIndexName(QString());
+    else if (sort == 1) tClient.setIndexName(QStringLiteral("BySearchName"));
+    else tClient.setIndexFieldNames(fields.value(sort));
+    tClient.First();
   });
-  qClient.EnableControls();
+  rows.EnableControls();
+  DSclient.setDataSet(&rows);
+  if (ContactGrid->DataSource() != &DSclient) ContactGrid->setDataSource(&DSclient);
   ContactGrid->setColumns({{"IsDep", "Type"},
                            {"ClientID", "ID"},
                            {"DependentID", "Dep"},
@@ -216,7 +230,8 @@ void TfmClientLookup::EditSortByClick() {
 }
 
 void TfmClientLookup::Edit1Change() {
-  if (!qClient.Active()) return;
+  TDataSet& rows = Contacts();
+  if (!rows.Active()) return;
   const int sort = EditSortBy->currentIndex();
   const QString text = Edit1->text();
   if (sort == 0) {
@@ -225,19 +240,18 @@ void TfmClientLookup::Edit1Change() {
       MessageDlg(QString::fromLatin1(kInvalidSearchValue), mtError, mbOK);
       return;
     }
-    DataGuard([&] { qClient.Locate(QStringLiteral("ClientID"), {*id}); });
+    DataGuard([&] { rows.Locate(QStringLiteral("ClientID"), {*id}); });
     return;
   }
   if (text.isEmpty()) return;
-  DataGuard([&] {
-    qClient.Locate(LookupSortFields()[sort], {text}, {loCaseInsensitive, loPartialKey});
-  });
+  DataGuard([&] { rows.Locate(LookupSortFields()[sort], {text}, {loCaseInsensitive, loPartialKey}); });
 }
 
 void TfmClientLookup::OKBtnClick() {
-  if (!qClient.Active() || qClient.IsEmpty()) return;
-  ClientID = qClient.FieldByName(QStringLiteral("ClientID"))->AsInteger();
-  DependentID = int16_t(qClient.FieldByName(QStringLiteral("DependentID"))->AsInteger());
+  TDataSet& rows = Contacts();
+  if (!rows.Active() || rows.IsEmpty()) return;
+  ClientID = rows.FieldByName(QStringLiteral("ClientID"))->AsInteger();
+  DependentID = int16_t(rows.FieldByName(QStringLiteral("DependentID"))->AsInteger());
 }
 
 void TfmClientLookup::ContactGridDblClick() {
@@ -249,6 +263,7 @@ void TfmClientLookup::FormClose(TCloseAction& action) {
   Q_UNUSED(action);
   if (storage_) storage_->SavePlacement();
   qClient.Close();
+  tClient.Close();
 }
 
 // ===================================================================== client list

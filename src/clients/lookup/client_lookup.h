@@ -52,7 +52,13 @@ class TfmClientLookup : public TForm {
   int16_t DependentID = 0;
 
   TQuery qClient;  // over LCLIENT (dbKLDS); callers may replace its SQL before showing
+  // The standard list is LCLIENT itself in the order of the sort choice, so
+  // that the lookup opens at once however many contacts there are; a
+  // caller's own statement (CustomSql) runs through qClient.
+  TTable tClient;
   TDataSource DSclient;
+  // The rows the grid shows (tClient, or qClient for a caller's statement).
+  TDataSet& Contacts() { return CustomSql ? static_cast<TDataSet&>(qClient) : tClient; }
   TDBGrid* ContactGrid = nullptr;
   QLineEdit* Edit1 = nullptr;       // "&Search", hint "Last,First"
   QComboBox* EditSortBy = nullptr;  // LookupSortCaptions()
