@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/form_storage.h"
+#include "platform/win/paths.h"
 
 TfmClient* fmClient = nullptr;
 
@@ -67,7 +69,7 @@ const QStringList kBrowseOnlyItems = {
     "ProductControlCenter1", "Find1",         "PhoneticSearch1", "DialPreferredPhone1",
     "QuickWrite1",           "ClientSummary1", "GroupReports1",  "ClientLabels1",
     "ClientEnvelopes1",      "GlobalUpdateTags1", "ActivityCall1", "ActivityMeeting1",
-    "ActivityToDo1",         "ActivityHistory1"};
+    "ActivityToDo1",         "ActivityHistory1", "ActivitySupport1"};
 // Commands the window carries out itself; the others need a handler.
 const QStringList kOwnCommands = {"Find1", "PhoneticSearch1", "SetAsDefaultClient1"};
 
@@ -564,6 +566,9 @@ void TfmClient::buildMenus() {
   item(ActivityMenu, "ActivityMeeting1", "&Meeting");
   item(ActivityMenu, "ActivityToDo1", "&To-Do");
   item(ActivityMenu, "ActivityHistory1", "&History");
+  // Support activities exist only in maintainer mode.
+  QAction* support = item(ActivityMenu, "ActivitySupport1", "&Support");
+  support->setVisible(fmMain && QFileInfo::exists(PathMap::matchCase(fmMain->SystemDir() + QStringLiteral("/VORUZURU.INI"))));
 }
 
 void TfmClient::buildToolPanel() {
