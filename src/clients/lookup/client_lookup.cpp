@@ -197,9 +197,9 @@ void TfmClientLookup::openQuery() {
   rows.EnableControls();
   DSclient.setDataSet(&rows);
   if (ContactGrid->DataSource() != &DSclient) ContactGrid->setDataSource(&DSclient);
-  ContactGrid->setColumns({{"IsDep", "Type"},
-                           {"ClientID", "ID"},
-                           {"DependentID", "Dep"},
+  ContactGrid->setColumns({{"IsDep", "Type", 80},
+                           {"ClientID", "ID", 70},
+                           {"DependentID", "Dep", 45},
                            {"SearchName", "Name"},
                            {"Company", "Company"},
                            {"PreferredPhone", "Preferred Phone"},
