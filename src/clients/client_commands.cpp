@@ -1,10 +1,16 @@
 #include "clients/client_commands.h"
 
+#include <QToolButton>
+
+#include "clients/client_window.h"
 #include "clients/linear_client.h"
 #include "core/main/main_window.h"
 
 void RegisterClientCommands(TfmMain& main) {
   TfmMain* frame = &main;
+  // File > Clients (Ctrl+E) and its tool button: the client window.
+  main.RegisterChildWindow<TfmClient>(QStringLiteral("ClientsEdit"), fmClient,
+                                      [frame] { return CreateForm<TfmClient>(frame); });
   // Utilities > Update Linear Client Table (the frame checks the in-use
   // guard before it calls the handler).
   main.SetCommand(QStringLiteral("CreateLinearClientTable1"), [frame](int) {

@@ -6,6 +6,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
 #include "platform/db/internal/values.h"
+#include "platform/format/format.h"
 
 QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
@@ -337,6 +338,7 @@ QString TField::AsString() const {
       return dbi::longTimeText(v.toTime());
     case ftDateTime: {
       QDateTime d = v.toDateTime();
+      if (!displayFormat_.isEmpty()) return FormatDateTime(displayFormat_, d);
       if (d.time() == QTime(0, 0)) return dbi::shortDateText(d.date());
       return dbi::shortDateText(d.date()) + QLatin1Char(' ') + dbi::longTimeText(d.time());
     }
@@ -499,15 +501,25 @@ QString TField::DisplayTextOf(const QVariant& v) const {
         return QString::number(v.toDouble(), 'f', decimals);
       }
       return dbi::floatText(v.toDouble());
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+      // Display formats are the FormatFloat masks of the table layouts
+      // ("### lbs.").
+      if (!displayFormat_.isEmpty()) return FormatFloat(displayFormat_, v.toDouble());
+      return v.toString();
     case ftBoolean:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case ftDate:
-      if (!displayFormat_.isEmpty()) return v.toDate().toString(displayFormat_);
+      // FormatDateTime masks ("mmm d, yyyy", "mm/dd/yyyy").
+      if (!displayFormat_.isEmpty()) return FormatDateTime(displayFormat_, v.toDate());
       return dbi::shortDateText(v.toDate());
     case ftTime:
       return dbi::longTimeText(v.toTime());
     case ftDateTime: {
       QDateTime d = v.toDateTime();
+      if (!displayFormat_.isEmpty()) return FormatDateTime(displayFormat_, d);
       if (d.time() == QTime(0, 0)) return dbi::shortDateText(d.date());
       return dbi::shortDateText(d.date()) + QLatin1Char(' ') + dbi::longTimeText(d.time());
     }
