@@ -14,6 +14,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
+#include "reports/report_commands.h"
 
 int main(int argc, char** argv) {
   CorvantaApplication app(argc, argv);
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
       started = main->FormCreate();
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
+      RegisterReportCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {
