@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QVariantList>
 #include <ostream>
@@ -20,6 +22,23 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) {
   *os << "{" << ('"' + l.join("\", \"") + '"').toStdString() << "}";
+}
+
+// Types into a box as a user does: enter, select all, type, and leave it.
+inline void retype(QWidget* w, const QString& text) {
+  auto key = [w](int k, Qt::KeyboardModifiers mods, const QString& t) {
+    QKeyEvent press(QEvent::KeyPress, k, mods, t);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, mods, t);
+    QApplication::sendEvent(w, &release);
+  };
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(w, &in);
+  key(Qt::Key_A, Qt::ControlModifier, QString());
+  key(Qt::Key_Backspace, Qt::NoModifier, QString());
+  for (QChar ch : text) key(ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(w, &out);
 }
 
 struct AgencyFixture : ::testing::Test {
