@@ -82,6 +82,17 @@ class TReportDef {
   TTable DBreport1;
 
  private:
+  // The column rows, read once at creation: a row's lines go through them
+  // without moving the REPORT1 table.
+  struct Column {
+    int width = 0;
+    QString title1, justification1, title2, justification2, justifyData;
+    const QString& alignment(const QString& field) const;
+  };
+  void loadColumns();
+  void drawAligned(const QString& alignment, const QString& text, const QRect& cell);
+  std::vector<Column> columns_;
+  size_t column_ = 0;  // the current column row
   void newPrinterPage();
   TReportFont font() const;
   void text(int x, int y, const QString& s, const QRect& clip);

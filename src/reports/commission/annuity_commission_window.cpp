@@ -90,36 +90,22 @@ bool TfmACommRpt::DepositModeDue(const QString& mode, const QDate& depositDate) 
 }
 
 void TfmACommRpt::FilterDepositsByYearAndMode() {
+  // The deposits the report keeps; only they are copied into the scratch table.
   const QDate commDate = CommissionDate();
   const int range = YearRange->ItemIndex();
   const bool includeAll = IncludeAll->isChecked();
-  TField* mode = DBscratch.FieldByName(QStringLiteral("Mode"));
-  TField* date = DBscratch.FieldByName(QStringLiteral("DepositDate"));
-  DBscratch.DisableControls();
-  DBscratch.StartBatch();
-  try {
-    DBscratch.First();
-    while (!DBscratch.Eof()) {
-      const QDate dd = date->AsDate();
-      const qint64 days = WholeDays(commDate, dd);
-      bool drop = false;
-      if (range == 0 && days > 365) drop = true;
-      else if (range == 1 && days <= 365) drop = true;
-      else if (!includeAll && !DepositModeDue(mode->AsString(), dd)) drop = true;
-      if (drop) {
-        DBscratch.Delete();
-      } else {
-        DBscratch.Next();
-        QCoreApplication::processEvents();
-      }
-    }
-    DBscratch.CommitBatch();
-  } catch (...) {
-    DBscratch.RollbackBatch();
-    DBscratch.EnableControls();
-    throw;
-  }
-  DBscratch.EnableControls();
+  TField* mode = Query1.FieldByName(QStringLiteral("Mode"));
+  TField* date = Query1.FieldByName(QStringLiteral("DepositDate"));
+  Query1.OnFilterRecord = [=, this](TDataSet&) {
+    const QDate dd = date->AsDate();
+    const qint64 days = WholeDays(commDate, dd);
+    if (range == 0 && days > 365) return false;
+    if (range == 1 && days <= 365) return false;
+    if (!includeAll && !DepositModeDue(mode->AsString(), dd)) return false;
+    QCoreApplication::processEvents();
+    return true;
+  };
+  Query1.setFiltered(true);
 }
 
 void TfmACommRpt::ProcessBtnClick() {
@@ -137,8 +123,13 @@ void TfmACommRpt::ProcessBtnClick() {
     busy.Restore();
     MessageDlg(e.Message(), mtError, mbOK);
   }
-  if (found) found = CopyToScratch();
+  if (found) {
+    FilterDepositsByYearAndMode();
+    found = CopyToScratch();
+  }
   Query1.Close();
+  Query1.setFiltered(false);
+  Query1.OnFilterRecord = nullptr;
   busy.Restore();
   if (!found) {
     MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
@@ -148,7 +139,6 @@ void TfmACommRpt::ProcessBtnClick() {
     DBscratch.Close();
     DBscratch.setExclusive(true);
     DBscratch.Open();
-    FilterDepositsByYearAndMode();
     if (DBscratch.IsEmpty()) {
       DBscratch.Close();
       MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);

@@ -107,40 +107,27 @@ bool TfmCommRpt::PolicyDueInMonth(const QString& mode, const QDate& queryDate) c
 }
 
 void TfmCommRpt::FilterCommissionRows() {
+  // The rows of the query that the report keeps; only they are copied into
+  // the scratch table.
   const QDate commDate = CommissionDate();
   const QStringList chosen = SelectedCompanies();
   const QSet<QString> selected(chosen.begin(), chosen.end());
   const int range = YearRange->ItemIndex();
   const bool includeAll = IncludeAll->isChecked();
-  TField* company = DBscratch.FieldByName(QStringLiteral("Company"));
-  TField* mode = DBscratch.FieldByName(QStringLiteral("Mode"));
-  TField* queryDate = DBscratch.FieldByName(QueryDateField());
-  DBscratch.DisableControls();
-  DBscratch.StartBatch();
-  try {
-    DBscratch.First();
-    while (!DBscratch.Eof()) {
-      const QDate qd = queryDate->AsDate();
-      const qint64 days = WholeDays(commDate, qd);
-      bool drop = false;
-      if (range == 0 && days > 365) drop = true;
-      else if (range == 1 && days <= 365) drop = true;
-      else if (!selected.contains(company->AsString())) drop = true;
-      else if (!includeAll && !PolicyDueInMonth(mode->AsString(), qd)) drop = true;
-      if (drop) {
-        DBscratch.Delete();
-      } else {
-        DBscratch.Next();
-        QCoreApplication::processEvents();
-      }
-    }
-    DBscratch.CommitBatch();
-  } catch (...) {
-    DBscratch.RollbackBatch();
-    DBscratch.EnableControls();
-    throw;
-  }
-  DBscratch.EnableControls();
+  TField* company = Query1.FieldByName(QStringLiteral("Company"));
+  TField* mode = Query1.FieldByName(QStringLiteral("Mode"));
+  TField* queryDate = Query1.FieldByName(QueryDateField());
+  Query1.OnFilterRecord = [=, this](TDataSet&) {
+    const QDate qd = queryDate->AsDate();
+    const qint64 days = WholeDays(commDate, qd);
+    if (range == 0 && days > 365) return false;
+    if (range == 1 && days <= 365) return false;
+    if (!selected.contains(company->AsString())) return false;
+    if (!includeAll && !PolicyDueInMonth(mode->AsString(), qd)) return false;
+    QCoreApplication::processEvents();
+    return true;
+  };
+  Query1.setFiltered(true);
 }
 
 QString TfmCommRpt::NameOf(int clientId, int dependentId) {
@@ -176,8 +163,13 @@ void TfmCommRpt::ProcessBtnClick() {
     busy.Restore();
     MessageDlg(e.Message(), mtError, mbOK);
   }
-  if (found) found = CopyToScratch();
+  if (found) {
+    FilterCommissionRows();
+    found = CopyToScratch();
+  }
   Query1.Close();
+  Query1.setFiltered(false);
+  Query1.OnFilterRecord = nullptr;
   busy.Restore();
   if (!found) {
     MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
@@ -187,7 +179,6 @@ void TfmCommRpt::ProcessBtnClick() {
     DBscratch.Close();
     DBscratch.setExclusive(true);
     DBscratch.Open();
-    FilterCommissionRows();
     TfmCommRptSelect* select = CreatePolicyCommissionSelect(
         DBscratch, QStringLiteral("%1 - %2").arg(CommissionDateText(), AgentName()),
         [this](const TDataSet& d) {
