@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include "platform/db/db_error.h"
+#include "platform/db/query.h"
 #include "platform/db/field.h"
 #include "platform/format/format.h"
 #include "platform/report/print_abort_dialog.h"
@@ -147,6 +148,30 @@ QString TfmCommRpt::NameOf(int clientId, int dependentId) {
   return name;
 }
 
+void TfmCommRpt::LoadNames() {
+  names_.clear();
+  TQuery q;
+  q.setDatabaseName(PrivateFolder());
+  q.SQL() << QStringLiteral("SELECT DISTINCT R.ClientID, R.DependentID, L.FirstName, L.MI, L.LastName, L.Company, "
+                            "L.EnableGroup")
+          << QStringLiteral("FROM COMMRPT AS R JOIN \":dbKLDS:LCLIENT\" AS L")
+          << QStringLiteral("ON L.ClientID = R.ClientID AND L.DependentID = R.DependentID");
+  q.Open();
+  TField* cid = q.FieldByName(QStringLiteral("ClientID"));
+  TField* did = q.FieldByName(QStringLiteral("DependentID"));
+  TField* first = q.FieldByName(QStringLiteral("FirstName"));
+  TField* mi = q.FieldByName(QStringLiteral("MI"));
+  TField* last = q.FieldByName(QStringLiteral("LastName"));
+  TField* company = q.FieldByName(QStringLiteral("Company"));
+  TField* group = q.FieldByName(QStringLiteral("EnableGroup"));
+  for (q.First(); !q.Eof(); q.Next()) {
+    const qint64 key = (qint64(cid->AsInteger()) << 16) | quint16(did->AsInteger());
+    names_.insert(key, InsuredName(first->AsString(), mi->AsString(), last->AsString(), company->AsString(),
+                                   group->AsBoolean(), 45)
+                           .left(40));
+  }
+}
+
 void TfmCommRpt::ProcessBtnClick() {
   if (AgentList->currentIndex() < 0) {
     MessageDlg(QStringLiteral("Please choose an agent first."), mtInformation, mbOK);
@@ -179,6 +204,11 @@ void TfmCommRpt::ProcessBtnClick() {
     DBscratch.Close();
     DBscratch.setExclusive(true);
     DBscratch.Open();
+    try {
+      LoadNames();
+    } catch (const EDatabaseError&) {
+      names_.clear();  // each name is then looked up by itself
+    }
     TfmCommRptSelect* select = CreatePolicyCommissionSelect(
         DBscratch, QStringLiteral("%1 - %2").arg(CommissionDateText(), AgentName()),
         [this](const TDataSet& d) {

@@ -39,6 +39,9 @@ class TfmCommRpt : public TCommissionReportForm {
   bool PolicyDueInMonth(const QString& mode, const QDate& queryDate) const;
   // The insured's name for a scratch row's ClientID and DependentID.
   QString NameOf(int clientId, int dependentId);
+  // Reads the names of every scratch row in one pass (NameOf then needs no
+  // look-up of its own).
+  void LoadNames();
 
   // Calls back once per policy of the ordered query with its lines; the
   // callback returns false to stop. Returns the number of policies.
