@@ -108,53 +108,8 @@ void TfmACommRpt::FilterDepositsByYearAndMode() {
   Query1.setFiltered(true);
 }
 
-void TfmACommRpt::ProcessBtnClick() {
-  if (AgentList->currentIndex() < 0) {
-    MessageDlg(QStringLiteral("Please choose an agent first."), mtInformation, mbOK);
-    return;
-  }
-  DisableOutputs();
-  TBusyCursor busy;
-  splitCommissionDate();
-  bool found = false;
-  try {
-    found = BuildAnnuityCommissionQuery();
-  } catch (const EDatabaseError& e) {
-    busy.Restore();
-    MessageDlg(e.Message(), mtError, mbOK);
-  }
-  if (found) {
-    FilterDepositsByYearAndMode();
-    found = CopyToScratch();
-  }
-  Query1.Close();
-  Query1.setFiltered(false);
-  Query1.OnFilterRecord = nullptr;
-  busy.Restore();
-  if (!found) {
-    MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
-    return;
-  }
-  try {
-    DBscratch.Close();
-    DBscratch.setExclusive(true);
-    DBscratch.Open();
-    if (DBscratch.IsEmpty()) {
-      DBscratch.Close();
-      MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
-      return;
-    }
-    TfmCommRptSelect* select = CreateAnnuityCommissionSelect(
-        DBscratch, QStringLiteral("%1 - %2").arg(CommissionDateText(), AgentName()), this);
-    select->ShowModal();
-    select->Free();
-    DBscratch.Close();
-    OpenReportQuery(QStringLiteral("depositdate"));
-    EnableOutputs();
-  } catch (const EDatabaseError& e) {
-    DBscratch.Close();
-    MessageDlg(e.Message(), mtError, mbOK);
-  }
+TfmCommRptSelect* TfmACommRpt::CreateSelect(const QString& label) {
+  return CreateAnnuityCommissionSelect(DBscratch, label, this);
 }
 
 bool TfmACommRpt::RunAnnuityReport(bool preview) {

@@ -14,7 +14,6 @@ class TfmACommRpt : public TCommissionReportForm {
  public:
   explicit TfmACommRpt(QWidget* owner = nullptr);
 
-  void ProcessBtnClick() override;
   void ViewBtnClick() override;
   void PrintBtnClick() override;
 
@@ -29,6 +28,13 @@ class TfmACommRpt : public TCommissionReportForm {
   TReportSystem ReportSystem1;
   double TotalAmount = 0;
   int DepositCount = 0;
+
+ protected:
+  bool BuildQuery() override { return BuildAnnuityCommissionQuery(); }
+  void FilterRows() override { FilterDepositsByYearAndMode(); }
+  TfmCommRptSelect* CreateSelect(const QString& label) override;
+  QString OrderField() const override { return QStringLiteral("depositdate"); }
+  bool EmptyEndsProcess() const override { return true; }
 
  private:
   void ReportSystem1PrintHeader(TReportWriter& w);

@@ -20,6 +20,8 @@
 #include "platform/db/db_error.h"
 #include "platform/db/field.h"
 #include "platform/report/report_system.h"
+#include "platform/ui/busy_cursor.h"
+#include "reports/commission/commission_select_dialog.h"
 #include "reports/report_controls.h"
 
 TCommissionReportForm::TCommissionReportForm(const QString& scratchName, const QString& includeAllCaption,
@@ -223,6 +225,55 @@ void TCommissionReportForm::splitCommissionDate() {
   CommYear = d.year();
   CommMonth = d.month();
   CommDay = d.day();
+}
+
+void TCommissionReportForm::ProcessBtnClick() {
+  if (AgentList->currentIndex() < 0) {
+    MessageDlg(QStringLiteral("Please choose an agent first."), mtInformation, mbOK);
+    return;
+  }
+  DisableOutputs();
+  TBusyCursor busy;
+  splitCommissionDate();
+  bool found = false;
+  try {
+    found = BuildQuery();
+  } catch (const EDatabaseError& e) {
+    busy.Restore();
+    MessageDlg(e.Message(), mtError, mbOK);
+  }
+  if (found) {
+    FilterRows();
+    found = CopyToScratch();
+  }
+  Query1.Close();
+  Query1.setFiltered(false);
+  Query1.OnFilterRecord = nullptr;
+  busy.Restore();
+  if (!found) {
+    MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
+    return;
+  }
+  try {
+    DBscratch.Close();
+    DBscratch.setExclusive(true);
+    DBscratch.Open();
+    if (EmptyEndsProcess() && DBscratch.IsEmpty()) {
+      DBscratch.Close();
+      MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
+      return;
+    }
+    BeforeSelect();
+    TfmCommRptSelect* select = CreateSelect(QStringLiteral("%1 - %2").arg(CommissionDateText(), AgentName()));
+    select->ShowModal();
+    select->Free();
+    DBscratch.Close();
+    OpenReportQuery(OrderField());
+    EnableOutputs();
+  } catch (const EDatabaseError& e) {
+    DBscratch.Close();
+    MessageDlg(e.Message(), mtError, mbOK);
+  }
 }
 
 bool TCommissionReportForm::CopyToScratch() {

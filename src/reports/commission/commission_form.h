@@ -19,6 +19,7 @@ class QGridLayout;
 class QListWidget;
 class QPushButton;
 class TRadioGroup;
+class TfmCommRptSelect;
 
 class TCommissionReportForm : public TForm {
   Q_OBJECT
@@ -57,7 +58,9 @@ class TCommissionReportForm : public TForm {
   QStringList SelectedCompanies() const;
   // "Select All Companies".
   void AllBtnClick();
-  virtual void ProcessBtnClick() = 0;
+  // Builds the query, copies the rows the report keeps into the scratch
+  // table, lets the user deselect rows and opens the ordered query.
+  void ProcessBtnClick();
   virtual void ViewBtnClick() = 0;
   virtual void PrintBtnClick() = 0;
   void SetupBtnClick();
@@ -83,6 +86,16 @@ class TCommissionReportForm : public TForm {
   // Opens the ordered query over the scratch table.
   void OpenReportQuery(const QString& orderField);
   void splitCommissionDate();
+  // The steps of Process that differ between the reports.
+  virtual bool BuildQuery() = 0;
+  // Sets Query1's filter to the rows the report keeps.
+  virtual void FilterRows() = 0;
+  virtual TfmCommRptSelect* CreateSelect(const QString& label) = 0;
+  virtual QString OrderField() const = 0;
+  // Whether a scratch table left empty by the filter ends Process.
+  virtual bool EmptyEndsProcess() const { return false; }
+  // Runs before the selection dialog, with the scratch table open.
+  virtual void BeforeSelect() {}
 
   QString scratchName_;
   QGridLayout* choices_ = nullptr;

@@ -172,59 +172,22 @@ void TfmCommRpt::LoadNames() {
   }
 }
 
-void TfmCommRpt::ProcessBtnClick() {
-  if (AgentList->currentIndex() < 0) {
-    MessageDlg(QStringLiteral("Please choose an agent first."), mtInformation, mbOK);
-    return;
-  }
-  DisableOutputs();
-  names_.clear();
-  TBusyCursor busy;
-  splitCommissionDate();
-  bool found = false;
+void TfmCommRpt::BeforeSelect() {
   try {
-    found = BuildCommissionQuery();
-  } catch (const EDatabaseError& e) {
-    busy.Restore();
-    MessageDlg(e.Message(), mtError, mbOK);
+    LoadNames();
+  } catch (const EDatabaseError&) {
+    names_.clear();  // each name is then looked up by itself
   }
-  if (found) {
-    FilterCommissionRows();
-    found = CopyToScratch();
-  }
-  Query1.Close();
-  Query1.setFiltered(false);
-  Query1.OnFilterRecord = nullptr;
-  busy.Restore();
-  if (!found) {
-    MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
-    return;
-  }
-  try {
-    DBscratch.Close();
-    DBscratch.setExclusive(true);
-    DBscratch.Open();
-    try {
-      LoadNames();
-    } catch (const EDatabaseError&) {
-      names_.clear();  // each name is then looked up by itself
-    }
-    TfmCommRptSelect* select = CreatePolicyCommissionSelect(
-        DBscratch, QStringLiteral("%1 - %2").arg(CommissionDateText(), AgentName()),
-        [this](const TDataSet& d) {
-          return NameOf(d.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
-                        d.FieldByName(QStringLiteral("DependentID"))->AsInteger());
-        },
-        this);
-    select->ShowModal();
-    select->Free();
-    DBscratch.Close();
-    OpenReportQuery(QueryDateField());
-    EnableOutputs();
-  } catch (const EDatabaseError& e) {
-    DBscratch.Close();
-    MessageDlg(e.Message(), mtError, mbOK);
-  }
+}
+
+TfmCommRptSelect* TfmCommRpt::CreateSelect(const QString& label) {
+  return CreatePolicyCommissionSelect(
+      DBscratch, label,
+      [this](const TDataSet& d) {
+        return NameOf(d.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                      d.FieldByName(QStringLiteral("DependentID"))->AsInteger());
+      },
+      this);
 }
 
 int TfmCommRpt::ForEachPolicy(TPolicyCommissionLines& lines,

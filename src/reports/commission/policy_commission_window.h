@@ -29,7 +29,6 @@ class TfmCommRpt : public TCommissionReportForm {
   // "<type> - <query date> - <year range> - <agent>".
   QString ReportTitleText() const;
 
-  void ProcessBtnClick() override;
   void ViewBtnClick() override;
   void PrintBtnClick() override;
 
@@ -53,6 +52,11 @@ class TfmCommRpt : public TCommissionReportForm {
   TDisplayList LastPrintout;
 
  protected:
+  bool BuildQuery() override { return BuildCommissionQuery(); }
+  void FilterRows() override { FilterCommissionRows(); }
+  TfmCommRptSelect* CreateSelect(const QString& label) override;
+  QString OrderField() const override { return QueryDateField(); }
+  void BeforeSelect() override;
   void FormShow() override;
   void FormClose(TCloseAction& action) override;
 
