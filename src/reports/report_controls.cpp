@@ -5,6 +5,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/report/report_system.h"
+
 TRadioGroup::TRadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), Items(items) {
   Named(this, name, caption);
@@ -46,4 +48,21 @@ QLabel* CaptionFor(QWidget* control, const QString& caption, QWidget* parent) {
     control->setAccessibleName(a.trimmed());
   }
   return l;
+}
+
+void SetupLandscapeReport(TReportSystem& r, const QString& title, double left, double top, double right,
+                          double bottom, std::function<void(TReportWriter&)> header,
+                          std::function<void(TReportWriter&)> body) {
+  r.Title = title;
+  r.Orientation = poLandscape;
+  r.MarginLeft = left;
+  r.MarginTop = top;
+  r.MarginRight = right;
+  r.MarginBottom = bottom;
+  r.StatusFormat = QStringLiteral("Generating page %p");
+  r.PrintStatusFormat = QStringLiteral("Printing page %p");
+  r.PreviewMaximized = true;
+  r.PreviewZoom = 100;
+  r.OnPrintHeader = std::move(header);
+  r.OnPrint = std::move(body);
 }

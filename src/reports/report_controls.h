@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QStringList>
+#include <functional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -44,3 +45,13 @@ W* Named(W* w, const QString& name, const QString& caption) {
 
 // A label for a control (its buddy), named "<control>Label".
 QLabel* CaptionFor(QWidget* control, const QString& caption, QWidget* parent);
+
+class TReportSystem;
+class TReportWriter;
+
+// The page set-up the code-driven reports share: landscape, the margins
+// (inches), the title, the status texts and a maximized preview at 100 per
+// cent, with the page header and body events.
+void SetupLandscapeReport(TReportSystem& r, const QString& title, double left, double top, double right,
+                          double bottom, std::function<void(TReportWriter&)> header,
+                          std::function<void(TReportWriter&)> body);

@@ -75,15 +75,9 @@ TfmRptPmts::TfmRptPmts(QWidget* owner) : TForm(owner) {
   top->addLayout(right);
   resize(560, 320);
 
-  ReportSystem1.Title = QStringLiteral("Commission Statement Audit");
-  ReportSystem1.Orientation = poLandscape;
-  ReportSystem1.MarginLeft = ReportSystem1.MarginTop = ReportSystem1.MarginRight = ReportSystem1.MarginBottom = 0.5;
-  ReportSystem1.StatusFormat = QStringLiteral("Generating page %p");
-  ReportSystem1.PrintStatusFormat = QStringLiteral("Printing page %p");
-  ReportSystem1.PreviewMaximized = true;
-  ReportSystem1.PreviewZoom = 100;
-  ReportSystem1.OnPrintHeader = [this](TReportWriter& w) { ReportSystem1PrintHeader(w); };
-  ReportSystem1.OnPrint = [this](TReportWriter& w) { ReportSystem1Print(w); };
+  SetupLandscapeReport(
+      ReportSystem1, QStringLiteral("Commission Statement Audit"), 0.5, 0.5, 0.5, 0.5,
+      [this](TReportWriter& w) { ReportSystem1PrintHeader(w); }, [this](TReportWriter& w) { ReportSystem1Print(w); });
 }
 
 void TfmRptPmts::FormShow() { FillAuditCompanyList(); }

@@ -25,18 +25,9 @@ TfmACommRpt::TfmACommRpt(QWidget* owner)
   IncludeAll->setToolTip(QStringLiteral(
       "Checked = Ignores the month filter from the commission date.\r\n\r\n"
       "Unchecked = filters deposits by the month of the commission date."));
-  ReportSystem1.Title = QStringLiteral("Annuity Commission Report");
-  ReportSystem1.Orientation = poLandscape;
-  ReportSystem1.MarginLeft = 0.25;
-  ReportSystem1.MarginRight = 0.25;
-  ReportSystem1.MarginBottom = 0.25;
-  ReportSystem1.MarginTop = 0.5;
-  ReportSystem1.StatusFormat = QStringLiteral("Generating page %p");
-  ReportSystem1.PrintStatusFormat = QStringLiteral("Printing page %p");
-  ReportSystem1.PreviewMaximized = true;
-  ReportSystem1.PreviewZoom = 100;
-  ReportSystem1.OnPrintHeader = [this](TReportWriter& w) { ReportSystem1PrintHeader(w); };
-  ReportSystem1.OnPrint = [this](TReportWriter& w) { ReportSystem1Print(w); };
+  SetupLandscapeReport(
+      ReportSystem1, QStringLiteral("Annuity Commission Report"), 0.25, 0.5, 0.25, 0.25,
+      [this](TReportWriter& w) { ReportSystem1PrintHeader(w); }, [this](TReportWriter& w) { ReportSystem1Print(w); });
 }
 
 bool TfmACommRpt::BuildAnnuityCommissionQuery() {
