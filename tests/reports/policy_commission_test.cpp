@@ -94,6 +94,8 @@ TEST_F(PolicyCommissionTest, ViewShowsTheHandComputedLinesAndTotal) {
   });
   EXPECT_EQ(offered, 3) << shown();
   ASSERT_TRUE(form->ViewBtn->isEnabled());
+  // The names were read in one pass with the rows: no look-up is left to do.
+  form->DBlclient.Close();
   ClickButton(form->ViewBtn);
   std::vector<QStringList> expected = kCommissionLines;
   expected.push_back(QStringList(12, QString()));

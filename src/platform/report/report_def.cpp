@@ -168,7 +168,7 @@ void TReportDef::Abort() {
   pages_.clear();
 }
 
-void TReportDef::text(int x, int y, const QString& s, const QRect& clip) {
+void TReportDef::text(int x, int y, const QString& s, const QRect& clip, double width) {
   if (s.isEmpty() || aborted_) return;
   if (pages_.pages.empty()) pages_.pages.emplace_back();
   const TReportFont f = font();
@@ -176,7 +176,7 @@ void TReportDef::text(int x, int y, const QString& s, const QRect& clip) {
   it.kind = TDisplayItemKind::Text;
   it.x = double(x) / XResolution;
   it.y = double(y) / YResolution;
-  it.x2 = it.x + ReportMetrics::textWidth(f, s);
+  it.x2 = it.x + (width >= 0 ? width : ReportMetrics::textWidth(f, s));
   it.baseline = it.y + ReportMetrics::ascent(f);
   it.text = s;
   it.font = f;
@@ -299,7 +299,8 @@ void TReportDef::drawAligned(const QString& a, const QString& s, const QRect& ce
     return;
   }
   if (a != QLatin1String("C") && a != QLatin1String("R")) return;
-  const int w = int(std::lround(ReportMetrics::textWidth(font(), s) * XResolution));
-  if (a == QLatin1String("C")) text(cell.left() + (cell.right() + 1 - cell.left()) / 2 - w / 2, cell.top(), s, cell);
-  else text(cell.right() + 1 - w, cell.top(), s, cell);
+  const double inches = ReportMetrics::textWidth(font(), s);
+  const int w = int(std::lround(inches * XResolution));
+  if (a == QLatin1String("C")) text(cell.left() + (cell.right() + 1 - cell.left()) / 2 - w / 2, cell.top(), s, cell, inches);
+  else text(cell.right() + 1 - w, cell.top(), s, cell, inches);
 }

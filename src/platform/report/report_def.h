@@ -95,7 +95,8 @@ class TReportDef {
   size_t column_ = 0;  // the current column row
   void newPrinterPage();
   TReportFont font() const;
-  void text(int x, int y, const QString& s, const QRect& clip);
+  // width: the text's width in inches when already measured, else < 0.
+  void text(int x, int y, const QString& s, const QRect& clip, double width = -1);
   int marginTop() const { return InchesToPixels(TopMargin, YResolution); }
   int marginBottom() const { return InchesToPixels(BottomMargin, YResolution); }
   int marginLeft() const { return InchesToPixels(LeftMargin, XResolution); }

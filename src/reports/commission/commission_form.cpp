@@ -256,6 +256,7 @@ void TCommissionReportForm::ProcessBtnClick() {
   }
   try {
     DBscratch.Close();
+    BeforeSelect();
     DBscratch.setExclusive(true);
     DBscratch.Open();
     if (EmptyEndsProcess() && DBscratch.IsEmpty()) {
@@ -263,7 +264,6 @@ void TCommissionReportForm::ProcessBtnClick() {
       MessageDlg(QStringLiteral("No Commissions Found"), mtInformation, mbOK);
       return;
     }
-    BeforeSelect();
     TfmCommRptSelect* select = CreateSelect(QStringLiteral("%1 - %2").arg(CommissionDateText(), AgentName()));
     select->ShowModal();
     select->Free();

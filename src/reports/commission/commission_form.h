@@ -94,7 +94,7 @@ class TCommissionReportForm : public TForm {
   virtual QString OrderField() const = 0;
   // Whether a scratch table left empty by the filter ends Process.
   virtual bool EmptyEndsProcess() const { return false; }
-  // Runs before the selection dialog, with the scratch table open.
+  // Runs before the selection dialog, while the scratch table is closed.
   virtual void BeforeSelect() {}
 
   QString scratchName_;

@@ -63,8 +63,9 @@ TfmCommRptSelect::TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget
 }
 
 void TfmCommRptSelect::LoadRows() {
+  SelectList->setUpdatesEnabled(false);
   SelectList->setColumnCount(int(Columns.size()) + 1);
-  SelectList->setRowCount(kHeadingRows);
+  SelectList->setRowCount(kHeadingRows + rows_.RecordCount());
   for (int c = 0; c < int(Columns.size()); ++c) {
     SelectList->setItem(0, c + 1, new QTableWidgetItem(Columns[size_t(c)].Heading0));
     SelectList->setItem(1, c + 1, new QTableWidgetItem(Columns[size_t(c)].Heading1));
@@ -73,16 +74,19 @@ void TfmCommRptSelect::LoadRows() {
   SelectList->setItem(1, 0, new QTableWidgetItem());
   int r = kHeadingRows;
   rows_.DisableControls();
-  for (rows_.First(); !rows_.Eof(); rows_.Next(), ++r) {
-    SelectList->setRowCount(r + 1);
+  for (rows_.First(); !rows_.Eof() && r < SelectList->rowCount(); rows_.Next(), ++r) {
     SelectList->setItem(r, 0, new QTableWidgetItem(kMark));
     for (int c = 0; c < int(Columns.size()); ++c)
       SelectList->setItem(r, c + 1, new QTableWidgetItem(Columns[size_t(c)].Text(rows_)));
+    paintRow(r);
   }
   rows_.EnableControls();
-  for (int i = 0; i < SelectList->rowCount(); ++i) paintRow(i);
+  SelectList->setRowCount(r);
+  paintRow(0);
+  paintRow(1);
   layoutColumns();
   if (SelectList->rowCount() > kHeadingRows) SelectList->setCurrentCell(kHeadingRows, 0);
+  SelectList->setUpdatesEnabled(true);
 }
 
 void TfmCommRptSelect::paintRow(int gridRow) {
