@@ -87,7 +87,7 @@ TEST_F(PolicyCommissionTest, ViewShowsTheHandComputedLinesAndTotal) {
   EXPECT_FALSE(form->ViewBtn->isEnabled());
   int offered = -1;
   process([&](TfmCommRptSelect& s) {
-    offered = s.SelectList->rowCount() - 2;
+    offered = s.RowCount() - 2;
     EXPECT_EQ(s.AgentSelected->text(), "06/15/2004 - Smith");
     EXPECT_EQ(s.MarkedCount(), offered);
     return int(mrOk);
@@ -150,7 +150,10 @@ TEST_F(PolicyCommissionTest, OverrideReportAndDeselectedRows) {
   form->ReportType->SetItemIndex(0);
   EXPECT_FALSE(form->ViewBtn->isEnabled());
   process([](TfmCommRptSelect& s) {
-    s.SelectList->setCurrentCell(3, 1);
+    s.SetCurrentRow(3);
+    EXPECT_EQ(s.CellText(3, 1), "John Q Public");
+    EXPECT_EQ(s.CellText(3, 3), "$100.00");
+    EXPECT_EQ(s.CellText(1, 2), "Number");
     ClickButton(s.ToggleBtn);
     EXPECT_FALSE(s.Marked(1));
     return int(mrOk);
@@ -207,7 +210,7 @@ TEST_F(PolicyCommissionTest, EmptyResultsAndTheEmptyReport) {
   form->CompanyList->clearSelection();
   int offered = -1;
   process([&](TfmCommRptSelect& s) {
-    offered = s.SelectList->rowCount() - 2;
+    offered = s.RowCount() - 2;
     return int(mrOk);
   });
   EXPECT_EQ(offered, 0);

@@ -4,7 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "platform/db/dataset.h"
@@ -20,12 +21,65 @@ constexpr int kHeadingRows = 2;
 const int kPercent[7] = {2, 30, 15, 12, 15, 13, 12};
 }  // namespace
 
+// The rows of the selection: two heading rows, then one row per scratch row
+// with its mark. Marked rows are blue, unmarked grey, headings black; the
+// mark itself is red and centred.
+class TCommSelectModel : public QAbstractTableModel {
+ public:
+  TCommSelectModel(std::vector<TfmCommRptSelect::Column>& columns, QObject* parent)
+      : QAbstractTableModel(parent), columns_(columns) {}
+  int rowCount(const QModelIndex& = QModelIndex()) const override { return kHeadingRows + int(marks.size()); }
+  int columnCount(const QModelIndex& = QModelIndex()) const override { return int(columns_.size()) + 1; }
+  QString text(int row, int col) const {
+    if (col == 0) return row < kHeadingRows ? QString() : (marks[size_t(row - kHeadingRows)] ? kMark : QStringLiteral(" "));
+    const TfmCommRptSelect::Column& c = columns_[size_t(col - 1)];
+    if (row == 0) return c.Heading0;
+    if (row == 1) return c.Heading1;
+    return texts[size_t(row - kHeadingRows) * columns_.size() + size_t(col - 1)];
+  }
+  QVariant data(const QModelIndex& i, int role) const override {
+    const int row = i.row(), col = i.column();
+    const bool heading = row < kHeadingRows;
+    switch (role) {
+      case Qt::DisplayRole:
+        return text(row, col);
+      case Qt::TextAlignmentRole:
+        if (col == 0) return int(Qt::AlignCenter);
+        return int((columns_[size_t(col - 1)].Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      case Qt::ForegroundRole:
+        if (heading) return QBrush(Qt::black);
+        if (col == 0) return QBrush(Qt::red);
+        return QBrush(marks[size_t(row - kHeadingRows)] ? Qt::blue : Qt::gray);
+      default:
+        return QVariant();
+    }
+  }
+  void setMark(int dataRow, bool on) {
+    if (dataRow < 0 || dataRow >= int(marks.size())) return;
+    marks[size_t(dataRow)] = on;
+    emit dataChanged(index(dataRow + kHeadingRows, 0), index(dataRow + kHeadingRows, columnCount() - 1));
+  }
+  void reset(std::vector<QString>&& t, size_t rows) {
+    beginResetModel();
+    texts = std::move(t);
+    marks.assign(rows, true);
+    endResetModel();
+  }
+  std::vector<QString> texts;
+  std::vector<bool> marks;
+
+ private:
+  std::vector<TfmCommRptSelect::Column>& columns_;
+};
+
 TfmCommRptSelect::TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget* owner)
     : TForm(owner), rows_(rows) {
   setObjectName(QStringLiteral("fmCommRptSelect"));
   SetCaption(QStringLiteral("Select Commissions"));
   AgentSelected = Named(new QLabel(label, this), QStringLiteral("AgentSelected"), label);
-  SelectList = Named(new QTableWidget(this), QStringLiteral("SelectList"), QStringLiteral("Select Commissions"));
+  SelectList = Named(new QTableView(this), QStringLiteral("SelectList"), QStringLiteral("Select Commissions"));
+  model_ = new TCommSelectModel(Columns, this);
+  SelectList->setModel(model_);
   SelectList->setToolTip(QStringLiteral("Double Click To Toggle On/Off"));
   SelectList->horizontalHeader()->hide();
   SelectList->verticalHeader()->hide();
@@ -44,8 +98,8 @@ TfmCommRptSelect::TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget
   connect(ToggleBtn, &QPushButton::clicked, this, &TfmCommRptSelect::ToggleBtnClick);
   connect(SelectAllBtn, &QPushButton::clicked, this, [this] { SelectAll(true); });
   connect(DeselectAllBtn, &QPushButton::clicked, this, [this] { SelectAll(false); });
-  connect(SelectList, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-    SelectList->setCurrentCell(row, 0);
+  connect(SelectList, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+    SetCurrentRow(i.row());
     ToggleBtnClick();
   });
 
@@ -63,53 +117,21 @@ TfmCommRptSelect::TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget
 }
 
 void TfmCommRptSelect::LoadRows() {
-  SelectList->setUpdatesEnabled(false);
-  SelectList->setColumnCount(int(Columns.size()) + 1);
-  SelectList->setRowCount(kHeadingRows + rows_.RecordCount());
-  for (int c = 0; c < int(Columns.size()); ++c) {
-    SelectList->setItem(0, c + 1, new QTableWidgetItem(Columns[size_t(c)].Heading0));
-    SelectList->setItem(1, c + 1, new QTableWidgetItem(Columns[size_t(c)].Heading1));
-  }
-  SelectList->setItem(0, 0, new QTableWidgetItem());
-  SelectList->setItem(1, 0, new QTableWidgetItem());
-  int r = kHeadingRows;
+  std::vector<QString> texts;
+  size_t rows = 0;
+  texts.reserve(size_t(rows_.RecordCount()) * Columns.size());
   rows_.DisableControls();
-  for (rows_.First(); !rows_.Eof() && r < SelectList->rowCount(); rows_.Next(), ++r) {
-    SelectList->setItem(r, 0, new QTableWidgetItem(kMark));
-    for (int c = 0; c < int(Columns.size()); ++c)
-      SelectList->setItem(r, c + 1, new QTableWidgetItem(Columns[size_t(c)].Text(rows_)));
-    paintRow(r);
-  }
+  for (rows_.First(); !rows_.Eof(); rows_.Next(), ++rows)
+    for (const Column& c : Columns) texts.push_back(c.Text(rows_));
   rows_.EnableControls();
-  SelectList->setRowCount(r);
-  paintRow(0);
-  paintRow(1);
+  model_->reset(std::move(texts), rows);
   layoutColumns();
-  if (SelectList->rowCount() > kHeadingRows) SelectList->setCurrentCell(kHeadingRows, 0);
-  SelectList->setUpdatesEnabled(true);
-}
-
-void TfmCommRptSelect::paintRow(int gridRow) {
-  const bool heading = gridRow < kHeadingRows;
-  const bool marked = !heading && Marked(gridRow - kHeadingRows);
-  const QColor text = heading ? Qt::black : (marked ? Qt::blue : Qt::gray);
-  for (int c = 0; c < SelectList->columnCount(); ++c) {
-    QTableWidgetItem* it = SelectList->item(gridRow, c);
-    if (!it) continue;
-    if (c == 0) {
-      it->setTextAlignment(Qt::AlignCenter);
-      it->setForeground(heading ? QBrush(Qt::black) : QBrush(Qt::red));
-    } else {
-      const bool right = Columns[size_t(c - 1)].Right;
-      it->setTextAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-      it->setForeground(text);
-    }
-  }
+  if (rows > 0) SetCurrentRow(kHeadingRows);
 }
 
 void TfmCommRptSelect::layoutColumns() {
   const int w = SelectList->viewport()->width();
-  for (int c = 0; c < SelectList->columnCount() && c < 7; ++c) SelectList->setColumnWidth(c, w * kPercent[c] / 100);
+  for (int c = 0; c < model_->columnCount() && c < 7; ++c) SelectList->setColumnWidth(c, w * kPercent[c] / 100);
 }
 
 void TfmCommRptSelect::resizeEvent(QResizeEvent* e) {
@@ -117,33 +139,32 @@ void TfmCommRptSelect::resizeEvent(QResizeEvent* e) {
   layoutColumns();
 }
 
+int TfmCommRptSelect::RowCount() const { return model_->rowCount(); }
+
+void TfmCommRptSelect::SetCurrentRow(int gridRow) { SelectList->setCurrentIndex(model_->index(gridRow, 0)); }
+
+QString TfmCommRptSelect::CellText(int gridRow, int column) const { return model_->text(gridRow, column); }
+
 bool TfmCommRptSelect::Marked(int dataRow) const {
-  const QTableWidgetItem* it = SelectList->item(dataRow + kHeadingRows, 0);
-  return it && it->text() == kMark;
+  return dataRow >= 0 && dataRow < int(model_->marks.size()) && model_->marks[size_t(dataRow)];
 }
 
-void TfmCommRptSelect::SetMarked(int dataRow, bool on) {
-  QTableWidgetItem* it = SelectList->item(dataRow + kHeadingRows, 0);
-  if (!it) return;
-  it->setText(on ? kMark : QStringLiteral(" "));
-  paintRow(dataRow + kHeadingRows);
-}
+void TfmCommRptSelect::SetMarked(int dataRow, bool on) { model_->setMark(dataRow, on); }
 
 int TfmCommRptSelect::MarkedCount() const {
-  int n = 0;
-  for (int i = kHeadingRows; i < SelectList->rowCount(); ++i)
-    if (Marked(i - kHeadingRows)) ++n;
-  return n;
+  return int(std::count(model_->marks.begin(), model_->marks.end(), true));
 }
 
 void TfmCommRptSelect::ToggleBtnClick() {
-  const int r = SelectList->currentRow();
+  const int r = SelectList->currentIndex().row();
   if (r < kHeadingRows) return;
   SetMarked(r - kHeadingRows, !Marked(r - kHeadingRows));
 }
 
 void TfmCommRptSelect::SelectAll(bool on) {
-  for (int i = kHeadingRows; i < SelectList->rowCount(); ++i) SetMarked(i - kHeadingRows, on);
+  for (int i = 0; i < int(model_->marks.size()); ++i) model_->marks[size_t(i)] = on;
+  if (!model_->marks.empty())
+    emit model_->dataChanged(model_->index(kHeadingRows, 0), model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
 }
 
 void TfmCommRptSelect::FormClose(TCloseAction& action) {

@@ -12,8 +12,9 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class TDataSet;
+class TCommSelectModel;
 
 class TfmCommRptSelect : public TForm {
   Q_OBJECT
@@ -37,9 +38,14 @@ class TfmCommRptSelect : public TForm {
   int MarkedCount() const;
   bool Marked(int dataRow) const;
   void SetMarked(int dataRow, bool on);
+  // Grid rows, the two heading rows included; the current grid row.
+  int RowCount() const;
+  void SetCurrentRow(int gridRow);
+  // The text of a grid cell (column 0 is the mark).
+  QString CellText(int gridRow, int column) const;
 
   QLabel* AgentSelected = nullptr;
-  QTableWidget* SelectList = nullptr;
+  QTableView* SelectList = nullptr;
   QPushButton* ToggleBtn = nullptr;
   QPushButton* SelectAllBtn = nullptr;
   QPushButton* DeselectAllBtn = nullptr;
@@ -52,9 +58,9 @@ class TfmCommRptSelect : public TForm {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void paintRow(int gridRow);
   void layoutColumns();
   TDataSet& rows_;
+  TCommSelectModel* model_ = nullptr;
   bool applied_ = false;
 };
 
