@@ -168,6 +168,18 @@ void TReportDef::Abort() {
   pages_.clear();
 }
 
+double TReportDef::measure(const TReportFont& f, const QString& s) {
+  if (!(f == widthsFont_)) {
+    widths_.clear();
+    widthsFont_ = f;
+  }
+  auto it = widths_.constFind(s);
+  if (it != widths_.constEnd()) return *it;
+  const double w = ReportMetrics::textWidth(f, s);
+  if (widths_.size() < 20000) widths_.insert(s, w);
+  return w;
+}
+
 void TReportDef::text(int x, int y, const QString& s, const QRect& clip, double width) {
   if (s.isEmpty() || aborted_) return;
   if (pages_.pages.empty()) pages_.pages.emplace_back();
@@ -176,7 +188,7 @@ void TReportDef::text(int x, int y, const QString& s, const QRect& clip, double 
   it.kind = TDisplayItemKind::Text;
   it.x = double(x) / XResolution;
   it.y = double(y) / YResolution;
-  it.x2 = it.x + (width >= 0 ? width : ReportMetrics::textWidth(f, s));
+  it.x2 = it.x + (width >= 0 ? width : measure(f, s));
   it.baseline = it.y + ReportMetrics::ascent(f);
   it.text = s;
   it.font = f;
@@ -299,7 +311,7 @@ void TReportDef::drawAligned(const QString& a, const QString& s, const QRect& ce
     return;
   }
   if (a != QLatin1String("C") && a != QLatin1String("R")) return;
-  const double inches = ReportMetrics::textWidth(font(), s);
+  const double inches = measure(font(), s);
   const int w = int(std::lround(inches * XResolution));
   if (a == QLatin1String("C")) text(cell.left() + (cell.right() + 1 - cell.left()) / 2 - w / 2, cell.top(), s, cell, inches);
   else text(cell.right() + 1 - w, cell.top(), s, cell, inches);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QRect>
 #include <QStringList>
 #include <memory>
@@ -91,6 +92,11 @@ class TReportDef {
   };
   void loadColumns();
   void drawAligned(const QString& alignment, const QString& text, const QRect& cell);
+  // Width of a text in the current font, inches; report texts repeat a lot
+  // (companies, modes, amounts), so widths are kept per font.
+  double measure(const TReportFont& f, const QString& s);
+  QHash<QString, double> widths_;
+  TReportFont widthsFont_;
   std::vector<Column> columns_;
   size_t column_ = 0;  // the current column row
   void newPrinterPage();
