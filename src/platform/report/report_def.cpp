@@ -147,6 +147,8 @@ void TReportDef::BeginDoc() {
 void TReportDef::newPrinterPage() {
   if (!printing_) BeginDoc();
   pages_.pages.emplace_back();
+  // A full page of columns: room for its texts without growing by steps.
+  pages_.pages.back().items.reserve(size_t(std::max(1, LinesPerPage)) * std::max<size_t>(1, columns_.size()));
 }
 
 void TReportDef::EndDoc() {
@@ -168,11 +170,20 @@ void TReportDef::Abort() {
   pages_.clear();
 }
 
+void TReportDef::useFont(const TReportFont& f) {
+  if (f == widthsFont_ && ascent_ >= 0) return;
+  widths_.clear();
+  widthsFont_ = f;
+  ascent_ = ReportMetrics::ascent(f);
+}
+
+double TReportDef::ascent(const TReportFont& f) {
+  useFont(f);
+  return ascent_;
+}
+
 double TReportDef::measure(const TReportFont& f, const QString& s) {
-  if (!(f == widthsFont_)) {
-    widths_.clear();
-    widthsFont_ = f;
-  }
+  useFont(f);
   auto it = widths_.constFind(s);
   if (it != widths_.constEnd()) return *it;
   const double w = ReportMetrics::textWidth(f, s);
@@ -189,7 +200,7 @@ void TReportDef::text(int x, int y, const QString& s, const QRect& clip, double 
   it.x = double(x) / XResolution;
   it.y = double(y) / YResolution;
   it.x2 = it.x + (width >= 0 ? width : measure(f, s));
-  it.baseline = it.y + ReportMetrics::ascent(f);
+  it.baseline = it.y + ascent(f);
   it.text = s;
   it.font = f;
   if (!clip.isNull())

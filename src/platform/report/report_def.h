@@ -95,8 +95,12 @@ class TReportDef {
   // Width of a text in the current font, inches; report texts repeat a lot
   // (companies, modes, amounts), so widths are kept per font.
   double measure(const TReportFont& f, const QString& s);
+  // Ascent of the current font, inches.
+  double ascent(const TReportFont& f);
+  void useFont(const TReportFont& f);
   QHash<QString, double> widths_;
   TReportFont widthsFont_;
+  double ascent_ = -1;
   std::vector<Column> columns_;
   size_t column_ = 0;  // the current column row
   void newPrinterPage();
