@@ -12,6 +12,7 @@
 #include "platform/db/field.h"
 #include "platform/report/report_system.h"
 #include "platform/ui/data_controls.h"
+#include "platform/ui/data_grid.h"
 #include "reports/commission/commission_select_dialog.h"
 #include "reports/commission/policy_commission_window.h"
 #include "reports/definitions/report_editor_window.h"
@@ -231,4 +232,18 @@ TEST_F(ReportEditorTest, ColumnsAddProposesTheNextNumberAndRefusesBadValues) {
   form->ReportListClick(report("CRPC")->child(0));
   ClickButton(form->EditBtn);
   EXPECT_EQ(dialogs.last(), "The Selected Item Is A Column\rSelect A Report Description And Retry");
+}
+
+TEST_F(ReportEditorTest, ColumnGridLayoutIsKept) {
+  open();
+  ASSERT_TRUE(form->SetPage(1));
+  const int col = form->ColumnGrid->ColumnOf("ColumnTitle1");
+  ASSERT_GE(col, 0);
+  form->ColumnGrid->setColumnWidth(col, 217);
+  form->Close();
+  form->Free();
+  form = nullptr;
+  open();
+  ASSERT_TRUE(form->SetPage(1));
+  EXPECT_EQ(form->ColumnGrid->columnWidth(form->ColumnGrid->ColumnOf("ColumnTitle1")), 217);
 }

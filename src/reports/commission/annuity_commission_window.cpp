@@ -111,6 +111,8 @@ bool TfmACommRpt::RunAnnuityReport(bool preview) {
     ReportSystem1.DefaultDest = rdPrinter;
     ReportSystem1.SystemSetups = ssAllowAll;
   }
+  // The printer chosen with Setup.
+  ReportSystem1.PrinterName = Printer.printerName();
   TotalAmount = 0;
   TotalCommission = 0;
   DepositCount = 0;

@@ -23,6 +23,7 @@
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/form_storage.h"
 #include "reports/report_controls.h"
 
 namespace {
@@ -357,6 +358,10 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
   top->addWidget(PageControl1);
   resize(760, 460);
 
+  FormStorage1 = new TFormStorage(this, QStringLiteral("ReportSetupWindow"));
+  FormStorage1->OnSavePlacement = [this] { ColumnGrid->SaveLayout(*FormStorage1, QStringLiteral("ColumnGrid")); };
+  FormStorage1->SetActive(true);
+
   connect(HideBtn, &QPushButton::clicked, ReportList, &QTreeWidget::collapseAll);
   connect(ShowBtn, &QPushButton::clicked, ReportList, &QTreeWidget::expandAll);
   connect(ReportList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) { ReportListClick(it); });
@@ -457,6 +462,7 @@ void TfmRptEdit::FormShow() {
                             {QStringLiteral("JustifyData"), QStringLiteral("JD")},
                             {QStringLiteral("TableName"), QStringLiteral("Table")},
                             {QStringLiteral("FieldName"), QStringLiteral("Field")}});
+    ColumnGrid->RestoreLayout(*FormStorage1, QStringLiteral("ColumnGrid"));
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);
   }

@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 class TDBEdit;
 class TDBGrid;
 class TRadioGroup;
+class TFormStorage;
 
 // Report id and description of one report (add or edit).
 class TfmRptTitleEdit : public TForm {
@@ -100,6 +101,9 @@ class TfmRptEdit : public TForm {
   QPushButton* ColAddBtn = nullptr;
   QPushButton* ColEditBtn = nullptr;
   QPushButton* ColDeleteBtn = nullptr;
+
+  // Placement and the column grid's layout (registry "ReportSetupWindow").
+  TFormStorage* FormStorage1 = nullptr;
 
   TTable HeadingTable;
   TTable ColumnTable;
