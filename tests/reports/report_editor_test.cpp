@@ -247,3 +247,18 @@ TEST_F(ReportEditorTest, ColumnGridLayoutIsKept) {
   ASSERT_TRUE(form->SetPage(1));
   EXPECT_EQ(form->ColumnGrid->columnWidth(form->ColumnGrid->ColumnOf("ColumnTitle1")), 217);
 }
+
+TEST_F(ReportEditorTest, DeleteReportInMaintainerMode) {
+  dir.write("sys/VORUZURU.INI", "");
+  open();
+  form->ReportListClick(report("CRPO")->child(2));  // a column of the report: its report goes
+  dialogs.answer(mrNo);
+  ClickButton(form->DeleteBtn);
+  EXPECT_TRUE(report("CRPO"));
+  dialogs.answer(mrYes);
+  ClickButton(form->DeleteBtn);
+  EXPECT_EQ(dialogs.last(), "Delete Selected\rAre You Sure?");
+  EXPECT_FALSE(report("CRPO"));
+  EXPECT_TRUE(report("CRPC"));
+  EXPECT_EQ(count("dbSYS", "REPORT"), 1);
+}
