@@ -19,6 +19,7 @@
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
 #include "products/product_commands.h"
+#include "reports/report_commands.h"
 
 int main(int argc, char** argv) {
   CorvantaApplication app(argc, argv);
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
+      RegisterReportCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

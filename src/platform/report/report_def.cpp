@@ -30,6 +30,7 @@ TReportDef::TReportDef(const QString& databaseName, const QString& reportId, QPr
   DBreport1.setReadOnly(true);
   DBreport1.Open();
   DBreport1.SetRange({reportId}, {reportId});
+  loadColumns();
   DBreport1.First();
 
   // Margins are single-precision values; pixels come from double(m) * dpi.
@@ -59,6 +60,30 @@ TReportDef::TReportDef(const QString& databaseName, const QString& reportId, QPr
   ComputePageLayout();
   CurrentX = marginLeft();
   CurrentY = marginTop();
+}
+
+void TReportDef::loadColumns() {
+  columns_.clear();
+  auto text = [this](const char* f) { return DBreport1.FieldByName(QLatin1String(f))->AsString(); };
+  for (DBreport1.First(); !DBreport1.Eof(); DBreport1.Next()) {
+    Column c;
+    c.width = DBreport1.FieldByName(QStringLiteral("ColumnWidth"))->AsInteger();
+    c.title1 = text("ColumnTitle1");
+    c.justification1 = text("Justification1");
+    c.title2 = text("ColumnTitle2");
+    c.justification2 = text("Justification2");
+    c.justifyData = text("JustifyData");
+    columns_.push_back(std::move(c));
+  }
+  column_ = 0;
+}
+
+const QString& TReportDef::Column::alignment(const QString& field) const {
+  static const QString none;
+  if (field.compare(QLatin1String("JustifyData"), Qt::CaseInsensitive) == 0) return justifyData;
+  if (field.compare(QLatin1String("Justification1"), Qt::CaseInsensitive) == 0) return justification1;
+  if (field.compare(QLatin1String("Justification2"), Qt::CaseInsensitive) == 0) return justification2;
+  return none;
 }
 
 TReportDef::~TReportDef() {
@@ -122,6 +147,8 @@ void TReportDef::BeginDoc() {
 void TReportDef::newPrinterPage() {
   if (!printing_) BeginDoc();
   pages_.pages.emplace_back();
+  // A full page of columns: room for its texts without growing by steps.
+  pages_.pages.back().items.reserve(size_t(std::max(1, LinesPerPage)) * std::max<size_t>(1, columns_.size()));
 }
 
 void TReportDef::EndDoc() {
@@ -143,7 +170,28 @@ void TReportDef::Abort() {
   pages_.clear();
 }
 
-void TReportDef::text(int x, int y, const QString& s, const QRect& clip) {
+void TReportDef::useFont(const TReportFont& f) {
+  if (f == widthsFont_ && ascent_ >= 0) return;
+  widths_.clear();
+  widthsFont_ = f;
+  ascent_ = ReportMetrics::ascent(f);
+}
+
+double TReportDef::ascent(const TReportFont& f) {
+  useFont(f);
+  return ascent_;
+}
+
+double TReportDef::measure(const TReportFont& f, const QString& s) {
+  useFont(f);
+  auto it = widths_.constFind(s);
+  if (it != widths_.constEnd()) return *it;
+  const double w = ReportMetrics::textWidth(f, s);
+  if (widths_.size() < 20000) widths_.insert(s, w);
+  return w;
+}
+
+void TReportDef::text(int x, int y, const QString& s, const QRect& clip, double width) {
   if (s.isEmpty() || aborted_) return;
   if (pages_.pages.empty()) pages_.pages.emplace_back();
   const TReportFont f = font();
@@ -151,8 +199,8 @@ void TReportDef::text(int x, int y, const QString& s, const QRect& clip) {
   it.kind = TDisplayItemKind::Text;
   it.x = double(x) / XResolution;
   it.y = double(y) / YResolution;
-  it.x2 = it.x + ReportMetrics::textWidth(f, s);
-  it.baseline = it.y + ReportMetrics::ascent(f);
+  it.x2 = it.x + (width >= 0 ? width : measure(f, s));
+  it.baseline = it.y + ascent(f);
   it.text = s;
   it.font = f;
   if (!clip.isNull())
@@ -208,11 +256,12 @@ int TReportDef::PrintHeader(int y) {
   MeasureCharCell();
   ComputePageLayout();
   CurrentX = marginLeft();
-  for (DBreport1.First(); !DBreport1.Eof(); DBreport1.Next()) {
-    const int w = DBreport1.FieldByName(QStringLiteral("ColumnWidth"))->AsInteger() * CharWidth;
-    DrawAligned(QStringLiteral("Justification1"), DBreport1.FieldByName(QStringLiteral("ColumnTitle1"))->AsString(),
+  for (column_ = 0; column_ < columns_.size(); ++column_) {
+    const Column& c = columns_[column_];
+    const int w = c.width * CharWidth;
+    drawAligned(c.justification1, c.title1,
                 QRect(QPoint(CurrentX, CurrentY), QPoint(CurrentX + w - 1, CurrentY + LineHeight - 1)));
-    DrawAligned(QStringLiteral("Justification2"), DBreport1.FieldByName(QStringLiteral("ColumnTitle2"))->AsString(),
+    drawAligned(c.justification2, c.title2,
                 QRect(QPoint(CurrentX, CurrentY + LineHeight), QPoint(CurrentX + w - 1, CurrentY + 2 * LineHeight - 1)));
     if (!aborted_) {
       if (pages_.pages.empty()) pages_.pages.emplace_back();
@@ -227,22 +276,22 @@ int TReportDef::PrintHeader(int y) {
     CurrentX += w + CharWidth;
     QCoreApplication::processEvents();
   }
+  column_ = 0;
   LineNo += 3;
   CurrentY += 3 * LineHeight;
   return CurrentY;
 }
 
 int TReportDef::PrintRow(const QStringList& values) {
-  DBreport1.First();
   CurrentX = marginLeft();
-  for (const QString& v : values) {
-    if (DBreport1.Eof()) break;
-    const int w = DBreport1.FieldByName(QStringLiteral("ColumnWidth"))->AsInteger();
-    DrawAligned(QStringLiteral("JustifyData"), v,
-                QRect(QPoint(CurrentX, CurrentY), QPoint(CurrentX + w * CharWidth - 1, CurrentY + LineHeight - 1)));
-    CurrentX += (w + 1) * CharWidth;
-    DBreport1.Next();
+  const size_t n = std::min(size_t(values.size()), columns_.size());
+  for (column_ = 0; column_ < n; ++column_) {
+    const Column& c = columns_[column_];
+    drawAligned(c.justifyData, values[qsizetype(column_)],
+                QRect(QPoint(CurrentX, CurrentY), QPoint(CurrentX + c.width * CharWidth - 1, CurrentY + LineHeight - 1)));
+    CurrentX += (c.width + 1) * CharWidth;
   }
+  column_ = 0;
   NewLine();
   return CurrentY;
 }
@@ -262,9 +311,19 @@ void TReportDef::NewLine() {
 }
 
 void TReportDef::DrawAligned(const QString& alignmentField, const QString& s, const QRect& cell) {
-  const QString a = DBreport1.FieldByName(alignmentField)->AsString();
-  const int w = int(std::lround(ReportMetrics::textWidth(font(), s) * XResolution));
-  if (a == QLatin1String("L")) text(cell.left(), cell.top(), s, cell);
-  else if (a == QLatin1String("C")) text(cell.left() + (cell.right() + 1 - cell.left()) / 2 - w / 2, cell.top(), s, cell);
-  else if (a == QLatin1String("R")) text(cell.right() + 1 - w, cell.top(), s, cell);
+  if (column_ >= columns_.size()) return;
+  drawAligned(columns_[column_].alignment(alignmentField), s, cell);
+}
+
+void TReportDef::drawAligned(const QString& a, const QString& s, const QRect& cell) {
+  if (s.isEmpty()) return;
+  if (a == QLatin1String("L")) {
+    text(cell.left(), cell.top(), s, cell);
+    return;
+  }
+  if (a != QLatin1String("C") && a != QLatin1String("R")) return;
+  const double inches = measure(font(), s);
+  const int w = int(std::lround(inches * XResolution));
+  if (a == QLatin1String("C")) text(cell.left() + (cell.right() + 1 - cell.left()) / 2 - w / 2, cell.top(), s, cell, inches);
+  else text(cell.right() + 1 - w, cell.top(), s, cell, inches);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QRect>
 #include <QStringList>
 #include <memory>
@@ -82,9 +83,30 @@ class TReportDef {
   TTable DBreport1;
 
  private:
+  // The column rows, read once at creation: a row's lines go through them
+  // without moving the REPORT1 table.
+  struct Column {
+    int width = 0;
+    QString title1, justification1, title2, justification2, justifyData;
+    const QString& alignment(const QString& field) const;
+  };
+  void loadColumns();
+  void drawAligned(const QString& alignment, const QString& text, const QRect& cell);
+  // Width of a text in the current font, inches; report texts repeat a lot
+  // (companies, modes, amounts), so widths are kept per font.
+  double measure(const TReportFont& f, const QString& s);
+  // Ascent of the current font, inches.
+  double ascent(const TReportFont& f);
+  void useFont(const TReportFont& f);
+  QHash<QString, double> widths_;
+  TReportFont widthsFont_;
+  double ascent_ = -1;
+  std::vector<Column> columns_;
+  size_t column_ = 0;  // the current column row
   void newPrinterPage();
   TReportFont font() const;
-  void text(int x, int y, const QString& s, const QRect& clip);
+  // width: the text's width in inches when already measured, else < 0.
+  void text(int x, int y, const QString& s, const QRect& clip, double width = -1);
   int marginTop() const { return InchesToPixels(TopMargin, YResolution); }
   int marginBottom() const { return InchesToPixels(BottomMargin, YResolution); }
   int marginLeft() const { return InchesToPixels(LeftMargin, XResolution); }

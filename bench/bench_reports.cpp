@@ -1,0 +1,219 @@
+// Speed of the policy commission report for one agent and month over 50,000
+// policies: Process (the join, the scratch table and its month filter) and
+// the printout through the column printer, against raw sqlite3 reading the
+// same joined rows. The last line printed is report_ratio=<x>.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "core/schema/catalogue.h"
+#include "core/schema/create_tables.h"
+#include "core/startup/install_layout.h"
+#include "platform/db/database.h"
+#include "platform/report/report_def.h"
+#include "platform/report/report_system.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form.h"
+#include "reports/commission/policy_commission_window.h"
+
+namespace {
+
+constexpr int kPolicies = 50000;
+
+class QuietDialogs : public DialogService {
+ public:
+  int messageDlg(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons, int) override { return mrOk; }
+  bool inputQuery(const QString&, const QString&, QString&) override { return false; }
+};
+
+struct Fixture {
+  QTemporaryDir dir;
+  QString data;
+
+  Fixture() {
+    const QString sys = dir.path() + QStringLiteral("/sys");
+    data = dir.path() + QStringLiteral("/data");
+    const QString priv = dir.path() + QStringLiteral("/priv");
+    QDir().mkpath(sys);
+    QDir().mkpath(data);
+    QDir().mkpath(priv);
+    Session.AddAlias(QStringLiteral("dbSYS"), sys);
+    Session.AddAlias(QStringLiteral("dbKLDS"), data);
+    Session.setPrivateDir(priv);
+    InstallSystemTables(sys);
+    for (const char* t : {"LCLIENT", "POLICY", "PCOMM", "COMAGENT", "COMPANY"}) {
+      schema::CreateResult r;
+      schema::EnsureTable(QStringLiteral("dbKLDS"), *schema::FindTableDef(QLatin1String(t)), r);
+    }
+    exec("COMAGENT", "INSERT INTO COMAGENT (Name) VALUES ('Smith')");
+    exec("COMPANY", "INSERT INTO COMPANY (Name) VALUES ('Acme Life'),('Beta Insurance'),('Zeta Mutual')");
+    const char* companies[] = {"Acme Life", "Beta Insurance", "Zeta Mutual"};
+    const char* modes[] = {"Monthly", "Quarterly", "Annual", "Bank Draft", "Semi-Annual"};
+    fill("LCLIENT", "INSERT INTO LCLIENT (ClientID,DependentID,FirstName,MI,LastName,EnableGroup) VALUES (?,0,?,'Q',?,0)",
+         [&](sqlite3_stmt* st, int i) {
+           sqlite3_bind_int(st, 1, i);
+           sqlite3_bind_text(st, 2, "John", -1, SQLITE_STATIC);
+           sqlite3_bind_text(st, 3, QByteArray("Public").append(QByteArray::number(i)).constData(), -1, SQLITE_TRANSIENT);
+         });
+    fill("POLICY",
+         "INSERT INTO POLICY (ClientID,DependentID,SequenceNo,Number,Company,PlanName,ProductType,ModalPremium,"
+         "AnnualPremium,AddlSum,LumpSum,Mode,Cancelled,AppDate,IssueDate,Commission) "
+         "VALUES (?,0,1,?,?,'Gold','Term',?,?,?,0,?,0,?,?,1)",
+         [&](sqlite3_stmt* st, int i) {
+           const QDate issue = QDate(1995, 1, 1).addDays((i * 37) % 3400);
+           sqlite3_bind_int(st, 1, i);
+           sqlite3_bind_text(st, 2, QByteArray("P").append(QByteArray::number(i)).constData(), -1, SQLITE_TRANSIENT);
+           sqlite3_bind_text(st, 3, companies[i % 3], -1, SQLITE_STATIC);
+           sqlite3_bind_double(st, 4, 50 + i % 400);
+           sqlite3_bind_double(st, 5, (50 + i % 400) * 12.0);
+           sqlite3_bind_double(st, 6, i % 7 == 0 ? 1000 : 0);
+           sqlite3_bind_text(st, 7, modes[i % 5], -1, SQLITE_STATIC);
+           sqlite3_bind_text(st, 8, issue.addDays(-20).toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+           sqlite3_bind_text(st, 9, issue.toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+         });
+    fill("PCOMM",
+         "INSERT INTO PCOMM (ClientID,DependentID,SequenceNo,Agent,Split,C_y1,C_y2,C_y3,C_y10plus,AddlSumPct,"
+         "Annualize,AdvanceRate,FlatRate,Override) VALUES (?,0,1,'Smith',?,50,10,5,2,5,?,75,0,0)",
+         [&](sqlite3_stmt* st, int i) {
+           sqlite3_bind_int(st, 1, i);
+           sqlite3_bind_double(st, 2, i % 3 == 0 ? 50 : 100);
+           sqlite3_bind_int(st, 3, i % 2);
+         });
+  }
+
+  sqlite3* open(const char* table) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QStringLiteral("%1/%2.DB").arg(data, QLatin1String(table)).toUtf8().constData(), &db);
+    return db;
+  }
+  void exec(const char* table, const char* sql) {
+    sqlite3* db = open(table);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  template <class F>
+  void fill(const char* table, const char* sql, F bind) {
+    sqlite3* db = open(table);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    for (int i = 1; i <= kPolicies; ++i) {
+      bind(st, i);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// The report as the user runs it: Process, then the printout (recorded, no
+// printer). Returns the number of printed pages.
+qint64 runReport() {
+  auto* form = CreateForm<TfmCommRpt>(nullptr);
+  form->show();
+  form->CommissionDateEdit->setDate(QDate(2004, 6, 15));
+  form->AgentList->setCurrentIndex(0);
+  form->CompanyList->selectAll();
+  form->ProcessBtnClick();
+  TReportDef def(QStringLiteral("dbSYS"), form->CurrentReportId());
+  def.HeaderLine2 = form->ReportTitleText();
+  commission::TPolicyCommissionLines lines(form->CommissionDate(), false);
+  def.BeginDoc();
+  def.PrintHeader(0);
+  form->ForEachPolicy(lines, [&](const std::vector<QStringList>& policy) {
+    for (const QStringList& l : policy) def.PrintRow(l);
+    return true;
+  });
+  def.SkipLines(1);
+  def.PrintRow(lines.AddTotalsRow(form->QueryRpt.RecordCount()));
+  const qint64 pages = def.Pages().pageCount();
+  form->Close();
+  form->Free();
+  return pages;
+}
+
+// The same joined rows read by raw sqlite3 calls.
+qint64 runRaw() {
+  Fixture& f = fixture();
+  sqlite3* db = nullptr;
+  sqlite3_open((f.data + QStringLiteral("/PCOMM.DB")).toUtf8().constData(), &db);
+  sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/POLICY.DB")).toUtf8() + "' AS P").constData(), nullptr,
+               nullptr, nullptr);
+  sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/LCLIENT.DB")).toUtf8() + "' AS L").constData(), nullptr,
+               nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT A.*, B.*, C.FirstName, C.MI, C.LastName FROM PCOMM A JOIN P.POLICY B ON "
+                     "A.ClientID=B.ClientID AND A.DependentID=B.DependentID AND A.SequenceNo=B.SequenceNo "
+                     "LEFT JOIN L.LCLIENT C ON C.ClientID=B.ClientID AND C.DependentID=B.DependentID "
+                     "WHERE A.Agent='Smith' AND B.Commission=1 AND B.Cancelled=0 AND B.IssueDate IS NOT NULL "
+                     "AND B.IssueDate < '2004-06-15' ORDER BY A.Agent,B.Company,B.ProductType,B.IssueDate",
+                     -1, &st, nullptr);
+  qint64 sum = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c) {
+      if (sqlite3_column_type(st, c) == SQLITE_TEXT) sum += sqlite3_column_bytes(st, c);
+      else sum += qint64(sqlite3_column_double(st, c));
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return sum;
+}
+
+void BM_PolicyCommissionReport(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(runReport());
+}
+BENCHMARK(BM_PolicyCommissionReport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RawJoin(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(runRaw());
+}
+BENCHMARK(BM_RawJoin)->Unit(benchmark::kMillisecond);
+
+double timeOf(qint64 (*fn)()) {
+  QElapsedTimer t;
+  t.start();
+  benchmark::DoNotOptimize(fn());
+  return double(t.nsecsElapsed());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QuietDialogs quiet;
+  setDialogService(&quiet);
+  // The selection dialog keeps every row.
+  setModalHandler([](TForm&) { return int(mrOk); });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fixture();
+  double report = 1e18, raw = 1e18;
+  for (int i = 0; i < 3; ++i) {
+    report = std::min(report, timeOf(runReport));
+    raw = std::min(raw, timeOf(runRaw));
+  }
+  std::printf("report_ratio=%.2f\n", report / raw);
+  return 0;
+}

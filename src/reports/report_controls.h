@@ -1,0 +1,57 @@
+// Small controls shared by the report windows: a radio group with an item
+// index, and helpers that give a control its component name and its caption
+// as accessible name.
+#pragma once
+
+#include <QGroupBox>
+#include <QStringList>
+#include <functional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QRadioButton;
+class QWidget;
+
+// A titled group of radio buttons, one per item; ItemIndex is the checked
+// one (-1 none). Changing it emits changed().
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  TRadioGroup(const QString& name, const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  QStringList Items;
+  QRadioButton* Button(int index) const;
+  // The checked item's text, or "" when none is checked.
+  QString Text() const;
+
+ signals:
+  void changed(int index);
+
+ private:
+  QButtonGroup* group_ = nullptr;
+};
+
+// Sets a control's objectName and accessibleName; returns it.
+template <class W>
+W* Named(W* w, const QString& name, const QString& caption) {
+  w->setObjectName(name);
+  QString a = caption;
+  a.remove(QLatin1Char('&'));
+  w->setAccessibleName(a.trimmed());
+  return w;
+}
+
+// A label for a control (its buddy), named "<control>Label".
+QLabel* CaptionFor(QWidget* control, const QString& caption, QWidget* parent);
+
+class TReportSystem;
+class TReportWriter;
+
+// The page set-up the code-driven reports share: landscape, the margins
+// (inches), the title, the status texts and a maximized preview at 100 per
+// cent, with the page header and body events.
+void SetupLandscapeReport(TReportSystem& r, const QString& title, double left, double top, double right,
+                          double bottom, std::function<void(TReportWriter&)> header,
+                          std::function<void(TReportWriter&)> body);
