@@ -20,7 +20,11 @@
 #include <QToolButton>
 #include <stdexcept>
 
+#include "core/login/login_dialog.h"
+#include "core/login/user_config.h"
+#include "core/main/app_lock.h"
 #include "core/main/calculator_dialog.h"
+#include "core/main/event_reminder.h"
 #include "core/schema/table_create_window.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
@@ -148,6 +152,11 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   };
   FormStorage1->SetActive(true);
 
+  Reminder = new TEventReminder(*this);
+  RefreshEventReminder = [this] { Reminder->RefreshEventReminder(); };
+  AppLock = new TAppLock(*this);
+  LoginDialog = [this](int tag) { return RunLoginDialog(State, tag); };
+
   wireCoreCommands();
   EnableMainMenus(false);
   resize(900, 640);
@@ -165,6 +174,8 @@ TfmMain::~TfmMain() {
 bool TfmMain::FormCreate() {
   if (!FirstHalf(State, this)) return false;
   applyHintDelays();
+  // The user folder resolved for a terminal-server user.
+  StatusPanels[2]->setText(State.ResolvedUserFolder);
   return true;
 }
 
@@ -476,6 +487,7 @@ void TfmMain::wireCoreCommands() {
     State.AudibleReminder = Item(QStringLiteral("EnableAudibleNotification1"))->isChecked() ? 1 : 0;
   });
   own("Lock1", [this] { Lock1Click(); });
+  own("ChangeDatabase1", [this] { ChangeConfigurationFile(State, this); });
 
   RegisterModal(QStringLiteral("WindowsCalculator1"),
                 [](QWidget* owner) -> TForm* { return CreateForm<TfmCalculator>(owner); });
@@ -520,10 +532,7 @@ void TfmMain::RefreshInterval1Click() {
   EventReminderTimer->SetEnabled(wasEnabled);
 }
 
-void TfmMain::Lock1Click() {
-  showMinimized();
-  State.Locked = 1;
-}
+void TfmMain::Lock1Click() { AppLock->Lock1Click(); }
 
 // --- Menus, start-up and shutdown -------------------------------------------
 
@@ -550,6 +559,8 @@ void TfmMain::SystemInitializationTimerTimer() {
     close();  // no exit confirmation yet
     return;
   }
+  // A restore after a lock asks for a login again.
+  if (LoginsInUse()) AppLock->InstallRestoreRelogin();
   StartupContinuation();
 }
 
@@ -606,6 +617,9 @@ void TfmMain::closeEvent(QCloseEvent* e) {
   }
   FormClose();
   e->accept();
+  // The program ends with its frame: windows outside it (help) close too.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && !w->parentWidget()) w->close();
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
