@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QSplitter>
@@ -71,32 +72,54 @@ const TCommandDef* commandDef(const QString& item) {
   return nullptr;
 }
 
-// Pictures for the tool buttons from the style's own set.
-QStyle::StandardPixmap buttonPicture(const QString& name) {
-  static const QHash<QString, QStyle::StandardPixmap> pics = {
-      {"ClientsEditSBtn", QStyle::SP_DirHomeIcon},
-      {"ProductSBtn", QStyle::SP_FileDialogDetailedView},
-      {"ContactManagerSBtn", QStyle::SP_FileDialogInfoView},
-      {"ProductTrackingSBtn", QStyle::SP_FileDialogContentsView},
-      {"MassMailEditSBtn", QStyle::SP_DirOpenIcon},
-      {"ImagingSBtn", QStyle::SP_DesktopIcon},
-      {"AnoteSBtn", QStyle::SP_FileIcon},
-      {"ReportCenterSBtn", QStyle::SP_FileDialogListView},
-      {"CRDSBtn", QStyle::SP_DialogApplyButton},
-      {"WordProcessingSBtn", QStyle::SP_FileDialogNewFolder},
-      {"QuickDialSBtn", QStyle::SP_DriveNetIcon},
-      {"ClientListSBtn", QStyle::SP_FileDialogStart},
-      {"LabelStylesSBtn", QStyle::SP_ToolBarHorizontalExtensionButton},
-      {"EnvelopeStyleSBtn", QStyle::SP_ToolBarVerticalExtensionButton},
-      {"PrinterSetupSBtn", QStyle::SP_ComputerIcon},
-      {"ZipCodeSBtn", QStyle::SP_DriveHDIcon},
-      {"WinCalcSBtn", QStyle::SP_DialogYesButton},
-      {"BackupSBtn", QStyle::SP_DialogSaveButton},
-      {"TopicSearchSBtn", QStyle::SP_MessageBoxQuestion},
-      {"HelpContentsSBtn", QStyle::SP_DialogHelpButton},
-      {"ExitSBtn", QStyle::SP_DialogCloseButton},
+// The tool buttons' pictures: the desktop theme's icon for the command
+// where the theme has one, else a badge with a short sign of the command.
+QIcon buttonPicture(const QString& name) {
+  struct Pic {
+    const char* theme;
+    const char* badge;
+    QRgb colour;
   };
-  return pics.value(name, QStyle::SP_FileIcon);
+  static const QHash<QString, Pic> pics = {
+      {"ClientsEditSBtn", {"x-office-address-book", "Cl", 0x1f5fa8}},
+      {"ProductSBtn", {"x-office-spreadsheet", "Pr", 0x2e7d32}},
+      {"ContactManagerSBtn", {"x-office-calendar", "Ca", 0xc62828}},
+      {"ProductTrackingSBtn", {"edit-find", "Tr", 0x6a1b9a}},
+      {"MassMailEditSBtn", {"mail-send", "MM", 0x00838f}},
+      {"ImagingSBtn", {"image-x-generic", "Im", 0x5d4037}},
+      {"AnoteSBtn", {"accessories-text-editor", "No", 0xef6c00}},
+      {"ReportCenterSBtn", {"x-office-presentation", "Rc", 0x283593}},
+      {"CRDSBtn", {"wallet-open", "$", 0x2e7d32}},
+      {"WordProcessingSBtn", {"x-office-document", "W", 0x1565c0}},
+      {"QuickDialSBtn", {"call-start", "Tel", 0x00695c}},
+      {"ClientListSBtn", {"view-list-text", "Li", 0x455a64}},
+      {"LabelStylesSBtn", {"", "Lbl", 0x8d6e63}},
+      {"EnvelopeStyleSBtn", {"mail-message-new", "Env", 0x8d6e63}},
+      {"PrinterSetupSBtn", {"document-print", "Prt", 0x37474f}},
+      {"ZipCodeSBtn", {"mark-location", "Zip", 0xad1457}},
+      {"WinCalcSBtn", {"accessories-calculator", "+-", 0x424242}},
+      {"BackupSBtn", {"document-save", "Bak", 0x1b5e20}},
+      {"TopicSearchSBtn", {"system-search", "?", 0x0277bd}},
+      {"HelpContentsSBtn", {"help-contents", "H", 0x0277bd}},
+      {"ExitSBtn", {"application-exit", "X", 0xb71c1c}},
+  };
+  const Pic pic = pics.value(name, Pic{"", "", 0x607d8b});
+  if (*pic.theme && QIcon::hasThemeIcon(QLatin1String(pic.theme))) return QIcon::fromTheme(QLatin1String(pic.theme));
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(pic.colour));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+  p.setPen(Qt::white);
+  QFont f(QStringLiteral("Liberation Sans"));
+  f.setBold(true);
+  f.setPixelSize(qstrlen(pic.badge) > 2 ? 12 : 16);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QLatin1String(pic.badge));
+  p.end();
+  return QIcon(pm);
 }
 
 // Path of a file in a folder, matched regardless of letter case.
@@ -272,12 +295,14 @@ void TfmMain::buildToolPanel() {
     auto* b = new QToolButton(ToolPanel);
     b->setObjectName(bname);
     b->setAutoRaise(true);
-    b->setIcon(style()->standardIcon(buttonPicture(bname)));
+    b->setIcon(buttonPicture(bname));
     b->setIconSize(QSize(18, 18));
     const TCommandDef* c = commandDef(buttonItem_.value(bname));
     if (c) {
       b->setToolTip(QString::fromLatin1(c->buttonHint));
       b->setStatusTip(QString::fromLatin1(c->buttonHint));
+      // A screen reader names the button by its hint.
+      b->setAccessibleName(QString::fromLatin1(c->buttonHint));
       SetObjectTag(b, c->tag);
       const QString item = QLatin1String(c->name);
       connect(b, &QToolButton::clicked, this, [this, b, item] { Click(item, ObjectTag(b)); });
@@ -446,9 +471,7 @@ void TfmMain::wireCoreCommands() {
   own("VendorHomePage1", [this] { OpenExternal(QString::fromLatin1(kVendorHomePage)); });
   own("ReportCenterOnlineHelp1", [this] { OpenExternal(QString::fromLatin1(kReportCenterHelpPage)); });
   own("Contents1", [] { ShowHelpContext(0); });
-  // The help viewer has no search dialog of its own: the contents page
-  // carries the topic index.
-  own("TopicSearch1", [] { ShowHelpContext(0); });
+  own("TopicSearch1", [] { ShowHelpSearch(QString()); });
   own("HowToUseHelp1", [] {
     QTextBrowser* w = HelpWindow();
     w->setHtml(QStringLiteral(
