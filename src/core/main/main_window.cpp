@@ -10,10 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPointer>
-#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -26,6 +24,7 @@
 #include "core/main/app_lock.h"
 #include "core/main/calculator_dialog.h"
 #include "core/main/event_reminder.h"
+#include "core/main/printer_setup_dialog.h"
 #include "core/schema/table_create_window.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
@@ -493,11 +492,6 @@ void TfmMain::wireCoreCommands() {
         x += sz.width();
       }
   });
-  own("PrinterSetup1", [this] {
-    static QPrinter printer(QPrinter::HighResolution);
-    QPageSetupDialog dlg(&printer, this);
-    dlg.exec();
-  });
   own("SetPopupHintDelay1", [this] { HintPausePrompt(false); });
   own("SetPopupHintHidePause1", [this] { HintPausePrompt(true); });
   own("RefreshInterval1", [this] { RefreshInterval1Click(); });
@@ -512,6 +506,9 @@ void TfmMain::wireCoreCommands() {
   own("Lock1", [this] { Lock1Click(); });
   own("ChangeDatabase1", [this] { ChangeConfigurationFile(State, this); });
 
+  // The one printer every printout uses.
+  RegisterModal(QStringLiteral("PrinterSetup1"),
+                [](QWidget* owner) -> TForm* { return CreateForm<TfmPrinterSetup>(owner); });
   RegisterModal(QStringLiteral("WindowsCalculator1"),
                 [](QWidget* owner) -> TForm* { return CreateForm<TfmCalculator>(owner); });
   RegisterModal(QStringLiteral("CreateTables1"), [this](QWidget* owner) -> TForm* {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QPushButton>
 #include <QListWidget>
 #include <QKeyEvent>
 #include <QTextBrowser>
@@ -17,6 +19,8 @@
 #include "core/login/login_dialog.h"
 #include "core/login/user_config.h"
 #include "core/main/main_window.h"
+#include "core/main/printer_setup_dialog.h"
+#include "platform/win/printer.h"
 #include "core/startup/install_layout.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
@@ -107,6 +111,39 @@ TEST_F(HelpAndButtonsTest, ToolButtonsAreNamedByTheirHintAndHavePictures) {
     EXPECT_FALSE(b->icon().isNull()) << name.toStdString();
   }
   EXPECT_EQ(main->Button(QStringLiteral("WinCalcSBtn"))->accessibleName(), QStringLiteral("Calculator"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelpAndButtonsTest, PrinterSetupChoosesThePrinterEveryPrintoutUses) {
+  main->StartupContinuation();
+  SetProgramPrinterName(QStringLiteral("Office Laser"));
+  TModalScript modal;
+  QStringList shown;
+  modal.expect<TfmPrinterSetup>([&shown](TfmPrinterSetup& f) {
+    EXPECT_EQ(f.Caption(), QStringLiteral("Printer Setup"));
+    for (int i = 0; i < f.PrinterCombo->count(); ++i) shown << f.PrinterCombo->itemText(i);
+    EXPECT_EQ(f.PrinterCombo->currentText(), QStringLiteral("Office Laser"));  // the choice in force
+    f.PrinterCombo->setCurrentIndex(0);
+    ClickButton(f.OKBtn);
+    return int(mrOk);
+  });
+  ClickButton(main->Button(QStringLiteral("PrinterSetupSBtn")));
+  EXPECT_EQ(modal.pending(), 0);
+  EXPECT_EQ(shown.first(), QStringLiteral("(Default printer)"));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Office Laser")));
+  EXPECT_TRUE(ProgramPrinterName().isEmpty());
+
+  // Cancel keeps the printer in force; the report engine prints to it.
+  SetProgramPrinterName(QStringLiteral("Office Laser"));
+  modal.answer(mrCancel);
+  main->Item(QStringLiteral("PrinterSetup1"))->trigger();
+  EXPECT_EQ(ProgramPrinterName(), QStringLiteral("Office Laser"));
+  EXPECT_EQ(JobPrinterName(), QStringLiteral("Office Laser"));
+  EXPECT_EQ(JobPrinterName(QStringLiteral("Front Desk")), QStringLiteral("Front Desk"));  // one job elsewhere
+  SetProgramPrinterName(QString());
 }
 
 }  // namespace
