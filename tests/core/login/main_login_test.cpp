@@ -46,6 +46,13 @@ class MainLoginTest : public LoginFixture {
     ASSERT_TRUE(main->FormCreate());
     main->SystemInitializationTimerTimer();
   }
+  // Shows the frame whose start-up the test ran already (its first showing
+  // would start it again).
+  void showFrame() {
+    main->show();
+    main->SystemInitializationTimer->SetEnabled(false);
+    settle();
+  }
   // Queues a login dialog step: tries in order until one is accepted.
   void expectLogin(std::vector<std::pair<QString, QString>> tries, QStringList* said = nullptr) {
     modal.expect<TfmLoginDlg>([this, tries, said](TfmLoginDlg& f) {
@@ -129,8 +136,7 @@ TEST_F(MainLoginTest, LockAsksForALoginOnRestoreAndOnlyAnAcceptedOneUnlocks) {
   setStartup("Directories", "User", makeUserFolder(QStringLiteral("user")));
   expectLogin({{"Ann", "Secret"}});
   start();
-  main->show();
-  settle();
+  showFrame();
 
   main->Item(QStringLiteral("Lock1"))->trigger();
   settle();
@@ -170,8 +176,7 @@ TEST_F(MainLoginTest, LockWithoutLoginsOnlyMinimises) {
   setStartup("Directories", "User", makeUserFolder(QStringLiteral("user")));
   start();
   ASSERT_TRUE(main->StartupComplete());
-  main->show();
-  settle();
+  showFrame();
   main->Item(QStringLiteral("Lock1"))->trigger();
   settle();
   EXPECT_TRUE(main->isMinimized());
@@ -283,8 +288,7 @@ TEST_F(ReminderTest, DueEventsShowInTheStatusBarAndClicksStepThroughThem) {
   addActivity(1, 0, "Yesterday", today.addDays(-1), QTime(14, 20));
   start();
   ASSERT_TRUE(main->StartupComplete());
-  main->show();
-  settle();
+  showFrame();
   main->Reminder->Now = [this] { return QDateTime(today, QTime(14, 30)); };
   EXPECT_FALSE(main->StatusBar1->isVisible());
   EXPECT_EQ(main->EventReminderTimer->Interval(), 30000);
@@ -340,8 +344,7 @@ TEST_F(ReminderTest, PollsAcrossMidnightAskForTheDayAfterMidnight) {
   addActivity(1, 0, "Tonight", today, QTime(23, 50));
   addActivity(2, 0, "Early tomorrow", today.addDays(1), QTime(0, 20));
   start();
-  main->show();
-  settle();
+  showFrame();
   main->Reminder->Now = [this] { return QDateTime(today, QTime(23, 30)); };
   main->Reminder->RefreshEventReminder();
   EXPECT_EQ(main->StatusBar1->toolTip(), QStringLiteral("1 Events Pending"));
