@@ -369,11 +369,14 @@ TEST_F(MainLoginTest, FreshStartsReachTheFrame) {
     bool dstIni;
     bool userIni;
     const char* userValue;
+    const char* warning;
   };
   const Case cases[] = {
-      {"no DSTSETUP.INI", 0, false, true, nullptr},
-      {"ZOZUV.INI deleted", 0, true, false, nullptr},
-      {"new terminal-server user", 5, false, false, "%username%"},
+      {"no DSTSETUP.INI", 0, false, true, nullptr, nullptr},
+      {"ZOZUV.INI deleted", 0, true, false, nullptr, nullptr},
+      {"new terminal-server user", 5, false, false, "%username%", nullptr},
+      // No folder of the user's yet: the settings file cannot be written.
+      {"user without a folder", 5, false, false, "%username%/cfg", "ERROR Creating ZOZUV.INI"},
   };
   InstallSystemTables(home);
   const QString work = tmp.mkdir(QStringLiteral("work"));
@@ -408,9 +411,14 @@ TEST_F(MainLoginTest, FreshStartsReachTheFrame) {
     dialogs.clear();
     start();
     EXPECT_TRUE(main->StartupComplete());
-    EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
+    if (c.warning)
+      EXPECT_EQ(dialogs.texts(), QStringList{QString::fromLatin1(c.warning)});
+    else
+      EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
     EXPECT_TRUE(main->State.DSTDB.Connected());
-    if (c.userValue) {
+    if (c.warning) {
+      EXPECT_EQ(main->State.DB1.Directory(), work);
+    } else if (c.userValue) {
       EXPECT_EQ(main->State.DSTDB.Directory(), base);
       EXPECT_EQ(main->StatusPanels[2]->text().toStdString(), (base + QStringLiteral("/zed")).toStdString());
       EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/zed/ZOZUV.INI")));
