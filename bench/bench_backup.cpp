@@ -1,189 +1,241 @@
-// Archives about 200 MB of mixed generated files with compression and times
-// `gzip -6` over the same files in the same run. The last line printed is
-// ratio_vs_gzip=<archive time / gzip time>.
+// Backs up and restores a data folder of generated clients (a client table,
+// products, notes and letter files; a few hundred MB) with the backup engine,
+// compressed, and times the same folder through `tar | gzip -6` and back,
+// and through `tar | pigz` at the archive's own deflate level with the same
+// number of threads. Last line:
+//   ratio_vs_gzip=<engine backup / gzip -6 of the files>
+//   pigz_ratio=<engine backup / tar | pigz -9 -p N>
+//   backup_ratio=<engine backup / tar | gzip -6>
+//   restore_ratio=<engine restore / gzip -dc | tar x>
+// Sizes and threads for experiments: BENCH_BACKUP_CLIENTS (default 100000),
+// BENCH_BACKUP_THREADS (default 0 = one per core).
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <thread>
 
-#include "backup/archive_format.h"
-#include "backup/archive_stream.h"
-#include "backup/backup_errors.h"
-#include "backup/backup_support.h"
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include "backup/engine/ubackpro.h"
 
 namespace {
 
-// Size and compression threads can be changed for experiments:
-// BENCH_BACKUP_MB (default 200) and BENCH_BACKUP_THREADS (default 0 = one per core).
-qint64 kTotal = 200ll * 1024 * 1024;
+int gClients = 100000;
 int gThreads = 0;
-QElapsedTimer gClock;
 
-// Letters, reports and notes: words from a small vocabulary.
-QByteArray TextData(qint64 size, QRandomGenerator& rng) {
-  static const char* const words[] = {
-      "policy", "annuity", "client", "premium", "renewal", "agent", "commission", "beneficiary",
-      "Smith", "Johnson", "insurance", "variable", "fixed", "deposit", "surrender", "rider",
-      "the", "of", "and", "to", "for", "with", "account", "statement", "December", "2026"};
+const char* const kWords[] = {
+    "policy", "annuity", "client", "premium", "renewal", "agent", "commission", "beneficiary",
+    "Smith", "Johnson", "insurance", "variable", "fixed", "deposit", "surrender", "rider",
+    "the", "of", "and", "to", "for", "with", "account", "statement", "December", "2026"};
+
+QByteArray Words(int size, QRandomGenerator& rng) {
   QByteArray out;
-  out.reserve(size + 32);
-  int col = 0;
+  out.reserve(size + 16);
   while (out.size() < size) {
-    const char* w = words[rng.bounded(int(std::size(words)))];
-    out += w;
-    col += int(strlen(w)) + 1;
-    if (col > 70) {
-      out += "\r\n";
-      col = 0;
-    } else {
-      out += ' ';
-    }
+    out += kWords[rng.bounded(int(std::size(kWords)))];
+    out += rng.bounded(9) == 0 ? "\r\n" : " ";
     if (rng.bounded(12) == 0) out += QByteArray::number(rng.bounded(100000));
   }
   out.truncate(size);
   return out;
 }
 
-// Table files: fixed-width records with numbers, names and empty space.
-QByteArray TableData(qint64 size, QRandomGenerator& rng) {
-  QByteArray out;
-  out.reserve(size + 256);
-  QByteArray record(128, '\0');
-  while (out.size() < size) {
-    record.fill('\0');
-    const quint32 id = rng.generate();
-    memcpy(record.data(), &id, 4);
-    const QByteArray name = "CLIENT" + QByteArray::number(rng.bounded(5000));
-    memcpy(record.data() + 8, name.constData(), size_t(name.size()));
-    const double amount = rng.bounded(1000000) / 100.0;
-    memcpy(record.data() + 48, &amount, 8);
-    record[60 + rng.bounded(40)] = char(rng.bounded(256));
-    out += record;
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    fprintf(stderr, "sqlite: %s\n", err);
+    exit(1);
   }
-  out.truncate(size);
-  return out;
 }
 
-// Pictures and archives already compressed: random bytes.
-QByteArray RandomData(qint64 size, QRandomGenerator& rng) {
-  QByteArray out(size, Qt::Uninitialized);
-  rng.fillRange(reinterpret_cast<quint32*>(out.data()), out.size() / 4);
-  return out;
+// One table file filled by `row(i, stmt)` for `rows` rows.
+void MakeTable(const QString& file, const char* create, const char* insert, int rows,
+               const std::function<void(int, sqlite3_stmt*)>& row) {
+  sqlite3* db = nullptr;
+  sqlite3_open(QFile::encodeName(file).constData(), &db);
+  Exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;");
+  Exec(db, create);
+  Exec(db, "BEGIN");
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
+  for (int i = 0; i < rows; ++i) {
+    row(i, st);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  Exec(db, "COMMIT");
+  sqlite3_close(db);
 }
 
-QStringList MakeFiles(const QString& folder) {
+void MakeDataFolder(const QString& folder) {
   QRandomGenerator rng(20261213);
-  QStringList files;
-  qint64 total = 0;
-  int n = 0;
-  while (total < kTotal) {
-    const qint64 size = std::min<qint64>(kTotal - total, 16 * 1024 + rng.bounded(4 * 1024 * 1024));
-    QByteArray data;
-    switch (n % 4) {
-      case 0:
-      case 1: data = TextData(size, rng); break;
-      case 2: data = TableData(size, rng); break;
-      default: data = RandomData(size, rng); break;
-    }
-    const QString name = QStringLiteral("%1/file%2.dat").arg(folder).arg(n, 4, 10, QLatin1Char('0'));
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
-      fprintf(stderr, "cannot write %s\n", qPrintable(name));
-      exit(1);
-    }
-    files << name;
-    total += size;
-    ++n;
+  const auto text = [](sqlite3_stmt* st, int col, const QByteArray& v) {
+    sqlite3_bind_text(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+  };
+  MakeTable(folder + "/CLIENT.DB",
+            "CREATE TABLE CLIENT(ClientNo INTEGER PRIMARY KEY, LastName CHAR(30), FirstName CHAR(20),"
+            " Address CHAR(40), City CHAR(25), Zip CHAR(10), Phone CHAR(14), Birth DATE, Notes TEXT);"
+            "CREATE INDEX CLIENT1 ON CLIENT(LastName, FirstName);",
+            "INSERT INTO CLIENT VALUES(?,?,?,?,?,?,?,?,?)", gClients, [&](int i, sqlite3_stmt* st) {
+              sqlite3_bind_int(st, 1, i + 1);
+              text(st, 2, "Name" + QByteArray::number(rng.bounded(20000)));
+              text(st, 3, "First" + QByteArray::number(rng.bounded(500)));
+              text(st, 4, QByteArray::number(rng.bounded(9999)) + " Main Street");
+              text(st, 5, "City" + QByteArray::number(rng.bounded(300)));
+              text(st, 6, QByteArray::number(10000 + rng.bounded(89999)));
+              text(st, 7, "(555) " + QByteArray::number(1000000 + rng.bounded(8999999)));
+              text(st, 8, "19" + QByteArray::number(40 + rng.bounded(59)) + "-06-15");
+              text(st, 9, Words(200 + rng.bounded(600), rng));
+            });
+  MakeTable(folder + "/POLICY.DB",
+            "CREATE TABLE POLICY(PolicyNo INTEGER PRIMARY KEY, ClientNo INTEGER, Company CHAR(30),"
+            " Premium REAL, Face REAL, Issued DATE, Status CHAR(10));"
+            "CREATE INDEX POLICY1 ON POLICY(ClientNo);",
+            "INSERT INTO POLICY VALUES(?,?,?,?,?,?,?)", gClients * 3, [&](int i, sqlite3_stmt* st) {
+              sqlite3_bind_int(st, 1, i + 1);
+              sqlite3_bind_int(st, 2, 1 + rng.bounded(gClients));
+              text(st, 3, "Company" + QByteArray::number(rng.bounded(80)));
+              sqlite3_bind_double(st, 4, rng.bounded(500000) / 100.0);
+              sqlite3_bind_double(st, 5, rng.bounded(100000000) / 100.0);
+              text(st, 6, "20" + QByteArray::number(10 + rng.bounded(16)) + "-01-01");
+              text(st, 7, rng.bounded(5) ? "Active" : "Lapsed");
+            });
+  MakeTable(folder + "/NOTES.DB",
+            "CREATE TABLE NOTES(NoteNo INTEGER PRIMARY KEY, ClientNo INTEGER, Written TIMESTAMP, Body TEXT);"
+            "CREATE INDEX NOTES1 ON NOTES(ClientNo);",
+            "INSERT INTO NOTES VALUES(?,?,?,?)", gClients, [&](int i, sqlite3_stmt* st) {
+              sqlite3_bind_int(st, 1, i + 1);
+              sqlite3_bind_int(st, 2, i + 1);
+              text(st, 3, "2026-12-13 10:00:00.000");
+              text(st, 4, "{\\rtf1\\ansi " + Words(1000 + rng.bounded(2000), rng) + "}");
+            });
+  // Letters and scanned pictures beside the tables.
+  QDir().mkpath(folder + "/LETTERS");
+  for (int i = 0; i < gClients / 50; ++i) {
+    QFile f(folder + QStringLiteral("/LETTERS/L%1.RTF").arg(i, 6, 10, QLatin1Char('0')));
+    f.open(QIODevice::WriteOnly);
+    f.write(Words(4000 + rng.bounded(30000), rng));
   }
-  return files;
+  QDir().mkpath(folder + "/IMAGES");
+  for (int i = 0; i < gClients / 1000; ++i) {
+    QFile f(folder + QStringLiteral("/IMAGES/I%1.TIF").arg(i, 5, 10, QLatin1Char('0')));
+    f.open(QIODevice::WriteOnly);
+    QByteArray data(200000 + rng.bounded(200000), Qt::Uninitialized);
+    rng.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+    f.write(data);
+  }
 }
 
-// Scan (size, checksum, date) and write the archive, as a backup run does.
-qint64 WriteArchive(const QStringList& files, const QString& archive) {
-  QList<TCatalogEntry> entries;
-  for (const QString& name : files) {
-    const QFileInfo fi(name);
-    TCatalogEntry e;
-    e.Name = name;
-    e.Size = int32_t(fi.size());
-    e.CRC = FileCRC32(name);
-    e.Date = DateTimeToDays(fi.lastModified());
-    entries << e;
+double Shell(const QString& command) {
+  QElapsedTimer t;
+  t.start();
+  QProcess p;
+  p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+    fprintf(stderr, "failed: %s\n%s\n", qPrintable(command), p.readAllStandardError().constData());
+    exit(1);
   }
-  const double scanned = gClock.nsecsElapsed() / 1e9;
-  TStreamSettings settings;
-  TArchiveStream stream(settings, archive, amWrite);
-  WriteArchiveHeader(stream, {true, false, false, QStringLiteral("benchmark")});
-  WriteCatalog(stream, entries);
-  TBlockOptions options;
-  options.Compress = true;
-  options.Threads = gThreads;
-  TBlockWriter writer(stream, options);
-  for (const QString& name : files) {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) throw EUB_FileOpenError(QStringLiteral("Could not open file ") + name);
-    writer.WriteFile(f);
-  }
-  writer.Flush();
-  const double written = gClock.nsecsElapsed() / 1e9;
-  stream.Close();
-  printf("scan %.3f s, blocks %.3f s, close %.3f s\n", scanned, written - scanned,
-         gClock.nsecsElapsed() / 1e9 - written);
-  return stream.Counters().BytesWritten;
+  return t.nsecsElapsed() / 1e9;
 }
+
+qint64 FolderBytes(const QString& folder) {
+  qint64 total = 0;
+  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) total += QFileInfo(it.next()).size();
+  return total;
+}
+
+void Drop(const QString& path) { QDir(path).removeRecursively(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (qEnvironmentVariableIsSet("BENCH_BACKUP_MB")) kTotal = qEnvironmentVariableIntValue("BENCH_BACKUP_MB") * 1024ll * 1024;
+  if (qEnvironmentVariableIsSet("BENCH_BACKUP_CLIENTS")) gClients = qEnvironmentVariableIntValue("BENCH_BACKUP_CLIENTS");
   if (qEnvironmentVariableIsSet("BENCH_BACKUP_THREADS")) gThreads = qEnvironmentVariableIntValue("BENCH_BACKUP_THREADS");
+  const int threads = gThreads > 0 ? gThreads : int(std::max(1u, std::thread::hardware_concurrency()));
   QTemporaryDir dir;
-  if (!dir.isValid()) {
-    fprintf(stderr, "no temporary folder\n");
-    return 1;
-  }
-  const QString src = dir.path() + QStringLiteral("/src");
-  QDir().mkpath(src);
-  printf("generating %lld MB of mixed files...\n", kTotal >> 20);
-  const QStringList files = MakeFiles(src);
-  printf("files=%lld cores=%u\n", qint64(files.size()), std::thread::hardware_concurrency());
+  if (!dir.isValid()) return 1;
+  const QString root = dir.path();
+  const QString data = root + "/data";
+  QDir().mkpath(data);
+  printf("generating a data folder of %d clients...\n", gClients);
+  MakeDataFolder(data);
+  const qint64 bytes = FolderBytes(data);
+  printf("data folder: %lld MB, threads=%d\n", bytes >> 20, threads);
+  const QString q = QStringLiteral("'%1'");
 
+  // Engine backup, compressed.
+  TUBackPro backup;
+  backup.IncludeNames = {data + "/*.* /S"};
+  backup.BackupDestination = root + "/arc";
+  backup.ArchiveBaseName = QStringLiteral("BENCH.UBK");
+  backup.CompressData = CDM_MaxCompression;
+  backup.KeepArchiveFlags = true;
+  backup.AskForNextDisk = false;
+  backup.Threads = threads;
+  Shell(QStringLiteral("sync"));
   QElapsedTimer t;
   t.start();
-  gClock.start();
-  qint64 archiveBytes = 0;
-  try {
-    archiveBytes = WriteArchive(files, dir.path() + QStringLiteral("/bench.arc"));
-  } catch (const std::exception& e) {
-    fprintf(stderr, "archive failed: %s\n", e.what());
+  if (const int rc = backup.Backup()) {
+    fprintf(stderr, "backup failed: %d\n", rc);
     return 1;
   }
-  const double archiveSec = t.nsecsElapsed() / 1e9;
+  const double engineBackup = t.nsecsElapsed() / 1e9;
+  const qint64 archive = QFileInfo(root + "/arc/BENCH.UBK").size();
 
-  QProcess gzip;
-  gzip.setStandardOutputFile(dir.path() + QStringLiteral("/bench.gz"));
-  QStringList args{QStringLiteral("-6"), QStringLiteral("-c")};
-  args << files;
+  // Engine restore into another folder.
+  TUBackPro restore;
+  restore.IncludeNames = {QStringLiteral("*.*")};
+  restore.RecurseSubDir = true;
+  restore.BackupDestination = backup.BackupDestination;
+  restore.ArchiveBaseName = backup.ArchiveBaseName;
+  restore.RedirectRestore = true;
+  restore.RestoreTo = root + "/restored";
+  restore.AskForNextDisk = false;
+  Shell(QStringLiteral("sync"));
   t.restart();
-  gzip.start(QStringLiteral("gzip"), args);
-  if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0) {
-    fprintf(stderr, "gzip failed: %s\n", qPrintable(gzip.errorString()));
+  if (const int rc = restore.Restore()) {
+    fprintf(stderr, "restore failed: %d\n", rc);
     return 1;
   }
-  const double gzipSec = t.nsecsElapsed() / 1e9;
-  const qint64 gzBytes = QFileInfo(dir.path() + QStringLiteral("/bench.gz")).size();
+  const double engineRestore = t.nsecsElapsed() / 1e9;
+  Drop(root + "/restored");
 
-  printf("archive: %.3f s, %lld bytes (%.1f%% of input)\n", archiveSec, archiveBytes,
-         100.0 * double(archiveBytes) / double(kTotal));
-  printf("gzip -6: %.3f s, %lld bytes (%.1f%% of input)\n", gzipSec, gzBytes,
-         100.0 * double(gzBytes) / double(kTotal));
-  printf("ratio_vs_gzip=%.3f\n", archiveSec / gzipSec);
+  // Baselines over the same folder. Every writer syncs its output, as the
+  // engine does.
+  const QString parent = q.arg(root), name = QStringLiteral("data");
+  const double tarGzip = Shell(QStringLiteral("cd %1 && tar cf - %2 | gzip -6 > out.tgz && sync out.tgz").arg(parent, name));
+  const qint64 tgz = QFileInfo(root + "/out.tgz").size();
+  QDir().mkpath(root + "/untar");
+  Shell(QStringLiteral("sync"));
+  const double gunzipTar =
+      Shell(QStringLiteral("cd %1/untar && gzip -dc ../out.tgz | tar xf - && sync").arg(parent));
+  Drop(root + "/untar");
+  const double tarPigz = Shell(QStringLiteral("cd %1 && tar cf - %2 | pigz -9 -p %3 > out.pgz && sync out.pgz")
+                                   .arg(parent, name)
+                                   .arg(threads));
+  const double gzipFiles = Shell(QStringLiteral("cd %1 && find %2 -type f -print0 | xargs -0 gzip -6 -c > files.gz && sync files.gz")
+                                     .arg(parent, name));
+
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  printf("engine backup:  %.3f s, archive %lld MB (%.1f%%)\n", engineBackup, archive >> 20, 100.0 * archive / bytes);
+  printf("engine restore: %.3f s\n", engineRestore);
+  printf("tar | gzip -6:  %.3f s, %lld MB\n", tarGzip, tgz >> 20);
+  printf("gzip -dc | tar: %.3f s\n", gunzipTar);
+  printf("tar | pigz -9 -p %d: %.3f s\n", threads, tarPigz);
+  printf("gzip -6 files:  %.3f s\n", gzipFiles);
+  printf("peak_rss_mb=%ld\n", ru.ru_maxrss / 1024);
+  printf("ratio_vs_gzip=%.3f pigz_ratio=%.3f backup_ratio=%.3f restore_ratio=%.3f\n", engineBackup / gzipFiles,
+         engineBackup / tarPigz, engineBackup / tarGzip, engineRestore / gunzipTar);
   return 0;
 }

@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-liberation2 fontconfig
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip zip unrtf
+  # benchmarks: parallel gzip, the fair baseline of the backup benchmark
+  pigz
   python3 python3-pyftpdlib python3-aiosmtpd xvfb xauth
 )
 

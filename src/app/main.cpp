@@ -5,15 +5,20 @@
 #include <exception>
 #include <memory>
 
+#include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
+#include "correspondence/correspondence_commands.h"
 #include "core/main/main_window.h"
+#include "core/tools/tool_commands.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
+#include "core/zipcodes/zip_edit_window.h"
 #include "platform/db/database.h"
 #include "platform/report/print_status.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
+#include "products/product_commands.h"
 
 int main(int argc, char** argv) {
   CorvantaApplication app(argc, argv);
@@ -42,6 +47,11 @@ int main(int argc, char** argv) {
       started = main->FormCreate();
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
+      RegisterToolCommands(*main);
+      RegisterCorrespondenceCommands(*main);
+      RegisterAgentSetupCommand(*main);
+      RegisterZipCodeCommands(*main);
+      RegisterProductCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

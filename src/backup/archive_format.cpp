@@ -408,6 +408,10 @@ TBlockReader::~TBlockReader() = default;
 
 qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink) {
   qint64 total = 0;
+  // The first fault of this file. Once a block is found bad the rest of the
+  // file's blocks are still read (and passed over) up to its end block, so
+  // that the next file starts where it should; the fault is raised then.
+  std::exception_ptr fault;
   for (;;) {
     char head[kBlockHeaderSize];
     if (d_->stream.Read(head, kBlockHeaderSize) != kBlockHeaderSize)
@@ -415,20 +419,37 @@ qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink)
     const int32_t source = int32_t(GetLE32(head));
     const int32_t stored = int32_t(GetLE32(head + 4));
     const bool compressed = head[8] == 1;
-    if (source < 0 || source > kMaxBlockSource || stored < 0) throw EUB_BackupReadError(kBlockDamaged);
-    if (stored == 0) return total;
-    // No writer ever stores more than the block's own bytes, and a block kept
-    // as it is stores exactly them: anything else is damage, found before the
-    // payload is read.
-    if (source == 0 || stored > source || (!compressed && stored != source))
-      throw EUB_BackupReadError(kBlockDamaged);
+    // No writer ever stores more than a block's own bytes: a larger stored
+    // length means the header itself is unusable, and with it the position of
+    // everything after it.
+    if (stored < 0 || stored > kMaxBlockSource) throw EUB_BackupReadError(kBlockDamaged);
+    const bool sourceBad = source < 0 || source > kMaxBlockSource;
+    if (stored == 0) {
+      if (sourceBad && !fault) fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
+      if (fault) std::rethrow_exception(fault);
+      return total;
+    }
     const int length = d_->encrypted ? Padded(stored) : stored;
     if (d_->stream.Read(d_->payload.data(), length) != length)
       throw EUB_BackupReadError(QStringLiteral("Premature end of file reading blockdata"));
+    if (fault) continue;
+    // A block kept as it is stores exactly its bytes, and a compressed one
+    // never more of them.
+    if (sourceBad || source == 0 || stored > source || (!compressed && stored != source)) {
+      fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
+      continue;
+    }
     if (d_->encrypted)
       d_->cipher->DecryptECB(reinterpret_cast<uint8_t*>(d_->payload.data()), size_t(length));
     const char* piece = d_->payload.constData();
-    if (compressed) piece = d_->Inflate(piece, stored, source);
+    if (compressed) {
+      try {
+        piece = d_->Inflate(piece, stored, source);
+      } catch (...) {
+        fault = std::current_exception();
+        continue;
+      }
+    }
     if (sink) sink(piece, source);
     total += source;
   }

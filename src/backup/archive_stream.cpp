@@ -201,14 +201,17 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
   void NextWriteVolume() {
     ++volume_;
     Close(amWrite);
+    int sameMediumAnswers = 0;
     for (;;) {
       const int answer = AskForDisk(s_, volume_);
       if (answer == 2) throw EUB_UserAbortion(kDiskChange);
       if (answer != 1) continue;
       if (maxSplit_ == 0 && files_->Exists(VolumeFileName(base_, volume_ - 1))) {
         // The full medium is still in the drive. Without anyone to change it,
-        // asking again would never end.
-        if (!s_.AskForNextDisk) throw EUB_DiskFullError(kDiskFull);
+        // asking again would never end; nor when the answer keeps coming
+        // without the medium ever being changed (a full folder on a fixed
+        // disk): the disk is full.
+        if (!s_.AskForNextDisk || ++sameMediumAnswers > 2) throw EUB_DiskFullError(kDiskFull);
         continue;
       }
       EraseTarget();

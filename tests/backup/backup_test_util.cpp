@@ -1,5 +1,6 @@
 #include "backup_test_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -79,4 +80,10 @@ QByteArray TextBytes(int size) {
   }
   out.truncate(size);
   return out;
+}
+
+bool WriteTestFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }

@@ -39,6 +39,9 @@ ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSetting
 // throws nothing. `message` receives the error's text.
 int ResultOf(const std::function<void()>& action, QString* message = nullptr);
 
+// Writes a file, making its folder; false when it cannot be written.
+bool WriteTestFile(const QString& path, const QByteArray& bytes);
+
 // Bytes of a pseudo-random generator: reproducible and incompressible.
 QByteArray RandomBytes(int size, quint32 seed);
 // Text-like bytes that compress well.

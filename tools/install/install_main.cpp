@@ -6,11 +6,36 @@
 // keeps every existing file, table, row and setting.
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
 #include "core/startup/install_layout.h"
+
+// Lays the help pages out in <home>/ZOZUV1 (the folder of the help file
+// ZOZUV1.HLP in the system folder). The pages come with the program, so a
+// rerun replaces them with this installer's copies.
+static bool InstallHelpPages(const QString& home, QTextStream& err) {
+  const QString target = QDir(home).filePath(QStringLiteral("ZOZUV1"));
+  if (!QDir().mkpath(target)) {
+    err << "corvanta-install: cannot make " << target << Qt::endl;
+    return false;
+  }
+  QDirIterator it(QStringLiteral(":/help/ZOZUV1"), QDir::Files);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = QDir(target).filePath(QFileInfo(from).fileName());
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) {
+      err << "corvanta-install: cannot write " << to << Qt::endl;
+      return false;
+    }
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  }
+  return true;
+}
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -30,6 +55,7 @@ int main(int argc, char** argv) {
     err << "corvanta-install: " << r.error << Qt::endl;
     return 1;
   }
+  if (!InstallHelpPages(home, err)) return 1;
   out << (r.made.isEmpty() ? "Installation complete; nothing to add in " : "Installation ready in ") << home
       << Qt::endl;
   return 0;

@@ -161,26 +161,6 @@ QStringList InstallSystemTables(const QString& folder) {
   return made.tablesMade;
 }
 
-QStringList InstallHelpFolder(const QString& home, const QString& source) {
-  QStringList written;
-  const QDir from(source);
-  if (!from.exists()) return written;
-  const QString target = QDir(home).filePath(QStringLiteral("ZOZUV1"));
-  if (!QDir().mkpath(target)) return written;
-  for (const QString& name : from.entryList(QDir::Files)) {
-    QFile in(from.filePath(name));
-    if (!in.open(QIODevice::ReadOnly)) continue;
-    const QByteArray bytes = in.readAll();
-    const QString path = QDir(target).filePath(name);
-    QFile old(path);
-    if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes) continue;
-    old.close();
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size()) written << path;
-  }
-  return written;
-}
-
 TInstallResult InstallProgramFolder(const QString& home, const std::function<void(const QString&)>& log) {
   TInstallResult res;
   auto note = [&](const QString& s) {
@@ -188,12 +168,6 @@ TInstallResult InstallProgramFolder(const QString& home, const std::function<voi
   };
   try {
     if (!EnsureFolder(home, res)) return res;
-
-    // The program's help beside it, brought up to date on every run.
-    for (const QString& f : InstallHelpFolder(home)) {
-      res.made << f;
-      note(QStringLiteral("help page %1").arg(f));
-    }
 
     // System tables, seeded only when this run made them.
     for (const QString& t : InstallSystemTables(home)) {

@@ -26,11 +26,6 @@ struct TInstallResult {
 // CORVANTA_HOME to it before calling), so that the drive map resolves below it.
 TInstallResult InstallProgramFolder(const QString& home, const std::function<void(const QString&)>& log = {});
 
-// Lays out the program's help (pages and context map) in <home>/ZOZUV1 from
-// the source folder (by default the help built into the installer); pages
-// that differ from the source are replaced. Returns the files written.
-QStringList InstallHelpFolder(const QString& home, const QString& source = QStringLiteral(":/help/ZOZUV1"));
-
 // Makes the system tables that come with the program in a folder, seeded
 // with their rows when this call made them. Returns the tables made; an
 // engine error is thrown as EDatabaseError.

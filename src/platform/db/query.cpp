@@ -282,8 +282,7 @@ static bool runDdl(const std::vector<Token>& all, const QString& folder) {
       f.Scale = d.scale;
       f.Declared = decl;
     }
-    dbi::createTableFile(QFileInfo(tg.path).absoluteDir().filePath(tg.base + QStringLiteral(".DB")), tg.base, defs,
-                         idx);
+    dbi::createTableFile(tg.path, tg.base, defs, idx);
     return true;
   }
   if (kw(0, "CREATE") && (kw(1, "INDEX") || (kw(1, "UNIQUE") && kw(2, "INDEX")))) {

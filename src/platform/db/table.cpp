@@ -531,7 +531,7 @@ void TTable::CreateTable() {
   CheckInactive();
   checkFileOps();
   QString dir = Directory();
-  dbi::createTableFile(QDir(dir).filePath(dbi::tableBaseName(tableName_) + QStringLiteral(".DB")), tableName_,
+  dbi::createTableFile(dbi::tableFilePath(dir, tableName_), tableName_,
                        fieldDefs_, indexDefs_);
   indexDefsRead_ = false;
 }
@@ -572,7 +572,7 @@ void TTable::RenameTable(const QString& newName) {
   QString name = dbi::tableBaseName(tableName_);
   QString newBase = dbi::tableBaseName(newName);
   if (!QFileInfo::exists(path)) EngineError(DBIERR_NOSUCHTABLE, name);
-  QString newPath = QFileInfo(path).absoluteDir().filePath(newBase + QStringLiteral(".DB"));
+  QString newPath = dbi::tableFilePath(QFileInfo(path).absolutePath(), newName);
   if (QFileInfo::exists(newPath)) EngineError(DBIERR_TABLEEXISTS, newBase);
   {
     FileLock lock(path, true, name);

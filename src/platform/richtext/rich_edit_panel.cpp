@@ -265,6 +265,7 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   WPT->setObjectName(QStringLiteral("WPT"));
   WPT->setDocument(doc_->textDocument());
   PrepareRichTextDocument(doc_->textDocument());
+  connect(doc_->textDocument(), &QTextDocument::modificationChanged, this, &TRichEditPanel::modificationChanged);
   WPToolPanel1 = new QToolBar;
   WPToolPanel1->setObjectName(QStringLiteral("WPToolPanel1"));
   WPRuler1 = new TRuler(WPT);
@@ -357,6 +358,7 @@ void TRichEditPanel::setDocument(const RichDocument& doc) {
   PrepareRichTextDocument(fresh->textDocument());
   doc_ = std::move(fresh);
   doc_->textDocument()->setModified(false);
+  connect(doc_->textDocument(), &QTextDocument::modificationChanged, this, &TRichEditPanel::modificationChanged);
   WPRuler1->update();
   updatePositionPanels();
 }

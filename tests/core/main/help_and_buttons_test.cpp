@@ -21,15 +21,12 @@
 #include "core/main/main_window.h"
 #include "core/main/printer_setup_dialog.h"
 #include "platform/win/printer.h"
-#include "core/startup/install_layout.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const QString kHelpSource = QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1");
 
 class HelpAndButtonsTest : public ::testing::Test {
  protected:
@@ -51,11 +48,10 @@ class HelpAndButtonsTest : public ::testing::Test {
   QStringList errors;
 };
 
-TEST_F(HelpAndButtonsTest, InstalledHelpCoversTheWindowsAndBothHelpCommandsOpenIt) {
-  const QStringList written = InstallHelpFolder(home.path(), kHelpSource);
-  EXPECT_TRUE(written.contains(QDir(home.path()).filePath("ZOZUV1/CONTEXT.MAP")));
-  EXPECT_TRUE(InstallHelpFolder(home.path(), kHelpSource).isEmpty());  // up to date: nothing rewritten
-  SetHelpFile(home.path() + QStringLiteral("/ZOZUV1.HLP"));
+TEST_F(HelpAndButtonsTest, HelpCoversTheWindowsAndBothHelpCommandsOpenIt) {
+  // The help as the installation lays it out: the folder named like the
+  // help file, beside it.
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
 
   // Every window of this part has its own page.
   for (int context : {1, kLoginHelpContext, kUserIniSelectHelpContext, kUserConfigEditHelpContext}) {

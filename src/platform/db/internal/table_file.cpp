@@ -12,16 +12,21 @@
 
 namespace dbi {
 
-QString tableBaseName(const QString& name) {
+QString tableFileStem(const QString& name) {
   QString n = QFileInfo(name.trimmed()).fileName();
   if (n.endsWith(QLatin1String(".DB"), Qt::CaseInsensitive)) n.chop(3);
-  return n.toUpper();
+  return n;
 }
 
+QString tableBaseName(const QString& name) { return tableFileStem(name).toUpper(); }
+
 QString tableFilePath(const QString& folder, const QString& tableName) {
-  QString base = tableBaseName(tableName);
+  const QString stem = tableFileStem(tableName);
+  const QString base = stem.toUpper();
   QString exact = QDir(folder).filePath(base + QStringLiteral(".DB"));
   if (QFileInfo::exists(exact)) return exact;
+  const QString typed = QDir(folder).filePath(stem + QStringLiteral(".DB"));
+  if (QFileInfo::exists(typed)) return typed;
   // Files copied from elsewhere may carry another case.
   QDir dir(folder);
   if (dir.exists()) {
@@ -29,7 +34,8 @@ QString tableFilePath(const QString& folder, const QString& tableName) {
     for (const QString& e : entries)
       if (e.compare(base + QStringLiteral(".DB"), Qt::CaseInsensitive) == 0) return dir.filePath(e);
   }
-  return exact;
+  // A new table file takes the name as it was written.
+  return typed;
 }
 
 namespace {
@@ -198,7 +204,10 @@ void createTableFile(const QString& path, const QString& tableName, const TField
   QFileInfo fi(path);
   const QString name = tableBaseName(tableName);
   if (!fi.absoluteDir().exists()) EngineError(DBIERR_INVALIDPATH, fi.absolutePath());
-  if (fi.exists()) EngineError(DBIERR_TABLEEXISTS, name);
+  // Table names are found regardless of letter case, so a file that differs
+  // only in case is the same table.
+  if (fi.exists() || QFileInfo::exists(tableFilePath(fi.absolutePath(), fi.fileName())))
+    EngineError(DBIERR_TABLEEXISTS, name);
   if (fields.Count() == 0) EngineError(DBIERR_INVALIDPARAM, name, QStringLiteral("no fields"));
   QStringList cols;
   for (const TFieldDef& f : fields) {

@@ -25,10 +25,13 @@ struct TableSchema {
   TIndexDefs catalog;
 };
 
-// "CLIENT", "client.db" -> "CLIENT" (upper case, no extension).
+// "CLIENT", "client.db" -> "CLIENT" (upper case, no extension): the table's
+// identity, the same whatever the case it is written in.
 QString tableBaseName(const QString& name);
-// Folder + table name -> full path of NAME.DB (an existing file of another
-// case is preferred).
+// "Leads 2024.db" -> "Leads 2024": the file name a new table gets, as written.
+QString tableFileStem(const QString& name);
+// Folder + table name -> full path of the table file: an existing file whose
+// name matches regardless of case, else the name as written plus ".DB".
 QString tableFilePath(const QString& folder, const QString& tableName);
 
 TableSchema readSchema(Connection& c);

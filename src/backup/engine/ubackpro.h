@@ -1,0 +1,236 @@
+// The backup engine: selects files by include and exclude entries and backup
+// mode, writes them into an archive, and reads archives back (restore,
+// verify, catalogue, comment, deleting files). Every operation returns a
+// result code (0 success, 1..15 by the kind of error, 98 failed
+// verification, 99 any other error) and keeps a run log when asked.
+//
+// Runs are synchronous on the caller's thread; with RunInBackground the
+// message loop runs once per folder, block and file, and a caller can stop a
+// run through the Cancel flag of a statistic event or through Abort().
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "backup/archive_format.h"
+#include "backup/archive_stream.h"
+
+class TLogFile;
+class TBlowFish;
+
+enum TLogFileMode { LFM_NoLog = 0, LFM_CreateNew = 1, LFM_Append = 2 };
+enum TCompressData { CDM_NoCompression = 0, CDM_QuickCompression = 1, CDM_MaxCompression = 2 };
+enum TBackupMode { BM_Full = 0, BM_Incremental = 1, BM_Differential = 2, BM_Special = 3 };
+enum TRestoreMode { RM_All = 0, RM_Newer = 1, RM_NewerAndNew = 2 };
+enum TWarningType { WT_FileNotFound = 0 };
+
+struct TFTPConnection {
+  QString Host;
+  int Port = 21;
+  QString User = QStringLiteral("anonymous");
+  QString Password;
+};
+
+struct TExtBackupStatistic {
+  int Percent = 0;
+  qint64 TotalBytes = 0;
+  qint64 BytesRead = 0;
+  qint64 BytesWritten = 0;
+  qint64 BytesVerified = 0;
+  int FilesDone = 0;
+  QString CurrentFile;
+  qint64 CurrentFileSize = 0;
+};
+
+struct TBackupStatistic {
+  int Percent = 0;
+  int32_t TotalBytes = 0;
+  int32_t BytesRead = 0;
+  int32_t BytesWritten = 0;
+  int32_t BytesVerified = 0;
+  int FilesDone = 0;
+  QString CurrentFile;
+  int32_t CurrentFileSize = 0;
+};
+// The 32-bit copy: counters of 2,147,483,647 or more read 0.
+TBackupStatistic ToShortStatistic(const TExtBackupStatistic& s);
+
+using TStatisticEvent = std::function<void(const TBackupStatistic&, bool& cancel)>;
+using TExtStatisticEvent = std::function<void(const TExtBackupStatistic&, bool& cancel)>;
+using TBlockStatEvent = std::function<void(const QString& name, qint64 done, qint64 total)>;
+using TNextDiskEvent = std::function<void(int diskNo, int& reaction)>;
+using TAskFileReaction = std::function<void(const QString& fileName, TReaction& reaction)>;
+using TScanEvent = std::function<void(const QString& dirName, TReaction& reaction)>;
+using TWarningEvent = std::function<void(TWarningType type, const QString& atFile, TReaction& reaction)>;
+// Makes the tape or FTP medium of a run; without one those media give
+// their errors (10, 15).
+using TMediumFactory = std::function<std::unique_ptr<TArchiveMedium>(TArchiveMode mode, const QString& name)>;
+
+// CompareFiles results.
+enum { CF_Equal = 0, CF_FirstMissing = 1, CF_SecondMissing = 2, CF_Differ = 3, CF_ReadMismatch = 4 };
+int CompareFiles(const QString& first, const QString& second);
+
+// The engine's own wording of a result code in its run log.
+QString UBackErrorText(int code);
+
+class TUBackPro {
+ public:
+  TUBackPro();
+  ~TUBackPro();
+  TUBackPro(const TUBackPro&) = delete;
+  TUBackPro& operator=(const TUBackPro&) = delete;
+
+  // ---- properties
+  bool DebugAttrib = false;
+  TLogFileMode LogFileMode = LFM_NoLog;
+  QString LogFileName;
+  bool EncryptData = false;
+  QString EncryptKey;
+  TCompressData CompressData = CDM_NoCompression;
+  int ExtendedErrorCode() const { return 0; }
+  QString Comment;
+  bool RunInBackground = false;
+  QStringList Messages;
+  QStringList IncludeNames;
+  QStringList ExcludeNames;
+  bool RecurseSubDir = false;
+  bool BackupHiddenSysFiles = false;
+  bool BackupOpenFiles = false;
+  TBackupMode BackupMode = BM_Full;
+  QDateTime SpecialBackupDate;
+  bool VerifyDuringBackup = false;
+  TReaction HandleOpenError = AW_RETRY;
+  TReaction HandleFileReadError = AW_RETRY;
+  QString BackupDestination;
+  QString ArchiveBaseName;
+  bool BackupToTape = false;
+  bool BackupToFTP = false;
+  bool EraseTargetDir = false;
+  bool SpanDisks = false;
+  bool AskForNextDisk = true;
+  qint64 MaxSplitSize = 0;
+  bool KeepArchiveFlags = false;
+  bool AskForFirstDisk = false;
+  bool NoFileCRCs = false;
+  bool TapeFileMarks = false;
+  bool EjectTape = false;
+  TFTPConnection FTPConnection;
+  bool UseExtStatistic = false;
+  bool RedirectRestore = false;
+  QString RestoreTo;
+  bool FlatRestore = false;
+  TRestoreMode RestoreMode = RM_All;
+  bool RestoreAttributes = false;
+  // Compression and encryption threads of a backup: 0 one per core.
+  int Threads = 0;
+
+  // ---- events
+  TWarningEvent OnWarning;
+  TStatisticEvent OnStatistic;
+  TExtStatisticEvent OnExtStatistic;
+  TBlockStatEvent OnNextBlock;
+  TNextDiskEvent OnNextDisk;
+  TExtStatisticEvent OnResetAttributes;
+  TAskFileReaction OnCantOpenFile;
+  TAskFileReaction OnCantReadFromFile;
+  TScanEvent OnStartFileScan;
+  TScanEvent OnScanNextDir;
+  TAskFileReaction OnScanNextFile;
+  TScanEvent OnEndFileScan;
+  TMediumFactory MediumFactory;
+  // Disk volumes for tests that simulate media; null is the file system.
+  TVolumeFiles* VolumeFiles = nullptr;
+
+  // ---- operations
+  int Backup();
+  int Restore();
+  int Verify();
+  int Catalog();
+  int RetrieveComment(QString& comment);
+  int DeleteFiles();
+  void SaveSet(const QString& fileName);
+  // Throws std::runtime_error "Magic number is not correct" (changing
+  // nothing) for a file that is no set file.
+  void LoadSet(const QString& fileName);
+  void WriteLog(const QString& line);
+  void ClearIncludes() { IncludeNames.clear(); }
+  void AddToIncludes(const QString& entry) { IncludeNames << entry; }
+  void ClearExcludes() { ExcludeNames.clear(); }
+  void AddToExcludes(const QString& entry) { ExcludeNames << entry; }
+
+  // Stops the run in progress at its next block or file (result 12). Safe
+  // to call from another thread or from an event.
+  void Abort() { abort_ = true; }
+
+  // ---- state after a run
+  QList<TCatalogEntry> FileList;
+  const TExtBackupStatistic& Statistic() const { return stat_; }
+  int Errors() const { return errors_; }
+  int Warnings() const { return warnings_; }
+
+ private:
+  struct Run;
+  struct ScanItem;
+  friend struct Run;
+
+  // Backup pieces.
+  int ScanDirectory(const QString& path, bool recurse, std::vector<ScanItem>& items);
+  void ScanFolder(const QByteArray& folderBytes, const QString& folderName, const QString& mask,
+                  const QString& subMask, bool recurse, std::vector<ScanItem>& items, int& added);
+  void ReadBack(Run& run, const QString& archiveName);
+
+  // Shared.
+  TStreamSettings StreamSettings();
+  std::unique_ptr<TArchiveStream> OpenRead(const QString& archiveName);
+  QString ArchiveName() const;
+  void PrepareLog(int& insertAt);
+  void CloseLog();
+  void ProcessMessages();
+  void CheckAbort(const QString& message);
+  void FireStatistic(const QString& cancelMessage);
+  void ClearStatistic();
+  void CheckKeyText();
+  // Location, password and spanning checks of the operations that read an
+  // archive; `keyLength` adds the password's length and characters.
+  void CheckArchiveLocation(bool keyLength);
+  // Statistics after one catalogue entry of a restore or verify.
+  void EntryDone(const TCatalogEntry& entry, const QString& cancelMessage);
+  // Inside a catch: the result code of the error in flight; errors without
+  // a code of their own are kept in `rethrow` for the caller.
+  static int ResultOfCurrentError(std::exception_ptr& rethrow, bool backup);
+  void FindFirstMedium();
+  int ReadArchiveHead(std::unique_ptr<TArchiveStream>& stream, TArchiveHeader& header);
+  QString RestoreTarget(const TCatalogEntry& entry, const QString& restoreTo) const;
+  void RestoreEntry(TArchiveStream& stream, TBlockReader& reader, const TCatalogEntry& entry,
+                    const QString& target);
+
+  std::unique_ptr<TLogFile> log_;
+  TExtBackupStatistic stat_;
+  int errors_ = 0;
+  int warnings_ = 0;
+  int unchanged_ = 0;
+  std::atomic<bool> abort_{false};
+  class DiskPrompter;
+  std::unique_ptr<DiskPrompter> prompter_;
+  TStreamCounters counters_;
+  QSet<QByteArray> syncFolders_;
+  QByteArray restoreRoot_;  // resolved target folder of a redirected restore
+  // Restored files checked and waiting to be put in place.
+  struct PendingFile {
+    int fd;
+    QByteArray temp, target, folder;
+    QString name, targetName;
+    double date;
+    uint32_t attributes;
+  };
+  std::vector<PendingFile> pending_;
+  qint64 pendingBytes_ = 0;
+  int restoreFileError_ = 0;
+  void FlushPending();
+};

@@ -1,0 +1,605 @@
+// The operations that read an archive: restore, verify, catalogue, comment,
+// deleting files from an archive.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "backup/backup_errors.h"
+#include "backup/backup_support.h"
+#include "backup/engine/file_attributes.h"
+#include "backup/engine/file_names.h"
+#include "backup/engine/staged_volumes.h"
+#include "backup/engine/ubackpro.h"
+#include "backup/log_file.h"
+#include "platform/format/format.h"
+#include "platform/win/paths.h"
+
+namespace {
+
+QString Moment() { return FormatDateTime(QStringLiteral("c"), QDateTime::currentDateTime()); }
+
+QByteArray RealFolder(const QByteArray& path) {
+  char* real = ::realpath(path.constData(), nullptr);
+  if (!real) return QByteArray();
+  QByteArray out(real);
+  ::free(real);
+  return out;
+}
+
+// Whether `folder` (resolved, links followed) lies inside `root` (resolved).
+bool InsideRoot(const QByteArray& folder, const QByteArray& root) {
+  if (root.isEmpty()) return true;
+  const QByteArray real = RealFolder(folder);
+  if (real.isEmpty()) return false;
+  if (root == "/") return true;
+  return real == root || real.startsWith(root + '/');
+}
+
+void SyncFolder(const QByteArray& folder) {
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+QString TUBackPro::RestoreTarget(const TCatalogEntry& entry, const QString& restoreTo) const {
+  if (RedirectRestore) return RedirectedRestoreTarget(entry.Name, restoreTo, FlatRestore);
+  const QString place = OriginalPlaceOfEntry(entry.Name);
+  if (place.isEmpty())
+    throw EUB_BackupReadError(QStringLiteral("File name leaves the restore folder: ") + entry.Name);
+  return place;
+}
+
+// Writes one entry's data into a temporary file beside the target and puts
+// it in place only when its length and checksum are right: a damaged block
+// or a wrong password never costs the file already there.
+void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatalogEntry& entry,
+                             const QString& target) {
+  const QByteArray targetBytes = RedirectRestore ? QFile::encodeName(target) : LocalPathBytes(target);
+  const int cut = targetBytes.lastIndexOf('/');
+  const QByteArray folder = targetBytes.left(cut);
+  const QByteArray fileName = targetBytes.mid(cut + 1);
+  const QByteArray& root = restoreRoot_;
+  const auto writeError = [&](const QString& what) {
+    return EUB_FileWriteError(QStringLiteral("File I/O error (#%1) during ").arg(errno) + what);
+  };
+  // Read and pass over the data when the target cannot be written, so that
+  // the next entry still reads.
+  const auto skipData = [&] {
+    try {
+      reader.ReadFile({});
+    } catch (...) {
+    }
+  };
+  if (!folder.isEmpty() && !QDir().mkpath(QFile::decodeName(folder))) {
+    skipData();
+    throw writeError(QStringLiteral("creation of temporary file"));
+  }
+  if (!InsideRoot(folder.isEmpty() ? QByteArray("/") : folder, root)) {
+    skipData();
+    throw EUB_FileWriteError(QStringLiteral("File name leaves the restore folder: ") + entry.Name);
+  }
+  QByteArray temp = (folder.isEmpty() ? QByteArray() : folder) + "/.~" + fileName.left(200) + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    skipData();
+    throw writeError(QStringLiteral("creation of temporary file"));
+  }
+  bool writeFailed = false;
+  int writeErrno = 0;
+  uint32_t reg = kFileCRCStart;
+  qint64 total = 0;
+  try {
+    total = reader.ReadFile([&](const char* data, int count) {
+      reg = UpdateFileCRC(reg, data, count);
+      if (writeFailed) return;
+      qint64 done = 0;
+      while (done < count) {
+        const ssize_t n = ::write(fd, data + done, size_t(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          writeFailed = true;
+          writeErrno = errno;
+          return;
+        }
+        done += n;
+      }
+    });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.constData());
+    throw;
+  }
+  const auto drop = [&] {
+    ::close(fd);
+    ::unlink(temp.constData());
+  };
+  if (writeFailed) {
+    drop();
+    errno = writeErrno;
+    throw EUB_FileWriteError(QStringLiteral("Error writing data file couldn\u00B4\u00B4t write all bytes"));
+  }
+  const bool checkCrc = !NoFileCRCs && entry.CRC != 0;
+  // The catalogue's size is a signed 32-bit number: a file of 2 GB or more is
+  // stored with the largest such number.
+  const bool sizeOk = total == entry.Size || (entry.Size == INT32_MAX && total >= INT32_MAX);
+  if (!sizeOk || (checkCrc && reg != entry.CRC)) {
+    drop();
+    throw EUB_CRCError(QStringLiteral("CRC checksum is different from original file and data most likely damaged"));
+  }
+  // The new file takes the permissions of the one it replaces.
+  struct stat old;
+  mode_t mode;
+  if (::stat(targetBytes.constData(), &old) == 0) {
+    mode = (old.st_mode & 07777) | S_IWUSR;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  // Checked files are put in place in batches: the kernel writes a batch
+  // out while the next files are decoded, and each file is on the disk
+  // before its rename makes it the target.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  pending_.push_back({fd, temp, targetBytes, folder.isEmpty() ? QByteArray("/") : folder, entry.Name, target,
+                      entry.Date, entry.Attributes});
+  pendingBytes_ += total;
+  if (pending_.size() >= 64 || pendingBytes_ >= (64 << 20)) FlushPending();
+}
+
+void TUBackPro::FlushPending() {
+  for (const PendingFile& p : pending_) {
+    const bool synced = ::fdatasync(p.fd) == 0;
+    ::close(p.fd);
+    if (synced) {
+      SetFileDays(p.temp, p.date);
+      if (RestoreAttributes) ApplyAttributes(p.temp, p.attributes);
+    }
+    // rename() replaces a link at the target instead of writing through it.
+    if (!synced || ::rename(p.temp.constData(), p.target.constData()) != 0) {
+      const int error = errno;
+      ::unlink(p.temp.constData());
+      if (!restoreFileError_) restoreFileError_ = 11;
+      WriteLog(QStringLiteral("Error (File I/O error (#%1) during writing of the restored file) occured during restore of ")
+                   .arg(error) +
+               p.name);
+      continue;
+    }
+    // The folders' entries are written through once, at the end of the run.
+    syncFolders_.insert(p.folder);
+    WriteLog(p.name + QStringLiteral(" successfully restored to ") + p.targetName);
+  }
+  pending_.clear();
+  pendingBytes_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+void TUBackPro::CheckArchiveLocation(bool keyLength) {
+  if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
+    throw EUB_ParameterError(QStringLiteral("Provide location of backup data"));
+  if (EncryptData && EncryptKey.isEmpty())
+    throw EUB_ParameterError(QStringLiteral("Provide password to decrypt data"));
+  if (SpanDisks && ArchiveBaseName.contains(QLatin1Char('.')))
+    throw EUB_ParameterError(QStringLiteral("In multi disk spanning mode no extension must be given"));
+  if (!keyLength) return;
+  if (EncryptData && EncryptKey.size() < 8)
+    throw EUB_WrongPassword(QStringLiteral("Password provided too short (<8 chars)"));
+  CheckKeyText();
+}
+
+void TUBackPro::EntryDone(const TCatalogEntry& e, const QString& cancelMessage) {
+  stat_.BytesRead = counters_.BytesRead;
+  stat_.BytesWritten += e.Size;
+  ++stat_.FilesDone;
+  stat_.Percent = stat_.TotalBytes > 0 ? int(std::lround(stat_.BytesWritten * 100.0 / stat_.TotalBytes)) : 100;
+  stat_.CurrentFile = e.Name;
+  stat_.CurrentFileSize = e.Size;
+  ProcessMessages();
+  FireStatistic(cancelMessage);
+}
+
+namespace {
+// Which per-file error a run reports at its end.
+int FileErrorCode(const EUB_Exception& e) {
+  if (dynamic_cast<const EUB_CRCError*>(&e)) return 9;
+  return e.Code();
+}
+}  // namespace
+
+int TUBackPro::Restore() {
+  int result = 0;
+  std::exception_ptr rethrow;
+  errors_ = warnings_ = 0;
+  abort_ = false;
+  int insertAt = 1;
+  std::unique_ptr<TArchiveStream> stream;
+  restoreFileError_ = 0;
+  try {
+    PrepareLog(insertAt);
+    if (BackupToTape)
+      WriteLog(QStringLiteral("Start restore from tape at ") + Moment());
+    else
+      WriteLog(QStringLiteral("Start restore from ") + BackupDestination + QStringLiteral(" at ") + Moment());
+    if (RedirectRestore)
+      WriteLog(QStringLiteral("Restore to ") + RestoreTo + QStringLiteral(" instead of original locations"));
+    else
+      WriteLog(QStringLiteral("Restore to original locations"));
+    WriteLog(QString());
+    if (RedirectRestore && RestoreTo.isEmpty())
+      throw EUB_ParameterError(QStringLiteral("Needs location to restore to"));
+    CheckArchiveLocation(true);
+
+    stream = OpenRead(ArchiveName());
+    const TArchiveHeader header = ReadArchiveHeader(*stream);
+    FileList = ReadCatalog(*stream);
+    Comment = header.Comment;
+    // Patterns are matched against names as stored; a file the backup left
+    // out (marked in its stored entry) is never selected.
+    QStringList patterns;
+    for (const QString& p : IncludeNames)
+      if (!p.trimmed().isEmpty()) patterns << BackslashForm(p.trimmed());
+    QList<bool> leftOut;
+    for (TCatalogEntry& e : FileList) {
+      leftOut << (e.SelectFlag == 1);
+      bool selected = false;
+      if (e.SelectFlag != 1)
+        for (const QString& p : patterns)
+          if (MatchFileSpec(p, e.Name, RecurseSubDir)) selected = true;
+      e.SelectFlag = selected ? 0 : 1;
+    }
+    ClearStatistic();
+    for (const TCatalogEntry& e : FileList)
+      if (e.SelectFlag == 0) stat_.TotalBytes += e.Size;
+    const QString restoreTo = PathMap::toLocal(RestoreTo);
+    // Every file of a redirected restore must end up inside this folder,
+    // links followed.
+    restoreRoot_.clear();
+    if (RedirectRestore) {
+      QDir().mkpath(restoreTo);
+      restoreRoot_ = RealFolder(QFile::encodeName(restoreTo));
+      if (restoreRoot_.isEmpty()) throw EUB_FileWriteError(QStringLiteral("The restore folder cannot be created: ") + RestoreTo);
+    }
+    TBlockReader reader(*stream, header.Encrypted, EncryptKey);
+    int skipCount = 0;
+    for (int i = 0; i < FileList.size(); ++i) {
+      const TCatalogEntry& e = FileList[i];
+      bool write = e.SelectFlag == 0;
+      QString target;
+      if (write) {
+        try {
+          target = RestoreTarget(e, restoreTo);
+        } catch (const EUB_Exception& ex) {
+          WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
+          if (!restoreFileError_) restoreFileError_ = FileErrorCode(ex);
+          write = false;
+        }
+      }
+      if (write && RestoreMode != RM_All) {
+        const TDiskFileInfo info = DiskFileInfo(RedirectRestore ? QFile::encodeName(target) : LocalPathBytes(target));
+        const double oneMs = 1.0 / 86400000.0;
+        if (info.isFile && DaysOfMtime(info.mtimeNs) >= e.Date - oneMs) write = false;
+        if (!info.isFile && RestoreMode == RM_Newer) write = false;
+      }
+      if (!write) {
+        if (BackupToTape) {
+          ++skipCount;
+        } else {
+          try {
+            reader.ReadFile({});
+          } catch (const EUB_Exception&) {
+            // The files to restore report their own errors.
+          }
+        }
+      } else {
+        if (BackupToTape && skipCount > 0) {
+          stream->AlignToUnit();
+        }
+        skipCount = 1;
+        try {
+          RestoreEntry(*stream, reader, e, target);
+          if (BackupToTape) stream->AlignToUnit();
+        } catch (const EUB_Exception& ex) {
+          const bool perFile = dynamic_cast<const EUB_CRCError*>(&ex) ||
+                               dynamic_cast<const EUB_FileWriteError*>(&ex) ||
+                               dynamic_cast<const EUB_BackupReadError*>(&ex);
+          if (!perFile) throw;
+          if (!restoreFileError_) restoreFileError_ = FileErrorCode(ex);
+          WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
+        }
+      }
+      if (e.SelectFlag == 0) EntryDone(e, QStringLiteral("Aborted by application/user"));
+      CheckAbort(QStringLiteral("Aborted by application/user"));
+    }
+    for (int i = 0; i < FileList.size(); ++i)
+      if (leftOut[i]) FileList[i].SelectFlag = 1;
+    FlushPending();
+    stream->Close();
+    result = restoreFileError_;
+  } catch (...) {
+    result = ResultOfCurrentError(rethrow, false);
+  }
+  stream.reset();
+  FlushPending();  // files checked before an error are put in place
+  for (const QByteArray& folder : std::as_const(syncFolders_)) SyncFolder(folder);
+  syncFolders_.clear();
+  if (result != 0)
+    WriteLog(UBackErrorText(result));
+  else {
+    WriteLog(QString());
+    WriteLog(QStringLiteral("Restore ended at ") + Moment());
+  }
+  CloseLog();
+  if (rethrow) std::rethrow_exception(rethrow);
+  return result;
+}
+
+int TUBackPro::Verify() {
+  int result = 0;
+  std::exception_ptr rethrow;
+  errors_ = warnings_ = 0;
+  abort_ = false;
+  int insertAt = 1;
+  int verified = 0, missing = 0, differing = 0, other = 0, readErrors = 0;
+  bool failed = false;
+  std::unique_ptr<TArchiveStream> stream;
+  try {
+    PrepareLog(insertAt);
+    CheckArchiveLocation(true);
+    if (BackupToTape)
+      WriteLog(QStringLiteral("Start verification from tape at ") + Moment());
+    else
+      WriteLog(QStringLiteral("Start verification from ") + BackupDestination + QStringLiteral(" at ") + Moment());
+    WriteLog(QString());
+    stream = OpenRead(ArchiveName());
+    const TArchiveHeader header = ReadArchiveHeader(*stream);
+    FileList = ReadCatalog(*stream);
+    ClearStatistic();
+    for (const TCatalogEntry& e : FileList) stat_.TotalBytes += e.Size;
+    TBlockReader reader(*stream, header.Encrypted, EncryptKey);
+    QByteArray disk(kMaxBlockSource, Qt::Uninitialized);
+    for (const TCatalogEntry& e : FileList) {
+      // Compared piece by piece against the file on disk as the blocks come.
+      const QString place = OriginalPlaceOfEntry(e.Name);
+      const int fd = place.isEmpty() ? -1 : ::open(LocalPathBytes(place).constData(), O_RDONLY | O_CLOEXEC);
+      bool differ = false;
+      try {
+        reader.ReadFile([&](const char* data, int count) {
+          if (fd < 0 || differ) return;
+          qint64 done = 0;
+          while (done < count) {
+            const ssize_t n = ::read(fd, disk.data() + done, size_t(count - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+          }
+          if (done != count || std::memcmp(disk.constData(), data, size_t(count)) != 0) differ = true;
+        });
+        char extra;
+        if (fd >= 0 && !differ && ::read(fd, &extra, 1) > 0) differ = true;
+        if (fd < 0) {
+          WriteLog(e.Name + QStringLiteral(" file missing or locked during verification"));
+          ++missing;
+          failed = true;
+        } else if (differ) {
+          WriteLog(e.Name + QStringLiteral(" differs from file on backup"));
+          ++differing;
+          failed = true;
+        } else {
+          WriteLog(e.Name + QStringLiteral(" verified ok"));
+          ++verified;
+        }
+      } catch (const EUB_FileWriteError& ex) {
+        WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during verifcation of ") + e.Name);
+        ++readErrors;
+      } catch (const EUB_Exception& ex) {
+        if (!dynamic_cast<const EUB_BackupReadError*>(&ex) && !dynamic_cast<const EUB_ZipError*>(&ex)) {
+          if (fd >= 0) ::close(fd);
+          throw;
+        }
+        WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during verification of ") + e.Name);
+        ++readErrors;
+      }
+      if (fd >= 0) ::close(fd);
+      EntryDone(e, QStringLiteral("Aborted by user/application"));
+    }
+    stream->Close();
+    result = failed ? 98 : (readErrors > 0 ? 9 : 0);
+  } catch (...) {
+    result = ResultOfCurrentError(rethrow, false);
+  }
+  stream.reset();
+  if (log_) {
+    if (result != 0 && result != 98 && !(result == 9 && readErrors > 0)) {
+      WriteLog(UBackErrorText(result));
+    } else {
+      try {
+        log_->InsertAt(insertAt);
+        WriteLog(QStringLiteral("Verify ended at ") + Moment());
+        WriteLog(QStringLiteral("%1 File(s) did verify successfully").arg(verified));
+        const int bad = missing + differing + other + readErrors;
+        if (bad > 0) {
+          WriteLog(QStringLiteral("%1 file(s) did *not* verify successfully due to following reason(s):").arg(bad));
+          if (missing) WriteLog(QStringLiteral("   %1 File(s) were missing on harddisk").arg(missing));
+          if (differing) WriteLog(QStringLiteral("   %1 File(s) differed from original files").arg(differing));
+          if (other) WriteLog(QStringLiteral("   %1 File(s) had other errors or were locked while being compared").arg(other));
+          if (readErrors) WriteLog(QStringLiteral("   %1 File(s) could not be read from the backup").arg(readErrors));
+        }
+        WriteLog(QString());
+      } catch (...) {
+      }
+    }
+  }
+  CloseLog();
+  if (rethrow) std::rethrow_exception(rethrow);
+  return result;
+}
+
+namespace {
+// Catalog maps codes 1..10 and 15, RetrieveComment 1..13 and 15; anything
+// else is 99.
+int MappedCode(const EUB_Exception& e, int highest) {
+  const int c = e.Code();
+  if ((c >= 1 && c <= highest) || c == 15) return c;
+  return 99;
+}
+}  // namespace
+
+int TUBackPro::Catalog() {
+  abort_ = false;
+  try {
+    if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
+      throw EUB_ParameterError(QStringLiteral("Needs backup source to take backup stream from"));
+    if (!BackupToTape && !BackupToFTP && SpanDisks && ArchiveBaseName.contains(QLatin1Char('.')))
+      throw EUB_ParameterError(QStringLiteral("In multi disk spanning mode no extension must be given"));
+    auto stream = OpenRead(ArchiveName());
+    ReadArchiveHeader(*stream);
+    FileList = ReadCatalog(*stream);
+    stream->Close();
+    return 0;
+  } catch (const EUB_Exception& e) {
+    return MappedCode(e, 10);
+  } catch (const std::exception&) {
+    return 99;
+  }
+}
+
+int TUBackPro::RetrieveComment(QString& comment) {
+  abort_ = false;
+  try {
+    CheckArchiveLocation(false);
+    auto stream = OpenRead(ArchiveName());
+    comment = ReadArchiveHeader(*stream).Comment;
+    stream->Close();
+    return 0;
+  } catch (const EUB_Exception& e) {
+    return MappedCode(e, 13);
+  } catch (const std::exception&) {
+    return 99;
+  }
+}
+
+int TUBackPro::DeleteFiles() {
+  int result = 0;
+  std::exception_ptr rethrow;
+  errors_ = warnings_ = 0;
+  abort_ = false;
+  int insertAt = 1;
+  std::unique_ptr<TArchiveStream> in, out;
+  std::unique_ptr<TStagedVolumes> staged;
+  try {
+    PrepareLog(insertAt);
+    QStringList keep, drop;
+    for (const QString& p : IncludeNames)
+      if (!p.trimmed().isEmpty()) keep << BackslashForm(p.trimmed());
+    for (const QString& p : ExcludeNames)
+      if (!p.trimmed().isEmpty()) drop << BackslashForm(p.trimmed());
+    if (keep.isEmpty() == drop.isEmpty())
+      throw EUB_ParameterError(QStringLiteral("Specify either files to keep or files to delete"));
+    if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
+      throw EUB_ParameterError(QStringLiteral("Provide location of backup data"));
+    if (BackupToTape || BackupToFTP)
+      throw EUB_ParameterError(QStringLiteral("Files can only be deleted from archives on disk"));
+    const QString name = ArchiveName();
+    in = OpenRead(name);
+    const TArchiveHeader header = ReadArchiveHeader(*in);
+    // The shortened archive is written under temporary names beside the old
+    // one and replaces it once complete; nothing else in the folder is erased.
+    TStreamSettings settings = StreamSettings();
+    settings.EraseTargetDir = false;
+    TStreamCounters scratch;
+    settings.Counters = &scratch;
+    QString base = name;
+    if (SpanDisks) {
+      const int dot = base.lastIndexOf(QLatin1Char('.'));
+      if (dot > base.lastIndexOf(QLatin1Char('/'))) base.truncate(dot);
+    }
+    staged = std::make_unique<TStagedVolumes>(VolumeFiles, base, SpanDisks, QSet<QString>());
+    settings.Volumes = staged.get();
+    out = std::make_unique<TArchiveStream>(settings, name, amWrite, SpanDisks ? MaxSplitSize : 0);
+    WriteArchiveHeader(*out, header);
+    const QList<TCatalogEntry> all = ReadCatalog(*in);
+    WriteLog(QStringLiteral("Archive contained %1 Files:").arg(all.size()));
+    WriteLog(QString());
+    QList<bool> kept;
+    FileList.clear();
+    for (const TCatalogEntry& e : all) {
+      bool k;
+      if (!keep.isEmpty()) {
+        k = false;
+        for (const QString& p : keep) k = k || MatchFileSpec(p, e.Name, RecurseSubDir);
+      } else {
+        k = true;
+        for (const QString& p : drop) k = k && !MatchFileSpec(p, e.Name, RecurseSubDir);
+      }
+      kept << k;
+      if (k) FileList << e;
+    }
+    // Stored flags (a file the backup left out) travel with their entries.
+    {
+      char count[4];
+      qToLittleEndian<quint32>(quint32(FileList.size()), count);
+      out->Write(count, 4);
+      for (const TCatalogEntry& e : FileList) {
+        QByteArray bytes = EncodeCatalogEntry(e);
+        bytes[276] = char(e.SelectFlag);
+        out->Write(bytes.constData(), bytes.size());
+      }
+    }
+    QByteArray payload((kMaxBlockSource + 7) & ~7, Qt::Uninitialized);
+    for (int i = 0; i < all.size(); ++i) {
+      WriteLog(all[i].Name + (kept[i] ? QStringLiteral(" kept") : QStringLiteral(" deleted")));
+      for (;;) {
+        char head[kBlockHeaderSize];
+        try {
+          in->Read(head, kBlockHeaderSize);
+        } catch (const EUB_BackupReadError&) {
+          throw EUB_BackupReadError(
+              QStringLiteral("Read error (premature end of file) during copying to temporary archive"));
+        }
+        const int32_t source = qFromLittleEndian<qint32>(head);
+        const int32_t stored = qFromLittleEndian<qint32>(head + 4);
+        if (source < 0 || source > kMaxBlockSource || stored < 0 || stored > kMaxBlockSource)
+          throw EUB_BackupReadError(QStringLiteral("Blockheader damaged"));
+        if (kept[i]) out->Write(head, kBlockHeaderSize);
+        if (stored == 0) break;
+        const int length = header.Encrypted ? ((stored + 7) & ~7) : stored;
+        in->Read(payload.data(), length);
+        if (kept[i]) out->Write(payload.constData(), length);
+      }
+      ProcessMessages();
+      CheckAbort(QStringLiteral("Aborted by application/user"));
+    }
+    in->Close();
+    in.reset();
+    out->Close();
+    out.reset();
+    staged->Commit();
+  } catch (...) {
+    result = ResultOfCurrentError(rethrow, false);
+  }
+  in.reset();
+  out.reset();
+  staged.reset();  // an uncommitted temporary archive is removed
+  if (result != 0) {
+    WriteLog(UBackErrorText(result));
+  } else {
+    WriteLog(QString());
+    WriteLog(QStringLiteral("Delete files ended at ") + Moment());
+  }
+  CloseLog();
+  if (rethrow) std::rethrow_exception(rethrow);
+  return result;
+}

@@ -1,0 +1,123 @@
+#include "platform/db/transaction.h"
+
+#include <QFileInfo>
+
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/internal/sqlite_util.h"
+#include "platform/db/internal/table_file.h"
+
+namespace {
+
+struct Member {
+  QString name;    // table name as the caller gives it (upper case base)
+  QString schema;  // "main" or the attachment's name
+  QString table;   // SQLite table inside the file
+  QString qualified;
+};
+
+}  // namespace
+
+struct TTransaction::Impl {
+  std::shared_ptr<dbi::Connection> conn;
+  std::vector<Member> members;
+  std::vector<std::unique_ptr<dbi::FileLockRef>> locks;
+
+  const Member* find(const QString& name) const {
+    const QString base = dbi::tableBaseName(name);
+    for (const Member& m : members)
+      if (m.name == base) return &m;
+    return nullptr;
+  }
+};
+
+TTransaction::TTransaction() : d_(std::make_unique<Impl>()) {}
+
+TTransaction::~TTransaction() {
+  if (Active()) {
+    try {
+      Rollback();
+    } catch (...) {
+    }
+  }
+}
+
+void TTransaction::AddTable(const QString& databaseName, const QString& tableName) {
+  if (started_) DatabaseError(QStringLiteral("Tables join a transaction before it starts"));
+  const QString base = dbi::tableBaseName(tableName);
+  if (d_->find(base)) return;
+  if (int(d_->members.size()) >= kMaxTables) EngineError(DBIERR_NOTSUPPORTED, base);
+  const QString folder = Session.ResolveDirectory(databaseName);
+  const QString path = dbi::tableFilePath(folder, base);
+  if (!QFileInfo::exists(path)) EngineError(DBIERR_NOSUCHTABLE, base);
+  d_->locks.push_back(std::make_unique<dbi::FileLockRef>(path, false, base));
+
+  Member m;
+  m.name = base;
+  if (!d_->conn) {
+    d_->conn = dbi::Connection::open(path, false, base);
+    m.schema = QStringLiteral("main");
+  } else {
+    m.schema = QStringLiteral("t%1").arg(d_->members.size());
+    d_->conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(m.schema), {QFileInfo(path).absoluteFilePath()});
+  }
+  const QVariant tn = d_->conn->scalar(
+      QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> "
+                     "'__corvanta' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid LIMIT 1")
+          .arg(m.schema));
+  if (!tn.isValid()) EngineError(DBIERR_CORRUPT, base);
+  m.table = tn.toString();
+  m.qualified = m.schema + QLatin1Char('.') + dbi::quoteIdent(m.table);
+  d_->members.push_back(m);
+}
+
+bool TTransaction::HasTable(const QString& tableName) const { return d_->find(tableName) != nullptr; }
+
+void TTransaction::Start() {
+  if (started_) DatabaseError(QStringLiteral("The transaction has already started"));
+  if (!d_->conn) DatabaseError(QStringLiteral("No table joins the transaction"));
+  try {
+    d_->conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+  } catch (const EDBEngineError& e) {
+    EngineError(e.ErrorCode(), d_->members.front().name, e.Detail());
+  }
+  started_ = true;
+}
+
+int TTransaction::Exec(const QString& tableName, const QString& sql, const std::vector<QVariant>& args) {
+  if (!Active()) DatabaseError(QStringLiteral("No transaction is active"));
+  const Member* m = d_->find(tableName);
+  if (!m) EngineError(DBIERR_NOSUCHTABLE, tableName);
+  QString text = sql;
+  text.replace(QLatin1String("%t"), m->qualified);
+  try {
+    std::unique_ptr<dbi::Stmt> st = d_->conn->prepare(text);
+    if (!st) DatabaseError(QString::fromUtf8(kMsgNoSql));
+    st->bindAll(args);
+    while (st->step()) {
+    }
+  } catch (const EDBEngineError& e) {
+    EngineError(e.ErrorCode(), m->name, e.Detail());
+  }
+  return sqlite3_changes(d_->conn->db());
+}
+
+void TTransaction::Commit() {
+  if (!Active()) DatabaseError(QStringLiteral("No transaction is active"));
+  try {
+    d_->conn->exec(QStringLiteral("COMMIT"));
+  } catch (const EDBEngineError& e) {
+    // A commit that could not finish is undone as a whole.
+    Rollback();
+    EngineError(e.ErrorCode(), d_->members.front().name, e.Detail());
+  }
+  ended_ = true;
+  d_->locks.clear();
+}
+
+void TTransaction::Rollback() {
+  if (!Active()) return;
+  ended_ = true;
+  sqlite3_exec(d_->conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+  d_->locks.clear();
+}

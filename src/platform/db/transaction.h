@@ -1,0 +1,53 @@
+// Changes over several table files as one transaction: all of them or none.
+//
+//   TTransaction tr;
+//   tr.AddTable("dbKLDS", "POLICY");
+//   tr.AddTable("dbKLDS", "ANNUITY");
+//   tr.AddTable("dbKLDS", "COMPANY");
+//   tr.Start();                                   // waits for other writers
+//   tr.Exec("POLICY", "UPDATE %t SET Company = ? WHERE Company = ?", {newName, oldName});
+//   ...
+//   tr.Commit();                                  // or leave scope: rolled back
+//
+// The first table file joined is the main file of the transaction, the others
+// are attached to it, so the commit is atomic over all of them (the rollback
+// journal writes a super-journal). At most eleven table files take part.
+// Each file is held open (shared) from AddTable until the transaction ends,
+// so an exclusive open by the table tools waits for it. Values reach SQL only
+// as bound parameters; %t stands for the statement's table.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TTransaction {
+ public:
+  // The most table files one transaction can join.
+  static constexpr int kMaxTables = 11;
+
+  TTransaction();
+  ~TTransaction();  // rolls back a started, uncommitted transaction
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+
+  // Joins a table file (database name or folder, table name). Only before
+  // Start. "Table does not exist." when the file is missing.
+  void AddTable(const QString& databaseName, const QString& tableName);
+  bool HasTable(const QString& tableName) const;
+  // Begins the transaction (BEGIN IMMEDIATE).
+  void Start();
+  bool Active() const { return started_ && !ended_; }
+  // Runs one statement on a joined table; %t is replaced by its qualified
+  // name. Returns the number of rows changed. An engine error names the
+  // table and leaves the transaction to be rolled back.
+  int Exec(const QString& tableName, const QString& sql, const std::vector<QVariant>& args = {});
+  void Commit();
+  void Rollback();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+  bool started_ = false, ended_ = false;
+};

@@ -1,0 +1,247 @@
+#include "products/directories/agent_rep_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/dialogs/select_dt_format_dialog.h"
+#include "core/main/main_window.h"
+#include "core/reflists/lookup_edit_dialog.h"
+#include "core/zipcodes/zip_lookup.h"
+#include "platform/db/data_source.h"
+#include "platform/db/table.h"
+#include "platform/format/format.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/control_names.h"
+#include "platform/ui/data_controls.h"
+#include "platform/ui/data_navigator.h"
+#include "platform/ui/form_storage.h"
+#include "platform/ui/timer_list.h"
+#include "products/directories/directory_fields.h"
+
+std::function<void(TRichEditPanel&, const QString&)> TfmComAgentEdit::ApplyWPDefaults;
+
+namespace {
+const char* const kPhoneMask = "!999-999-9999;1;_";
+}
+
+TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
+    : TForm(owner),
+      DBcomagent(std::make_unique<TTable>()),
+      DBcompany(std::make_unique<TTable>()),
+      DScomagent(std::make_unique<TDataSource>()),
+      Zips(std::make_unique<TZipLookup>()) {
+  setObjectName(QStringLiteral("fmComAgentEdit"));
+  SetCaption(QStringLiteral("Agent/Representative Information"));
+  HelpContext = kComAgentEditHelpContext;
+  DBcomagent->setDatabaseName(QStringLiteral("dbKLDS"));
+  DBcomagent->setTableName(QStringLiteral("COMAGENT"));
+  DBcompany->setDatabaseName(QStringLiteral("dbKLDS"));
+  DBcompany->setTableName(QStringLiteral("COMPANY"));
+  DBcompany->setReadOnly(true);
+  DBcomagent->BeforePost = [this](TDataSet& ds) {
+    TField* tag = ds.FieldByName(QStringLiteral("Tag"));
+    if (!tag->IsNull() && tag->AsString() != tag->AsString().toUpper()) tag->setAsString(tag->AsString().toUpper());
+    storeNotes();
+  };
+  CascadeNameChanges(*DBcomagent, 3, QStringLiteral("Name"));
+  DScomagent->setDataSet(DBcomagent.get());
+  TDataSource* src = DScomagent.get();
+  connect(src, &TDataSource::dataChanged, this, [this](TField* f) {
+    if (!f) loadNotes();
+  });
+  connect(src, &TDataSource::dataSetChanged, this, [this] { loadNotes(); });
+  connect(src, &TDataSource::scrolled, this, [this] { loadNotes(); });
+
+  auto* outer = new QVBoxLayout(this);
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", QStringLiteral("Agent/Representative Information"));
+  TabGeneral = Named(new QWidget, "TabGeneral", QStringLiteral("General"));
+  TabNotes = Named(new QWidget, "TabNotes", QStringLiteral("Notes"));
+  PageControl1->addTab(TabGeneral, QStringLiteral("&1 General"));
+  PageControl1->addTab(TabNotes, QStringLiteral("&2 Notes"));
+  outer->addWidget(PageControl1, 1);
+
+  auto* g = new QGridLayout(TabGeneral);
+  int r = 0;
+  AddFieldEdit(g, r++, 0, src, "Name", "Name", "DBEditName");
+  AddFieldEdit(g, r, 0, src, "Company", "Company", "DBEditCompany");
+  CompanyBtn = Named(new QPushButton(QStringLiteral("Company"), TabGeneral), "CompanyBtn");
+  SetObjectTag(CompanyBtn, 1);
+  g->addWidget(CompanyBtn, r++, 2);
+  AddFieldEdit(g, r, 0, src, "DealerNo", "Dealer #", "DBEditDealerNo");
+  AddFieldEdit(g, r++, 1, src, "BranchNo", "Branch #", "DBEditBranchNo");
+  AddFieldEdit(g, r, 0, src, "AgentNo", "Agent #", "DBEditAgentNo");
+  AddFieldEdit(g, r++, 1, src, "Title", "Title", "DBEditTitle");
+  AddFieldEdit(g, r++, 0, src, "Greeting", "Greeting", "DBEditGreeting");
+  AddFieldEdit(g, r++, 0, src, "Address1", "Address", "DBEditAddress1");
+  AddFieldEdit(g, r++, 0, src, "Address2", "Address 2", "DBEditAddress2");
+  AddFieldEdit(g, r, 0, src, "City", "City", "DBEditCity");
+  AddFieldEdit(g, r++, 1, src, "State", "State", "DBEditState");
+  AddFieldEdit(g, r, 0, src, "ZipCode", "Zip", "DBEditZipCode");
+  AddFieldEdit(g, r++, 1, src, "PlusFour", "+4", "DBEditPlusFour");
+  AddFieldEdit(g, r, 0, src, "Aaddress1", "Alternate Address", "DBEditAaddress1");
+  AddFieldEdit(g, r++, 1, src, "Aaddress2", "Alternate Address 2", "DBEditAaddress2");
+  AddFieldEdit(g, r, 0, src, "Acity", "Alternate City", "DBEditAcity");
+  AddFieldEdit(g, r++, 1, src, "Astate", "Alternate State", "DBEditAstate");
+  AddFieldEdit(g, r, 0, src, "AzipCode", "Alternate Zip", "DBEditAzipCode");
+  AddFieldEdit(g, r++, 1, src, "AplusFour", "Alternate +4", "DBEditAplusFour");
+  auto* alt = Named(new TDBCheckBox(QStringLiteral("Print Alternate Address"), TabGeneral), "DBCheckBoxPrintAlt");
+  alt->setDataSource(src);
+  alt->setDataField(QStringLiteral("PrintAltAddress"));
+  g->addWidget(alt, r++, 1);
+  static const char* phones[] = {"DBEditPhone1", "DBEditPhone2", "DBEditPhone3", "DBEditPhone4"};
+  static const char* exts[] = {"DBEditExt1", "DBEditExt2", "DBEditExt3", "DBEditExt4"};
+  for (int i = 1; i <= 4; ++i) {
+    AddFieldEdit(g, r, 0, src, QStringLiteral("Phone%1").arg(i), QStringLiteral("Phone %1").arg(i), phones[i - 1]);
+    AddFieldEdit(g, r++, 1, src, QStringLiteral("Ext%1").arg(i), QStringLiteral("Ext"), exts[i - 1]);
+  }
+  AddFieldEdit(g, r, 0, src, "Fax", "Fax", "DBEditFax");
+  AddFieldEdit(g, r++, 1, src, "FaxExt", "Ext", "DBEditFaxExt");
+  AddFieldEdit(g, r++, 0, src, "Email", "E-Mail", "DBEditEmail");
+  AddFieldEdit(g, r++, 0, src, "URL", "WWW URL", "DBEditURL");
+  AddFieldEdit(g, r++, 0, src, "Tag", "Tag", "DBEditTag");
+  g->setRowStretch(r, 1);
+
+  auto* n = new QVBoxLayout(TabNotes);
+  WPT = Named(new TRichEditPanel(TabNotes), "WPT", QStringLiteral("Notes"));
+  n->addWidget(WPT);
+  WPT->pickDateTimeText = [this]() -> std::optional<QString> {
+    TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(this);
+    const bool ok = f->ShowModal() == mrOk;
+    const QString text = f->SelectedText();
+    f->Free();
+    if (!ok || text.isEmpty()) return std::nullopt;
+    return text;
+  };
+
+  auto* bottom = new QHBoxLayout;
+  DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
+  DBNavigator1->setDataSource(src);
+  DBNavigator1->BeforeAction = [this](TNavigateBtn b) {
+    if (b == nbInsert) {
+      PageControl1->setCurrentIndex(0);
+      if (ApplyWPDefaults) ApplyWPDefaults(*WPT, QLatin1String(kCommissionAgentNotes));
+    }
+  };
+  CloseBtn = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseBtn");
+  SetButtonModalResult(CloseBtn, this, mrCancel);
+  SetCancelButton(CloseBtn);
+  bottom->addWidget(DBNavigator1, 1);
+  bottom->addWidget(CloseBtn);
+  outer->addLayout(bottom);
+  resize(640, 560);
+
+  connect(CompanyBtn, &QPushButton::clicked, this, [this] { CompanyBtnClick(); });
+  // Typing into the notes puts the agent's row into edit state, as a bound
+  // memo does.
+  connect(WPT->WPT, &QTextEdit::textChanged, this, [this] {
+    if (!loading_ && DBcomagent->Active() && DBcomagent->State() == dsBrowse && WPT->isModified() &&
+        !DBcomagent->IsEmpty())
+      DBcomagent->Edit();
+  });
+  FormStorage1 = new TFormStorage(this, QStringLiteral("AgentRepEditWindow"));
+  FormStorage1->OnSavePlacement = [this] {
+    FormStorage1->WriteBool(QStringLiteral("StatusBar_Visible"), WPT->WPStatusBar1->isVisibleTo(WPT));
+    FormStorage1->WriteBool(QStringLiteral("ToolBar_Visible"), WPT->WPToolPanel1->isVisibleTo(WPT));
+    FormStorage1->WriteBool(QStringLiteral("Ruler_Visible"), WPT->WPRuler1->isVisibleTo(WPT));
+  };
+  FormStorage1->OnRestorePlacement = [this] {
+    WPT->WPStatusBar1->setVisible(FormStorage1->ReadBool(QStringLiteral("StatusBar_Visible"), true));
+    WPT->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("ToolBar_Visible"), true));
+    WPT->WPRuler1->setVisible(FormStorage1->ReadBool(QStringLiteral("Ruler_Visible"), true));
+  };
+}
+
+TfmComAgentEdit::~TfmComAgentEdit() {
+  if (ComagentCommentsSBTimer) {
+    ComagentCommentsSBTimer->SetEnabled(false);
+    ComagentCommentsSBTimer->SetOnTimer({});
+  }
+}
+
+void TfmComAgentEdit::FormCreate() {
+  DBcomagent->Open();
+  DBcompany->Open();
+  Zips->Open();
+  TField* ms[] = {DBcomagent->FieldByName(QStringLiteral("Phone1")), DBcomagent->FieldByName(QStringLiteral("Phone2")),
+                  DBcomagent->FieldByName(QStringLiteral("Phone3")), DBcomagent->FieldByName(QStringLiteral("Phone4")),
+                  DBcomagent->FieldByName(QStringLiteral("Fax"))};
+  for (TField* f : ms) f->setEditMask(QLatin1String(kPhoneMask));
+  DBcomagent->FieldByName(QStringLiteral("ZipCode"))->setEditMask(QStringLiteral("00000;1;_"));
+  DBcomagent->FieldByName(QStringLiteral("PlusFour"))->setEditMask(QStringLiteral("0000;1;_"));
+  WatchZipField(*DBcomagent, *Zips, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
+  WatchZipField(*DBcomagent, *Zips, QStringLiteral("AzipCode"), QStringLiteral("Acity"), QStringLiteral("Astate"));
+  if (fmMain && fmMain->UserIni())
+    WPT->documentFolder = fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
+  WPT->statusPanel(12)->setText(QStringLiteral(" Page 1"));
+  WPT->statusPanel(5)->setText(QStringLiteral("Ins"));
+  if (fmMain && fmMain->RxTimerList1) {
+    ComagentCommentsSBTimer = fmMain->RxTimerList1->Find(QStringLiteral("ComagentCommentsSBTimer"));
+    if (ComagentCommentsSBTimer) ComagentCommentsSBTimer->SetOnTimer([this] { StatusTimer(); }, this);
+  }
+  FormStorage1->SetActive(true);
+  PageControl1->setCurrentIndex(0);
+  DBcomagent->First();
+  loadNotes();
+}
+
+void TfmComAgentEdit::FormShow() {
+  if (ApplyWPDefaults) ApplyWPDefaults(*WPT, QLatin1String(kCommissionAgentNotes));
+}
+
+void TfmComAgentEdit::FormActivate() {
+  if (ComagentCommentsSBTimer) ComagentCommentsSBTimer->SetEnabled(true);
+}
+
+void TfmComAgentEdit::FormDeactivate() {
+  if (ComagentCommentsSBTimer) ComagentCommentsSBTimer->SetEnabled(false);
+}
+
+void TfmComAgentEdit::StatusTimer() {
+  WPT->statusPanel(10)->setText(FormatDateTime(QStringLiteral("m/d/yyyy h:mm:ssam/pm"), QDateTime::currentDateTime()));
+  WPT->statusPanel(5)->setText(WPT->WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
+}
+
+void TfmComAgentEdit::CompanyBtnClick() {
+  QString entry;
+  if (!PickReferenceEntry(this, ObjectTag(CompanyBtn), entry)) return;
+  if (!DBcomagent->Active()) return;
+  if (DBcomagent->State() == dsBrowse) {
+    if (DBcomagent->IsEmpty()) return;
+    DBcomagent->Edit();
+  }
+  DBcomagent->FieldByName(QStringLiteral("Company"))->setAsString(entry);
+}
+
+void TfmComAgentEdit::loadNotes() {
+  if (!DBcomagent->Active() || DBcomagent->State() != dsBrowse) return;
+  loading_ = true;
+  // RTF is 7-bit text; the memo keeps it as such.
+  const QByteArray rtf = DBcomagent->IsEmpty()
+                             ? QByteArray()
+                             : DBcomagent->FieldByName(QStringLiteral("Comments"))->AsString().toLatin1();
+  WPT->loadRtf(rtf);
+  WPT->setModified(false);
+  loading_ = false;
+}
+
+void TfmComAgentEdit::storeNotes() {
+  if (!WPT->isModified()) return;
+  DBcomagent->FieldByName(QStringLiteral("Comments"))->setAsString(QString::fromLatin1(WPT->rtf()));
+  WPT->setModified(false);
+}
+
+void TfmComAgentEdit::FormClose(TCloseAction& action) {
+  (void)action;
+  if (ComagentCommentsSBTimer) ComagentCommentsSBTimer->SetEnabled(false);
+  if (DBcomagent->Active() && (DBcomagent->State() == dsEdit || DBcomagent->State() == dsInsert))
+    DBcomagent->Cancel();
+  DBcomagent->Close();
+  DBcompany->Close();
+  Zips->Close();
+}

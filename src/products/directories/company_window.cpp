@@ -1,0 +1,165 @@
+#include "products/directories/company_window.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/zipcodes/zip_lookup.h"
+#include "platform/db/data_source.h"
+#include "platform/db/table.h"
+#include "platform/ui/control_names.h"
+#include "platform/ui/control_scaling.h"
+#include "platform/ui/data_controls.h"
+#include "platform/ui/data_navigator.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
+#include "products/directories/directory_fields.h"
+
+TfmCompanyEdit* fmCompanyEdit = nullptr;
+
+TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
+    : TForm(owner),
+      DBcompany(std::make_unique<TTable>()),
+      DScompany(std::make_unique<TDataSource>()),
+      Zips(std::make_unique<TZipLookup>()) {
+  setObjectName(QStringLiteral("fmCompanyEdit"));
+  SetCaption(QStringLiteral("Company Information"));
+  HelpContext = kCompanyEditHelpContext;
+  DBcompany->setDatabaseName(QStringLiteral("dbKLDS"));
+  DBcompany->setTableName(QStringLiteral("COMPANY"));
+  DBcompany->BeforePost = [](TDataSet& ds) {
+    ds.FieldByName(QStringLiteral("LastChanged"))->setAsDateTime(QDateTime::currentDateTime());
+  };
+  CascadeNameChanges(*DBcompany, 1, QStringLiteral("Name"));
+  DScompany->setDataSet(DBcompany.get());
+  TDataSource* src = DScompany.get();
+
+  auto* outer = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  SearchEdit = Named(new QLineEdit(this), "SearchEdit", QStringLiteral("Incremental Search"));
+  SearchEdit->setToolTip(QStringLiteral("Incremental Search"));
+  SearchEdit->setPlaceholderText(QStringLiteral("Incremental Search"));
+  CloseBtn = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseBtn");
+  top->addWidget(SearchEdit, 1);
+  top->addWidget(CloseBtn);
+  outer->addLayout(top);
+
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", QStringLiteral("Company Information"));
+  PanelGeneral = Named(new QWidget, "PanelGeneral", QStringLiteral("General"));
+  PanelMore = Named(new QWidget, "PanelMore", QStringLiteral("More"));
+  PageControl1->addTab(PanelGeneral, QStringLiteral("&1 General"));
+  PageControl1->addTab(PanelMore, QStringLiteral("&2 More"));
+  outer->addWidget(PageControl1, 1);
+
+  auto* g = new QGridLayout(PanelGeneral);
+  int r = 0;
+  AddFieldEdit(g, r++, 0, src, "Name", "Company Name", "DBEditName");
+  AddFieldEdit(g, r, 0, src, "Contact1", "Contact 1", "DBEditContact1");
+  AddFieldEdit(g, r++, 1, src, "Title1", "Title", "DBEditTitle1");
+  AddFieldEdit(g, r++, 0, src, "Greeting1", "Greeting", "DBEditGreeting1");
+  AddFieldEdit(g, r, 0, src, "Contact2", "Contact 2", "DBEditContact2");
+  AddFieldEdit(g, r++, 1, src, "Title2", "Title", "DBEditTitle2");
+  AddFieldEdit(g, r++, 0, src, "Greeting2", "Greeting", "DBEditGreeting2");
+  AddFieldEdit(g, r++, 0, src, "Address1", "Address", "DBEditAddress1");
+  AddFieldEdit(g, r++, 0, src, "Address2", "Address 2", "DBEditAddress2");
+  AddFieldEdit(g, r, 0, src, "City", "City", "DBEditCity");
+  AddFieldEdit(g, r++, 1, src, "State", "State", "DBEditState");
+  AddFieldEdit(g, r, 0, src, "ZipCode", "Zip", "DBEditZipCode");
+  AddFieldEdit(g, r++, 1, src, "PlusFour", "+4", "DBEditPlusFour");
+  for (int i = 1; i <= 4; ++i) {
+    static const char* phones[] = {"DBEditPhone1", "DBEditPhone2", "DBEditPhone3", "DBEditPhone4"};
+    static const char* exts[] = {"DBEditExt1", "DBEditExt2", "DBEditExt3", "DBEditExt4"};
+    AddFieldEdit(g, r, 0, src, QStringLiteral("Phone%1").arg(i), QStringLiteral("Phone %1").arg(i), phones[i - 1]);
+    AddFieldEdit(g, r++, 1, src, QStringLiteral("Ext%1").arg(i), QStringLiteral("Ext"), exts[i - 1]);
+  }
+  AddFieldEdit(g, r, 0, src, "Fax", "Fax", "DBEditFax");
+  AddFieldEdit(g, r++, 1, src, "FaxExt", "Ext", "DBEditFaxExt");
+  AddFieldEdit(g, r++, 0, src, "Email", "E-Mail", "DBEditEmail");
+  AddFieldEdit(g, r++, 0, src, "URL", "WWW URL", "DBEditURL");
+  g->setRowStretch(r, 1);
+
+  auto* m = new QGridLayout(PanelMore);
+  r = 0;
+  AddFieldEdit(m, r++, 0, src, "Aaddress1", "Alternate Address", "DBEditAaddress1");
+  AddFieldEdit(m, r++, 0, src, "Aaddress2", "Alternate Address 2", "DBEditAaddress2");
+  AddFieldEdit(m, r, 0, src, "Acity", "City", "DBEditAcity");
+  AddFieldEdit(m, r++, 1, src, "Astate", "State", "DBEditAstate");
+  AddFieldEdit(m, r, 0, src, "AzipCode", "Zip", "DBEditAzipCode");
+  AddFieldEdit(m, r++, 1, src, "AplusFour", "+4", "DBEditAplusFour");
+  auto* alt = Named(new TDBCheckBox(QStringLiteral("Print Alternate Address"), PanelMore), "DBCheckBoxPrintAlt");
+  alt->setDataSource(src);
+  alt->setDataField(QStringLiteral("PrintAltAddress"));
+  m->addWidget(alt, r++, 1);
+  AddFieldEdit(m, r, 0, src, "PreferredPhone", "Preferred Phone", "DBEditPreferredPhone");
+  AddFieldEdit(m, r++, 1, src, "PreferredPhoneName", "Phone Name", "DBEditPreferredPhoneName");
+  AddFieldEdit(m, r++, 0, src, "Tag", "Tag", "DBEditTag");
+  m->setRowStretch(r, 1);
+
+  DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
+  DBNavigator1->setDataSource(src);
+  outer->addWidget(DBNavigator1);
+  SetCancelButton(CloseBtn);
+  resize(620, 520);
+
+  PanelGeneral->installEventFilter(this);
+  PanelMore->installEventFilter(this);
+  connect(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChange(); });
+  connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
+
+  FormStorage1 = new TFormStorage(this, QStringLiteral("CompanyInformationWindow"));
+  FormStorage1->OnSavePlacement = [this] {
+    FormStorage1->WriteInteger(QStringLiteral("DBNavigator1_Height"), DBNavigator1->height());
+    FormStorage1->WriteTag(PanelGeneral);
+    FormStorage1->WriteTag(PanelMore);
+  };
+  FormStorage1->OnRestorePlacement = [this] {
+    const int h = FormStorage1->ReadInteger(QStringLiteral("DBNavigator1_Height"), 0);
+    if (h > 0) DBNavigator1->setFixedHeight(h);
+    FormStorage1->RestoreScaledPanel(PanelGeneral);
+    FormStorage1->RestoreScaledPanel(PanelMore);
+  };
+}
+
+TfmCompanyEdit::~TfmCompanyEdit() = default;
+
+void TfmCompanyEdit::FormCreate() {
+  Zips->Open();
+  DBcompany->Open();
+  WatchZipField(*DBcompany, *Zips, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
+  WatchZipField(*DBcompany, *Zips, QStringLiteral("AzipCode"), QStringLiteral("Acity"), QStringLiteral("Astate"));
+  DBcompany->First();
+  FormStorage1->SetActive(true);
+  PageControl1->setCurrentIndex(0);
+}
+
+void TfmCompanyEdit::SearchEditChange() {
+  const QString text = SearchEdit->text();
+  if (text.isEmpty() || !DBcompany->Active() || DBcompany->State() != dsBrowse) return;
+  DBcompany->FindNearest({text});
+}
+
+void TfmCompanyEdit::PanelDblClick() {
+  const auto v = AskControlScaling(ObjectTag(PanelGeneral), QString::fromLatin1(kScalingCloseAndReopen));
+  if (!v) return;
+  SetObjectTag(PanelGeneral, *v);
+  SetObjectTag(PanelMore, *v);
+}
+
+bool TfmCompanyEdit::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonDblClick && (watched == PanelGeneral || watched == PanelMore)) {
+    PanelDblClick();
+    return true;
+  }
+  return TForm::eventFilter(watched, e);
+}
+
+void TfmCompanyEdit::FormClose(TCloseAction& action) {
+  if (DBcompany->Active() && (DBcompany->State() == dsEdit || DBcompany->State() == dsInsert)) DBcompany->Cancel();
+  DBcompany->Close();
+  Zips->Close();
+  action = caFree;
+}

@@ -1,0 +1,6 @@
+// Connects the main window's commands whose windows live in this subsystem.
+#pragma once
+
+class TfmMain;
+
+void RegisterProductCommands(TfmMain& main);

@@ -1,0 +1,205 @@
+// Imports from text files through schema and mapping files, and the
+// editors of those files.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "core/schema/create_tables.h"
+#include "correspondence/mailing/list_import.h"
+#include "correspondence/mailing/mass_mail_table.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/db/text_table.h"
+#include "platform/win/ini_file.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char* const kSchema =
+    "[LEADS]\r\nFiletype=VARYING\r\nDelimiter=\"\r\nSeparator=,\r\nCharSet=ascii\r\n"
+    "Field1=Last,CHAR,20,00,0\r\nField2=First,CHAR,15,00,20\r\nField3=Phone,CHAR,10,00,35\r\n"
+    "Field4=Born,CHAR,10,00,45\r\nField5=Hobby,CHAR,20,00,55\r\nField6=Pet,CHAR,20,00,75\r\n";
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("LEADS.SCH", kSchema);
+    dir.write("LEADS.TXT",
+              "\"Smith\",\"John\",\"2175550101\",\"7/4/1960\",\"golf\",\"dog\"\r\n"
+              "\"Young\",\"\",\"2175550102\",\"not a date\",\"\",\"cat\"\r\n");
+    dir.write("LEADS.MAP",
+              "LastName=Last\r\nFirstName=First+Last\r\nPhoneHome=Phone,999-999-9999\r\nDOB=Born\r\n"
+              "Tag=Last,$Imported\r\nComments=Hobby\r\nComments=Pet\r\n");
+  }
+  TempDir dir;
+  ScriptedDialogs dialogs;
+};
+
+TEST_F(ImportTest, MappingLinesSplitIntoTargetSourceAndMask) {
+  const auto maps = LoadMappingFile(dir.file("LEADS.MAP"));
+  ASSERT_EQ(maps.size(), 7u);
+  EXPECT_EQ(maps[2].Target, "PhoneHome");
+  EXPECT_EQ(maps[2].Source, "Phone");
+  EXPECT_EQ(maps[2].Mask, "999-999-9999");
+  EXPECT_EQ(maps[1].Source, "First+Last");
+  EXPECT_TRUE(maps[0].Mask.isEmpty());
+  struct Case {
+    const char* value;
+    const char* mask;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"2175550101", "999-999-9999", "217-555-0101"}, Case{"217-555-0101", "999-999-9999", "217-555-0101"},
+                        Case{"A123", "X999", "123"}, Case{"", "$Fixed", "Fixed"}, Case{"ab", ">aa", "AB"}})
+    EXPECT_EQ(ApplyImportMask(c.value, c.mask), c.expected) << c.value << " " << c.mask;
+}
+
+TEST_F(ImportTest, ListImportBuildsRowsWithNotesConstantsAndJoinedFields) {
+  const QString mm = dir.mkdir("MM");
+  ASSERT_FALSE(CreateMassMailTable("Imported", nullptr, mm));
+  TTable list;
+  list.setDatabaseName(mm);
+  list.setTableName("Imported");
+  list.Open();
+  TTextFile file;
+  ASSERT_TRUE(file.Open(dir.file("LEADS.TXT"))) << file.Error().toStdString();
+  EXPECT_EQ(ImportMassMailRows(file, LoadMappingFile(dir.file("LEADS.MAP")), list), 2);
+  list.First();
+  EXPECT_EQ(list.FieldByName("FirstName")->AsString(), "John Smith");
+  EXPECT_EQ(list.FieldByName("PhoneHome")->AsString(), "217-555-0101");
+  EXPECT_EQ(list.FieldByName("DOB")->AsDate(), QDate(1960, 7, 4));
+  EXPECT_EQ(list.FieldByName("Tag")->AsString(), "Imported");
+  EXPECT_EQ(list.FieldByName("Comments")->AsString(), "Hobby: golf\r\nPet: dog");
+  list.Next();
+  EXPECT_EQ(list.FieldByName("FirstName")->AsString(), " Young") << "first field empty: one leading blank";
+  EXPECT_TRUE(list.FieldByName("DOB")->IsNull()) << "a text that is no date stores nothing";
+  EXPECT_EQ(list.FieldByName("Comments")->AsString(), "Pet: cat");
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+
+  // A source the file does not have: each row's message, no rows posted.
+  dir.write("BAD.MAP", "LastName=Surname\r\n");
+  EXPECT_EQ(ImportMassMailRows(file, LoadMappingFile(dir.file("BAD.MAP")), list), 0);
+  EXPECT_EQ(dialogs.texts().size(), 2u);
+  EXPECT_EQ(dialogs.last(), "Field 'Surname' not found");
+  EXPECT_EQ(list.RecordCount(), 2);
+}
+
+TEST_F(ImportTest, ClientImportNumbersClientsMirrorsThemAndKeepsTheirNotes) {
+  const QString data = dir.mkdir("DATA");
+  std::vector<const schema::TableDef*> defs;
+  for (const char* n : {"CLIENT", "CLIENTID", "CNOTE", "LCLIENT"}) defs.push_back(schema::FindTableDef(n));
+  schema::CreateTables(data, defs);
+  TTable client, clientid, cnote, lclient;
+  for (auto [t, n] : {std::pair{&client, "CLIENT"}, std::pair{&clientid, "CLIENTID"}, std::pair{&cnote, "CNOTE"},
+                      std::pair{&lclient, "LCLIENT"}}) {
+    t->setDatabaseName(data);
+    t->setTableName(n);
+    t->Open();
+  }
+  dir.write("CLIENTS.MAP", "LastName=Last\r\nFirstName=First\r\nHome=Phone,999-999-9999\r\nComments=Hobby\r\n");
+  QFile::copy(dir.file("LEADS.SCH"), dir.file("CLIENTS.SCH"));
+  QFile::copy(dir.file("LEADS.TXT"), dir.file("CLIENTS.TXT"));
+  TIniFile(dir.file("CLIENTS.SCH")).WriteString("CLIENTS", "Filetype", "VARYING");
+  {
+    // The schema's section is named after the file.
+    QFile f(dir.file("CLIENTS.SCH"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll().replace("[LEADS]", "[CLIENTS]");
+    f.resize(0);
+    f.seek(0);
+    f.write(b);
+  }
+  TTextFile file;
+  ASSERT_TRUE(file.Open(dir.file("CLIENTS.TXT"))) << file.Error().toStdString();
+  TClientImportTargets to{client, clientid, cnote, &lclient};
+  EXPECT_EQ(ImportClients(file, LoadMappingFile(dir.file("CLIENTS.MAP")), to), 2);
+  client.First();
+  EXPECT_EQ(client.FieldByName("ClientID")->AsInteger(), 1);
+  EXPECT_EQ(client.FieldByName("SearchName")->AsString(), "Smith John ");
+  EXPECT_EQ(client.FieldByName("Home")->AsString(), "217-555-0101");
+  client.Next();
+  EXPECT_EQ(client.FieldByName("ClientID")->AsInteger(), 2);
+  EXPECT_EQ(lclient.RecordCount(), 2);
+  ASSERT_EQ(cnote.RecordCount(), 1) << "only the row with a hobby has notes";
+  cnote.First();
+  EXPECT_TRUE(cnote.FieldByName("NoteDesc")->AsString().startsWith("0 - "));
+  EXPECT_EQ(cnote.FieldByName("NoteText")->AsString(), "Hobby: golf");
+}
+
+TEST_F(ImportTest, TheImportFileNeedsItsSchemaAndMappingFiles) {
+  TfmMMImport w;
+  EXPECT_TRUE(w.SelectImportFile(dir.file("LEADS.TXT")));
+  dir.write("OTHER.TXT", "x\r\n");
+  EXPECT_FALSE(w.SelectImportFile(dir.file("OTHER.TXT")));
+  EXPECT_EQ(dialogs.last(), "Schema File Not Found");
+  dir.write("OTHER.SCH", "[OTHER]\r\n");
+  EXPECT_FALSE(w.SelectImportFile(dir.file("OTHER.TXT")));
+  EXPECT_EQ(dialogs.last(), "Field Mapping File Not Found");
+  // The schema is looked for up to the first dot of the whole path.
+  const QString dotted = dir.mkdir("v1.2");
+  QFile::copy(dir.file("LEADS.TXT"), dotted + "/LEADS.TXT");
+  QFile::copy(dir.file("LEADS.SCH"), dotted + "/LEADS.SCH");
+  EXPECT_FALSE(w.SelectImportFile(dotted + "/LEADS.TXT"));
+  EXPECT_EQ(dialogs.last(), "Schema File Not Found");
+}
+
+TEST_F(ImportTest, SchemaEditorSavesWithGapsAndReadsBackToTheFirstGap) {
+  TfmSchemaEdit w;
+  w.DoCreate();
+  w.PathEdit->setText(dir.path());
+  w.FileNameEdit->setText("NEWSCH");
+  TModalScript script;
+  for (const char* name : {"Last", "", "Zip"}) {
+    script.expect<TfmSchemaFieldEdit>([name](TfmSchemaFieldEdit& f) {
+      EXPECT_EQ(f.Caption(), "Add Field");
+      f.NameEdit->setText(name);
+      f.TypeCombo->setCurrentText("CHAR");
+      EXPECT_FALSE(f.DecimalsEdit->isEnabled());
+      f.SizeEdit->setText("10");
+      return int(mrOk);
+    });
+    w.AppendBtnClick();
+  }
+  ASSERT_TRUE(w.SaveSchema());
+  TIniFile ini(dir.file("NEWSCH.SCH"));
+  EXPECT_EQ(ini.ReadString("NEWSCH", "Field1", ""), "Last,CHAR,10,00,0");
+  EXPECT_FALSE(ini.ValueExists("NEWSCH", "Field2"));
+  EXPECT_EQ(ini.ReadString("NEWSCH", "Field3", ""), "Zip,CHAR,10,00,10");
+
+  TfmSchemaEdit again;
+  again.DoCreate();
+  ASSERT_TRUE(again.OpenSchema(dir.file("NEWSCH.SCH")));
+  EXPECT_EQ(again.FieldGrid->rowCount(), 1);
+  EXPECT_EQ(again.FileNameEdit->text(), "NEWSCH");
+}
+
+TEST_F(ImportTest, MappingEditorPairsFieldsAndSavesTheMapFile) {
+  QFile::remove(dir.file("LEADS.MAP"));
+  TfmSchemaMain launcher;
+  launcher.DoCreate();
+  TModalScript script;
+  script.expect<TfmMapEdit>([this](TfmMapEdit& m) {
+    EXPECT_EQ(m.ImportList->count(), 6);
+    EXPECT_EQ(m.TargetList->item(1)->text(), "LastName");
+    m.TargetList->setCurrentRow(1);
+    m.ImportList->setCurrentRow(0);
+    ClickButton(m.AddBtn);
+    m.MapList->setCurrentRow(0);
+    dialogs.type("LastName=Last,>");
+    ClickButton(m.EditBtn);
+    ClickButton(m.SaveBtn);
+    return int(mrCancel);
+  });
+  launcher.MappingBtnClick(dir.file("LEADS.SCH"));
+  EXPECT_EQ(script.pending(), 0);
+  const auto maps = LoadMappingFile(dir.file("LEADS.MAP"));
+  ASSERT_EQ(maps.size(), 1u);
+  EXPECT_EQ(maps[0].Mask, ">");
+}
+
+}  // namespace
