@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   // Errors no window catches are shown and the program keeps running.
   SetUncaughtErrorHandler([](const QString& text) { MessageDlg(text, mtError, mbOK); });
   QApplication::setApplicationName(QStringLiteral("Corvanta System-32"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Corvanta System-32"));
+  // No display name: the platform would add it to every window title, and a
+  // window's title is its caption alone.
 
   if (!CheckSingleInstance()) return 0;
 

@@ -80,7 +80,7 @@ const std::vector<TCommandDef> kCommands = {
     {"Setup1", "EMailSettings1", "E-&Mail Settings", "", 0, "", "", "", M, false, false},
     {"Setup1", "FaxSetup1", "&Fax Setup", "", 0, "", "", "", M, false, false},
     {"Setup1", "StartupSettings1", "&Startup Settings", "", 0, "", "", "", M, false, false},
-    {"Setup1", "PrinterSetup1", "&Printer Setup", "", 0, "Printer Setup", "PrinterSetupSBtn", "Printer Setup", O, false, false},
+    {"Setup1", "PrinterSetup1", "&Printer Setup", "", 0, "Printer Setup", "PrinterSetupSBtn", "Printer Setup", M, false, false},
     {"Setup1", "PrintDefaults1", "Print &Defaults", "", 0, "", "", "", M, false, false},
     {"Setup1", "ReportTitles1", "&Report Setup", "", 0, "", "", "", M, false, false},
     {"Setup1", "LabelStyles1", "&Label Styles", "", 0, "Label Styles", "LabelStylesSBtn", "Label Styles", M, false, false},

@@ -10,9 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
+#include <QPainter>
 #include <QPointer>
-#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -20,7 +19,12 @@
 #include <QToolButton>
 #include <stdexcept>
 
+#include "core/login/login_dialog.h"
+#include "core/login/user_config.h"
+#include "core/main/app_lock.h"
 #include "core/main/calculator_dialog.h"
+#include "core/main/event_reminder.h"
+#include "core/main/printer_setup_dialog.h"
 #include "core/schema/table_create_window.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
@@ -67,32 +71,54 @@ const TCommandDef* commandDef(const QString& item) {
   return nullptr;
 }
 
-// Pictures for the tool buttons from the style's own set.
-QStyle::StandardPixmap buttonPicture(const QString& name) {
-  static const QHash<QString, QStyle::StandardPixmap> pics = {
-      {"ClientsEditSBtn", QStyle::SP_DirHomeIcon},
-      {"ProductSBtn", QStyle::SP_FileDialogDetailedView},
-      {"ContactManagerSBtn", QStyle::SP_FileDialogInfoView},
-      {"ProductTrackingSBtn", QStyle::SP_FileDialogContentsView},
-      {"MassMailEditSBtn", QStyle::SP_DirOpenIcon},
-      {"ImagingSBtn", QStyle::SP_DesktopIcon},
-      {"AnoteSBtn", QStyle::SP_FileIcon},
-      {"ReportCenterSBtn", QStyle::SP_FileDialogListView},
-      {"CRDSBtn", QStyle::SP_DialogApplyButton},
-      {"WordProcessingSBtn", QStyle::SP_FileDialogNewFolder},
-      {"QuickDialSBtn", QStyle::SP_DriveNetIcon},
-      {"ClientListSBtn", QStyle::SP_FileDialogStart},
-      {"LabelStylesSBtn", QStyle::SP_ToolBarHorizontalExtensionButton},
-      {"EnvelopeStyleSBtn", QStyle::SP_ToolBarVerticalExtensionButton},
-      {"PrinterSetupSBtn", QStyle::SP_ComputerIcon},
-      {"ZipCodeSBtn", QStyle::SP_DriveHDIcon},
-      {"WinCalcSBtn", QStyle::SP_DialogYesButton},
-      {"BackupSBtn", QStyle::SP_DialogSaveButton},
-      {"TopicSearchSBtn", QStyle::SP_MessageBoxQuestion},
-      {"HelpContentsSBtn", QStyle::SP_DialogHelpButton},
-      {"ExitSBtn", QStyle::SP_DialogCloseButton},
+// The tool buttons' pictures: the desktop theme's icon for the command
+// where the theme has one, else a badge with a short sign of the command.
+QIcon buttonPicture(const QString& name) {
+  struct Pic {
+    const char* theme;
+    const char* badge;
+    QRgb colour;
   };
-  return pics.value(name, QStyle::SP_FileIcon);
+  static const QHash<QString, Pic> pics = {
+      {"ClientsEditSBtn", {"x-office-address-book", "Cl", 0x1f5fa8}},
+      {"ProductSBtn", {"x-office-spreadsheet", "Pr", 0x2e7d32}},
+      {"ContactManagerSBtn", {"x-office-calendar", "Ca", 0xc62828}},
+      {"ProductTrackingSBtn", {"edit-find", "Tr", 0x6a1b9a}},
+      {"MassMailEditSBtn", {"mail-send", "MM", 0x00838f}},
+      {"ImagingSBtn", {"image-x-generic", "Im", 0x5d4037}},
+      {"AnoteSBtn", {"accessories-text-editor", "No", 0xef6c00}},
+      {"ReportCenterSBtn", {"x-office-presentation", "Rc", 0x283593}},
+      {"CRDSBtn", {"wallet-open", "$", 0x2e7d32}},
+      {"WordProcessingSBtn", {"x-office-document", "W", 0x1565c0}},
+      {"QuickDialSBtn", {"call-start", "Tel", 0x00695c}},
+      {"ClientListSBtn", {"view-list-text", "Li", 0x455a64}},
+      {"LabelStylesSBtn", {"", "Lbl", 0x8d6e63}},
+      {"EnvelopeStyleSBtn", {"mail-message-new", "Env", 0x8d6e63}},
+      {"PrinterSetupSBtn", {"document-print", "Prt", 0x37474f}},
+      {"ZipCodeSBtn", {"mark-location", "Zip", 0xad1457}},
+      {"WinCalcSBtn", {"accessories-calculator", "+-", 0x424242}},
+      {"BackupSBtn", {"document-save", "Bak", 0x1b5e20}},
+      {"TopicSearchSBtn", {"system-search", "?", 0x0277bd}},
+      {"HelpContentsSBtn", {"help-contents", "H", 0x0277bd}},
+      {"ExitSBtn", {"application-exit", "X", 0xb71c1c}},
+  };
+  const Pic pic = pics.value(name, Pic{"", "", 0x607d8b});
+  if (*pic.theme && QIcon::hasThemeIcon(QLatin1String(pic.theme))) return QIcon::fromTheme(QLatin1String(pic.theme));
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(pic.colour));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+  p.setPen(Qt::white);
+  QFont f(QStringLiteral("Liberation Sans"));
+  f.setBold(true);
+  f.setPixelSize(qstrlen(pic.badge) > 2 ? 12 : 16);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QLatin1String(pic.badge));
+  p.end();
+  return QIcon(pm);
 }
 
 // Path of a file in a folder, matched regardless of letter case.
@@ -148,6 +174,11 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   };
   FormStorage1->SetActive(true);
 
+  Reminder = new TEventReminder(*this);
+  RefreshEventReminder = [this] { Reminder->RefreshEventReminder(); };
+  AppLock = new TAppLock(*this);
+  LoginDialog = [this](int tag) { return RunLoginDialog(State, tag); };
+
   wireCoreCommands();
   EnableMainMenus(false);
   resize(900, 640);
@@ -165,6 +196,8 @@ TfmMain::~TfmMain() {
 bool TfmMain::FormCreate() {
   if (!FirstHalf(State, this)) return false;
   applyHintDelays();
+  // The user folder resolved for a terminal-server user.
+  StatusPanels[2]->setText(State.ResolvedUserFolder);
   return true;
 }
 
@@ -261,12 +294,14 @@ void TfmMain::buildToolPanel() {
     auto* b = new QToolButton(ToolPanel);
     b->setObjectName(bname);
     b->setAutoRaise(true);
-    b->setIcon(style()->standardIcon(buttonPicture(bname)));
+    b->setIcon(buttonPicture(bname));
     b->setIconSize(QSize(18, 18));
     const TCommandDef* c = commandDef(buttonItem_.value(bname));
     if (c) {
       b->setToolTip(QString::fromLatin1(c->buttonHint));
       b->setStatusTip(QString::fromLatin1(c->buttonHint));
+      // A screen reader names the button by its hint.
+      b->setAccessibleName(QString::fromLatin1(c->buttonHint));
       SetObjectTag(b, c->tag);
       const QString item = QLatin1String(c->name);
       connect(b, &QToolButton::clicked, this, [this, b, item] { Click(item, ObjectTag(b)); });
@@ -435,9 +470,7 @@ void TfmMain::wireCoreCommands() {
   own("VendorHomePage1", [this] { OpenExternal(QString::fromLatin1(kVendorHomePage)); });
   own("ReportCenterOnlineHelp1", [this] { OpenExternal(QString::fromLatin1(kReportCenterHelpPage)); });
   own("Contents1", [] { ShowHelpContext(0); });
-  // The help viewer has no search dialog of its own: the contents page
-  // carries the topic index.
-  own("TopicSearch1", [] { ShowHelpContext(0); });
+  own("TopicSearch1", [] { ShowHelpSearch(QString()); });
   own("HowToUseHelp1", [] {
     QTextBrowser* w = HelpWindow();
     w->setHtml(QStringLiteral(
@@ -459,11 +492,6 @@ void TfmMain::wireCoreCommands() {
         x += sz.width();
       }
   });
-  own("PrinterSetup1", [this] {
-    static QPrinter printer(QPrinter::HighResolution);
-    QPageSetupDialog dlg(&printer, this);
-    dlg.exec();
-  });
   own("SetPopupHintDelay1", [this] { HintPausePrompt(false); });
   own("SetPopupHintHidePause1", [this] { HintPausePrompt(true); });
   own("RefreshInterval1", [this] { RefreshInterval1Click(); });
@@ -476,7 +504,11 @@ void TfmMain::wireCoreCommands() {
     State.AudibleReminder = Item(QStringLiteral("EnableAudibleNotification1"))->isChecked() ? 1 : 0;
   });
   own("Lock1", [this] { Lock1Click(); });
+  own("ChangeDatabase1", [this] { ChangeConfigurationFile(State, this); });
 
+  // The one printer every printout uses.
+  RegisterModal(QStringLiteral("PrinterSetup1"),
+                [](QWidget* owner) -> TForm* { return CreateForm<TfmPrinterSetup>(owner); });
   RegisterModal(QStringLiteral("WindowsCalculator1"),
                 [](QWidget* owner) -> TForm* { return CreateForm<TfmCalculator>(owner); });
   RegisterModal(QStringLiteral("CreateTables1"), [this](QWidget* owner) -> TForm* {
@@ -520,10 +552,7 @@ void TfmMain::RefreshInterval1Click() {
   EventReminderTimer->SetEnabled(wasEnabled);
 }
 
-void TfmMain::Lock1Click() {
-  showMinimized();
-  State.Locked = 1;
-}
+void TfmMain::Lock1Click() { AppLock->Lock1Click(); }
 
 // --- Menus, start-up and shutdown -------------------------------------------
 
@@ -550,6 +579,8 @@ void TfmMain::SystemInitializationTimerTimer() {
     close();  // no exit confirmation yet
     return;
   }
+  // A restore after a lock asks for a login again.
+  if (LoginsInUse()) AppLock->InstallRestoreRelogin();
   StartupContinuation();
 }
 
@@ -606,6 +637,9 @@ void TfmMain::closeEvent(QCloseEvent* e) {
   }
   FormClose();
   e->accept();
+  // The program ends with its frame: windows outside it (help) close too.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && !w->parentWidget()) w->close();
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* e) {

@@ -31,6 +31,8 @@
 #include "platform/ui/timer_list.h"
 
 class QLabel;
+class TAppLock;
+class TEventReminder;
 class TFormStorage;
 class QMdiArea;
 class QMenu;
@@ -124,9 +126,9 @@ class TfmMain : public QMainWindow {
   // Start-up steps the program supplies (login dialog, annuity upgrade).
   TLoginFn LoginFn;
   TUpgradeFn UpgradeFn;
-  // The login of Agent Setup: the login dialog with the given Tag (the
-  // highest level number allowed). True when passed. Without one, Agent
-  // Setup is refused while logins are in use.
+  // The login dialog with the given Tag (the highest level number
+  // allowed), for Agent Setup and the re-login after a lock. True when
+  // passed.
   std::function<bool(int tag)> LoginDialog;
   // One poll of the event reminder (status bar); nothing when not set.
   std::function<void()> RefreshEventReminder;
@@ -147,6 +149,10 @@ class TfmMain : public QMainWindow {
   TTimerList* ReminderTimerList = nullptr;
   TTimerEvent* EventReminderTimer = nullptr;  // interval from [Defaults] ReminderInterval
   TTimerEvent* SystemInitializationTimer = nullptr;
+  // The event reminder (its query and status-bar ticker) and the lock with
+  // the re-login and the notification-area icon.
+  TEventReminder* Reminder = nullptr;
+  TAppLock* AppLock = nullptr;
 
   // Items that other windows test and drive (the disabled item is the record
   // that its window is open).

@@ -406,6 +406,9 @@ const Spec kSpecs[] = {
     {"SYSTEMA", SYS, Maker::Outside,
      "UserLogin CHAR(20); UserName CHAR(64); UserLevel CHAR(4); Password CHAR(20)", "UserLogin",
      "", 0},
+    // The users' password hashes: the login moves a password that the users
+    // table holds in the clear here (salted and hashed) when its user logs in.
+    {"USERPASS", SYS, Maker::OwnWindow, "UserLogin CHAR(20); PassHash CHAR(128)", "UserLogin", "", 0},
 };
 
 // The layout of every mass-mailing list (one table per list, named by the user).

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/login/login_dialog.h"
 #include "platform/db/db_error.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
@@ -40,7 +42,7 @@ void ShowEngineError(const EDatabaseError& e) { MessageDlg(e.Message(), mtError,
 bool ConnectDatabase(TDatabase& db, const QString& folderValue) {
   try {
     db.Close();
-    db.setDirectory(SettingsFolder(folderValue));
+    db.setDirectory(DatabaseFolder(folderValue));
     db.Open();
     return true;
   } catch (const EDatabaseError& e) {
@@ -78,6 +80,12 @@ TAppState::~TAppState() {
 QString SettingsFolder(const QString& value) {
   if (value.isEmpty()) return QString();
   return PathMap::toLocal(value);
+}
+
+QString DatabaseFolder(const QString& value) {
+  // An empty path is the working folder, as it always was for these settings.
+  if (value.trimmed().isEmpty()) return QDir::currentPath();
+  return SettingsFolder(value);
 }
 
 // --- First half --------------------------------------------------------------
@@ -192,6 +200,37 @@ void SetSessionDirs(TAppState& st) {
   Session.setPrivateDir(SettingsFolder(st.UserIni->ReadString(kDirectories, QStringLiteral("Private"), QString())));
 }
 
+QString ResolveUserIniPath(const TAppState& st, QString* resolvedFolder, bool* validMethod) {
+  if (resolvedFolder) resolvedFolder->clear();
+  if (validMethod) *validMethod = true;
+  const QString token = QString::fromLatin1(kUserNameToken);
+  const QString userValue =
+      st.StartupIni ? st.StartupIni->ReadString(kDirectories, QStringLiteral("User"), QString::fromLatin1(kDefaultUserFolder))
+                    : QString::fromLatin1(kDefaultUserFolder);
+  // The token is matched regardless of case, as the path map does, so that
+  // no spelling of it slips through to the map unchecked.
+  const int pos = userValue.indexOf(token, 0, Qt::CaseInsensitive);
+  QString userFolder = userValue;
+  if (pos >= 0) {
+    if (st.DeployMethod != dmTerminalServer) {
+      if (validMethod) *validMethod = false;
+    } else {
+      QString logon;
+      TRegistry reg;
+      if (reg.OpenKeyReadOnly(QString::fromLatin1(kExplorerKey))) {
+        try {
+          logon = reg.ReadString(QStringLiteral("Logon User Name"));
+        } catch (const ERegistryException&) {
+          logon.clear();
+        }
+      }
+      userFolder = userValue.left(pos) + logon + userValue.mid(pos + token.size());
+      if (resolvedFolder) *resolvedFolder = userFolder;
+    }
+  }
+  return JoinPath(userFolder, QString::fromLatin1(kUserIniName));
+}
+
 bool FirstHalf(TAppState& st, QWidget* owner) {
   st.UserLogin.clear();
   st.Password.clear();
@@ -209,31 +248,14 @@ bool FirstHalf(TAppState& st, QWidget* owner) {
 
   LoadDeploymentMethod(st, owner);
 
-  const QString token = QString::fromLatin1(kUserNameToken);
-  const QString userValue =
-      st.StartupIni->ReadString(kDirectories, QStringLiteral("User"), QString::fromLatin1(kDefaultUserFolder));
-  // The token is matched regardless of case, as the path map does, so that
-  // no spelling of it slips through to the map unchecked.
-  const int pos = userValue.indexOf(token, 0, Qt::CaseInsensitive);
-  QString userFolder = userValue;
-  if (pos >= 0) {
-    if (st.DeployMethod != dmTerminalServer) {
-      MessageDlg(QStringLiteral("Invalid Deployment Method Selected"), mtError, mbOK);
-      return false;
-    }
-    QString logon;
-    TRegistry reg;
-    if (reg.OpenKeyReadOnly(QString::fromLatin1(kExplorerKey))) {
-      try {
-        logon = reg.ReadString(QStringLiteral("Logon User Name"));
-      } catch (const ERegistryException&) {
-        logon.clear();
-      }
-    }
-    userFolder = userValue.left(pos) + logon + userValue.mid(pos + token.size());
-    st.ResolvedUserFolder = userFolder;
+  QString resolvedFolder;
+  bool validMethod = true;
+  const QString userIniPath = ResolveUserIniPath(st, &resolvedFolder, &validMethod);
+  if (!validMethod) {
+    MessageDlg(QStringLiteral("Invalid Deployment Method Selected"), mtError, mbOK);
+    return false;
   }
-  const QString userIniPath = JoinPath(userFolder, QString::fromLatin1(kUserIniName));
+  st.ResolvedUserFolder = resolvedFolder;
 
   if (!FileExists(userIniPath) && CreateDefaultIni(userIniPath) != 0)
     MessageDlg(QStringLiteral("ERROR Creating ZOZUV.INI"), mtWarning, mbOK);
@@ -241,9 +263,12 @@ bool FirstHalf(TAppState& st, QWidget* owner) {
   st.UserIni = std::make_unique<TIniFile>(userIniPath);
   st.UserIniPath = userIniPath;
   // DSTSETUP.INI lies in the folder as written in STARTUP.INI.
-  st.DstIni = std::make_unique<TIniFile>(JoinPath(
-      st.StartupIni->ReadString(kDirectories, QStringLiteral("User"), QString::fromLatin1(kDefaultUserFolder)),
-      QString::fromLatin1(kDstIniName)));
+  // The token is not replaced for this file: under the terminal-server
+  // method DSTSETUP.INI lies in the folder named with the token itself.
+  st.DstIni = std::make_unique<TIniFile>(
+      JoinPath(st.StartupIni->ReadString(kDirectories, QStringLiteral("User"), QString::fromLatin1(kDefaultUserFolder)),
+               QString::fromLatin1(kDstIniName)),
+      TIniFile::LiteralName);
 
   st.HintPause = st.UserIni->ReadInteger(kDefaults, QStringLiteral("HintPause"), 200);
   st.HintHidePause = st.UserIni->ReadInteger(kDefaults, QStringLiteral("HintHidePause"), 2500);
@@ -300,6 +325,18 @@ bool OpenDatabases(TAppState& st) {
   return true;
 }
 
+bool OpenAgentTable(TAppState& st) {
+  try {
+    st.DBagent.Close();
+    st.DBagent.Open();
+    st.DBagent.First();
+    return true;
+  } catch (const EDatabaseError& e) {
+    ShowEngineError(e);
+    return false;
+  }
+}
+
 void CloseAllTables(TAppState& st) {
   if (st.DBagent.Active()) st.DBagent.Close();
   if (st.DBsystema.Active()) st.DBsystema.Close();
@@ -317,13 +354,6 @@ bool SecondHalf(TAppState& st, const TLoginFn& login, const TUpgradeFn& upgrade)
   if (!OpenSystemDatabase(st)) return false;
 
   if (st.LoginsInUse > 0) {
-    if (!login) {
-      // Never start without the login the users table asks for.
-      MessageDlg(QStringLiteral("Users must log in (SYSTEMA.DB is present), but no login dialog is "
-                                "available.\rThe program cannot start."),
-                 mtError, mbOK);
-      return false;
-    }
     try {
       st.DBsystema.Close();
       st.DBsystema.setIndexName(QString());
@@ -332,18 +362,11 @@ bool SecondHalf(TAppState& st, const TLoginFn& login, const TUpgradeFn& upgrade)
       ShowEngineError(e);
       return false;
     }
-    if (!login(st)) return false;
+    // Any level may log in at start-up.
+    if (!(login ? login(st) : RunLoginDialog(st, 0))) return false;
   }
 
-  try {
-    st.DBagent.Close();
-    st.DBagent.Open();
-    st.DBagent.First();
-  } catch (const EDatabaseError& e) {
-    ShowEngineError(e);
-    return false;
-  }
-
+  if (!OpenAgentTable(st)) return false;
   if (!OpenDatabases(st)) return false;
 
   const QString data = st.UserIni ? st.UserIni->ReadString(kDirectories, QStringLiteral("Data"), QString()) : QString();

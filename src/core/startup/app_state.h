@@ -68,7 +68,8 @@ class TAppState {
 
   // Login state: empty until a login succeeds.
   QString UserLogin;     // at most 20 characters
-  QString Password;      // at most 20 characters
+  // Never holds the password: a login keeps it no longer than the check.
+  QString Password;
   QString UserLevel;     // at most 4 characters
   int UserLevelNum = 0;  // UserLevel as a number after a login
 
@@ -143,7 +144,7 @@ using TUpgradeFn = std::function<bool(TAppState&)>;
 // Steps 2 to 6 of the second half: system database, login, agent record,
 // data databases, annuity upgrade. False when the program must end (the
 // message, if any, has been shown). When logins are in use and no login
-// function is given, start-up is refused.
+// function is given, the login dialog asks.
 bool SecondHalf(TAppState& st, const TLoginFn& login = {}, const TUpgradeFn& upgrade = {});
 
 // Points SYSDB at the system folder and opens it; an engine error is shown.
@@ -151,6 +152,8 @@ bool OpenSystemDatabase(TAppState& st);
 // Points and opens the six data databases in order; the first engine error
 // is shown and the later databases stay closed.
 bool OpenDatabases(TAppState& st);
+// Opens the agent record read-only on its first row; an engine error is shown.
+bool OpenAgentTable(TAppState& st);
 // Closes DBagent (and DBsystema), then disconnects the seven databases.
 void CloseAllTables(TAppState& st);
 // Shutdown: frees the three settings files, then CloseAllTables.
@@ -158,6 +161,14 @@ void ShutdownState(TAppState& st);
 
 // Folder a settings value names, as a Linux path (drive map applied).
 QString SettingsFolder(const QString& value);
+// The folder a database opens on for a settings value: an empty value is
+// the program's working folder.
+QString DatabaseFolder(const QString& value);
+// The user settings file of the main configuration: STARTUP.INI [Directories]
+// User plus "ZOZUV.INI", with "%username%" replaced by the logon name under
+// the terminal-server method (the folder so made goes to resolvedFolder).
+// validMethod is false when the token is used under another method.
+QString ResolveUserIniPath(const TAppState& st, QString* resolvedFolder = nullptr, bool* validMethod = nullptr);
 
 // --- The deployment dialog -------------------------------------------------
 

@@ -63,6 +63,7 @@ bool EnsureFolder(const QString& path, TInstallResult& res) {
 bool EnsureKey(TIniFile& ini, const QString& section, const QString& key, const QString& value,
                TInstallResult& res) {
   if (ini.ValueExists(section, key)) return true;
+  ini.SetRaiseOnWriteError(false);  // reported in the result instead
   if (!ini.WriteString(section, key, value)) {
     res.error = QStringLiteral("Cannot write %1: %2").arg(ini.LocalFileName(), ini.LastError());
     return false;

@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/win/printer.h"
+
 #include "platform/report/print_status.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_setup_dialog.h"
@@ -115,7 +117,8 @@ bool TReportSystem::Generate() {
 }
 
 void TReportSystem::ConfigurePrinter(QPrinter& printer) const {
-  if (!PrinterName.isEmpty()) printer.setPrinterName(PrinterName);
+  // A printer chosen for this report, else the program's printer.
+  UseProgramPrinter(printer, PrinterName);
   printer.setDocName(Title);
   printer.setCopyCount(std::max(1, Copies));
   printer.setCollateCopies(Collate);

@@ -26,6 +26,7 @@
 
 #include "platform/richtext/spell_checker.h"
 #include "platform/richtext/spell_dialog.h"
+#include "platform/win/printer.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -633,7 +634,10 @@ void TRichEditPanel::setZoom(int percent) {
 }
 
 QPrinter* TRichEditPanel::printer() {
-  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    UseProgramPrinter(*printer_);
+  }
   return printer_.get();
 }
 

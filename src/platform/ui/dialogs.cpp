@@ -60,11 +60,15 @@ class QtDialogService : public DialogService {
   }
 
   bool inputQuery(const QString& caption, const QString& prompt, QString& value) override {
-    bool ok = false;
-    QString v = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                      QLineEdit::Normal, value, &ok);
-    if (ok) value = v;
-    return ok;
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(value);
+    // Wide enough for the whole title, which the title bar would cut.
+    dlg.setMinimumWidth(dlg.fontMetrics().horizontalAdvance(caption) + 140);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    value = dlg.textValue();
+    return true;
   }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ui/timer_list.h"
 
+#include "platform/ui/form.h"
+
 #include <stdexcept>
 
 TTimerEvent::TTimerEvent(TTimerList* list, const QString& name, int interval)
@@ -94,4 +96,19 @@ void TTimerList::SetActive(bool active) {
   if (active == active_) return;
   active_ = active;
   for (TTimerEvent* e : events_) e->update();
+}
+
+void TakeOverTimerEvent(TTimerEvent* event, TForm* form, std::function<void()> handler) {
+  if (!event || !form) return;
+  event->SetOnTimer(std::move(handler), form);
+  QPointer<TTimerEvent> ev(event);
+  QObject::connect(form, &TForm::activated, event, [ev] {
+    if (ev) ev->SetEnabled(true);
+  });
+  QObject::connect(form, &TForm::deactivated, event, [ev] {
+    if (ev) ev->SetEnabled(false);
+  });
+  QObject::connect(form, &TForm::closed, event, [ev](TCloseAction) {
+    if (ev) ev->SetEnabled(false);
+  });
 }

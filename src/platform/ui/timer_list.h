@@ -106,3 +106,9 @@ class TTimerList : public QObject {
 
   friend class TTimerEvent;
 };
+
+class TForm;
+// A window takes a shared event over: the event runs the window's handler
+// from now on, is enabled while the window is the active one and disabled
+// when it is deactivated, closed or freed. The interval stays the event's.
+void TakeOverTimerEvent(TTimerEvent* event, TForm* form, std::function<void()> handler);

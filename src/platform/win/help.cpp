@@ -1,11 +1,19 @@
 #include "platform/win/help.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextBrowser>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/win/paths.h"
 
@@ -14,6 +22,7 @@ namespace {
 QString gHelpFile;
 std::function<void(const QString&)> gErrorHandler;
 QPointer<QTextBrowser> gWindow;
+QPointer<QDialog> gSearch;
 
 void reportError(const QString& text) {
   if (gErrorHandler) {
@@ -105,3 +114,83 @@ bool ShowHelpContext(int context) {
 }
 
 void SetHelpErrorHandler(std::function<void(const QString&)> handler) { gErrorHandler = std::move(handler); }
+
+QList<THelpTopic> HelpTopics() {
+  QList<THelpTopic> topics;
+  const QString folder = HelpFolder();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return topics;
+  static const QRegularExpression titleRe(QStringLiteral("<title>([^<]*)</title>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files)) {
+    QFile f(dir.filePath(name));
+    QString title;
+    if (f.open(QIODevice::ReadOnly)) title = titleRe.match(QString::fromUtf8(f.read(4096))).captured(1).trimmed();
+    if (title.isEmpty()) title = QFileInfo(name).completeBaseName();
+    topics.append({title, QUrl::fromLocalFile(dir.filePath(name))});
+  }
+  std::sort(topics.begin(), topics.end(), [](const THelpTopic& a, const THelpTopic& b) {
+    return a.title.compare(b.title, Qt::CaseInsensitive) < 0;
+  });
+  return topics;
+}
+
+QDialog* ShowHelpSearch(const QString& key) {
+  const QList<THelpTopic> topics = HelpTopics();
+  if (topics.isEmpty()) {
+    reportError(QStringLiteral("Help file not found: %1").arg(gHelpFile));
+    return nullptr;
+  }
+  if (!gSearch) {
+    gSearch = new QDialog();
+    gSearch->setObjectName(QStringLiteral("HelpSearch"));
+    gSearch->setWindowTitle(QStringLiteral("Help Topics"));
+    auto* label = new QLabel(QStringLiteral("&Type the first letters or any part of the topic:"), gSearch);
+    auto* edit = new QLineEdit(gSearch);
+    edit->setObjectName(QStringLiteral("SearchEdit"));
+    edit->setAccessibleName(QStringLiteral("Topic"));
+    label->setBuddy(edit);
+    auto* list = new QListWidget(gSearch);
+    list->setObjectName(QStringLiteral("TopicList"));
+    list->setAccessibleName(QStringLiteral("Topics"));
+    auto* layout = new QVBoxLayout(gSearch);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(list, 1);
+    gSearch->resize(420, 380);
+    auto fill = [list, edit] {
+      list->clear();
+      for (const THelpTopic& t : HelpTopics()) {
+        if (!t.title.contains(edit->text().trimmed(), Qt::CaseInsensitive)) continue;
+        auto* item = new QListWidgetItem(t.title, list);
+        item->setData(Qt::UserRole, t.url);
+      }
+      list->setCurrentRow(0);
+    };
+    auto open = [list] {
+      const QListWidgetItem* item = list->currentItem();
+      if (!item) return;
+      const QUrl url = item->data(Qt::UserRole).toUrl();
+      QTextBrowser* w = HelpWindow();
+      w->setSearchPaths({QFileInfo(url.toLocalFile()).absolutePath()});
+      w->setSource(url);
+      w->show();
+      w->raise();
+      w->activateWindow();
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, gSearch, fill);
+    QObject::connect(edit, &QLineEdit::returnPressed, gSearch, open);
+    QObject::connect(list, &QListWidget::itemActivated, gSearch, open);
+    if (QCoreApplication::instance())
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, gSearch.data(),
+                       &QObject::deleteLater);
+  }
+  auto* edit = gSearch->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+  edit->setText(key);
+  emit edit->textChanged(key);  // refill even when the key is unchanged
+  gSearch->show();
+  gSearch->raise();
+  gSearch->activateWindow();
+  edit->setFocus();
+  return gSearch;
+}

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QUrl>
 #include <functional>
 
+class QDialog;
 class QTextBrowser;
 
 // Application.HelpFile of the original: the help file name (Windows or Linux
@@ -28,5 +30,18 @@ QUrl HelpPageFor(int context);
 bool ShowHelpContext(int context);
 // The help window (made on first use; owned by the service).
 QTextBrowser* HelpWindow();
+
+// The topics of the help folder: each page's title (its <title>, else its
+// file name) with its address, sorted by title.
+struct THelpTopic {
+  QString title;
+  QUrl url;
+};
+QList<THelpTopic> HelpTopics();
+// The help's topic search: a window listing the topics whose title holds
+// the typed key (any part, any letter case), starting with `key`; Enter or
+// a double-click shows the topic in the help window. Returns the window
+// (owned by the service), or nullptr after reporting a missing help folder.
+QDialog* ShowHelpSearch(const QString& key = QString());
 // Where failures go (by default a warning box); tests replace it.
 void SetHelpErrorHandler(std::function<void(const QString&)> handler);

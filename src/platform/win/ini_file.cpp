@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
+#include <atomic>
 
 #include "platform/format/format.h"
 #include "platform/win/paths.h"
@@ -21,6 +23,16 @@ const char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+std::atomic<bool> gFailWrites{false};
+
+// A line of a file marked UTF-8: its UTF-8 text when the bytes are valid
+// UTF-8, else Windows-1252 (files edited by tools that ignore the mark).
+QString decodeUtf8Line(const QByteArray& raw) {
+  QString text = QString::fromUtf8(raw);
+  if (text.contains(QChar::ReplacementCharacter) && !raw.contains("\xEF\xBF\xBD")) return DecodeWindows1252(raw);
+  return text;
+}
 
 // Identity and change time of a file. File times move in coarse steps, so a
 // stamp taken within two seconds of the last change is not trusted: a second
@@ -60,6 +72,10 @@ struct Stamp {
 struct Line {
   QString text;
   QByteArray eol;  // "\r\n", "\n", "\r" or empty on a last line without one
+  // The line's bytes as read; written back unchanged unless the line was
+  // changed (so a write never re-encodes other lines).
+  QByteArray raw;
+  bool changed = true;
   // Parsed once: the section name of a header line (null otherwise) and the
   // case-folded key of a key line (empty for blank and comment lines).
   QString header;
@@ -96,7 +112,6 @@ void splitKey(const QString& line, QString& key, QString& value) {
   }
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 void classify(Line& l) {
   l.header = headerName(l.text);
@@ -199,7 +214,9 @@ struct TIniFile::Impl {
       while (i < n && bytes[i] != '\n' && bytes[i] != '\r') ++i;
       Line line;
       QByteArray raw = bytes.mid(start, i - start);
-      line.text = utf8 ? QString::fromUtf8(raw) : DecodeWindows1252(raw);
+      line.text = utf8 ? decodeUtf8Line(raw) : DecodeWindows1252(raw);
+      line.raw = raw;
+      line.changed = false;
       if (i < n) {
         if (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
           line.eol = "\r\n";
@@ -236,8 +253,14 @@ struct TIniFile::Impl {
     QByteArray bytes;
     if (utf8) bytes += kUtf8Bom;
     for (const Line& l : lines) {
-      bytes += utf8 ? l.text.toUtf8() : EncodeWindows1252(l.text);
+      if (!l.changed) bytes += l.raw;
+      else bytes += utf8 ? l.text.toUtf8() : EncodeWindows1252(l.text);
       bytes += l.eol;
+    }
+    if (gFailWrites.load()) {
+      error = QStringLiteral("Unable to write to %1").arg(path);
+      loaded = false;
+      return false;
     }
     QSaveFile f(path);
     // A file in a folder we may not create files in is written in place.
@@ -275,7 +298,9 @@ struct TIniFile::Impl {
     const QByteArray eol = newLineStyle();
     // A last line without a line ending gets one before anything follows it.
     if (at > 0 && at == int(lines.size()) && lines[at - 1].eol.isEmpty()) lines[at - 1].eol = eol;
-    Line line{text, eol, QString(), QString()};
+    Line line;
+    line.text = text;
+    line.eol = eol;
     classify(line);
     lines.insert(lines.begin() + at, line);
     reindex();
@@ -283,6 +308,7 @@ struct TIniFile::Impl {
 
   void setText(int at, const QString& text) {
     lines[at].text = text;
+    lines[at].changed = true;
     classify(lines[at]);
   }
 
@@ -294,6 +320,17 @@ struct TIniFile::Impl {
 
 TIniFile::TIniFile(const QString& fileName) : d_(new Impl), fileName_(fileName) {
   d_->path = PathMap::toLocal(fileName);
+}
+
+TIniFile::TIniFile(const QString& fileName, TLiteralName) : d_(new Impl), fileName_(fileName) {
+  d_->path = PathMap::toLocal(fileName, false);
+}
+
+void TIniFile::setFailWritesForTesting(bool fail) { gFailWrites.store(fail); }
+
+bool TIniFile::finishWrite(bool ok) {
+  if (!ok && raise_) throw EIniFileError(lastError_.toStdString());
+  return ok;
 }
 
 TIniFile::~TIniFile() { delete d_; }
@@ -340,7 +377,7 @@ bool TIniFile::WriteString(const QString& section, const QString& ident, const Q
     d_->insertLine(int(d_->lines.size()), QLatin1Char('[') + section + QLatin1Char(']'));
     d_->insertLine(int(d_->lines.size()), ident + QLatin1Char('=') + v);
   }
-  return d_->save(lastError_);
+  return finishWrite(d_->save(lastError_));
 }
 
 bool TIniFile::WriteInteger(const QString& section, const QString& ident, int value) {
@@ -368,12 +405,14 @@ bool TIniFile::ValueExists(const QString& section, const QString& ident) const {
 QStringList TIniFile::ReadSections() const {
   d_->loadIfChanged();
   QStringList out;
+  QSet<QString> seen;
   for (const Line& l : d_->lines) {
     const QString& name = l.header;
     if (name.isNull()) continue;
-    bool seen = false;
-    for (const QString& s : out) seen = seen || sameName(s, name);
-    if (!seen) out << name;
+    const QString folded = name.toCaseFolded();
+    if (seen.contains(folded)) continue;
+    seen.insert(folded);
+    out << name;
   }
   return out;
 }
@@ -408,7 +447,7 @@ bool TIniFile::EraseSection(const QString& section) {
     changed = true;
   }
   if (!changed) return true;
-  return d_->save(lastError_);
+  return finishWrite(d_->save(lastError_));
 }
 
 bool TIniFile::DeleteKey(const QString& section, const QString& ident) {
@@ -416,12 +455,12 @@ bool TIniFile::DeleteKey(const QString& section, const QString& ident) {
   int line = d_->findKey(d_->findSection(section), ident);
   if (line < 0) return true;
   d_->eraseLines(line, line + 1);
-  return d_->save(lastError_);
+  return finishWrite(d_->save(lastError_));
 }
 
 bool TIniFile::AddSection(const QString& section) {
   d_->load();
   if (d_->findSection(section) >= 0) return true;
   d_->insertLine(int(d_->lines.size()), QLatin1Char('[') + section + QLatin1Char(']'));
-  return d_->save(lastError_);
+  return finishWrite(d_->save(lastError_));
 }

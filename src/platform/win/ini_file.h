@@ -14,10 +14,22 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
+
+// The file error a settings write raises when the file cannot be written
+// (it reaches the crash reporter unless the caller catches it).
+class EIniFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TIniFile {
  public:
   explicit TIniFile(const QString& fileName);
+  // A file whose name is mapped without replacing "%username%" (the token
+  // names a folder literally).
+  enum TLiteralName { LiteralName };
+  TIniFile(const QString& fileName, TLiteralName);
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;
   TIniFile& operator=(const TIniFile&) = delete;
@@ -34,10 +46,12 @@ class TIniFile {
   bool ReadBool(const QString& section, const QString& ident, bool def) const;
   double ReadFloat(const QString& section, const QString& ident, double def) const;
 
-  // Each write is on disk when the call returns. Returns false (and sets
-  // LastError()) when the file cannot be written; the caller decides what to
-  // show. Line breaks inside a value are written as blanks, since a settings
-  // line cannot hold them.
+  // Each write is on disk when the call returns. A file that cannot be
+  // written raises EIniFileError; with SetRaiseOnWriteError(false) the write
+  // returns false instead (and sets LastError()), for callers that report
+  // the failure themselves. Line breaks inside a value are written as
+  // blanks, since a settings line cannot hold them. Lines other than the
+  // written one keep their bytes exactly.
   bool WriteString(const QString& section, const QString& ident, const QString& value);
   bool WriteInteger(const QString& section, const QString& ident, int value);
   bool WriteBool(const QString& section, const QString& ident, bool value);
@@ -63,11 +77,20 @@ class TIniFile {
 
   QString LastError() const { return lastError_; }
 
+  bool RaiseOnWriteError() const { return raise_; }
+  void SetRaiseOnWriteError(bool raise) { raise_ = raise; }
+  // Makes every write of every settings file fail, for tests (tests run as
+  // root, so file permissions cannot make a write fail).
+  static void setFailWritesForTesting(bool fail);
+
  private:
+  bool finishWrite(bool ok);
+
   struct Impl;
   Impl* d_;
   QString fileName_;
   mutable QString lastError_;
+  bool raise_ = true;
 };
 
 // Windows-1252 text conversion, shared with other readers of Windows files.

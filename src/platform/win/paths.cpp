@@ -145,9 +145,11 @@ QString PathMap::matchCase(const QString& linuxPath) {
   return cur;
 }
 
-QString PathMap::toLocal(const QString& path) {
+QString PathMap::toLocal(const QString& path) { return toLocal(path, true); }
+
+QString PathMap::toLocal(const QString& path, bool expandUser) {
   if (path.isEmpty()) return path;
-  const QString p = expandUserName(path);
+  const QString p = expandUser ? expandUserName(path) : path;
   QString root;
   QStringList rest;
   if (p.startsWith(QLatin1String("\\\\"))) {

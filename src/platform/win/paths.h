@@ -33,6 +33,9 @@ class PathMap {
   // The Linux path for a Windows or Linux path (see above). An empty path
   // stays empty; a relative path stays relative (separators converted).
   static QString toLocal(const QString& path);
+  // The same, with "%username%" kept as it stands when expandUser is false
+  // (a file whose folder is named with the token literally).
+  static QString toLocal(const QString& path, bool expandUser);
   // Where a drive letter ("C") or a UNC root ("\\server\share") maps.
   static QString driveRoot(QChar letter);
   static QString uncRoot(const QString& server, const QString& share);

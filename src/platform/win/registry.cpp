@@ -100,6 +100,7 @@ struct TRegistry::Impl {
       QString p = TRegistry::userFile();
       if (!userIni || p != userPath) {
         userIni = std::make_unique<TIniFile>(p);
+        userIni->SetRaiseOnWriteError(false);  // a failed registry write is a false result
         userPath = p;
       }
       return *userIni;
@@ -107,6 +108,7 @@ struct TRegistry::Impl {
     QString p = TRegistry::machineFile();
     if (!machineIni || p != machinePath) {
       machineIni = std::make_unique<TIniFile>(p);
+      machineIni->SetRaiseOnWriteError(false);
       machinePath = p;
     }
     return *machineIni;

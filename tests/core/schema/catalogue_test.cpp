@@ -88,6 +88,7 @@ const Expected kExpected[] = {
     {"REPORT1", "dbSYS", 11, "ReportID;ColumnNo", ""},
     {"BROKERS", "dbSYS", 27, "Number", "ByName"},
     {"SYSTEMA", "dbSYS", 4, "UserLogin", ""},
+    {"USERPASS", "dbSYS", 2, "UserLogin", ""},
     {"MassMailTable", "dbMM", 24, "ClientID", "ByCompany ByName ByZipCode"},
 };
 

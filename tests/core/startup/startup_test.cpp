@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QListWidget>
 
+#include "core/login/login_dialog.h"
 #include "core/schema/create_tables.h"
 #include "core/startup/app_state.h"
 #include "core/startup/install_layout.h"
@@ -320,9 +321,14 @@ TEST_F(StartupTest, UsersTableTurnsLoginsOnAndTheLoginDecides) {
   ASSERT_TRUE(FirstHalf(st, nullptr));
   EXPECT_EQ(st.LoginsInUse, 1);
 
-  // No login dialog: refused, never skipped.
+  // Without a login function the login dialog asks; its Cancel ends start-up.
+  modal.expect<TfmLoginDlg>([](TfmLoginDlg& f) {
+    EXPECT_EQ(f.Tag, 0);
+    return int(mrCancel);
+  });
   EXPECT_FALSE(SecondHalf(st));
-  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(modal.pending(), 0);
+  EXPECT_TRUE(dialogs.messages().empty());
   EXPECT_FALSE(st.DBagent.Active());
 
   // Cancel ends start-up quietly.

@@ -176,9 +176,57 @@ TEST_F(IniWriting, UnwritableFileFailsVisibly) {
   // write fails even for root, and nothing is created.
   dir.write("blocker", "x");
   TIniFile ini(dir.file("blocker/ZOZUV.INI"));
+  // The file error is raised (it reaches the crash reporter)...
+  EXPECT_THROW(ini.WriteString("Directories", "Data", "x"), EIniFileError);
+  EXPECT_THROW(ini.AddSection("Defaults"), EIniFileError);
+  // ...unless the caller reports the failure itself.
+  ini.SetRaiseOnWriteError(false);
   EXPECT_FALSE(ini.WriteString("Directories", "Data", "x"));
   EXPECT_FALSE(ini.LastError().isEmpty());
   EXPECT_EQ(ini.ReadString("Directories", "Data", "def"), "def");
+}
+
+TEST_F(IniWriting, FailedWriteOfAnExistingFileRaisesAndLeavesItAsItWas) {
+  const QByteArray before = "[System]\r\nUpdateClientInUse=0\r\n";
+  const QString path = dir.write("STARTUP.INI", before);
+  TIniFile ini(path);
+  TIniFile::setFailWritesForTesting(true);
+  EXPECT_THROW(ini.WriteInteger("System", "UpdateClientInUse", 1), EIniFileError);
+  EXPECT_THROW(ini.DeleteKey("System", "UpdateClientInUse"), EIniFileError);
+  EXPECT_THROW(ini.EraseSection("System"), EIniFileError);
+  TIniFile::setFailWritesForTesting(false);
+  EXPECT_EQ(readFileBytes(path), before);
+  EXPECT_EQ(ini.ReadInteger("System", "UpdateClientInUse", 9), 0);
+}
+
+TEST_F(IniWriting, WriteKeepsTheBytesOfEveryOtherLine) {
+  // A file marked UTF-8 with a Windows-1252 line written by another tool:
+  // the stray line reads as Windows-1252 and a write leaves its bytes alone.
+  const QByteArray before("\xEF\xBB\xBF[A]\r\nName=Ren\xE9\r\nCity=K\xC3\xB6ln\r\n");
+  const QString path = dir.write("U.INI", before);
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("A", "Name", ""), QString::fromUtf8("Ren\u00e9"));
+  EXPECT_EQ(ini.ReadString("A", "City", ""), QString::fromUtf8("K\u00f6ln"));
+  ASSERT_TRUE(ini.WriteString("A", "City", QString::fromUtf8("M\u00fcnchen")));
+  EXPECT_EQ(readFileBytes(path), QByteArray("\xEF\xBB\xBF[A]\r\nName=Ren\xE9\r\nCity=M\xC3\xBCnchen\r\n"));
+  // A Windows-1252 file keeps a byte it cannot map back, too.
+  const QByteArray cp("[A]\r\nX=\x81\x8D\r\nY=1\r\n");
+  const QString p2 = dir.write("C.INI", cp);
+  TIniFile ini2(p2);
+  ASSERT_TRUE(ini2.WriteInteger("A", "Y", 2));
+  EXPECT_EQ(readFileBytes(p2), QByteArray("[A]\r\nX=\x81\x8D\r\nY=2\r\n"));
+}
+
+TEST_F(IniWriting, ManySectionsAreListedOnceEachInFileOrder) {
+  QByteArray text;
+  for (int i = 0; i < 50000; ++i) text += "[S" + QByteArray::number(i) + "]\r\nK=1\r\n";
+  text += "[s7]\r\n[S0]\r\n";
+  TIniFile ini(dir.write("BIG.INI", text));
+  const QStringList sections = ini.ReadSections();
+  ASSERT_EQ(sections.size(), 50000);
+  EXPECT_EQ(sections.first(), "S0");
+  EXPECT_EQ(sections[7], "S7");
+  EXPECT_EQ(sections.last(), "S49999");
 }
 
 TEST_F(IniWriting, SeesChangesOfOtherWritersAndKeepsThem) {
