@@ -9,6 +9,7 @@
 #include "clients/client_commands.h"
 #include "correspondence/correspondence_commands.h"
 #include "core/main/main_window.h"
+#include "reports/updates/update_commands.h"
 #include "core/tools/tool_commands.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
       RegisterClientCommands(*main);
       RegisterToolCommands(*main);
       RegisterCorrespondenceCommands(*main);
+      RegisterUpdateCommands(*main);
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -26,13 +27,27 @@ TfmProgress::TfmProgress(QWidget* owner) : TForm(owner) {
   Gauge1->setValue(0);
   Gauge1->setAlignment(Qt::AlignCenter);
 
+  CancelBtn = new QPushButton(QStringLiteral("&Cancel"), Panel1);
+  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  CancelBtn->setAccessibleName(QStringLiteral("Cancel"));
+  CancelBtn->hide();
+
   auto* inner = new QVBoxLayout(Panel1);
   inner->addWidget(StatusLabel);
   inner->addWidget(Gauge1, 1);
+  inner->addWidget(CancelBtn, 0, Qt::AlignCenter);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(Panel1);
   resize(360, 90);
+}
+
+void TfmProgress::ShowCancel(TCancelFlag& flag) {
+  ConnectCancel(CancelBtn, flag);
+  SetCancelButton(CancelBtn);
+  CancelBtn->show();
+  CancelBtn->setCursor(Qt::ArrowCursor);
+  resize(360, 120);
 }
 
 void TfmProgress::FormShow() {

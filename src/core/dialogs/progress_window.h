@@ -1,14 +1,17 @@
 // A small progress window for long jobs: borderless, centred on the screen,
 // with the hourglass cursor, a gauge filling it and a centred status label
 // on a raised panel. It has no behaviour of its own: the opener shows it,
-// sets Gauge1 and StatusLabel as it works, and frees it.
+// sets Gauge1 and StatusLabel as it works, and frees it. A job that can be
+// stopped shows its Cancel button.
 #pragma once
 
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/form.h"
 
 class QFrame;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TfmProgress : public TForm {
   Q_OBJECT
@@ -19,6 +22,11 @@ class TfmProgress : public TForm {
   QProgressBar* Gauge1 = nullptr;  // 0 to 100 unless the opener changes it
   QFrame* Panel1 = nullptr;
   QLabel* StatusLabel = nullptr;
+  QPushButton* CancelBtn = nullptr;  // hidden unless the job can be stopped
+
+  // Shows Cancel (and Escape) for a job that can be stopped: a click sets
+  // the flag, which the job's loop reads after each step.
+  void ShowCancel(TCancelFlag& flag);
 
  protected:
   void FormShow() override;

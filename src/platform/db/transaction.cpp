@@ -23,6 +23,7 @@ struct TTransaction::Impl {
   std::vector<Member> members;
   std::vector<std::unique_ptr<dbi::FileLockRef>> locks;
 
+  QString text(const Member& m, const QString& sql) const;
   const Member* find(const QString& name) const {
     const QString base = dbi::tableBaseName(name);
     for (const Member& m : members)
@@ -84,12 +85,20 @@ void TTransaction::Start() {
   started_ = true;
 }
 
+// The statement with %t and %{NAME} replaced by the joined tables' names.
+QString TTransaction::Impl::text(const Member& m, const QString& sql) const {
+  QString text = sql;
+  text.replace(QLatin1String("%t"), m.qualified);
+  for (const Member& other : members) text.replace(QStringLiteral("%{") + other.name + QLatin1Char('}'), other.qualified);
+  if (text.contains(QLatin1String("%{"))) EngineError(DBIERR_NOSUCHTABLE, text.section(QLatin1String("%{"), 1).section(QLatin1Char('}'), 0, 0));
+  return text;
+}
+
 int TTransaction::Exec(const QString& tableName, const QString& sql, const std::vector<QVariant>& args) {
   if (!Active()) DatabaseError(QStringLiteral("No transaction is active"));
   const Member* m = d_->find(tableName);
   if (!m) EngineError(DBIERR_NOSUCHTABLE, tableName);
-  QString text = sql;
-  text.replace(QLatin1String("%t"), m->qualified);
+  const QString text = d_->text(*m, sql);
   try {
     std::unique_ptr<dbi::Stmt> st = d_->conn->prepare(text);
     if (!st) DatabaseError(QString::fromUtf8(kMsgNoSql));
@@ -100,6 +109,28 @@ int TTransaction::Exec(const QString& tableName, const QString& sql, const std::
     EngineError(e.ErrorCode(), m->name, e.Detail());
   }
   return sqlite3_changes(d_->conn->db());
+}
+
+std::vector<QVariantList> TTransaction::Select(const QString& tableName, const QString& sql,
+                                               const std::vector<QVariant>& args) {
+  if (!Active()) DatabaseError(QStringLiteral("No transaction is active"));
+  const Member* m = d_->find(tableName);
+  if (!m) EngineError(DBIERR_NOSUCHTABLE, tableName);
+  const QString text = d_->text(*m, sql);
+  std::vector<QVariantList> rows;
+  try {
+    std::unique_ptr<dbi::Stmt> st = d_->conn->prepare(text);
+    if (!st) DatabaseError(QString::fromUtf8(kMsgNoSql));
+    st->bindAll(args);
+    while (st->step()) {
+      QVariantList row;
+      for (int c = 0; c < st->columnCount(); ++c) row << st->value(c);
+      rows.push_back(row);
+    }
+  } catch (const EDBEngineError& e) {
+    EngineError(e.ErrorCode(), m->name, e.Detail());
+  }
+  return rows;
 }
 
 void TTransaction::Commit() {

@@ -14,7 +14,8 @@
 // journal writes a super-journal). At most eleven table files take part.
 // Each file is held open (shared) from AddTable until the transaction ends,
 // so an exclusive open by the table tools waits for it. Values reach SQL only
-// as bound parameters; %t stands for the statement's table.
+// as bound parameters; %t stands for the statement's table and %{NAME} for
+// another joined table (subqueries, INSERT ... SELECT).
 #pragma once
 
 #include <QString>
@@ -43,6 +44,10 @@ class TTransaction {
   // name. Returns the number of rows changed. An engine error names the
   // table and leaves the transaction to be rolled back.
   int Exec(const QString& tableName, const QString& sql, const std::vector<QVariant>& args = {});
+  // Runs a query on the joined tables and returns its rows (values as
+  // stored: integers, reals, ISO text for dates, null).
+  std::vector<QVariantList> Select(const QString& tableName, const QString& sql,
+                                   const std::vector<QVariant>& args = {});
   void Commit();
   void Rollback();
 

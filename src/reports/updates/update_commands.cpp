@@ -1,0 +1,12 @@
+#include "reports/updates/update_commands.h"
+
+#include <QToolButton>
+
+#include "core/main/main_window.h"
+#include "reports/updates/global_update_dialog.h"
+
+void RegisterUpdateCommands(TfmMain& main) {
+  // One dialog serves the three commands; the item's Tag is its mode.
+  for (const char* item : {"InterestRates1", "PriceShare1", "Dividends1"})
+    main.RegisterModal(QLatin1String(item), [](QWidget* owner) { return CreateForm<TfmGlobalUpdate>(owner); });
+}

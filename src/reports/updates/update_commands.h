@@ -1,0 +1,6 @@
+// Connects the main window's Global Updates commands.
+#pragma once
+
+class TfmMain;
+
+void RegisterUpdateCommands(TfmMain& main);
