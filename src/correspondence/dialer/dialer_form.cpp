@@ -10,6 +10,7 @@
 
 #include "core/main/main_window.h"
 #include "correspondence/dialer/dial_string.h"
+#include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/modem.h"
@@ -19,13 +20,6 @@ TDialerForm* DialerForm = nullptr;
 namespace {
 
 const QString kDialer = QStringLiteral("Dialer Settings");
-
-template <class W>
-W* Named(W* w, const char* name, const QString& caption) {
-  w->setObjectName(QLatin1String(name));
-  w->setAccessibleName(QString(caption).remove(QLatin1Char('&')).trimmed());
-  return w;
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "core/main/main_window.h"
 #include "platform/format/format.h"
+#include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/ini_file.h"
 
@@ -25,13 +26,6 @@ namespace {
 const QString kDialer = QStringLiteral("Dialer Settings");
 const QString kFax = QStringLiteral("FaxSetup");
 constexpr int kDialerHelp = 4001;
-
-template <class W>
-W* Named(W* w, const char* name, const QString& caption) {
-  w->setObjectName(QLatin1String(name));
-  w->setAccessibleName(QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
-  return w;
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   return Named(new QPushButton(caption, parent), name, caption);

@@ -36,6 +36,7 @@
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
@@ -55,14 +56,6 @@ const char* const kDirectoryHost = "https://www.whitepages.com";
 const char* const kSortCaptions[] = {"&Record ID", "&Company", "&Name", "&Zip Code"};
 const char* const kSortIndexes[] = {"", "ByCompany", "ByName", "ByZipCode"};
 
-QString Plain(const QString& caption) { return QString(caption).remove(QLatin1Char('&')).trimmed(); }
-
-template <class W>
-W* Named(W* w, const QString& name, const QString& caption) {
-  w->setObjectName(name);
-  w->setAccessibleName(Plain(caption));
-  return w;
-}
 
 // A URL query value: kept readable, but an address can add no parameter.
 QString Q(const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v, " ")).replace(' ', '+'); }
@@ -199,7 +192,7 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   general->addLayout(fields);
   int row = 0;
   auto edit = [&](const char* name, const char* field, const QString& caption, int col, int span = 1) {
-    auto* e = Named(new TDBEdit(PanelGeneral), QLatin1String(name), caption);
+    auto* e = Named(new TDBEdit(PanelGeneral), name, caption);
     e->setDataSource(&DSlead);
     e->setDataField(QLatin1String(field));
     auto* l = new QLabel(caption, PanelGeneral);
@@ -300,7 +293,7 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
       {"PriorBtn", "&Prior"}, {"LastBtn", "&Last"},   {"FindBtn", "&Find"},     {"ClientBtn", "Clien&t"},
       {"SaveBtn", "&Save"}, {"CancelBtn", "&Cancel"}, {"HelpBtn", "Help"}};
   for (auto [name, caption] : buttons)
-    RowButtons << Named(new QPushButton(QLatin1String(caption), PanelButtons), QLatin1String(name), QLatin1String(caption));
+    RowButtons << Named(new QPushButton(QLatin1String(caption), PanelButtons), name, QLatin1String(caption));
   AddBtn = RowButtons[0];
   DeleteBtn = RowButtons[1];
   FirstBtn = RowButtons[2];

@@ -31,6 +31,7 @@
 #include "platform/db/text_table.h"
 #include "platform/format/format.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
@@ -38,15 +39,8 @@
 
 namespace {
 
-template <class W>
-W* Named(W* w, const QString& name, const QString& caption) {
-  w->setObjectName(name);
-  w->setAccessibleName(QString(caption).remove(QLatin1Char('&')).trimmed());
-  return w;
-}
-
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint = QString()) {
-  auto* b = Named(new QPushButton(caption, parent), QLatin1String(name), caption);
+  auto* b = Named(new QPushButton(caption, parent), name, caption);
   if (!hint.isEmpty()) b->setToolTip(hint);
   return b;
 }
@@ -582,7 +576,7 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
   HelpContext = 1500;
   auto* lay = new QGridLayout(this);
   auto list = [this](const char* name, const QString& caption) {
-    auto* l = Named(new QListWidget(this), QLatin1String(name), caption);
+    auto* l = Named(new QListWidget(this), name, caption);
     return l;
   };
   TargetList = list("TargetList", QStringLiteral("Mass Mailing Fields"));
