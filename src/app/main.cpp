@@ -7,6 +7,7 @@
 
 #include "clients/client_commands.h"
 #include "core/main/main_window.h"
+#include "correspondence/letters/letter_commands.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
 #include "platform/db/database.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
       started = main->FormCreate();
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
+      RegisterLetterCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {
