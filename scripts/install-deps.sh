@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-liberation2 fontconfig
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip zip unrtf
+  # LibreOffice opens the RTF files the letter library saves
+  libreoffice-writer-nogui
   python3 python3-pyftpdlib python3-aiosmtpd xvfb xauth
 )
 
