@@ -18,6 +18,7 @@
 TStyleWindow::TStyleWindow(QWidget* owner, const Kind& kind) : TForm(owner), Table(std::make_unique<TTable>()), kind_(kind) {
   setObjectName(QLatin1String(kind.objectName));
   SetCaption(QLatin1String(kind.caption));
+  HelpContext = kind.helpContext;
   DataSource1 = new TDataSource(this);
   TopPanel = Named(new QLabel(this), "TopPanel", "Currently Selected Style");
   TopPanel->setFrameShape(QFrame::Panel);
@@ -90,7 +91,7 @@ void TStyleWindow::resizeEvent(QResizeEvent* e) {
 
 TfmLabelStyles::TfmLabelStyles(QWidget* owner)
     : TStyleWindow(owner, {"fmLabelStyles", "Label Styles", "LABELS", "PartNumber", "Labels", "5160", 8,
-                           "LabelStylesWindow"}) {}
+                           "LabelStylesWindow", 4002}) {}
 
 void TfmLabelStyles::prepareTable() {
   TField* feed = Table->AddCalcField(QStringLiteral("FeedType"), ftString, 8);
@@ -126,7 +127,7 @@ QString TfmLabelStyles::selectedCaption() const {
 
 TfmEnvelopestyles::TfmEnvelopestyles(QWidget* owner)
     : TStyleWindow(owner, {"fmEnvelopestyles", "Envelope Styles", "ENVELOPE", "Name", "Envelopes", "Size 10", 40,
-                           "EnvelopeStylesWindow"}) {
+                           "EnvelopeStylesWindow", 4003}) {
   DBGrid1->setColumns({{"Name", "Style Name"},
                        {"Width", "Width"},
                        {"Height", "Height"},

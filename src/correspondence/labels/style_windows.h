@@ -43,6 +43,7 @@ class TStyleWindow : public TForm {
     const char* defaultStyle;
     int keyLength;
     const char* storageSection;
+    int helpContext;
   };
   TStyleWindow(QWidget* owner, const Kind& kind);
   void FormCreate() override;
