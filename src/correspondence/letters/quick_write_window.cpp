@@ -17,6 +17,7 @@
 #include "correspondence/letters/qw_edit_window.h"
 #include "correspondence/notes/control_names.h"
 #include "platform/db/table.h"
+#include "platform/ui/form_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/busy_cursor.h"
 
@@ -158,6 +159,7 @@ TfmQuickWrite::TfmQuickWrite(QWidget* owner, TTable& client, TTable& depend)
 TfmQuickWrite::~TfmQuickWrite() = default;
 
 void TfmQuickWrite::FormCreate() {
+  (new TFormStorage(this, QStringLiteral("ClientQuickWriteWindow")))->SetActive(true);
   DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
   DBqwrite->setTableName(QStringLiteral("QWRITE"));
   DBqwrite->Open();
@@ -409,6 +411,7 @@ TfmQWSelect::TfmQWSelect(QWidget* owner) : TForm(owner), DBqwrite(std::make_uniq
 TfmQWSelect::~TfmQWSelect() = default;
 
 void TfmQWSelect::FormCreate() {
+  (new TFormStorage(this, QStringLiteral("QuickWriteSelectWindow")))->SetActive(true);
   DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
   DBqwrite->setTableName(QStringLiteral("QWRITE"));
   DBqwrite->setReadOnly(true);

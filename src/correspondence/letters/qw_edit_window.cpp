@@ -16,8 +16,10 @@
 #include "correspondence/notes/notes_dialogs.h"
 #include "platform/db/db_error.h"
 #include "platform/db/table.h"
+#include "platform/ui/form_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/timer_list.h"
 #include "platform/win/ini_file.h"
 
 namespace {
@@ -131,10 +133,25 @@ void TfmQWEdit::buildMenus() {
 }
 
 void TfmQWEdit::FormCreate() {
+  (new TFormStorage(this, QStringLiteral("QuickWriteWindow")))->SetActive(true);
   DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
   DBqwrite->setTableName(QStringLiteral("QWRITE"));
   DBqwrite->Open();
   if (TIniFile* f = ini()) qwMemo1->documentFolder = f->ReadString("Directories", "Document", QString());
+  // The status bar's clock and lock marks run on the main window's shared
+  // once-a-second timer, taken over while this window lives.
+  if (fmMain && fmMain->RxTimerList1) {
+    timer_ = fmMain->RxTimerList1->Find(QStringLiteral("QWTimer1"));
+    if (timer_) timer_->SetOnTimer([this] { qwMemo1->StatusBarTimer(); }, this);
+  }
+}
+
+void TfmQWEdit::FormActivate() {
+  if (timer_) timer_->SetEnabled(true);
+}
+
+void TfmQWEdit::FormDeactivate() {
+  if (timer_) timer_->SetEnabled(false);
 }
 
 void TfmQWEdit::FormShow() {
@@ -362,4 +379,7 @@ void TfmQWEdit::FormCloseQuery(bool& canClose) {
   }
 }
 
-void TfmQWEdit::FormClose(TCloseAction&) { DBqwrite->Close(); }
+void TfmQWEdit::FormClose(TCloseAction&) {
+  if (timer_) timer_->SetEnabled(false);
+  DBqwrite->Close();
+}

@@ -51,6 +51,8 @@ class TfmQWEdit : public TForm {
  protected:
   void FormCreate() override;
   void FormShow() override;
+  void FormActivate() override;
+  void FormDeactivate() override;
   void FormCloseQuery(bool& canClose) override;
   void FormClose(TCloseAction& action) override;
 
@@ -62,4 +64,5 @@ class TfmQWEdit : public TForm {
   void selectName(const QString& name);
   TIniFile* ini() const;
   bool editing_ = false;  // the row is in edit (text changed or new)
+  class TTimerEvent* timer_ = nullptr;  // the main window's QWTimer1
 };

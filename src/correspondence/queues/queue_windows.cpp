@@ -20,6 +20,7 @@
 #include "correspondence/notes/merge_fields.h"
 #include "platform/db/data_source.h"
 #include "platform/db/table.h"
+#include "platform/ui/form_storage.h"
 #include "platform/format/format.h"
 #include "platform/report/print_abort_dialog.h"
 #include "platform/report/report_shells.h"
@@ -98,6 +99,7 @@ QString TQueueWindow::personName(qint32 clientId, int dependentId) {
 }
 
 void TQueueWindow::FormCreate() {
+  (new TFormStorage(this, QLatin1String(kind_.storageSection)))->SetActive(true);
   for (TTable* t : {DBclient.get(), DBdepend.get(), DBlclient.get()}) t->Open();
   Queue->setDatabaseName(QStringLiteral("dbKLDS"));
   Queue->setTableName(QLatin1String(kind_.table));
