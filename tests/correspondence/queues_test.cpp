@@ -260,4 +260,14 @@ TEST_F(QueuesTest, EnvelopeQueueStampsOnlyAfterTheJobEnds) {
   w->Free();
 }
 
+TEST_F(QueuesTest, MemberListBatchQueuesEachPersonItsCount) {
+  const QDate when = QDate::currentDate().addDays(1);
+  ASSERT_TRUE(AppendToPrintQueue("LABELQ", when, {{1, 0, 2}, {1, 1, 1}}));
+  EXPECT_EQ(stamps("LABELQ"), QStringList({"1.0:-", "1.0:-", "1.1:-"}));
+  // A table that cannot take the rows keeps none of them.
+  ScriptedDialogs dialogs;
+  EXPECT_FALSE(AppendToPrintQueue("NOSUCHQ", when, {{2, 0, 1}}));
+  EXPECT_FALSE(dialogs.last().isEmpty());
+}
+
 }  // namespace

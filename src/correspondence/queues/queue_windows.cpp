@@ -468,3 +468,30 @@ int TfmEnvelopeq::PrintAll() {
   stamp(done);
   return int(done.size());
 }
+
+bool AppendToPrintQueue(const QString& queueTable, const QDate& date, const QList<TQueuedPerson>& people) {
+  TTable q;
+  q.setDatabaseName(QStringLiteral("dbKLDS"));
+  q.setTableName(queueTable);
+  try {
+    q.Open();
+    q.StartBatch();
+    for (const TQueuedPerson& p : people)
+      for (int i = 0; i < p.Count; ++i) {
+        q.Append();
+        q.FieldByName("DateToPrint")->setAsDate(date);
+        q.FieldByName("ClientID")->setAsInteger(p.ClientID);
+        q.FieldByName("DependentID")->setAsInteger(p.DependentID);
+        q.FieldByName("Status")->setAsInteger(0);
+        q.Post();
+      }
+    q.CommitBatch();
+    q.FlushBuffers();
+  } catch (const std::exception& e) {
+    if (q.Active() && q.State() != dsBrowse) q.Cancel();
+    if (q.InBatch()) q.RollbackBatch();
+    MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    return false;
+  }
+  return true;
+}

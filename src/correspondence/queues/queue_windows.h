@@ -118,6 +118,17 @@ class TfmEnvelopeq : public TQueueWindow {
   QList<int> columnPercents() const override { return {13, 12, 40, 31}; }
 };
 
+// The member list's "Batch" for labels and envelopes: appends to LABELQ or
+// ENVELOPQ, for each person as many times as its count, a pending item dated
+// `date`; all rows or none. Returns false (after the engine's message) when
+// the rows could not be written.
+struct TQueuedPerson {
+  qint32 ClientID = 0;
+  int DependentID = 0;
+  int Count = 1;
+};
+bool AppendToPrintQueue(const QString& queueTable, const QDate& date, const QList<TQueuedPerson>& people);
+
 extern TfmLetterq* fmLetterq;
 extern TfmLabelq* fmLabelq;
 extern TfmEnvelopeq* fmEnvelopeq;
