@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip zip unrtf
   # benchmarks: parallel gzip, the fair baseline of the backup benchmark
   pigz
+  # LibreOffice opens the RTF files the letter library saves
+  libreoffice-writer-nogui
   python3 python3-pyftpdlib python3-aiosmtpd xvfb xauth
 )
 

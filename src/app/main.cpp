@@ -11,6 +11,7 @@
 #include "core/main/main_window.h"
 #include "reports/updates/update_commands.h"
 #include "core/tools/tool_commands.h"
+#include "correspondence/letters/letter_commands.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
 #include "core/zipcodes/zip_edit_window.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
       RegisterReportCommands(*main);
+      RegisterLetterCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "core/tools/control_names.h"
+#include "platform/ui/control_names.h"
 #include "platform/db/database.h"
 #include "platform/win/paths.h"
 

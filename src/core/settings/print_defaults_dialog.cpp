@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "core/tools/control_names.h"
+#include "platform/ui/control_names.h"
 #include "platform/win/ini_file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/tools/control_names.h"
+#include "platform/ui/control_names.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/tools/control_names.h"
+#include "platform/ui/control_names.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/win/crash_handler.h"

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/tools/control_names.h"
+#include "platform/ui/control_names.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/ui/data_grid.h"

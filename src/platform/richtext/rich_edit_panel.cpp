@@ -672,7 +672,10 @@ int TRichEditPanel::print(QPrinter* printer, int copies, const PageRanges& range
       const QRectF clip(0, (page - 1) * body.height(), body.width(), body.height());
       painter.setClipRect(clip);
       QAbstractTextDocumentLayout::PaintContext ctx;
-      ctx.clip = clip;
+      // The layout draws every block that touches the clip, edges included:
+      // the block starting right at the page's bottom (or ending at its top)
+      // would land, clipped but present, in the page's PDF text.
+      ctx.clip = clip.adjusted(0, 0.01, 0, -0.01);
       ctx.palette.setColor(QPalette::Text, Qt::black);
       d->documentLayout()->draw(&painter, ctx);
       painter.restore();

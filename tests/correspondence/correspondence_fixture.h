@@ -1,0 +1,60 @@
+// Shared fixture of the correspondence tests: a data folder with the contact
+// tables under the alias dbKLDS (and dbSYS), a user settings file, and a few
+// people to merge.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/schema/create_tables.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/win/ini_file.h"
+#include "support/temp_dir.h"
+
+class CorrespondenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<const schema::TableDef*> defs;
+    for (const char* n : {"CLIENT", "DEPEND", "LCLIENT", "QWRITE", "LETTERQ", "LABELQ", "ENVELOPQ"})
+      defs.push_back(schema::FindTableDef(n));
+    schema::CreateTables(dir.path(), defs);
+    sys = dir.mkdir("sys");
+    std::vector<const schema::TableDef*> sysDefs;
+    for (const char* n : {"AGENT", "LABELS", "ENVELOPE"}) sysDefs.push_back(schema::FindTableDef(n));
+    schema::CreateTables(sys, sysDefs);
+    Session.AddAlias("dbKLDS", dir.path());
+    Session.AddAlias("dbSYS", sys);
+    ini = std::make_unique<TIniFile>(dir.file("ZOZUV.INI"));
+    for (TTable* t : {&client, &depend, &lclient}) t->setDatabaseName("dbKLDS");
+    client.setTableName("CLIENT");
+    depend.setTableName("DEPEND");
+    lclient.setTableName("LCLIENT");
+    client.Open();
+    depend.Open();
+    lclient.Open();
+  }
+  void TearDown() override {
+    client.Close();
+    depend.Close();
+    lclient.Close();
+  }
+
+  // Appends a person to CLIENT (dep 0) or DEPEND and to LCLIENT.
+  void addPerson(int id, int dep, std::initializer_list<std::pair<const char*, QVariant>> values) {
+    for (TTable* t : {dep == 0 ? &client : &depend, &lclient}) {
+      t->Append();
+      t->FieldByName("ClientID")->setAsInteger(id);
+      t->FieldByName("DependentID")->setAsInteger(dep);
+      for (const auto& [k, v] : values)
+        if (TField* f = t->FindField(k)) f->setValue(v);
+      t->Post();
+    }
+  }
+
+  TempDir dir;
+  QString sys;
+  std::unique_ptr<TIniFile> ini;
+  TTable client, depend, lclient;
+};
