@@ -194,8 +194,8 @@ TEST_F(DialerWindowsTest, QuickDialKeepsEntriesWithNotesAndDialsTheNumberAsTyped
 
 TEST_F(DialerWindowsTest, HelpPagesOfTheDialerWindows) {
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
-  for (auto [context, page] : {std::pair{4001, "dialer_setup.html"}, std::pair{4002, "quick_dial.html"},
-                               std::pair{4003, "fax_setup.html"}, std::pair{4004, "quick_dialer.html"}})
+  for (auto [context, page] : {std::pair{4001, "dialer_setup.html"}, std::pair{4102, "quick_dial.html"},
+                               std::pair{4103, "fax_setup.html"}, std::pair{4104, "quick_dialer.html"}})
     EXPECT_TRUE(HelpPageFor(context).toLocalFile().endsWith(page)) << context;
   SetHelpFile(QString());
 }

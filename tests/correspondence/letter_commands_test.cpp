@@ -67,10 +67,10 @@ TEST_F(CorrespondenceTest, MenuItemsAndToolButtonsOpenTheWindows) {
 
 TEST(LetterHelp, EveryWindowsContextOpensItsPage) {
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
-  const std::pair<int, const char*> pages[] = {{4000, "quick_write.html"},   {4001, "qw_editor.html"},
-                                               {4002, "label_styles.html"},  {4003, "envelope_styles.html"},
-                                               {4004, "letter_queue.html"},  {4005, "label_queue.html"},
-                                               {4006, "envelope_queue.html"}, {4007, "wp_defaults.html"}};
+  const std::pair<int, const char*> pages[] = {{4000, "quick_write.html"},   {4011, "qw_editor.html"},
+                                               {4012, "label_styles.html"},  {4013, "envelope_styles.html"},
+                                               {4014, "letter_queue.html"},  {4015, "label_queue.html"},
+                                               {4016, "envelope_queue.html"}, {4017, "wp_defaults.html"}};
   for (const auto& [context, page] : pages)
     EXPECT_TRUE(HelpPageFor(context).toLocalFile().endsWith(QLatin1String(page))) << context;
   SetHelpFile(QString());
@@ -78,7 +78,7 @@ TEST(LetterHelp, EveryWindowsContextOpensItsPage) {
 
 TEST_F(CorrespondenceTest, QueueControlsCarryTheirNamesAndCaptions) {
   auto* w = CreateForm<TfmLetterq>(nullptr);
-  EXPECT_EQ(w->HelpContext, 4004);
+  EXPECT_EQ(w->HelpContext, 4014);
   for (QPushButton* b : {w->EditBtn, w->DeleteBtn, w->SingleBtn, w->RangeBtn, w->AllBtn}) {
     QString caption = b->text();
     EXPECT_EQ(b->accessibleName(), caption.remove('&')) << b->objectName().toStdString();

@@ -26,7 +26,7 @@ const QString kDialer = QStringLiteral("Dialer Settings");
 TDialerForm::TDialerForm(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("DialerForm"));
   SetCaption(QStringLiteral("Quick Dialer"));
-  HelpContext = 4004;
+  HelpContext = 4104;
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   auto* grid = new QGridLayout(this);
   auto* label = new QLabel(QStringLiteral("&Number to Dial"), this);

@@ -221,7 +221,7 @@ void TfmDialerSetup::ListBtnClick(int tag) {
 TfmFaxSetup::TfmFaxSetup(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmFaxSetup"));
   SetCaption(QStringLiteral("Fax Setup"));
-  HelpContext = 4003;
+  HelpContext = 4103;
   auto* lay = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   StationIDEdit = Edit(this, "StationIDEdit", QStringLiteral("Station ID"), 20);

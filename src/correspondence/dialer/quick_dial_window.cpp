@@ -20,7 +20,7 @@ TfmQuickDial* fmQuickDial = nullptr;
 TfmQuickDial::TfmQuickDial(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmQuickDial"));
   SetCaption(QStringLiteral("Quick Dial"));
-  HelpContext = 4002;
+  HelpContext = 4102;
   auto* lay = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   auto* numberLabel = new QLabel(QStringLiteral("Number"), this);

@@ -91,7 +91,7 @@ void TStyleWindow::resizeEvent(QResizeEvent* e) {
 
 TfmLabelStyles::TfmLabelStyles(QWidget* owner)
     : TStyleWindow(owner, {"fmLabelStyles", "Label Styles", "LABELS", "PartNumber", "Labels", "5160", 8,
-                           "LabelStylesWindow", 4002}) {}
+                           "LabelStylesWindow", 4012}) {}
 
 void TfmLabelStyles::prepareTable() {
   TField* feed = Table->AddCalcField(QStringLiteral("FeedType"), ftString, 8);
@@ -127,7 +127,7 @@ QString TfmLabelStyles::selectedCaption() const {
 
 TfmEnvelopestyles::TfmEnvelopestyles(QWidget* owner)
     : TStyleWindow(owner, {"fmEnvelopestyles", "Envelope Styles", "ENVELOPE", "Name", "Envelopes", "Size 10", 40,
-                           "EnvelopeStylesWindow", 4003}) {
+                           "EnvelopeStylesWindow", 4013}) {
   DBGrid1->setColumns({{"Name", "Style Name"},
                        {"Width", "Width"},
                        {"Height", "Height"},

@@ -23,7 +23,7 @@
 #include "platform/win/ini_file.h"
 
 namespace {
-constexpr int kQuickWriteEditorHelp = 4001;
+constexpr int kQuickWriteEditorHelp = 4011;
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 }  // namespace
 

@@ -31,7 +31,7 @@ QLineEdit* maskedEdit(QWidget* parent, const char* name, const QString& label, c
 TfmWPSetup::TfmWPSetup(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmWPSetup"));
   SetCaption(QStringLiteral("Word Processing Defaults"));
-  HelpContext = 4007;
+  HelpContext = 4017;
   CategoryList = Named(new QComboBox(this), "CategoryList", "Choose Category");
   CategoryList->addItems(NotesCategories());
   FontList = Named(new QComboBox(this), "FontList", "Font Name");

@@ -262,7 +262,7 @@ void TQueueWindow::stamp(const QList<QVariantList>& keys) {
 
 TfmLetterq::TfmLetterq(QWidget* owner)
     : TQueueWindow(owner, {"fmLetterq", "Letter Queue", "LETTERQ", "UniqueID", "Client Name", "mm/d/yyyy - h:mmam/pm",
-                           "LetterQueueWindow", 4004, true}),
+                           "LetterQueueWindow", 4014, true}),
       DBqwrite(std::make_unique<TTable>()) {
   EditBtn->setToolTip(QStringLiteral("Change selected letters batch date"));
   DeleteBtn->setToolTip(QStringLiteral("Remove selected letter from the queue"));
@@ -366,7 +366,7 @@ int TfmLetterq::PrintAll() {
 
 TfmLabelq::TfmLabelq(QWidget* owner)
     : TQueueWindow(owner, {"fmLabelq", "Label Queue", "LABELQ", "UniqueId", "Client/Contact Name",
-                           "mm/dd/yyyy - h:nnam/pm", "LabelQueueWindow", 4005, false}) {
+                           "mm/dd/yyyy - h:nnam/pm", "LabelQueueWindow", 4015, false}) {
   EditBtn->setToolTip(QStringLiteral("Change date to print"));
   DeleteBtn->setToolTip(QStringLiteral("Remove selected label from the queue"));
   RangeBtn->setToolTip(QStringLiteral("Print labels by date range"));
@@ -432,7 +432,7 @@ int TfmLabelq::PrintAll() {
 
 TfmEnvelopeq::TfmEnvelopeq(QWidget* owner)
     : TQueueWindow(owner, {"fmEnvelopeq", "Envelope Queue", "ENVELOPQ", "UniqueID", "Client/Contact Name",
-                           "mm/dd/yyyy - h:mmam/pm", "EnvelopeQueueWindow", 4006, false}) {
+                           "mm/dd/yyyy - h:mmam/pm", "EnvelopeQueueWindow", 4016, false}) {
   EditBtn->setToolTip(QStringLiteral("Change selected envelope date to print"));
   DeleteBtn->setToolTip(QStringLiteral("Remove selected envelope from the queue"));
   RangeBtn->setToolTip(QStringLiteral("Print envelopes by date range"));
