@@ -17,6 +17,8 @@ PACKAGES=(
   # benchmarks: parallel gzip, the fair baseline of the backup benchmark
   pigz
   python3 python3-pyftpdlib python3-aiosmtpd xvfb xauth
+  # FTP over TLS in the backup media tests (certificate made by openssl), 7z for ZIP checks
+  python3-openssl openssl p7zip-full
 )
 
 missing=()
