@@ -1,5 +1,7 @@
 #include "backup/media/backup_media.h"
 
+#include <QDir>
+
 #include "backup/media/linux_tape.h"
 
 namespace {
@@ -70,7 +72,9 @@ void TFtpMedium::Close(TArchiveMode) {
 TTapeMedium::TTapeMedium(TArchiveMode, std::unique_ptr<TTapeDevice> device, TTapePrompt askForTape,
                          bool eject)
     : device_(std::move(device)), ask_(std::move(askForTape)), eject_(eject) {
-  const int init = device_ ? device_->Init() : -1;
+  // No device at all: the system has no tape driver.
+  if (!device_) throw EUB_CreateStreamError(QStringLiteral("Backup file could not be created/accessed"));
+  const int init = device_->Init();
   if (init == -1) throw EUB_TapeError(QStringLiteral("ASPI-Manager not found"));
   if (init == -2) throw EUB_TapeError(QStringLiteral("No SCSI host adapter found"));
   if (init == -3) throw EUB_TapeError(QStringLiteral("No SCSI tape drive found"));
@@ -139,7 +143,11 @@ void TTapeMedium::Close(TArchiveMode mode) {
     device_->Rewind(false);
 }
 
-std::unique_ptr<TTapeDevice> OpenSystemTape() { return std::make_unique<TLinuxTape>(); }
+std::unique_ptr<TTapeDevice> OpenSystemTape() {
+  if (qEnvironmentVariableIsEmpty("CORVANTA_TAPE") && !QDir(QStringLiteral("/sys/class/scsi_tape")).exists())
+    return nullptr;  // the st driver is not loaded
+  return std::make_unique<TLinuxTape>();
+}
 
 // ---------------------------------------------------------------------------
 

@@ -70,7 +70,8 @@ class TTapeMedium : public TArchiveMedium {
   bool closed_ = false;
 };
 
-// Makes the tape device of a run; the default opens the Linux st drive.
+// Makes the tape device of a run; the default opens the Linux st drive, or
+// gives null when the system has no tape driver.
 using TTapeOpener = std::function<std::unique_ptr<TTapeDevice>()>;
 std::unique_ptr<TTapeDevice> OpenSystemTape();
 
