@@ -20,6 +20,7 @@
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
 #include "products/product_commands.h"
+#include "reports/upload/upload_commands.h"
 
 int main(int argc, char** argv) {
   CorvantaApplication app(argc, argv);
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
       RegisterBackupMediaCommands(*main);
+      RegisterUploadCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

@@ -5,7 +5,7 @@
 FtpPeer::FtpPeer(const QStringList& args) : process_(std::make_unique<QProcess>()) {
   process_->setStandardErrorFile(QProcess::nullDevice());
   process_->start(QStringLiteral("/usr/bin/python3"),
-                  QStringList{QStringLiteral(CORVANTA_TEST_DATA "/ftp_peer.py")} + args);
+                  QStringList{QStringLiteral(CORVANTA_SOURCE_DIR "/tests/backup/data/ftp_peer.py")} + args);
   QDeadlineTimer deadline(15000);
   QByteArray out;
   while (!deadline.hasExpired() && !out.contains('\n')) {

@@ -21,6 +21,7 @@
 #include "backup/zip/zip_archive.h"
 #include "backup/zip/zip_backup_window.h"
 #include "backup_test_util.h"
+#include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
 #include "platform/win/ini_file.h"
 #include "support/scripted_dialogs.h"
@@ -48,6 +49,9 @@ class ZipBackupWindowTest : public ::testing::Test {
     ASSERT_TRUE(WriteTestFile(tmp.file("USER/ZOZUV.INI"), ini));
     startup = std::make_unique<TIniFile>(tmp.file("PROGRAM/STARTUP.INI"));
     user = std::make_unique<TIniFile>(tmp.file("USER/ZOZUV.INI"));
+    // Each test starts without the choices an earlier window remembered.
+    QWidget owner;
+    TFormStorage(&owner, QStringLiteral("ZipBackupWindow")).DeleteValue(QStringLiteral("SrcList_Checks"));
   }
 
   TfmZipBackup* Open() {

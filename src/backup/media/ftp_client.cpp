@@ -100,6 +100,7 @@ int TU_FTP::ReadReply() {
   while (ok && FtpReplyContinues(line)) line = ReadLine(ok);
   lastCode_ = first.code;
   lastText_ = first.text;
+  if (OnReply) OnReply(lastCode_, lastText_);
   return lastCode_;
 }
 

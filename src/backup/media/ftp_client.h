@@ -14,6 +14,7 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -68,6 +69,8 @@ class TU_FTP {
   // Trusted beside the system's certificate authorities (a private CA or a
   // self-signed server certificate).
   QList<QSslCertificate> ExtraCaCertificates;
+  // Sees the first line of every reply (code and text) as it is read.
+  std::function<void(int code, const QString& text)> OnReply;
 
   void Connect(const QString& host, const QString& user, const QString& password, int port);
   void StoreFile(const QString& name);
