@@ -226,3 +226,24 @@ TEST(FtpScripted, UnreachableServerCannotCreateTheConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FtpTls, UntrustedCertificateIsRefusedBeforeTheLogin) {
+  TempDir tmp;
+  const QString cert = tmp.file("cert.pem"), key = tmp.file("key.pem");
+  ASSERT_TRUE(MakeLocalCertificate(cert, key));
+  FtpPeer peer = FtpPeer::Server(tmp.mkdir("root"), "agent", "pw-1", cert, key);
+  ASSERT_GT(peer.port(), 0);
+  TU_FTP ftp;  // the self-signed certificate is not trusted
+  QString message;
+  try {
+    ftp.Connect("127.0.0.1", "agent", "pw-1", peer.port());
+  } catch (const TUFTPException& e) {
+    message = e.Message();
+  }
+  EXPECT_TRUE(message.startsWith("TLS connection to 127.0.0.1 failed: ")) << message.toStdString();
+  EXPECT_FALSE(message.contains("pw-1"));
+}
+
+}  // namespace
