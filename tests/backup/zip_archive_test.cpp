@@ -90,6 +90,8 @@ TEST_F(ZipArchiveTest, PlainAndPasswordArchivesPassUnzipAnd7z) {
 
 TEST_F(ZipArchiveTest, SpannedPartsAreAStandardSplitZipAndRestoreAsNamed) {
   const QString arc = out + "/TVBKP-2011-05-01.ZIP";
+  // Parts left over from an earlier, longer backup of the same name.
+  for (int n = 2; n <= 30; ++n) ASSERT_TRUE(WriteTestFile(SpannedPartName(arc, n), "stale"));
   TZipStoreOptions o = strip;
   o.StripPath = false;
   o.Recurse = true;

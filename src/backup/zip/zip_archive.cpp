@@ -379,8 +379,6 @@ QStringList SplitZipFile(const QString& single, const QString& archiveName, qint
   for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   std::sort(order.begin(), order.end(), [&](int a, int b) { return list[a].local < list[b].local; });
 
-  // Parts are written beside the archive and take its place only when all
-  // of them are written.
   SegmentWriter out(archiveName, threshold);
   QByteArray sig(4, '\0');
   Put32(sig.data(), kSplitSig);
@@ -429,7 +427,12 @@ QStringList SplitZipFile(const QString& single, const QString& archiveName, qint
   Put16(endRecord.data() + 8, quint16(endDisk == beforeEnd ? onLast : 0));
   Put32(endRecord.data() + 16, quint32(cdAt));
   out.Whole(endRecord);
-  return out.Finish();
+  const QStringList parts = out.Finish();
+  // Parts left from an earlier, longer archive of the same name would be
+  // read as its continuation.
+  for (int n = int(parts.size()) + 1; QFile::exists(SpannedPartName(archiveName, n)); ++n)
+    QFile::remove(SpannedPartName(archiveName, n));
+  return parts;
 }
 
 QStringList ZipParts(const QString& archiveName) {
