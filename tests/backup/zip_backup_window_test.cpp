@@ -128,6 +128,16 @@ TEST_F(ZipBackupWindowTest, PasswordWithoutKeyIsWarnedAndDropped) {
   w->Free();
 }
 
+TEST_F(ZipBackupWindowTest, SourceWithoutAFolderIsAnError) {
+  user->WriteString("Directories", "Document", "");
+  TfmZipBackup* w = Open();
+  w->StartBackupBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"No folder is set for Documents"});
+  EXPECT_FALSE(QFile::exists(Today()));
+  EXPECT_TRUE(w->StartBackupBtn->isEnabled());
+  w->Free();
+}
+
 TEST_F(ZipBackupWindowTest, TopOfDriveCIsRefusedInAnyCase) {
   TfmZipBackup* w = Open();
   for (const char* name : {"C:\\", "c:", "C:"}) {

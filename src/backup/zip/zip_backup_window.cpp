@@ -326,7 +326,10 @@ QStringList TfmZipBackup::SourceMasks() const {
   for (int i = 0; i < SrcList->count(); ++i) {
     if (SrcList->item(i)->checkState() != Qt::Checked) continue;
     if (i < kSourceKeys.size()) {
-      masks << Slash(Dir(kSourceKeys[i])) + QStringLiteral("*.*");
+      // An unset folder would stand for the top of the drive.
+      const QString folder = Dir(kSourceKeys[i]);
+      if (folder.trimmed().isEmpty()) throw TZipError(QStringLiteral("No folder is set for ") + kSources[i]);
+      masks << Slash(folder) + QStringLiteral("*.*");
       continue;
     }
     const QString program = programDir_.endsWith(QLatin1Char('/')) ? programDir_ : programDir_ + QLatin1Char('/');
