@@ -19,6 +19,8 @@ PACKAGES=(
   # LibreOffice opens the RTF files the letter library saves
   libreoffice-writer-nogui
   python3 python3-pyftpdlib python3-aiosmtpd xvfb xauth
+  # FTP over TLS in the backup media tests (certificate made by openssl), 7z for ZIP checks
+  python3-openssl openssl p7zip-full
 )
 
 missing=()

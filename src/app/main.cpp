@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "backup/zip/zip_commands.h"
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
 #include "correspondence/correspondence_commands.h"
@@ -22,6 +23,7 @@
 #include "platform/win/help.h"
 #include "products/product_commands.h"
 #include "reports/report_commands.h"
+#include "reports/upload/upload_commands.h"
 
 int main(int argc, char** argv) {
   CorvantaApplication app(argc, argv);
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
       RegisterProductCommands(*main);
       RegisterReportCommands(*main);
       RegisterLetterCommands(*main);
+      RegisterBackupMediaCommands(*main);
+      RegisterUploadCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

@@ -1,0 +1,115 @@
+// The minimal FTP client through which an archive is stored on, or fetched
+// from, an FTP server as one file: binary type, passive mode, one data
+// connection per transfer. The control exchange (commands, reply checks and
+// their messages) is fixed; explicit TLS (AUTH TLS) is used whenever the
+// server offers it, so that the password and the archive do not cross the
+// network in the clear. Servers without it are spoken to in plain FTP.
+//
+// All calls block the calling thread; a control reply is awaited at most
+// ControlTimeoutMs, a Read at most 5 seconds.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QTcpSocket;
+
+class TUFTPException : public std::runtime_error {
+ public:
+  explicit TUFTPException(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& Message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// One reply line split as the client reads it: the number in its first three
+// characters (999 when they are not a number) and the text from its fifth.
+struct TFtpReplyLine {
+  int code = 999;
+  QString text;
+};
+TFtpReplyLine ParseFtpReplyLine(const QString& line);
+// Whether a line read after `line` belongs to the same reply: its first "-"
+// stands at position 4, or it begins with a blank.
+bool FtpReplyContinues(const QString& line);
+
+// The data address and port of a 227 reply's text; false when the numbers
+// cannot be read.
+bool ParsePasvReply(const QString& text, QString& address, quint16& port);
+
+// The CWD argument and the STOR/RETR argument of an archive name: the folder
+// part up to and including the last backslash (forward slashes count as
+// backslashes) and the file-name part after it.
+void SplitFtpName(const QString& name, QString& folder, QString& file);
+
+class TU_FTP {
+ public:
+  TU_FTP();
+  // Shuts both connections down and closes them; no QUIT is sent.
+  ~TU_FTP();
+  TU_FTP(const TU_FTP&) = delete;
+  TU_FTP& operator=(const TU_FTP&) = delete;
+
+  // How long a control reply is awaited before the line reader gives up
+  // (the reply then reads as code 999).
+  int ControlTimeoutMs = 30000;
+  // How long Read waits for the bytes asked.
+  int ReadTimeoutMs = 5000;
+  // Try AUTH TLS after the greeting. A server that refuses it is spoken to
+  // in plain FTP; one that accepts it must present a trusted certificate.
+  bool UseTls = true;
+  // Trusted beside the system's certificate authorities (a private CA or a
+  // self-signed server certificate).
+  QList<QSslCertificate> ExtraCaCertificates;
+  // Sees the first line of every reply (code and text) as it is read.
+  std::function<void(int code, const QString& text)> OnReply;
+
+  void Connect(const QString& host, const QString& user, const QString& password, int port);
+  void StoreFile(const QString& name);
+  void RetrieveFile(const QString& name);
+  // Sends on the data connection; returns how many bytes went out.
+  qint64 Write(const char* buffer, qint64 count);
+  // Receives until `count` bytes have arrived, the sender closed the
+  // connection or ReadTimeoutMs passed since the call began.
+  qint64 Read(char* buffer, qint64 count);
+  // Closes the data connection and checks the transfer reply. A retrieve
+  // closed before the server sent the whole file (a reader that needed only
+  // the archive's head) was cut on purpose: the server's word on it is no
+  // error.
+  void CloseData();
+
+  bool Encrypted() const { return tls_; }
+  bool HasData() const { return data_ != nullptr; }
+  // The code and text of the last reply read.
+  int LastCode() const { return lastCode_; }
+  const QString& LastText() const { return lastText_; }
+  // The data address kept from the last PASV reply.
+  const QString& ServerAddress() const { return server_; }
+
+ private:
+  int SendCommand(const QString& command);
+  int ReadReply();
+  QString ReadLine(bool& ok);
+  void OpenPassive();
+  void StartTransfer(const QString& verb, const QString& name);
+  bool StartTls(QTcpSocket* socket, const QString& peerName);
+
+  std::unique_ptr<QTcpSocket> control_;
+  std::unique_ptr<QTcpSocket> data_;
+  QString host_;
+  QString server_;
+  int port_ = 21;
+  int lastCode_ = 999;
+  QString lastText_;
+  bool tls_ = false;
+  bool dataEof_ = false;
+  bool retrieving_ = false;
+};

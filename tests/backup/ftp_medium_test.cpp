@@ -1,0 +1,249 @@
+// The FTP medium against real peers on 127.0.0.1: archives stored and
+// restored byte for byte through pyftpdlib with and without TLS, the reply
+// rules of the control exchange on a scripted peer, and the messages of a
+// refused login and a server that stops sending.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include "backup/engine/ubackpro.h"
+#include "backup/media/backup_media.h"
+#include "backup_test_util.h"
+#include "ftp_peer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(FtpReplies, LinesPasvAndNamesParseAsTheClientReadsThem) {
+  EXPECT_EQ(ParseFtpReplyLine(QStringLiteral("331 Password required")).code, 331);
+  EXPECT_EQ(ParseFtpReplyLine(QStringLiteral("331 Password required")).text, QStringLiteral("Password required"));
+  EXPECT_EQ(ParseFtpReplyLine(QStringLiteral("OK then")).code, 999);
+  EXPECT_EQ(ParseFtpReplyLine(QString()).code, 999);
+  EXPECT_TRUE(FtpReplyContinues(QStringLiteral("220-Welcome")));
+  EXPECT_TRUE(FtpReplyContinues(QStringLiteral(" indented text")));
+  EXPECT_FALSE(FtpReplyContinues(QStringLiteral("220 ready")));
+  EXPECT_FALSE(FtpReplyContinues(QStringLiteral("220 a-b")));
+
+  QString address;
+  quint16 port = 0;
+  ASSERT_TRUE(ParsePasvReply(QStringLiteral("Entering Passive Mode (192,168,1,2,19,137)."), address, port));
+  EXPECT_EQ(address, QStringLiteral("192.168.1.2"));
+  EXPECT_EQ(port, 5001);
+  EXPECT_FALSE(ParsePasvReply(QStringLiteral("Entering Passive Mode (192,168,1,2,19)"), address, port));
+  EXPECT_FALSE(ParsePasvReply(QStringLiteral("no numbers"), address, port));
+
+  QString folder, file;
+  SplitFtpName(QStringLiteral("htdocs/remote\\ARCH.UBA"), folder, file);
+  EXPECT_EQ(folder, QStringLiteral("htdocs/remote/"));
+  EXPECT_EQ(file, QStringLiteral("ARCH.UBA"));
+  SplitFtpName(QStringLiteral("backups\\daily\\ARCH.UBA"), folder, file);
+  EXPECT_EQ(folder, QStringLiteral("backups/daily/"));
+}
+
+using Tree = QMap<QString, QByteArray>;
+
+Tree ReadTree(const QString& root) {
+  Tree t;
+  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString p = it.next();
+    t[QDir(root).relativeFilePath(p)] = readFileBytes(p);
+  }
+  return t;
+}
+
+class FtpMediumTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    src = tmp.mkdir(QStringLiteral("data"));
+    root = tmp.mkdir(QStringLiteral("ftproot"));
+    QDir(root).mkpath(QStringLiteral("htdocs/remote"));
+    ASSERT_TRUE(WriteTestFile(src + "/CLIENT.DB", TextBytes(70000)));
+    ASSERT_TRUE(WriteTestFile(src + "/photo.jpg", RandomBytes(100000, 3)));
+    ASSERT_TRUE(WriteTestFile(src + "/notes/a.txt", TextBytes(5000)));
+    original = ReadTree(src);
+  }
+
+  void Setup(TUBackPro& e, int port, const QString& password) {
+    e.IncludeNames = {src + "/*.*"};
+    e.RecurseSubDir = true;
+    e.BackupToFTP = true;
+    e.BackupDestination = QStringLiteral("htdocs/remote");
+    e.ArchiveBaseName = QStringLiteral("ARCH.UBA");
+    e.FTPConnection.Host = QStringLiteral("127.0.0.1");
+    e.FTPConnection.Port = port;
+    e.FTPConnection.User = QStringLiteral("agent");
+    e.FTPConnection.Password = password;
+    e.AskForNextDisk = false;
+    e.CompressData = CDM_QuickCompression;
+    e.EncryptData = true;
+    e.EncryptKey = QStringLiteral("secret12");
+    e.Threads = 1;
+    InstallBackupMedia(e, nullptr, options);
+  }
+
+  TempDir tmp;
+  QString src, root;
+  Tree original;
+  TFtpOptions options;
+};
+
+TEST_P(FtpMediumTest, BackupStoredOnTheServerRestoresByteForByte) {
+  const bool tls = GetParam();
+  QString cert, key;
+  if (tls) {
+    cert = tmp.file(QStringLiteral("cert.pem"));
+    key = tmp.file(QStringLiteral("key.pem"));
+    ASSERT_TRUE(MakeLocalCertificate(cert, key));
+    QFile f(cert);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    options.ExtraCaCertificates = QSslCertificate::fromData(f.readAll());
+  }
+  FtpPeer peer = FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key);
+  ASSERT_GT(peer.port(), 0);
+
+  if (tls) {
+    // The client chose TLS on its own, and the data connection is protected.
+    TU_FTP ftp;
+    ftp.ExtraCaCertificates = options.ExtraCaCertificates;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw-1"), peer.port());
+    EXPECT_TRUE(ftp.Encrypted());
+  }
+
+  TUBackPro backup;
+  Setup(backup, peer.port(), QStringLiteral("pw-1"));
+  ASSERT_EQ(backup.Backup(), 0) << TFtpMedium::LastConnectError().toStdString();
+  const QString stored = root + "/htdocs/remote/ARCH.UBA";
+  ASSERT_TRUE(QFile::exists(stored));
+  EXPECT_EQ(QFileInfo(stored).size() % kArchiveUnit, 0);
+
+  TUBackPro restore;
+  Setup(restore, peer.port(), QStringLiteral("pw-1"));
+  restore.IncludeNames = {QStringLiteral("*.*")};
+  restore.RedirectRestore = true;
+  restore.RestoreTo = tmp.file(QStringLiteral("back"));
+  ASSERT_EQ(restore.Restore(), 0);
+  EXPECT_EQ(ReadTree(tmp.file(QStringLiteral("back")) + src), original);
+
+  // The catalogue reads only the archive's head and closes early.
+  TUBackPro catalog;
+  Setup(catalog, peer.port(), QStringLiteral("pw-1"));
+  EXPECT_EQ(catalog.Catalog(), 0);
+  EXPECT_EQ(catalog.FileList.size(), 3);
+}
+
+TEST_P(FtpMediumTest, RefusedLoginEndsTheRunWithTheFtpError) {
+  FtpPeer peer = FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"));
+  ASSERT_GT(peer.port(), 0);
+  TUBackPro e;
+  Setup(e, peer.port(), QStringLiteral("wrong"));
+  e.LogFileMode = LFM_CreateNew;
+  e.LogFileName = tmp.file(QStringLiteral("run.log"));
+  EXPECT_EQ(e.Backup(), 15);
+  EXPECT_EQ(TFtpMedium::LastConnectError(), QStringLiteral("PASS resulted in 530"));
+  const QByteArray log = readFileBytes(e.LogFileName);
+  EXPECT_FALSE(log.contains("wrong"));  // the password never reaches the log
+  EXPECT_FALSE(QFile::exists(root + "/htdocs/remote/ARCH.UBA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpMediumTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+
+QStringList Commands(const QString& log) {
+  return QString::fromLatin1(readFileBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(FtpScripted, UserAnsweredWith230IsAcceptedAndPassStillSent) {
+  TempDir tmp;
+  const QString log = tmp.file(QStringLiteral("commands.log"));
+  FtpPeer peer = FtpPeer::Scripted(
+      log, QStringLiteral(R"({"greeting": ["220-Welcome to the", "220-archive server", "220 ready"],
+                              "USER": "230 no password needed", "PASS": "230 fine"})"));
+  ASSERT_GT(peer.port(), 0);
+  TU_FTP ftp;
+  ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw"), peer.port());
+  EXPECT_FALSE(ftp.Encrypted());  // the server refused AUTH TLS: plain FTP
+  ftp.StoreFile(QStringLiteral("htdocs/remote\\ARCH.UBA"));
+  EXPECT_TRUE(ftp.HasData());
+  EXPECT_EQ(ftp.ServerAddress(), QStringLiteral("127.0.0.1"));
+  // The three greeting lines were read before USER: every reply matched its command.
+  EXPECT_EQ(Commands(log), (QStringList{"AUTH TLS", "USER agent", "PASS pw", "TYPE I", "CWD htdocs/remote/", "PASV",
+                                        "TYPE I", "STOR ARCH.UBA"}));
+}
+
+TEST(FtpScripted, RefusedCommandsRaiseTheirMessages) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {R"({"USER": "530 not you"})", "USER resulted in 530"},
+      {R"({"PASS": "530 Login incorrect"})", "PASS resulted in 530"},
+      {R"({"TYPE": "504 no binary"})", "TYPE I resulted in 504"},
+      {R"({"CWD": "550 no such folder"})", "CWD resulted in 550"},
+      {R"({"STOR": "553 not allowed"})", "STOR resulted in 553"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    FtpPeer peer = FtpPeer::Scripted(tmp.file(QStringLiteral("log")), QString::fromLatin1(c.script));
+    ASSERT_GT(peer.port(), 0);
+    TU_FTP ftp;
+    QString message;
+    try {
+      ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), peer.port());
+      ftp.StoreFile(QStringLiteral("dir\\A.UBA"));
+    } catch (const TUFTPException& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QString::fromLatin1(c.message)) << c.script;
+  }
+}
+
+TEST(FtpScripted, ServerThatStopsSendingGivesEarlyEndOfFile) {
+  TempDir tmp;
+  FtpPeer peer = FtpPeer::Scripted(tmp.file(QStringLiteral("log")), QStringLiteral(R"({"stall": 1000})"));
+  ASSERT_GT(peer.port(), 0);
+  TUBackPro e;
+  e.BackupToFTP = true;
+  e.BackupDestination = QStringLiteral("backups");
+  e.ArchiveBaseName = QStringLiteral("ARCH.UBA");
+  e.FTPConnection = {QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("u"), QStringLiteral("p")};
+  InstallBackupMedia(e, nullptr);
+  EXPECT_EQ(e.Catalog(), 9);
+}
+
+TEST(FtpScripted, UnreachableServerCannotCreateTheConnection) {
+  // A port nobody listens on: the connection is refused at once.
+  TUBackPro e;
+  e.BackupToFTP = true;
+  e.BackupDestination = QStringLiteral("backups");
+  e.ArchiveBaseName = QStringLiteral("ARCH.UBA");
+  e.FTPConnection = {QStringLiteral("127.0.0.1"), 1, QStringLiteral("u"), QStringLiteral("p")};
+  InstallBackupMedia(e, nullptr);
+  EXPECT_EQ(e.Catalog(), 15);
+  EXPECT_EQ(TFtpMedium::LastConnectError(), QStringLiteral("Couldnt open output socket"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FtpTls, UntrustedCertificateIsRefusedBeforeTheLogin) {
+  TempDir tmp;
+  const QString cert = tmp.file("cert.pem"), key = tmp.file("key.pem");
+  ASSERT_TRUE(MakeLocalCertificate(cert, key));
+  FtpPeer peer = FtpPeer::Server(tmp.mkdir("root"), "agent", "pw-1", cert, key);
+  ASSERT_GT(peer.port(), 0);
+  TU_FTP ftp;  // the self-signed certificate is not trusted
+  QString message;
+  try {
+    ftp.Connect("127.0.0.1", "agent", "pw-1", peer.port());
+  } catch (const TUFTPException& e) {
+    message = e.Message();
+  }
+  EXPECT_TRUE(message.startsWith("TLS connection to 127.0.0.1 failed: ")) << message.toStdString();
+  EXPECT_FALSE(message.contains("pw-1"));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The tape medium on the file-backed tape simulator: an archive across three
+// tapes restores whole, a tape that fills in the middle of a block asks for
+// the next one, and the drive's faults give their messages and results.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+
+#include "backup/engine/ubackpro.h"
+#include "backup/media/backup_media.h"
+#include "backup/media/tape_simulator.h"
+#include "backup_test_util.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Tree = QMap<QString, QByteArray>;
+
+Tree ReadTree(const QString& root) {
+  Tree t;
+  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString p = it.next();
+    t[QDir(root).relativeFilePath(p)] = readFileBytes(p);
+  }
+  return t;
+}
+
+class TapeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src = tmp.mkdir(QStringLiteral("data"));
+    ASSERT_TRUE(WriteTestFile(src + "/CLIENT.DB", RandomBytes(90000, 1)));
+    ASSERT_TRUE(WriteTestFile(src + "/photo.jpg", RandomBytes(70000, 2)));
+    ASSERT_TRUE(WriteTestFile(src + "/notes/a.txt", RandomBytes(40000, 3)));
+    original = ReadTree(src);
+    for (int i = 1; i <= 4; ++i) tapes << tmp.file(QStringLiteral("tape%1.sim").arg(i));
+  }
+
+  // An engine on the simulated drive; the operator puts tape n in when
+  // asked for it.
+  void Setup(TUBackPro& e, int initResult = 0) {
+    e.IncludeNames = {src + "/*.*"};
+    e.RecurseSubDir = true;
+    e.BackupToTape = true;
+    e.AskForNextDisk = true;
+    e.Threads = 1;
+    e.OnNextDisk = [this](int diskNo, int& reaction) {
+      asked << diskNo;
+      if (abortAt == diskNo) {
+        reaction = 2;
+        return;
+      }
+      drive->Load(tapes[diskNo - 1], capacity, protect);
+    };
+    InstallBackupMedia(e, [this, initResult] {
+      auto sim = std::make_unique<TTapeSimulator>(initResult);
+      sim->Load(tapes[0], capacity, protect);
+      drive = sim.get();
+      return sim;
+    });
+  }
+
+  TempDir tmp;
+  QString src;
+  Tree original;
+  QStringList tapes;
+  TTapeSimulator* drive = nullptr;
+  qint64 capacity = 100000;  // three whole blocks and a part of a fourth
+  bool protect = false;
+  int abortAt = 0;
+  QList<int> asked;
+};
+
+TEST_F(TapeTest, BackupAcrossThreeTapesRestoresWhole) {
+  TUBackPro backup;
+  Setup(backup);
+  ASSERT_EQ(backup.Backup(), 0);
+  // 200,000 bytes of files in whole blocks: the fourth block of each tape
+  // did not fit and went whole onto the next one.
+  EXPECT_EQ(asked, (QList<int>{2, 3}));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(QFile::exists(tapes[i])) << i;
+  EXPECT_FALSE(QFile::exists(tapes[3]));
+
+  asked.clear();
+  TUBackPro restore;
+  Setup(restore);
+  restore.IncludeNames = {QStringLiteral("*.*")};
+  restore.RedirectRestore = true;
+  restore.RestoreTo = tmp.file(QStringLiteral("back"));
+  ASSERT_EQ(restore.Restore(), 0);
+  EXPECT_EQ(asked, (QList<int>{2, 3}));
+  EXPECT_EQ(ReadTree(tmp.file(QStringLiteral("back")) + src), original);
+}
+
+TEST_F(TapeTest, EachFileEndsWithAFileMarkThatReadersPassOver) {
+  capacity = 10'000'000;
+  TUBackPro backup;
+  Setup(backup);
+  ASSERT_EQ(backup.Backup(), 0);
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(drive->FileMarksWritten(), 3);
+  // The restore reads straight over the marks.
+  TUBackPro restore;
+  Setup(restore);
+  restore.IncludeNames = {QStringLiteral("*.*")};
+  restore.RedirectRestore = true;
+  restore.RestoreTo = tmp.file(QStringLiteral("back"));
+  ASSERT_EQ(restore.Restore(), 0);
+  EXPECT_EQ(ReadTree(tmp.file(QStringLiteral("back")) + src), original);
+}
+
+TEST_F(TapeTest, AbortAtTheTapeChangeEndsTheRunWith12) {
+  abortAt = 2;
+  TUBackPro backup;
+  Setup(backup);
+  EXPECT_EQ(backup.Backup(), 12);
+}
+
+TEST_F(TapeTest, MissingDriveAndDriverGiveTheirResults) {
+  {
+    TUBackPro e;
+    Setup(e, -3);
+    e.LogFileMode = LFM_CreateNew;
+    e.LogFileName = tmp.file(QStringLiteral("run.log"));
+    EXPECT_EQ(e.Backup(), 10);
+  }
+  {
+    TUBackPro e;
+    Setup(e);
+    InstallBackupMedia(e, [] { return std::unique_ptr<TTapeDevice>(); });
+    EXPECT_EQ(e.Backup(), 7);
+  }
+  QString message;
+  EXPECT_EQ(ResultOf([&] { TTapeMedium m(amWrite, std::make_unique<TTapeSimulator>(-1), nullptr, false); }, &message), 10);
+  EXPECT_EQ(message, QStringLiteral("ASPI-Manager not found"));
+  EXPECT_EQ(ResultOf([&] { TTapeMedium m(amWrite, std::make_unique<TTapeSimulator>(-2), nullptr, false); }, &message), 10);
+  EXPECT_EQ(message, QStringLiteral("No SCSI host adapter found"));
+}
+
+TEST_F(TapeTest, WriteProtectedTapeFailsAtTheFirstBlock) {
+  auto sim = std::make_unique<TTapeSimulator>();
+  sim->Load(tapes[0], capacity, true);
+  TTapeMedium medium(amWrite, std::move(sim), nullptr, false);
+  QByteArray unit(kArchiveUnit, 'x');
+  QString message;
+  EXPECT_EQ(ResultOf([&] { medium.WriteUnit(unit.constData()); }, &message), 99);
+  EXPECT_EQ(message, QStringLiteral("Write protection during write block"));
+
+  protect = true;
+  TUBackPro backup;
+  Setup(backup);
+  EXPECT_EQ(backup.Backup(), 99);
+}
+
+TEST(TapeResults, SenseKeysRaiseTheirMessages) {
+  struct Case {
+    int result;
+    const char* message;
+  } cases[] = {
+      {3, "Medium error during read block"},      {4, "Hardware error during read block"},
+      {6, "Unit needs attention during read block"}, {0x87, "Write protection during read block"},
+      {13, "Volume full during read block"},      {9, ""},
+      {0, ""},                                    {0x80, ""},
+  };
+  for (const Case& c : cases) {
+    QString message;
+    try {
+      CheckTapeResult(c.result, QStringLiteral("during read block"));
+    } catch (const TP_TapeException& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QString::fromLatin1(c.message)) << c.result;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The ZIP backup tool window driven as a user would: the proposed archive
+// name, a backup of the checked sources with the messages it shows, the
+// password warning, the refused top folder, spanning into named parts, the
+// remembered choices, and a restore from the Restore tab.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "backup/zip/zip_archive.h"
+#include "backup/zip/zip_backup_window.h"
+#include "backup_test_util.h"
+#include "platform/ui/form_storage.h"
+#include "platform/win/help.h"
+#include "platform/win/ini_file.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class ZipBackupWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"DATA", "CONTACT", "IMAGING", "MASSMAIL", "DOCS", "SHARED", "BACKUP", "USER", "PROGRAM"})
+      tmp.mkdir(QLatin1String(f));
+    ASSERT_TRUE(WriteTestFile(tmp.file("DATA/CLIENT.DB"), TextBytes(50000)));
+    ASSERT_TRUE(WriteTestFile(tmp.file("DATA/POLICY.DB"), RandomBytes(300000, 9)));
+    ASSERT_TRUE(WriteTestFile(tmp.file("CONTACT/ACTIVITY.DB"), TextBytes(2000)));
+    ASSERT_TRUE(WriteTestFile(tmp.file("SHARED/sub/DEEP.DB"), TextBytes(100)));
+    ASSERT_TRUE(WriteTestFile(tmp.file("PROGRAM/STARTUP.INI"), "[Directories]\r\nUser=" + tmp.file("USER").toUtf8() + "\r\n"));
+    ASSERT_TRUE(WriteTestFile(tmp.file("PROGRAM/LABELS.DB"), TextBytes(300)));
+    ASSERT_TRUE(WriteTestFile(tmp.file("PROGRAM/OTHER.DB"), TextBytes(300)));
+    QByteArray ini = "[Directories]\r\n";
+    const char* keys[][2] = {{"Data", "DATA"},         {"Contact", "CONTACT"}, {"Imaging", "IMAGING"},
+                             {"MassMail", "MASSMAIL"}, {"Document", "DOCS"},   {"Shared", "SHARED"},
+                             {"DataBackup", "BACKUP"}};
+    for (auto& k : keys) ini += QByteArray(k[0]) + "=" + tmp.file(QLatin1String(k[1])).toUtf8() + "\r\n";
+    ASSERT_TRUE(WriteTestFile(tmp.file("USER/ZOZUV.INI"), ini));
+    startup = std::make_unique<TIniFile>(tmp.file("PROGRAM/STARTUP.INI"));
+    user = std::make_unique<TIniFile>(tmp.file("USER/ZOZUV.INI"));
+    // Each test starts without the choices an earlier window remembered.
+    QWidget owner;
+    TFormStorage(&owner, QStringLiteral("ZipBackupWindow")).DeleteValue(QStringLiteral("SrcList_Checks"));
+  }
+
+  TfmZipBackup* Open() {
+    auto* w = CreateForm<TfmZipBackup>(nullptr, startup.get(), user.get(), tmp.file("PROGRAM"));
+    w->show();
+    return w;
+  }
+
+  QString Today() const {
+    return tmp.file("BACKUP") + "/TVBKP-" + QDate::currentDate().toString("yyyy-MM-dd") + ".ZIP";
+  }
+
+  QStringList Names(const QString& arc) {
+    QStringList n;
+    for (const TZipEntry& e : ListZip(arc)) n << e.Name.section('/', -1);
+    n.sort();
+    return n;
+  }
+
+  TempDir tmp;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TIniFile> startup, user;
+};
+
+TEST_F(ZipBackupWindowTest, BackupOfCheckedSourcesWithProposedName) {
+  TfmZipBackup* w = Open();
+  EXPECT_EQ(w->windowTitle(), "ZIP Backup/Restore");
+  EXPECT_EQ(w->FilenameEdit1->text(), Today());
+  EXPECT_EQ(w->BackupDescription->text(), "Tarvico ZIP Backup");
+  EXPECT_FALSE(w->SpanThreshold->isEnabled());
+  EXPECT_EQ(w->SrcList->count(), 7);
+  w->CBStripDrive->setChecked(true);
+  w->CBLogFile->setChecked(true);
+  w->StartBackupBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Backup Completed"});
+  EXPECT_EQ(w->Progress(), nullptr);
+  EXPECT_TRUE(w->StartBackupBtn->isEnabled());
+  // Sub-folders only with Recurse; the user folder's INI files and the
+  // program folder's named files are the configuration files.
+  EXPECT_EQ(Names(Today()), (QStringList{"ACTIVITY.DB", "CLIENT.DB", "LABELS.DB", "POLICY.DB", "STARTUP.INI", "ZOZUV.INI"}));
+  QProcess unzip;
+  unzip.start("unzip", {"-tq", Today()});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+  EXPECT_TRUE(QFile::exists(tmp.file("BACKUP/TVBKP-" + QDate::currentDate().toString("yyyy-MM-dd") + ".LOG")));
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, NothingCheckedStillCompletesWithAnEmptyArchive) {
+  TfmZipBackup* w = Open();
+  for (int i = 0; i < w->SrcList->count(); ++i) w->SrcList->item(i)->setCheckState(Qt::Unchecked);
+  w->StartBackupBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Backup Completed"});
+  EXPECT_TRUE(ListZip(Today()).isEmpty());
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, PasswordWithoutKeyIsWarnedAndDropped) {
+  TfmZipBackup* w = Open();
+  w->CBEncryptData->setChecked(true);
+  EXPECT_TRUE(w->EDEncryptKey->isVisibleTo(w));
+  w->StartBackupBtn->click();
+  EXPECT_EQ(dialogs.texts(), (QStringList{"ERROR:  No Encryption Key! Encryption Disabled", "ZIP Backup Completed"}));
+  EXPECT_FALSE(w->CBEncryptData->isChecked());
+  for (const TZipEntry& e : ListZip(Today())) EXPECT_FALSE(e.Encrypted);
+
+  dialogs.clear();
+  w->CBEncryptData->setChecked(true);
+  w->EDEncryptKey->setText("key-1");
+  w->CBReplaceFiles->setChecked(true);
+  w->StartBackupBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Backup Completed"});
+  for (const TZipEntry& e : ListZip(Today())) EXPECT_TRUE(e.Encrypted) << e.Name.toStdString();
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, SourceWithoutAFolderIsAnError) {
+  user->WriteString("Directories", "Document", "");
+  TfmZipBackup* w = Open();
+  w->StartBackupBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"No folder is set for Documents"});
+  EXPECT_FALSE(QFile::exists(Today()));
+  EXPECT_TRUE(w->StartBackupBtn->isEnabled());
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, TopOfDriveCIsRefusedInAnyCase) {
+  TfmZipBackup* w = Open();
+  for (const char* name : {"C:\\", "c:", "C:"}) {
+    dialogs.clear();
+    w->FilenameEdit1->setText(QLatin1String(name));
+    w->StartBackupBtn->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{"ERROR! Cannot Write Top Level Folder C:\\"}) << name;
+    EXPECT_TRUE(w->StartBackupBtn->isEnabled());
+    EXPECT_TRUE(w->CloseBtn->isEnabled());
+  }
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, SpanningWritesNamedPartsThatRestore) {
+  TfmZipBackup* w = Open();
+  w->AllowSpanning->setChecked(true);
+  EXPECT_TRUE(w->SpanThreshold->isEnabled());
+  w->SpanThreshold->setValue(100000);
+  w->CBStripDrive->setChecked(true);
+  w->CBStripPath->setChecked(true);
+  w->StartBackupBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Backup Completed"});
+  const QStringList parts = ZipParts(Today());
+  ASSERT_GE(parts.size(), 4);
+  EXPECT_EQ(parts[1], SpannedPartName(Today(), 2));
+  for (const QString& p : parts) EXPECT_LE(QFileInfo(p).size(), 100000);
+
+  // Restore tab: the archive by its name, to another folder.
+  dialogs.clear();
+  w->PageControl1->setCurrentIndex(1);
+  w->RestoreFilename->setText(Today());
+  EXPECT_EQ(w->ContentsGrid->rowCount(), 6);
+  ASSERT_TRUE(w->StartRestoreBtn->isEnabled());
+  w->AlternateLocation->setChecked(true);
+  w->AlternateFolder->setText(tmp.file("RESTORED"));
+  w->StartRestoreBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Restore Completed"});
+  EXPECT_EQ(readFileBytes(tmp.file("RESTORED/POLICY.DB")), readFileBytes(tmp.file("DATA/POLICY.DB")));
+  EXPECT_EQ(readFileBytes(tmp.file("RESTORED/CLIENT.DB")), readFileBytes(tmp.file("DATA/CLIENT.DB")));
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, ChoicesAreRememberedButNotTheKey) {
+  {
+    TfmZipBackup* w = Open();
+    w->SrcList->item(2)->setCheckState(Qt::Unchecked);
+    w->FilesToBackup->setPlainText(tmp.file("SHARED") + "\\*.* /S");
+    w->CBCompression->setCurrentText("Maximum");
+    w->AllowSpanning->setChecked(true);
+    w->SpanThreshold->setValue(720000);
+    w->CBRemoveDots->setChecked(true);
+    w->CBEncryptData->setChecked(true);
+    w->EDEncryptKey->setText("k");
+    w->BackupDescription->setText("changed");
+    w->Close();
+    w->Free();
+  }
+  TfmZipBackup* w = Open();
+  EXPECT_EQ(w->SrcList->item(2)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(w->SrcList->item(3)->checkState(), Qt::Checked);
+  EXPECT_EQ(w->FilesToBackup->toPlainText(), tmp.file("SHARED") + "\\*.* /S");
+  EXPECT_EQ(w->CBCompression->currentText(), "Maximum");
+  EXPECT_TRUE(w->SpanThreshold->isEnabled());
+  EXPECT_EQ(w->SpanThreshold->value(), 720000);
+  EXPECT_TRUE(w->CBRemoveDots->isChecked());
+  EXPECT_FALSE(w->CBEncryptData->isChecked());
+  EXPECT_EQ(w->EDEncryptKey->text(), "");
+  EXPECT_EQ(w->BackupDescription->text(), "Tarvico ZIP Backup");
+  // The extra line takes the shared folder with its sub-folder.
+  w->StartBackupBtn->click();
+  EXPECT_TRUE(Names(Today()).contains("DEEP.DB"));
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, HelpAndAccessibleNames) {
+  TfmZipBackup* w = Open();
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(w->HelpContext).toString().endsWith("zip_backup_tool.html"));
+  EXPECT_EQ(w->StartBackupBtn->accessibleName(), "Start Backup");
+  EXPECT_EQ(w->AllowSpanning->accessibleName(), "Allow Spanning");
+  EXPECT_EQ(w->SpanThreshold->accessibleName(), "Image Size");
+  w->Free();
+}
+
+}  // namespace
+
+#include "backup/zip/zip_commands.h"
+#include "core/main/main_window.h"
+
+TEST(ZipBackupMenu, UtilitiesItemOpensTheTool) {
+  ScriptedDialogs msgs;
+  auto* main = new TfmMain;
+  main->FormStorage1->SetActive(false);
+  main->show();
+  main->SystemInitializationTimer->SetEnabled(false);
+  main->EnableMainMenus(true);
+  RegisterBackupMediaCommands(*main);
+  TModalScript script;
+  QString caption;
+  script.next([&](TForm& f) {
+    caption = f.windowTitle();
+    return int(mrCancel);
+  });
+  main->Click("ZIPBackupTool1");
+  EXPECT_EQ(caption, "ZIP Backup/Restore");
+  delete main;
+}

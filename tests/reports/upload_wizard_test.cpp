@@ -1,0 +1,240 @@
+// The zip-and-upload wizard driven page by page against a pyftpdlib server
+// on 127.0.0.1: the file list, the server fields, an upload to a typed
+// server and to the configured vendor server, and a refused login.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "../backup/ftp_peer.h"
+#include "backup/zip/zip_archive.h"
+#include "platform/ui/form_storage.h"
+#include "platform/win/help.h"
+#include "reports/upload/upload_wizard.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class UploadWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"CLIENT.DB", "DSTSPHST.DB", "dstsphst.px", "POLICY.DB"})
+      ASSERT_TRUE(Write(tmp.file(QStringLiteral("DATA/") + f), QByteArray(5000, 'a') + f));
+    root = tmp.mkdir("ftproot");
+    QDir(root).mkpath("htdocs/remote");
+    Settings(QStringLiteral("upload.example.invalid"));
+    // Each test starts without the values an earlier wizard remembered.
+    QWidget owner;
+    TFormStorage stored(&owner, QStringLiteral("FTPToTarvicoWizard"));
+    for (const char* name : {"FtpFolder", "Port", "UserName", "ArchiveName", "Server"})
+      stored.DeleteValue(QLatin1String(name));
+  }
+
+  void Settings(const QString& vendorServer, int port = 21) {
+    (void)port;
+    ASSERT_TRUE(Write(tmp.file("PROGRAM/STARTUP.INI"), "[Directories]\r\nUser=" + tmp.file("USER").toUtf8() + "\r\n"));
+    ASSERT_TRUE(Write(tmp.file("USER/ZOZUV.INI"),
+                      "[Directories]\r\nData=" + tmp.file("DATA").toUtf8() + "\r\nDataBackup=" +
+                          tmp.file("BACKUP").toUtf8() + "\r\n[FTPUpload]\r\nServer=" + vendorServer.toUtf8() +
+                          "\r\nUserName=vendor\r\nPassword=vendor-pw\r\n"));
+    QDir().mkpath(tmp.file("BACKUP"));
+  }
+
+  TfrmWizFirst* Open() {
+    auto* w = CreateForm<TfrmWizFirst>(nullptr, tmp.file("PROGRAM"));
+    w->FtpTimeoutMs = 10000;
+    w->show();
+    return w;
+  }
+
+  QStringList Checked(TfrmWizFirst* w) {
+    QStringList c;
+    for (int i = 0; i < w->FileListBox->count(); ++i)
+      if (w->FileListBox->item(i)->checkState() == Qt::Checked) c << w->FileListBox->item(i)->text();
+    return c;
+  }
+
+  TempDir tmp;
+  ScriptedDialogs dialogs;
+  QString root;
+};
+
+TEST_F(UploadWizardTest, FileListAndServerFields) {
+  TfrmWizFirst* w = Open();
+  EXPECT_EQ(w->windowTitle(), "ZIP Data To Tarvico FTP Server");
+  EXPECT_EQ(w->FileListBox->count(), 4);
+  EXPECT_EQ(Checked(w), (QStringList{"CLIENT.DB", "POLICY.DB"}));
+  w->UnselectAllBtn->click();
+  EXPECT_TRUE(Checked(w).isEmpty());
+  w->SelectAllBtn->click();
+  EXPECT_EQ(Checked(w).size(), 4);
+
+  EXPECT_EQ(w->cmdSend->text(), "&Next");
+  w->cmdSend->click();
+  EXPECT_EQ(w->PageControl1->currentIndex(), 1);
+  EXPECT_EQ(w->ServerEdit->text(), "upload.example.invalid");
+  EXPECT_FALSE(w->UserNameEdit->isEnabled());
+  EXPECT_FALSE(w->PasswordEdit->isEnabled());
+  EXPECT_EQ(w->FtpFolderEdit->text(), "htdocs/remote/");
+  EXPECT_EQ(w->ArchiveNameEdit->text(), "your-name.zip");
+
+  w->ServerEdit->setText("ftp.other.example");
+  EXPECT_TRUE(w->UserNameEdit->isEnabled());
+  EXPECT_TRUE(w->PasswordEdit->isEnabled());
+  EXPECT_TRUE(w->FtpFolderEdit->isEnabled());
+  w->FtpFolderEdit->setText("incoming/");
+  w->ServerEdit->setText("UPLOAD.EXAMPLE.INVALID");
+  EXPECT_FALSE(w->UserNameEdit->isEnabled());
+  EXPECT_EQ(w->FtpFolderEdit->text(), "htdocs/remote/");
+
+  w->cmdSend->click();
+  EXPECT_EQ(w->cmdSend->text(), "&Send");
+  EXPECT_EQ(w->StatusLabel->text(), "Click Send to begin transmitting your files");
+  EXPECT_FALSE(w->ProgressBar1->isVisibleTo(w));
+
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(w->HelpContext).toString().endsWith("ftp_upload.html"));
+  w->cmdCancel->click();  // nothing running: closes
+  EXPECT_FALSE(w->isVisible());
+  w->Free();
+}
+
+TEST_F(UploadWizardTest, UploadToTypedServerLeavesNoArchiveBehind) {
+  FtpPeer peer = FtpPeer::Server(root, "agent", "pw-9");
+  ASSERT_GT(peer.port(), 0);
+  ASSERT_TRUE(Write(tmp.file("BACKUP/smith-john.zip"), "an older archive"));
+  TfrmWizFirst* w = Open();
+  w->cmdSend->click();
+  w->ArchiveNameEdit->setText("smith-john.zip");
+  w->ServerEdit->setText("127.0.0.1");
+  w->UserNameEdit->setText("agent");
+  w->PasswordEdit->setText("pw-9");
+  w->PortEdit->setText(QString::number(peer.port()));
+  w->cmdSend->click();
+  w->cmdSend->click();  // Send
+  const QString uploaded = root + "/htdocs/remote/smith-john.zip";
+  ASSERT_TRUE(QFile::exists(uploaded)) << w->LogMemo->toPlainText().toStdString();
+  EXPECT_EQ(w->StatusLabel->text(), "Data Transmission Successful");
+  EXPECT_EQ(w->cmdCancel->text(), "Done!");
+  EXPECT_TRUE(w->cmdSend->isEnabled());
+  EXPECT_FALSE(w->Busy());
+  EXPECT_FALSE(QFile::exists(tmp.file("BACKUP/smith-john.zip")));
+  const QString log = w->LogMemo->toPlainText();
+  EXPECT_TRUE(log.startsWith("Creating Encrypted Archive File:smith-john.zip\n\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Logged on to FTP Server"));
+  EXPECT_FALSE(log.contains("pw-9"));
+
+  QStringList names;
+  for (const TZipEntry& e : ListZip(uploaded)) {
+    names << e.Name;
+    EXPECT_TRUE(e.Encrypted);
+  }
+  EXPECT_EQ(names, (QStringList{"CLIENT.DB", "POLICY.DB"}));
+  QProcess unzip;
+  unzip.start("unzip", {"-tq", "-P", "tarvico", uploaded});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  EXPECT_EQ(unzip.exitCode(), 0);
+  w->cmdCancel->click();  // Done!
+  w->Free();
+}
+
+TEST_F(UploadWizardTest, VendorServerWithNoFileCheckedUploadsAnEmptyArchive) {
+  FtpPeer peer = FtpPeer::Server(root, "vendor", "vendor-pw");
+  ASSERT_GT(peer.port(), 0);
+  Settings("127.0.0.1");
+  TfrmWizFirst* w = Open();
+  w->UnselectAllBtn->click();
+  w->cmdSend->click();
+  EXPECT_EQ(w->ServerEdit->text(), "127.0.0.1");
+  w->PortEdit->setText(QString::number(peer.port()));
+  w->cmdSend->click();
+  w->cmdSend->click();
+  const QString uploaded = root + "/htdocs/remote/your-name.zip";
+  ASSERT_TRUE(QFile::exists(uploaded)) << w->LogMemo->toPlainText().toStdString();
+  EXPECT_TRUE(ListZip(uploaded).isEmpty());
+  EXPECT_EQ(w->StatusLabel->text(), "Data Transmission Successful");
+  w->Free();
+}
+
+TEST_F(UploadWizardTest, ValuesAreRememberedButNotThePassword) {
+  {
+    TfrmWizFirst* w = Open();
+    w->cmdSend->click();
+    w->ServerEdit->setText("ftp.other.example");
+    w->FtpFolderEdit->setText("in/");
+    w->UserNameEdit->setText("me");
+    w->PasswordEdit->setText("secret");
+    w->PortEdit->setText("2121");
+    w->ArchiveNameEdit->setText("doe-jane.zip");
+    w->cmdCancel->click();
+    w->Free();
+  }
+  TfrmWizFirst* w = Open();
+  EXPECT_EQ(w->ServerEdit->text(), "ftp.other.example");
+  EXPECT_EQ(w->FtpFolderEdit->text(), "in/");
+  EXPECT_EQ(w->UserNameEdit->text(), "me");
+  EXPECT_EQ(w->PasswordEdit->text(), "");
+  EXPECT_EQ(w->PortEdit->text(), "2121");
+  EXPECT_EQ(w->ArchiveNameEdit->text(), "doe-jane.zip");
+  w->Free();
+}
+
+TEST_F(UploadWizardTest, RefusedLoginKeepsTheArchiveAndReportsInTheLog) {
+  FtpPeer peer = FtpPeer::Server(root, "agent", "pw-9");
+  ASSERT_GT(peer.port(), 0);
+  TfrmWizFirst* w = Open();
+  w->cmdSend->click();
+  w->ServerEdit->setText("127.0.0.1");
+  w->UserNameEdit->setText("agent");
+  w->PasswordEdit->setText("wrong");
+  w->PortEdit->setText(QString::number(peer.port()));
+  w->cmdSend->click();
+  w->cmdSend->click();
+  const QString log = w->LogMemo->toPlainText();
+  EXPECT_TRUE(log.contains("530: PASS resulted in 530")) << log.toStdString();
+  EXPECT_FALSE(log.contains("Logged on to FTP Server"));
+  EXPECT_EQ(w->PageControl1->currentIndex(), 2);
+  EXPECT_TRUE(w->cmdSend->isEnabled());
+  EXPECT_FALSE(w->Busy());
+  EXPECT_EQ(ListZip(tmp.file("BACKUP/your-name.zip")).size(), 2);
+  w->Free();
+}
+
+}  // namespace
+
+#include "core/main/main_window.h"
+#include "reports/upload/upload_commands.h"
+
+TEST(UploadWizardMenu, UtilitiesItemOpensTheWizard) {
+  ScriptedDialogs msgs;
+  auto* main = new TfmMain;
+  main->FormStorage1->SetActive(false);
+  main->show();
+  main->SystemInitializationTimer->SetEnabled(false);
+  main->EnableMainMenus(true);
+  RegisterUploadCommands(*main);
+  TModalScript script;
+  QString caption;
+  script.next([&](TForm& f) {
+    caption = f.windowTitle();
+    return int(mrCancel);
+  });
+  main->Click("FTPToTarvico1");
+  EXPECT_EQ(caption, "ZIP Data To Tarvico FTP Server");
+  delete main;
+}
