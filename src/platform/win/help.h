@@ -14,7 +14,7 @@
 
 class QTextBrowser;
 
-// Application.HelpFile of the original: the help file name (Windows or Linux
+// The program's help file (Application.HelpFile): its name (Windows or Linux
 // form).
 void SetHelpFile(const QString& helpFile);
 QString HelpFile();
