@@ -533,8 +533,10 @@ void TDataSet::rebuildWhere() {
   QString extra = ExtraWhere(args);
   if (!extra.isEmpty()) parts << extra;
   if (filtered_ && !filter_.trimmed().isEmpty()) {
+    std::vector<bool> textColumns;
+    for (TFieldType t : c_->types) textColumns.push_back(t == ftString || t == ftMemo || t == ftFmtMemo);
     QString f = dbi::translateFilter(filter_, c_->columns, (filterOptions_ & foCaseInsensitive) != 0,
-                                     (filterOptions_ & foNoPartialCompare) == 0, args);
+                                     (filterOptions_ & foNoPartialCompare) == 0, args, textColumns);
     parts << QLatin1Char('(') + f + QLatin1Char(')');
   }
   c_->where = parts.join(QStringLiteral(" AND "));
@@ -1280,16 +1282,23 @@ static QString locateWhere(const TDataSet& ds, const QString& keyFields, const Q
         if (options.has(loCaseInsensitive)) {
           conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ?)").arg(col);
           args.push_back(s);
-          args.push_back(s + QChar(0xFFFF));
+          args.push_back(dbi::prefixUpperBound(s));
         } else {
-          conds << QStringLiteral("substr(%1, 1, %2) = ?").arg(col).arg(s.size());
+          // Text indexes compare without case: the index narrows the rows to
+          // the prefix in any case, the exact comparison picks among them.
+          conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ? AND substr(%1, 1, %2) = ?)")
+                       .arg(col)
+                       .arg(s.size());
+          args.push_back(s);
+          args.push_back(dbi::prefixUpperBound(s));
           args.push_back(s);
         }
       } else if (options.has(loCaseInsensitive)) {
         conds << col + QStringLiteral(" = ? COLLATE NOCASE");
         args.push_back(s);
       } else {
-        conds << col + QStringLiteral(" = ?");
+        conds << QStringLiteral("(%1 = ? COLLATE NOCASE AND %1 = ?)").arg(col);
+        args.push_back(s);
         args.push_back(s);
       }
       continue;

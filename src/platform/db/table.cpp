@@ -471,6 +471,14 @@ QString TTable::ExtraWhere(std::vector<QVariant>& args) const {
       q << QStringLiteral("?");
       args.push_back(v);
     }
+    if (l.size() > 1) {
+      // SQLite does not seek on a row value whose first term carries a
+      // collation: a plain bound on the first field lets the index narrow.
+      parts << l.front() + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral(" ?");
+      const auto firstArg = args.end() - l.size();
+      const QVariant first = *firstArg;
+      args.insert(firstArg, first);
+    }
     if (!l.isEmpty())
       parts << QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), QLatin1String(op),
                                                  q.join(QStringLiteral(", ")));
