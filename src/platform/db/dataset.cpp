@@ -217,7 +217,7 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
 std::shared_ptr<dbi::Chunk> TDataSetCursor::newChunk(int rows) const {
   auto c = std::make_shared<dbi::Chunk>();
   c->cells.reserve(size_t(std::max(rows, 1)) * size_t(columns.size()));
-  c->bytes.reserve(std::max(rows, 1) * 128);
+  c->bytes.reserve(size_t(std::max(rows, 1)) * bytesPerRow);
   return c;
 }
 
@@ -229,36 +229,38 @@ bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r, const std::shared_ptr<dbi::Ch
   const int n = int(columns.size());
   chunk->cells.resize(chunk->cells.size() + size_t(n));
   dbi::Cell* cells = chunk->cells.data() + r.first;
-  QByteArray& bytes = chunk->bytes;
+  std::vector<char>& bytes = chunk->bytes;
+  const size_t before = bytes.size();
   for (int i = 0; i < n; ++i) {
     dbi::Cell& c = cells[i];
-    c.type = static_cast<unsigned char>(sqlite3_column_type(st, i + 1));
+    // One lookup of the column's value, then the value's own accessors.
+    sqlite3_value* v = sqlite3_column_value(st, i + 1);
+    c.type = static_cast<unsigned char>(sqlite3_value_type(v));
     switch (c.type) {
-      case SQLITE_INTEGER: c.i = sqlite3_column_int64(st, i + 1); break;
-      case SQLITE_FLOAT: c.d = sqlite3_column_double(st, i + 1); break;
-      case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i + 1));
-        c.len = sqlite3_column_bytes(st, i + 1);
-        c.off = int(bytes.size());
-        bytes.append(p, c.len);
-        break;
-      }
+      case SQLITE_INTEGER: c.i = sqlite3_value_int64(v); break;
+      case SQLITE_FLOAT: c.d = sqlite3_value_double(v); break;
+      case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st, i + 1));
-        c.len = sqlite3_column_bytes(st, i + 1);
+        const char* p = c.type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                              : static_cast<const char*>(sqlite3_value_blob(v));
+        c.len = sqlite3_value_bytes(v);
         c.off = int(bytes.size());
-        if (c.len) bytes.append(p, c.len);
+        if (c.len > 0) bytes.insert(bytes.end(), p, p + c.len);
         break;
       }
       default: break;
     }
   }
+  // Keep the estimate a little above what rows hold, so chunks rarely grow.
+  const size_t used = bytes.size() - before;
+  if (used > bytesPerRow) bytesPerRow = used + used / 4;
   return true;
 }
 
 std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inclusive, int limit,
                                         const QString& extraCond, const std::vector<QVariant>& extraArgs) const {
   std::vector<Rec> out;
+  out.reserve(size_t(std::min(limit, 4096)));
   Rec last;
   bool haveLast = false;
   if (anchor) {

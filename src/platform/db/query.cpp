@@ -516,10 +516,7 @@ static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, con
 // Shared open locks on a plan's files for one run.
 static void lockFiles(TQuery::Impl& d, const Plan& p) {
   d.locks.clear();
-  for (const auto& f : p.files) {
-    if (!QFileInfo::exists(f.path)) EngineError(DBIERR_NOSUCHTABLE, f.display);
-    d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, false, f.display));
-  }
+  for (const auto& f : p.files) d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, false, f.display));
 }
 
 // Translates a statement for the query's connection, attaching the files it
@@ -568,6 +565,8 @@ static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const 
       a.schema = QStringLiteral("s%1").arg(++d.attachSeq);
       a.inode = ino;
       d.conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.schema), {key});
+      // The same page cache as a table's own connection.
+      d.conn->exec(QStringLiteral("PRAGMA %1.cache_size=-8192").arg(a.schema));
       QVariant tn = d.conn->scalar(
           QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> "
                          "'__corvanta' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid LIMIT 1")
@@ -728,12 +727,41 @@ static void describeResult(TQuery::Impl& d, Plan& p, bool requestLive) {
   p.insertSql = QStringLiteral("INSERT INTO temp._r ") + select;
 }
 
+namespace {
+// A read transaction over an open: each attached file is locked, checked for
+// changes and read once, not once per statement.
+struct ReadTransaction {
+  dbi::Connection& c;
+  bool open = false;
+  void begin() {
+    c.exec(QStringLiteral("BEGIN"));
+    open = true;
+  }
+  void end(bool commit) {
+    if (!open) return;
+    open = false;
+    sqlite3_exec(c.db(), commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  ~ReadTransaction() { end(false); }
+};
+}  // namespace
+
 void TQuery::InternalOpen() {
   openedText_ = Text();
   const QString folder = Directory();
   q_->ops.clear();
   Plan& plan = q_->openPlan;
+  if (!q_->conn) q_->conn = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
+  auto& conn = q_->conn;
+  struct Release {
+    TQuery::Impl& d;
+    ~Release() { d.locks.clear(); }
+  } release{*q_};
+  ReadTransaction tx{*conn};
+  if (plan.valid) tx.begin();
   if (!planCurrent(*q_, plan, openedText_, folder, allowTablePaths_)) {
+    // Attaching is not possible inside a transaction.
+    tx.end(false);
     std::vector<Token> toks = singleStatement(openedText_);
     if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
     if (runDdl(toks, folder, allowTablePaths_)) {
@@ -747,16 +775,13 @@ void TQuery::InternalOpen() {
       plan.valid = false;
       throw;
     }
+    if (!plan.names.isEmpty()) tx.begin();
   }
   q_->firstTableName = plan.firstTableName;
-  struct Release {
-    TQuery::Impl& d;
-    ~Release() { d.locks.clear(); }
-  } release{*q_};
   lockFiles(*q_, plan);
-  auto& conn = q_->conn;
   const int n = int(plan.names.size());
   if (n == 0) {
+    tx.end(false);
     auto st = prepareOne(*conn, plan.tr.sql);
     bindArgs(*this, *st, plan.tr);
     while (st->step()) {
@@ -767,12 +792,13 @@ void TQuery::InternalOpen() {
   }
   // The result table keeps its layout between opens of the same statement:
   // emptying it leaves the connection's prepared statements valid.
+  // (A failed open leaves the layout unknown, so the next one makes it anew.)
   if (q_->resultLayout != plan.layout) {
     q_->resultLayout.clear();
     conn->exec(QStringLiteral("DROP TABLE IF EXISTS temp._r"));
     conn->exec(QStringLiteral("CREATE TEMP TABLE _r (%1)").arg(plan.layout));
-    q_->resultLayout = plan.layout;
   } else {
+    q_->resultLayout.clear();
     conn->exec(QStringLiteral("DELETE FROM temp._r"));
   }
   {
@@ -786,6 +812,8 @@ void TQuery::InternalOpen() {
       EngineError(e.ErrorCode(), ContextName(), e.Detail());
     }
   }
+  tx.end(true);
+  q_->resultLayout = plan.layout;
   const QStringList& names = plan.names;
   const QStringList& decls = plan.decls;
   const bool liveOk = plan.liveOk;

@@ -26,7 +26,7 @@ struct Cell {
 // a row allocates nothing of its own.
 struct Chunk {
   std::vector<Cell> cells;
-  QByteArray bytes;
+  std::vector<char> bytes;
 };
 
 struct Rec {
@@ -36,7 +36,7 @@ struct Rec {
   mutable std::vector<QVariant> calc;
   mutable bool calcDone = false;
   const Cell& cell(int col) const { return chunk->cells[size_t(first + col)]; }
-  const char* data() const { return chunk->bytes.constData(); }
+  const char* data() const { return chunk->bytes.data(); }
 };
 
 struct OrderCol {
@@ -75,6 +75,8 @@ struct TDataSetCursor {
   int cur = -1;
   bool winAtStart = false, winAtEnd = false;
   int forwardChunk = 32;
+  // Text and blob bytes per row seen so far, so a chunk is sized once.
+  mutable size_t bytesPerRow = 128;
 
   mutable int recordCount = -1;
   mutable std::vector<qint64> filteredIds;  // when a filter callback is active
