@@ -529,6 +529,9 @@ static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const 
   plan.text = text;
   plan.folder = folder;
   plan.allowPaths = allowPaths;
+  // As many files as this SQLite build attaches (asking for the most it
+  // could ever allow gets its compiled maximum, 10 in the usual builds).
+  sqlite3_limit(d.conn->db(), SQLITE_LIMIT_ATTACHED, 125);
   const int limit = sqlite3_limit(d.conn->db(), SQLITE_LIMIT_ATTACHED, -1);
   QSet<QString> used;
   dbi::TranslateContext ctx;

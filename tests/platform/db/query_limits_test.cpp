@@ -2,6 +2,8 @@
 // leave the data folders, statements over many table files, statements
 // reopened while their files change, and case-sensitive searches on text
 // indexes.
+#include <sqlite3.h>
+
 #include <QDir>
 
 #include "db_fixture.h"
@@ -113,29 +115,36 @@ TEST_F(QueryLimitsTest, TableNamesStayInsideTheDataFolders) {
 }
 
 TEST_F(QueryLimitsTest, StatementsUseUpToTheEngineLimitOfTables) {
-  makeNumbered(21);
+  // The most files this SQLite build attaches at once (10 in the usual ones).
+  sqlite3* probe = nullptr;
+  sqlite3_open(":memory:", &probe);
+  sqlite3_limit(probe, SQLITE_LIMIT_ATTACHED, 125);
+  const int limit = sqlite3_limit(probe, SQLITE_LIMIT_ATTACHED, -1);
+  sqlite3_close(probe);
+  ASSERT_GE(limit, 10);
+  makeNumbered(2 * limit + 1);
   TQuery q;
   q.setDatabaseName("dbTEST");
-  // Nine and ten tables in one statement; then another ten on the same query
-  // (the first ten make room).
-  for (auto [first, n] : {std::pair{1, 9}, std::pair{1, 10}, std::pair{11, 10}, std::pair{2, 10}}) {
+  // Nine tables and the limit in one statement; then as many others on the
+  // same query (the first ones make room), then a mix of both.
+  for (auto [first, n] : {std::pair{1, 9}, std::pair{1, limit}, std::pair{limit + 1, limit}, std::pair{2, limit}}) {
     q.Close();
     q.setSQL(joinOf(first, n));
     q.Open();
     EXPECT_EQ(q.FieldByName("Total")->AsInteger(), sumOf(first, n)) << first << "+" << n;
   }
   q.Close();
-  q.setSQL(joinOf(1, 11));
+  q.setSQL(joinOf(1, limit + 1));
   try {
     q.Open();
-    ADD_FAILURE() << "eleven tables opened";
+    ADD_FAILURE() << "more tables than the limit opened";
   } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("at most 10 tables")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("at most %1 tables").arg(limit))) << e.Message().toStdString();
   }
   // The query still works afterwards, and so does ExecSQL over many tables.
-  q.setSQL(joinOf(12, 10));
+  q.setSQL(joinOf(limit + 2, limit));
   q.Open();
-  EXPECT_EQ(q.FieldByName("Total")->AsInteger(), sumOf(12, 10));
+  EXPECT_EQ(q.FieldByName("Total")->AsInteger(), sumOf(limit + 2, limit));
   q.Close();
   q.setSQL("UPDATE T1 SET V = (SELECT T2.V + T3.V + T4.V + T5.V + T6.V + T7.V + T8.V + T9.V + T10.V FROM T2, T3, "
            "T4, T5, T6, T7, T8, T9, T10)");
