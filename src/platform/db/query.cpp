@@ -568,8 +568,6 @@ static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const 
       a.schema = QStringLiteral("s%1").arg(++d.attachSeq);
       a.inode = ino;
       d.conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.schema), {key});
-      // The same page cache as a table's own connection.
-      d.conn->exec(QStringLiteral("PRAGMA %1.cache_size=-8192").arg(a.schema));
       QVariant tn = d.conn->scalar(
           QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> "
                          "'__corvanta' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid LIMIT 1")

@@ -334,6 +334,11 @@ void TTable::FindNearest(const QVariantList& keyValues) {
   QString op = c_->orderDesc ? QStringLiteral("<=") : QStringLiteral(">=");
   QString cond =
       QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+  if (l.size() > 1) {
+    // As for ranges: a plain bound on the first field lets the index seek.
+    cond = l.front() + QLatin1Char(' ') + op + QStringLiteral(" ? AND ") + cond;
+    args.insert(args.begin(), QVariant(args.front()));
+  }
   positionOnKey(cond, args, true);
 }
 

@@ -239,6 +239,10 @@ TEST_F(QueryLimitsTest, CaseSensitiveSearchesOnTextIndexesCompareExactly) {
   t.setIndexName("ByFull");
   t.SetRange({"smith", "a"}, {"SMITHERS", "z"});
   EXPECT_EQ(column(t, "LastName").size(), 5);
+  t.CancelRange();
+  // Nearest on both fields: past every "smith" with a first name before B.
+  t.FindNearest({"smith", "B"});
+  EXPECT_EQ(t.FieldByName("ClientID")->AsInteger(), 4);
 }
 
 }  // namespace
