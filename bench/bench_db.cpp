@@ -387,7 +387,7 @@ double timeOf(qint64 (*fn)()) {
 
 // Best of several interleaved runs of two functions, so a busy machine
 // weighs on both alike: the first's time over the second's.
-double ratioOf(qint64 (*measured)(), qint64 (*baseline)(), int runs = 5) {
+double ratioOf(qint64 (*measured)(), qint64 (*baseline)(), int runs = 7) {
   double a = 1e18, b = 1e18;
   for (int i = 0; i < runs; ++i) {
     a = std::min(a, timeOf(measured));

@@ -51,8 +51,21 @@ bool fastIso(const char* p, int len, QDate* d, QTime* t) {
 
 }  // namespace
 
+// The cell of a column, read in now when a partial read left it out.
+static const Cell& usedCell(const Rec& r, int col) {
+  const Cell* c = &r.cell(col);
+  if (const TDataSetCursor* owner = r.chunk->owner) {
+    owner->noteUsed(col);
+    if (c->type == kCellNotRead) {
+      owner->completeRow(r);
+      c = &r.cell(col);
+    }
+  }
+  return *c;
+}
+
 QVariant cellStorage(const Rec& r, int col) {
-  const Cell& c = r.cell(col);
+  const Cell& c = usedCell(r, col);
   switch (c.type) {
     case SQLITE_INTEGER: return QVariant(c.i);
     case SQLITE_FLOAT: return QVariant(c.d);
@@ -63,7 +76,7 @@ QVariant cellStorage(const Rec& r, int col) {
 }
 
 QVariant cellValue(const Rec& r, int col, TFieldType type) {
-  const Cell& c = r.cell(col);
+  const Cell& c = usedCell(r, col);
   switch (c.type) {
     case SQLITE_NULL:
       return QVariant();
@@ -216,6 +229,7 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
 
 std::shared_ptr<dbi::Chunk> TDataSetCursor::newChunk(int rows) const {
   auto c = std::make_shared<dbi::Chunk>();
+  c->owner = this;
   c->cells.reserve(size_t(std::max(rows, 1)) * size_t(columns.size()));
   c->bytes.reserve(size_t(std::max(rows, 1)) * bytesPerRow);
   return c;
@@ -231,8 +245,13 @@ bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r, const std::shared_ptr<dbi::Ch
   dbi::Cell* cells = chunk->cells.data() + r.first;
   std::vector<char>& bytes = chunk->bytes;
   const size_t before = bytes.size();
+  const bool partial = chunk->partial && copyMask.size() == size_t(n);
   for (int i = 0; i < n; ++i) {
     dbi::Cell& c = cells[i];
+    if (partial && !copyMask[size_t(i)]) {
+      c.type = dbi::kCellNotRead;
+      continue;
+    }
     // One lookup of the column's value, then the value's own accessors.
     sqlite3_value* v = sqlite3_column_value(st, i + 1);
     c.type = static_cast<unsigned char>(sqlite3_value_type(v));
@@ -257,10 +276,41 @@ bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r, const std::shared_ptr<dbi::Ch
   return true;
 }
 
+// Rows from which a forward read copies only the columns in use.
+constexpr int kPartialReadRows = 256;
+
+void TDataSetCursor::completeRow(const Rec& r) const {
+  dbi::Stmt& s = conn->cached(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from +
+                              QStringLiteral(" WHERE rowid = ?"));
+  dbi::StmtUse use(s);
+  s.bind(1, r.rowid);
+  const bool found = s.step();
+  // Reading every column makes the row whole; it stays in its chunk.
+  Rec fresh;
+  auto one = std::make_shared<dbi::Chunk>();
+  if (found) readRow(s, fresh, one);
+  dbi::Chunk& chunk = *r.chunk;
+  for (int i = 0; i < int(columns.size()); ++i) {
+    dbi::Cell& c = chunk.cells[size_t(r.first + i)];
+    if (!found) {
+      // Deleted since: what was read stays, the rest is empty.
+      if (c.type == dbi::kCellNotRead) c = dbi::Cell();
+      continue;
+    }
+    c = one->cells[size_t(i)];
+    if (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) {
+      const int at = int(chunk.bytes.size());
+      chunk.bytes.insert(chunk.bytes.end(), one->bytes.begin() + c.off, one->bytes.begin() + c.off + c.len);
+      c.off = at;
+    }
+  }
+}
+
 std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inclusive, int limit,
                                         const QString& extraCond, const std::vector<QVariant>& extraArgs) const {
   std::vector<Rec> out;
   out.reserve(size_t(std::min(limit, 4096)));
+  if (used.size() != size_t(columns.size())) used.assign(size_t(columns.size()), 0);
   Rec last;
   bool haveLast = false;
   if (anchor) {
@@ -288,6 +338,13 @@ std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inc
     dbi::Stmt& s = conn->cached(sql);
     int got = 0;
     auto chunk = newChunk(want);
+    // A long forward read (a scan) copies the columns in use and the order's.
+    if (forward && want >= kPartialReadRows && used.size() == size_t(columns.size())) {
+      copyMask = used;
+      for (const auto& o : order)
+        if (o.col >= 0) copyMask[size_t(o.col)] = 1;
+      chunk->partial = std::find(copyMask.begin(), copyMask.end(), 0) != copyMask.end();
+    }
     {
       dbi::StmtUse use(s);
       s.bindAll(args);
