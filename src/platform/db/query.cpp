@@ -497,13 +497,17 @@ static qint64 schemaVersionOf(TQuery::Impl& d, const TQuery::Impl::Attached& a) 
   return d.conn->scalar(QStringLiteral("PRAGMA %1.schema_version").arg(a.schema)).toLongLong();
 }
 
-// Whether a plan still fits its files: same text, files neither made anew
-// nor altered since it was translated.
-static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, const QString& folder, bool allowPaths) {
+// Whether a plan still fits its files: same text, files not made anew since
+// it was translated and, with `sameLayout`, not altered either (a result's
+// columns follow the tables'; a statement without a result SQLite prepares
+// again by itself).
+static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, const QString& folder, bool allowPaths,
+                        bool sameLayout) {
   if (!p.valid || !d.conn || p.text != text || p.folder != folder || p.allowPaths != allowPaths) return false;
   for (const auto& f : p.files) {
     auto it = d.attached.find(f.key);
     if (it == d.attached.end() || inodeOf(f.key) != it->inode) return false;
+    if (!sameLayout) continue;
     try {
       if (schemaVersionOf(d, *it) != it->schemaVersion) return false;
     } catch (const EDatabaseError&) {
@@ -644,7 +648,7 @@ void TQuery::ExecSQL() {
   } release{*q_};
   const QString folder = Directory();
   Plan& plan = q_->execPlan;
-  if (!q_->execStmt || !planCurrent(*q_, plan, text, folder, allowTablePaths_)) {
+  if (!q_->execStmt || !planCurrent(*q_, plan, text, folder, allowTablePaths_, false)) {
     q_->execStmt.reset();
     std::vector<Token> toks = singleStatement(text);
     if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
@@ -760,7 +764,7 @@ void TQuery::InternalOpen() {
   } release{*q_};
   ReadTransaction tx{*conn};
   if (plan.valid) tx.begin();
-  if (!planCurrent(*q_, plan, openedText_, folder, allowTablePaths_)) {
+  if (!planCurrent(*q_, plan, openedText_, folder, allowTablePaths_, true)) {
     // Attaching is not possible inside a transaction.
     tx.end(false);
     std::vector<Token> toks = singleStatement(openedText_);
