@@ -398,7 +398,7 @@ double ratioOf(qint64 (*measured)(), qint64 (*baseline)(), int runs = 7) {
 
 double scanRatio() {
   fixture();
-  return ratioOf(scanLayer, scanRaw);
+  return ratioOf(scanLayer, scanRaw, 11);
 }
 
 double joinRatio() {
