@@ -1,13 +1,23 @@
 // Speed of the table layer on a CLIENT-like table of 100,000 rows: opening a
 // grid's first screen, FindNearest on a secondary index, and a full scan
 // through the dataset against the same scan through raw sqlite3 calls. The
-// last line printed is the ratio of the two scans: scan_ratio=<x>.
+// last line printed holds the ratios against raw baselines measured in the
+// same run:
+//   scan_ratio   the layer's full scan over the raw scan of the same file
+//   post_ratio   single-row posts through the layer over raw inserts
+//   join_ratio   a point join over three table files through TQuery over the
+//                same join prepared and run with raw calls on one file that
+//                holds the three tables
+//   locate_ratio a case-sensitive Locate on an indexed text field over the
+//                case-insensitive one, at 1,000,000 rows
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "platform/db/data_source.h"
@@ -191,12 +201,220 @@ void BM_ScanRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanRaw)->Unit(benchmark::kMillisecond);
 
-double timeOf(qint64 (*fn)()) {
-  QElapsedTimer t;
-  t.start();
-  benchmark::DoNotOptimize(fn());
-  return double(t.nsecsElapsed());
+// ---- join: CLIENT, POLICY and AGENT, as three table files and as one file
+
+constexpr int kAgents = 200;
+
+struct JoinFixture {
+  QTemporaryDir oneDir;
+  QString onePath;
+
+  JoinFixture() {
+    Fixture& f = fixture();
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("dbBENCH"));
+    q.setSQL(QStringLiteral("CREATE TABLE \"POLICY\" (PolicyNo INTEGER, ClientID INTEGER, AgentID INTEGER, "
+                            "Carrier CHAR(30), Premium MONEY, PRIMARY KEY (PolicyNo))"));
+    q.ExecSQL();
+    q.setSQL(QStringLiteral("CREATE INDEX ByClient ON \"POLICY\" (ClientID)"));
+    q.ExecSQL();
+    q.setSQL(QStringLiteral("CREATE TABLE \"AGENT\" (AgentID INTEGER, AgentName CHAR(40), PRIMARY KEY (AgentID))"));
+    q.ExecSQL();
+    const QString dir = QFileInfo(f.path).absolutePath();
+    sqlite3* db = nullptr;
+    sqlite3_open((dir + QStringLiteral("/POLICY.DB")).toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO POLICY VALUES (?, ?, ?, 'Mutual Carrier', ?)", -1, &st, nullptr);
+    for (int i = 1; i <= kRows; ++i) {
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_int(st, 2, i);
+      sqlite3_bind_int(st, 3, 1 + i % kAgents);
+      sqlite3_bind_double(st, 4, double(i % 1000));
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    sqlite3_open((dir + QStringLiteral("/AGENT.DB")).toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO AGENT VALUES (?, 'Agent ' || ?)", -1, &st, nullptr);
+    for (int i = 1; i <= kAgents; ++i) {
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_int(st, 2, i);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    // The same three tables (rows, keys and indexes) in one file.
+    onePath = oneDir.path() + QStringLiteral("/ONE.sqlite");
+    sqlite3_open(onePath.toUtf8().constData(), &db);
+    const QString script = QStringLiteral(
+        "ATTACH '%1/CLIENT.DB' AS c; ATTACH '%1/POLICY.DB' AS p; ATTACH '%1/AGENT.DB' AS a;"
+        "CREATE TABLE CLIENT AS SELECT * FROM c.CLIENT; CREATE TABLE POLICY AS SELECT * FROM p.POLICY;"
+        "CREATE TABLE AGENT AS SELECT * FROM a.AGENT;"
+        "CREATE UNIQUE INDEX CPK ON CLIENT (ClientID, DependentID); CREATE UNIQUE INDEX PPK ON POLICY (PolicyNo);"
+        "CREATE INDEX PBYC ON POLICY (ClientID); CREATE UNIQUE INDEX APK ON AGENT (AgentID);"
+        "DETACH c; DETACH p; DETACH a;").arg(dir);
+    sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+};
+
+JoinFixture& joinFixture() {
+  static JoinFixture f;
+  return f;
 }
+
+const char* kJoinSql =
+    "SELECT C.LastName, C.FirstName, P.PolicyNo, P.Premium, A.AgentName FROM CLIENT C JOIN POLICY P ON "
+    "P.ClientID = C.ClientID JOIN AGENT A ON A.AgentID = P.AgentID WHERE C.ClientID = :id AND C.DependentID = 0";
+constexpr int kJoinRuns = 2000;
+
+// The layer: one query reopened for each client, as a window does when its
+// master scrolls.
+qint64 joinLayer() {
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbBENCH"));
+  q.setSQL(QString::fromLatin1(kJoinSql));
+  qint64 sum = 0;
+  std::mt19937 rng(11);
+  for (int i = 0; i < kJoinRuns; ++i) {
+    q.Close();
+    q.ParamByName(QStringLiteral("id"))->setAsInteger(1 + int(rng() % kRows));
+    q.Open();
+    sum += q.FieldByName(QStringLiteral("PolicyNo"))->AsInteger();
+    sum += q.FieldByName(QStringLiteral("AgentName"))->AsString().size();
+  }
+  return sum;
+}
+
+// Raw: the same statement prepared, run and read for each client on one
+// file holding the three tables.
+qint64 joinRaw() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(joinFixture().onePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  QByteArray sql = QByteArray(kJoinSql).replace(":id", "?");
+  qint64 sum = 0;
+  std::mt19937 rng(11);
+  for (int i = 0; i < kJoinRuns; ++i) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, 1 + int(rng() % kRows));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      sum += sqlite3_column_int(st, 2);
+      sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4))
+                 .size();
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return sum;
+}
+
+// ---- locate: a case-sensitive Locate against a case-insensitive one
+
+constexpr int kLocateRows = 1000000;
+constexpr int kLocates = 200;
+
+struct LocateFixture {
+  LocateFixture() {
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("dbBENCH"));
+    q.setSQL(QStringLiteral("CREATE TABLE \"NAMES\" (ID INTEGER, Name CHAR(30), PRIMARY KEY (ID))"));
+    q.ExecSQL();
+    q.setSQL(QStringLiteral("CREATE INDEX ByName ON \"NAMES\" (Name)"));
+    q.ExecSQL();
+    const QString path = QFileInfo(fixture().path).absolutePath() + QStringLiteral("/NAMES.DB");
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO NAMES VALUES (?, ?)", -1, &st, nullptr);
+    for (int i = 1; i <= kLocateRows; ++i) {
+      QByteArray name = nameOf(i);
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_text(st, 2, name.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  static QByteArray nameOf(int i) {
+    return QByteArray(kLast[i % (sizeof(kLast) / sizeof(*kLast))]) + QByteArray::number(i);
+  }
+};
+
+LocateFixture& locateFixture() {
+  static LocateFixture f;
+  return f;
+}
+
+qint64 locateWith(TLocateOptions options) {
+  TTable t;
+  t.setDatabaseName(QStringLiteral("dbBENCH"));
+  t.setTableName(QStringLiteral("NAMES"));
+  t.Open();
+  std::mt19937 rng(5);
+  qint64 sum = 0;
+  for (int i = 0; i < kLocates; ++i) {
+    QString name = QString::fromLatin1(LocateFixture::nameOf(1 + int(rng() % kLocateRows)));
+    if (t.Locate(QStringLiteral("Name"), {name}, options)) sum += t.FieldByName(QStringLiteral("ID"))->AsInteger();
+  }
+  return sum;
+}
+
+qint64 locateExact() { return locateWith({}); }
+qint64 locateNoCase() { return locateWith({loCaseInsensitive}); }
+
+// CPU time of this thread (user and system) spent in fn: unlike wall time it
+// does not count the time other programs on a busy machine hold the CPU.
+double timeOf(qint64 (*fn)()) {
+  auto now = [] {
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+  };
+  const double start = now();
+  benchmark::DoNotOptimize(fn());
+  return now() - start;
+}
+
+// Best of several interleaved runs of two functions, so a busy machine
+// weighs on both alike: the first's time over the second's.
+double ratioOf(qint64 (*measured)(), qint64 (*baseline)(), int runs = 7) {
+  double a = 1e18, b = 1e18;
+  for (int i = 0; i < runs; ++i) {
+    a = std::min(a, timeOf(measured));
+    b = std::min(b, timeOf(baseline));
+  }
+  return a / b;
+}
+
+double scanRatio() {
+  fixture();
+  return ratioOf(scanLayer, scanRaw, 11);
+}
+
+double joinRatio() {
+  joinFixture();
+  if (joinLayer() != joinRaw()) std::fprintf(stderr, "join: the layer and the raw join disagree\n");
+  return ratioOf(joinLayer, joinRaw);
+}
+
+double locateRatio() {
+  locateFixture();
+  if (locateExact() != locateNoCase()) std::fprintf(stderr, "locate: exact and case-insensitive disagree\n");
+  return ratioOf(locateExact, locateNoCase);
+}
+
+// Measured by the post benchmark; NaN until it is part of this program.
+double postRatio() { return std::nan(""); }
 
 }  // namespace
 
@@ -204,13 +422,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  fixture();
-  // Best of several interleaved runs, so a busy machine weighs on both alike.
-  double layer = 1e18, raw = 1e18;
-  for (int i = 0; i < 5; ++i) {
-    layer = std::min(layer, timeOf(scanLayer));
-    raw = std::min(raw, timeOf(scanRaw));
-  }
-  std::printf("scan_ratio=%.2f\n", layer / raw);
+  const double scan = scanRatio();
+  const double post = postRatio();
+  const double join = joinRatio();
+  const double locate = locateRatio();
+  std::printf("scan_ratio=%.2f post_ratio=%.2f join_ratio=%.2f locate_ratio=%.2f\n", scan, post, join, locate);
   return 0;
 }

@@ -27,7 +27,7 @@ void TCrypto::Prepare() {
   InitKey();
   if (CipherMode == ECBMode) return;
   if (IVector.isEmpty()) {
-    QRandomGenerator rng(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QRandomGenerator rng(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
     QString v;
     for (int i = 0; i < blockSize_; ++i) v += QChar(char16_t(33 + rng.bounded(93)));
     IVector = v;

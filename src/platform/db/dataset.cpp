@@ -51,8 +51,21 @@ bool fastIso(const char* p, int len, QDate* d, QTime* t) {
 
 }  // namespace
 
+// The cell of a column, read in now when a partial read left it out.
+static const Cell& usedCell(const Rec& r, int col) {
+  const Cell* c = &r.cell(col);
+  if (const TDataSetCursor* owner = r.chunk->owner) {
+    owner->noteUsed(col);
+    if (c->type == kCellNotRead) {
+      owner->completeRow(r);
+      c = &r.cell(col);
+    }
+  }
+  return *c;
+}
+
 QVariant cellStorage(const Rec& r, int col) {
-  const Cell& c = r.cell(col);
+  const Cell& c = usedCell(r, col);
   switch (c.type) {
     case SQLITE_INTEGER: return QVariant(c.i);
     case SQLITE_FLOAT: return QVariant(c.d);
@@ -63,7 +76,7 @@ QVariant cellStorage(const Rec& r, int col) {
 }
 
 QVariant cellValue(const Rec& r, int col, TFieldType type) {
-  const Cell& c = r.cell(col);
+  const Cell& c = usedCell(r, col);
   switch (c.type) {
     case SQLITE_NULL:
       return QVariant();
@@ -216,8 +229,9 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
 
 std::shared_ptr<dbi::Chunk> TDataSetCursor::newChunk(int rows) const {
   auto c = std::make_shared<dbi::Chunk>();
+  c->owner = this;
   c->cells.reserve(size_t(std::max(rows, 1)) * size_t(columns.size()));
-  c->bytes.reserve(std::max(rows, 1) * 128);
+  c->bytes.reserve(size_t(std::max(rows, 1)) * bytesPerRow);
   return c;
 }
 
@@ -229,36 +243,74 @@ bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r, const std::shared_ptr<dbi::Ch
   const int n = int(columns.size());
   chunk->cells.resize(chunk->cells.size() + size_t(n));
   dbi::Cell* cells = chunk->cells.data() + r.first;
-  QByteArray& bytes = chunk->bytes;
+  std::vector<char>& bytes = chunk->bytes;
+  const size_t before = bytes.size();
+  const bool partial = chunk->partial && copyMask.size() == size_t(n);
   for (int i = 0; i < n; ++i) {
     dbi::Cell& c = cells[i];
-    c.type = static_cast<unsigned char>(sqlite3_column_type(st, i + 1));
+    if (partial && !copyMask[size_t(i)]) {
+      c.type = dbi::kCellNotRead;
+      continue;
+    }
+    // One lookup of the column's value, then the value's own accessors.
+    sqlite3_value* v = sqlite3_column_value(st, i + 1);
+    c.type = static_cast<unsigned char>(sqlite3_value_type(v));
     switch (c.type) {
-      case SQLITE_INTEGER: c.i = sqlite3_column_int64(st, i + 1); break;
-      case SQLITE_FLOAT: c.d = sqlite3_column_double(st, i + 1); break;
-      case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i + 1));
-        c.len = sqlite3_column_bytes(st, i + 1);
-        c.off = int(bytes.size());
-        bytes.append(p, c.len);
-        break;
-      }
+      case SQLITE_INTEGER: c.i = sqlite3_value_int64(v); break;
+      case SQLITE_FLOAT: c.d = sqlite3_value_double(v); break;
+      case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st, i + 1));
-        c.len = sqlite3_column_bytes(st, i + 1);
+        const char* p = c.type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                              : static_cast<const char*>(sqlite3_value_blob(v));
+        c.len = sqlite3_value_bytes(v);
         c.off = int(bytes.size());
-        if (c.len) bytes.append(p, c.len);
+        if (c.len > 0) bytes.insert(bytes.end(), p, p + c.len);
         break;
       }
       default: break;
     }
   }
+  // Keep the estimate a little above what rows hold, so chunks rarely grow.
+  const size_t used = bytes.size() - before;
+  if (used > bytesPerRow) bytesPerRow = used + used / 4;
   return true;
+}
+
+// Rows from which a forward read copies only the columns in use.
+constexpr int kPartialReadRows = 256;
+
+void TDataSetCursor::completeRow(const Rec& r) const {
+  dbi::Stmt& s = conn->cached(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from +
+                              QStringLiteral(" WHERE rowid = ?"));
+  dbi::StmtUse use(s);
+  s.bind(1, r.rowid);
+  const bool found = s.step();
+  // Reading every column makes the row whole; it stays in its chunk.
+  Rec fresh;
+  auto one = std::make_shared<dbi::Chunk>();
+  if (found) readRow(s, fresh, one);
+  dbi::Chunk& chunk = *r.chunk;
+  for (int i = 0; i < int(columns.size()); ++i) {
+    dbi::Cell& c = chunk.cells[size_t(r.first + i)];
+    if (!found) {
+      // Deleted since: what was read stays, the rest is empty.
+      if (c.type == dbi::kCellNotRead) c = dbi::Cell();
+      continue;
+    }
+    c = one->cells[size_t(i)];
+    if (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) {
+      const int at = int(chunk.bytes.size());
+      chunk.bytes.insert(chunk.bytes.end(), one->bytes.begin() + c.off, one->bytes.begin() + c.off + c.len);
+      c.off = at;
+    }
+  }
 }
 
 std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inclusive, int limit,
                                         const QString& extraCond, const std::vector<QVariant>& extraArgs) const {
   std::vector<Rec> out;
+  out.reserve(size_t(std::min(limit, 4096)));
+  if (used.size() != size_t(columns.size())) used.assign(size_t(columns.size()), 0);
   Rec last;
   bool haveLast = false;
   if (anchor) {
@@ -286,6 +338,13 @@ std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inc
     dbi::Stmt& s = conn->cached(sql);
     int got = 0;
     auto chunk = newChunk(want);
+    // A long forward read (a scan) copies the columns in use and the order's.
+    if (forward && want >= kPartialReadRows && used.size() == size_t(columns.size())) {
+      copyMask = used;
+      for (const auto& o : order)
+        if (o.col >= 0) copyMask[size_t(o.col)] = 1;
+      chunk->partial = std::find(copyMask.begin(), copyMask.end(), 0) != copyMask.end();
+    }
     {
       dbi::StmtUse use(s);
       s.bindAll(args);
@@ -533,8 +592,10 @@ void TDataSet::rebuildWhere() {
   QString extra = ExtraWhere(args);
   if (!extra.isEmpty()) parts << extra;
   if (filtered_ && !filter_.trimmed().isEmpty()) {
+    std::vector<bool> textColumns;
+    for (TFieldType t : c_->types) textColumns.push_back(t == ftString || t == ftMemo || t == ftFmtMemo);
     QString f = dbi::translateFilter(filter_, c_->columns, (filterOptions_ & foCaseInsensitive) != 0,
-                                     (filterOptions_ & foNoPartialCompare) == 0, args);
+                                     (filterOptions_ & foNoPartialCompare) == 0, args, textColumns);
     parts << QLatin1Char('(') + f + QLatin1Char(')');
   }
   c_->where = parts.join(QStringLiteral(" AND "));
@@ -1280,16 +1341,23 @@ static QString locateWhere(const TDataSet& ds, const QString& keyFields, const Q
         if (options.has(loCaseInsensitive)) {
           conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ?)").arg(col);
           args.push_back(s);
-          args.push_back(s + QChar(0xFFFF));
+          args.push_back(dbi::prefixUpperBound(s));
         } else {
-          conds << QStringLiteral("substr(%1, 1, %2) = ?").arg(col).arg(s.size());
+          // Text indexes compare without case: the index narrows the rows to
+          // the prefix in any case, the exact comparison picks among them.
+          conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ? AND substr(%1, 1, %2) = ?)")
+                       .arg(col)
+                       .arg(s.size());
+          args.push_back(s);
+          args.push_back(dbi::prefixUpperBound(s));
           args.push_back(s);
         }
       } else if (options.has(loCaseInsensitive)) {
         conds << col + QStringLiteral(" = ? COLLATE NOCASE");
         args.push_back(s);
       } else {
-        conds << col + QStringLiteral(" = ?");
+        conds << QStringLiteral("(%1 = ? COLLATE NOCASE AND %1 = ?)").arg(col);
+        args.push_back(s);
         args.push_back(s);
       }
       continue;

@@ -84,6 +84,8 @@ inline constexpr const char* kMsgNoTableName = "Missing TableName property";
 inline constexpr const char* kMsgNoSql = "No SQL statement available";
 inline constexpr const char* kMsgNoResultSet = "Query has no result set";
 inline constexpr const char* kMsgBookmarkInvalid = "Record not found";
+inline constexpr const char* kMsgTableOutsideData = "Table '%1' lies outside the data folders";
+inline constexpr const char* kMsgTooManyTables = "A query can use at most %1 tables at once";
 
 // The base of the family: anything the layer refuses.
 class EDatabaseError : public std::runtime_error {

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include "platform/db/data_source.h"
 #include "platform/db/database.h"
@@ -12,6 +14,7 @@
 #include "platform/db/internal/sql_translate.h"
 #include "platform/db/internal/table_file.h"
 #include "platform/db/internal/values.h"
+#include "platform/win/paths.h"
 
 using dbi::Token;
 
@@ -83,15 +86,41 @@ class ParamLink : public TDataLink {
 // ---------------------------------------------------------------- impl
 
 struct TQuery::Impl {
+  // One connection per query, kept between runs with its tables attached:
+  // reopening the same statement costs neither a connection nor attaches.
   std::shared_ptr<dbi::Connection> conn;
   struct Attached {
     QString schema, table;
     std::vector<dbi::Column> columns;
-    quint64 inode = 0;  // a table made anew under the same name is another file
+    quint64 inode = 0;          // a table made anew under the same name is another file
+    qint64 schemaVersion = 0;   // a table altered since is translated again
+    quint64 lastUse = 0;
   };
   QHash<QString, Attached> attached;  // file path -> attachment
   int attachSeq = 0;
+  quint64 useSeq = 0;
   std::vector<std::unique_ptr<dbi::FileLockRef>> locks;
+  // A statement translated for the files it names, kept while its text and
+  // those files stay as they are.
+  struct PlanFile {
+    QString path, display, key;
+  };
+  struct Plan {
+    bool valid = false;
+    QString text;
+    bool allowPaths = false;
+    QString folder;
+    dbi::Translated tr;
+    std::vector<PlanFile> files;
+    QString firstTableName;
+    // SELECT results: output columns and the statement that fills temp._r.
+    QStringList names, decls, origins;
+    bool liveOk = false;
+    QString layout, insertSql;
+  };
+  Plan openPlan, execPlan;
+  std::unique_ptr<dbi::Stmt> execStmt;
+  QString resultLayout;  // columns of temp._r as last created
   // Live results.
   bool live = false;
   QString baseTable;          // qualified
@@ -104,12 +133,6 @@ struct TQuery::Impl {
   };
   std::vector<Op> ops;
   QString firstTableName;
-  // Statement kept between ExecSQL calls of the same text (loops).
-  QString execText;
-  dbi::Translated execTr;
-  std::unique_ptr<dbi::Stmt> execStmt;
-  std::vector<std::pair<QString, QString>> execFiles;  // path, name (locked per run)
-  std::vector<quint64> execInodes;
   // A live result keeps its table open (shared) like a table would.
   std::unique_ptr<dbi::FileLockRef> liveLock;
 };
@@ -180,18 +203,68 @@ struct Target {
   QString path, base, display;
 };
 
-Target resolveTarget(const QString& name, const QString& folder) {
+QString canonicalDir(const QString& dir) {
+  QFileInfo fi(dir);
+  QString c = fi.canonicalFilePath();
+  return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
+}
+
+bool isAtOrBelow(const QString& dir, const QString& root) {
+  if (root.isEmpty()) return false;
+  return dir == root || dir.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+// Folders a statement may reach by a path: its own database's and every
+// alias's and open database's folder.
+bool insideDataFolders(const QString& dir, const QString& folder) {
+  const QString d = canonicalDir(dir);
+  if (isAtOrBelow(d, canonicalDir(folder))) return true;
+  QStringList names;
+  Session.GetDatabaseNames(names);
+  for (const QString& n : names) {
+    QString root;
+    try {
+      root = Session.ResolveDirectory(n);
+    } catch (const EDatabaseError&) {
+      continue;
+    }
+    if (!root.isEmpty() && isAtOrBelow(d, canonicalDir(root))) return true;
+  }
+  return false;
+}
+
+bool looksLikePath(const QString& n) {
+  return n.contains(QLatin1Char('/')) || n.contains(QLatin1Char('\\')) ||
+         (n.size() >= 2 && n[1] == QLatin1Char(':') && n[0].isLetter());
+}
+
+// Resolves a table name of a statement to its file. ":ALIAS:TABLE" names a
+// known database; a path ("C:\DATA\CLIENT.DB", "/srv/data/CLIENT.DB") must lie
+// in a data folder or below a drive-map root, unless the query allows paths
+// (statements its user types on purpose).
+Target resolveTarget(const QString& name, const QString& folder, bool allowPaths) {
   Target t;
   QString n = name.trimmed();
   QString dir = folder;
   if (n.startsWith(QLatin1Char(':'))) {
     int second = int(n.indexOf(QLatin1Char(':'), 1));
     if (second < 0) EngineError(DBIERR_NOSUCHTABLE, n);
-    dir = Session.ResolveDirectory(n.mid(1, second - 1));
+    const QString db = n.mid(1, second - 1).trimmed();
     n = n.mid(second + 1);
-  } else if (n.contains(QLatin1Char('/'))) {
-    dir = QFileInfo(n).absolutePath();
-    n = QFileInfo(n).fileName();
+    if (!allowPaths && !Session.IsAlias(db) && !Session.FindDatabase(db)) EngineError(DBIERR_UNKNOWNDB, db);
+    dir = Session.ResolveDirectory(db);
+    if (PathMap::isWindowsPath(dir)) dir = PathMap::toLocal(dir);
+    if (!allowPaths && looksLikePath(n)) DatabaseErrorFmt(kMsgTableOutsideData, name.trimmed());
+  }
+  if (looksLikePath(n)) {
+    // Drive and UNC paths map below their root and never climb out of it.
+    const bool windowsForm = PathMap::isWindowsPath(n);
+    const QString local = windowsForm ? PathMap::toLocal(n) : n;
+    QFileInfo fi(QDir(dir).absoluteFilePath(local));
+    dir = QDir::cleanPath(fi.absolutePath());
+    n = fi.fileName();
+    if (!allowPaths && !windowsForm && !insideDataFolders(dir, folder))
+      DatabaseErrorFmt(kMsgTableOutsideData, name.trimmed());
   }
   t.base = dbi::tableBaseName(n);
   t.display = t.base;
@@ -240,12 +313,12 @@ QString joinText(const std::vector<Token>& t, int b, int e) {
 }  // namespace
 
 // Runs CREATE/DROP/ALTER on table files. Returns false when not DDL.
-static bool runDdl(const std::vector<Token>& all, const QString& folder) {
+static bool runDdl(const std::vector<Token>& all, const QString& folder, bool allowPaths) {
   std::vector<Token> t = significant(all);
   if (t.size() < 3) return false;
   auto kw = [&](size_t i, const char* w) { return i < t.size() && t[i].is(w); };
   if (kw(0, "CREATE") && kw(1, "TABLE")) {
-    Target tg = resolveTarget(nameOf(t[2]), folder);
+    Target tg = resolveTarget(nameOf(t[2]), folder, allowPaths);
     size_t open = 3;
     if (open >= t.size() || !t[open].op("(")) syntaxError(QStringLiteral("CREATE TABLE without columns"));
     int close = int(t.size()) - 1;
@@ -291,7 +364,7 @@ static bool runDdl(const std::vector<Token>& all, const QString& folder) {
     if (i >= t.size()) syntaxError(QStringLiteral("CREATE INDEX without a name"));
     QString name = nameOf(t[i]);
     if (!kw(i + 1, "ON") || i + 2 >= t.size()) syntaxError(QStringLiteral("CREATE INDEX without ON"));
-    Target tg = resolveTarget(nameOf(t[i + 2]), folder);
+    Target tg = resolveTarget(nameOf(t[i + 2]), folder, allowPaths);
     QStringList fields;
     bool desc = false;
     for (size_t k = i + 3; k < t.size(); ++k) {
@@ -310,7 +383,7 @@ static bool runDdl(const std::vector<Token>& all, const QString& folder) {
     return true;
   }
   if (kw(0, "DROP") && kw(1, "TABLE")) {
-    Target tg = resolveTarget(nameOf(t[2]), folder);
+    Target tg = resolveTarget(nameOf(t[2]), folder, allowPaths);
     if (!QFileInfo::exists(tg.path)) EngineError(DBIERR_NOSUCHTABLE, tg.display);
     if (!dbi::fileIsFree(tg.path)) EngineError(DBIERR_FILEBUSY, tg.display);
     if (!QFile::remove(tg.path)) EngineError(DBIERR_IOERROR, tg.display);
@@ -329,7 +402,7 @@ static bool runDdl(const std::vector<Token>& all, const QString& folder) {
     } else {
       syntaxError(QStringLiteral("DROP INDEX needs table.index"));
     }
-    Target tg = resolveTarget(table, folder);
+    Target tg = resolveTarget(table, folder, allowPaths);
     if (!QFileInfo::exists(tg.path)) EngineError(DBIERR_NOSUCHTABLE, tg.display);
     dbi::FileLockRef lock(tg.path, false, tg.display);
     auto c = dbi::Connection::open(tg.path, false, tg.display);
@@ -338,7 +411,7 @@ static bool runDdl(const std::vector<Token>& all, const QString& folder) {
     return true;
   }
   if (kw(0, "ALTER") && kw(1, "TABLE")) {
-    Target tg = resolveTarget(nameOf(t[2]), folder);
+    Target tg = resolveTarget(nameOf(t[2]), folder, allowPaths);
     if (!QFileInfo::exists(tg.path)) EngineError(DBIERR_NOSUCHTABLE, tg.display);
     dbi::FileLockRef lock(tg.path, true, tg.display);
     auto c = dbi::Connection::open(tg.path, false, tg.display);
@@ -369,14 +442,21 @@ static bool runDdl(const std::vector<Token>& all, const QString& folder) {
 
 namespace {
 
+[[noreturn]] void notOneStatement() {
+  EngineError(DBIERR_SQLERROR, QString(), QStringLiteral("only one statement may be run at a time"));
+}
+
 std::vector<Token> singleStatement(const QString& text) {
+  // SQLite would stop reading at a NUL and run only the part before it.
+  if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+    EngineError(DBIERR_SQLERROR, QString(),
+                QStringLiteral("the statement holds a NUL character at position %1").arg(nul + 1));
   std::vector<Token> toks = dbi::tokenize(text);
   // One statement per query: a ';' may only end the text.
   for (size_t i = 0; i < toks.size(); ++i) {
     if (toks[i].op(";")) {
       for (size_t k = i + 1; k < toks.size(); ++k)
-        if (toks[k].kind != Token::Space && toks[k].kind != Token::Comment && !toks[k].op(";"))
-          EngineError(DBIERR_SQLERROR, QString(), QStringLiteral("only one statement may be run at a time"));
+        if (toks[k].kind != Token::Space && toks[k].kind != Token::Comment && !toks[k].op(";")) notOneStatement();
       toks.resize(i);
       break;
     }
@@ -386,36 +466,106 @@ std::vector<Token> singleStatement(const QString& text) {
 
 }  // namespace
 
-// Prepares the translated statement on the query's connection.
-static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vector<Token>& toks, const QString& folder) {
-  if (!d.conn) d.conn = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
+using Plan = TQuery::Impl::Plan;
+
+static void dropConnection(TQuery::Impl& d) {
+  d.openPlan = Plan();
+  d.execPlan = Plan();
+  d.execStmt.reset();
+  d.resultLayout.clear();
+  d.attached.clear();
+  d.conn.reset();
+}
+
+// Statements prepared on the connection may name an attachment about to go.
+static void forgetStatements(TQuery::Impl& d) {
+  d.openPlan.valid = false;
+  d.execPlan.valid = false;
+  d.execStmt.reset();
+  if (d.conn) d.conn->clearCache();
+}
+
+static void detach(TQuery::Impl& d, QHash<QString, TQuery::Impl::Attached>::iterator it) {
+  forgetStatements(d);
+  sqlite3_exec(d.conn->db(), QStringLiteral("DETACH DATABASE %1").arg(it->schema).toUtf8().constData(), nullptr,
+               nullptr, nullptr);
+  d.attached.erase(it);
+}
+
+static qint64 schemaVersionOf(TQuery::Impl& d, const TQuery::Impl::Attached& a) {
+  return d.conn->scalar(QStringLiteral("PRAGMA %1.schema_version").arg(a.schema)).toLongLong();
+}
+
+// Whether a plan still fits its files: same text, files not made anew since
+// it was translated and, with `sameLayout`, not altered either (a result's
+// columns follow the tables'; a statement without a result SQLite prepares
+// again by itself).
+static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, const QString& folder, bool allowPaths,
+                        bool sameLayout) {
+  if (!p.valid || !d.conn || p.text != text || p.folder != folder || p.allowPaths != allowPaths) return false;
+  for (const auto& f : p.files) {
+    auto it = d.attached.find(f.key);
+    if (it == d.attached.end() || inodeOf(f.key) != it->inode) return false;
+    if (!sameLayout) continue;
+    try {
+      if (schemaVersionOf(d, *it) != it->schemaVersion) return false;
+    } catch (const EDatabaseError&) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Shared open locks on a plan's files for one run.
+static void lockFiles(TQuery::Impl& d, const Plan& p) {
   d.locks.clear();
+  for (const auto& f : p.files) d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, false, f.display));
+}
+
+// Translates a statement for the query's connection, attaching the files it
+// names (and detaching the least recently used others when the engine's
+// limit of attached files is reached).
+static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const QString& text, const QString& folder,
+                         bool allowPaths, Plan& plan) {
+  if (!d.conn) d.conn = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
+  plan = Plan();
+  plan.text = text;
+  plan.folder = folder;
+  plan.allowPaths = allowPaths;
+  // As many files as this SQLite build attaches (asking for the most it
+  // could ever allow gets its compiled maximum, 10 in the usual builds).
+  sqlite3_limit(d.conn->db(), SQLITE_LIMIT_ATTACHED, 125);
+  const int limit = sqlite3_limit(d.conn->db(), SQLITE_LIMIT_ATTACHED, -1);
+  QSet<QString> used;
   dbi::TranslateContext ctx;
   ctx.attach = [&](const QString& name, std::vector<dbi::Column>& cols) -> QString {
-    Target tg = resolveTarget(name, folder);
+    Target tg = resolveTarget(name, folder, allowPaths);
     if (!QFileInfo::exists(tg.path)) EngineError(DBIERR_NOSUCHTABLE, tg.display);
     QString key = QFileInfo(tg.path).absoluteFilePath();
     auto it = d.attached.find(key);
     quint64 ino = inodeOf(key);
-    if (it != d.attached.end() && it->inode != ino) {
-      // Dropped and made again since it was attached: attach the new file.
-      d.execStmt.reset();
-      d.execText.clear();
-      d.conn->clearCache();
-      sqlite3_exec(d.conn->db(), QStringLiteral("DETACH DATABASE %1").arg(it->schema).toUtf8().constData(), nullptr,
-                   nullptr, nullptr);
-      d.attached.erase(it);
-      it = d.attached.end();
+    if (it != d.attached.end() && !used.contains(key)) {
+      // Made anew or altered since it was attached: attach it afresh.
+      bool stale = it->inode != ino;
+      if (!stale) {
+        try {
+          stale = schemaVersionOf(d, *it) != it->schemaVersion;
+        } catch (const EDatabaseError&) {
+          stale = true;
+        }
+      }
+      if (stale) {
+        detach(d, it);
+        it = d.attached.end();
+      }
     }
     if (it == d.attached.end()) {
-      if (d.attached.size() >= 8) {
-        for (const auto& a : d.attached)
-          sqlite3_exec(d.conn->db(), QStringLiteral("DETACH DATABASE %1").arg(a.schema).toUtf8().constData(), nullptr,
-                       nullptr, nullptr);
-        d.attached.clear();
-        d.execStmt.reset();
-        d.execText.clear();
-        d.conn->clearCache();
+      if (int(d.attached.size()) >= limit) {
+        auto victim = d.attached.end();
+        for (auto a = d.attached.begin(); a != d.attached.end(); ++a)
+          if (!used.contains(a.key()) && (victim == d.attached.end() || a->lastUse < victim->lastUse)) victim = a;
+        if (victim == d.attached.end()) DatabaseErrorFmt(kMsgTooManyTables, QString::number(limit));
+        detach(d, victim);
       }
       TQuery::Impl::Attached a;
       a.schema = QStringLiteral("s%1").arg(++d.attachSeq);
@@ -425,8 +575,13 @@ static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vecto
           QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> "
                          "'__corvanta' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid LIMIT 1")
               .arg(a.schema));
-      if (!tn.isValid()) EngineError(DBIERR_CORRUPT, tg.display);
+      if (!tn.isValid()) {
+        sqlite3_exec(d.conn->db(), QStringLiteral("DETACH DATABASE %1").arg(a.schema).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
+        EngineError(DBIERR_CORRUPT, tg.display);
+      }
       a.table = tn.toString();
+      a.schemaVersion = schemaVersionOf(d, a);
       dbi::Stmt& st = d.conn->cached(QStringLiteral("SELECT name, type FROM %1.pragma_table_info(?)").arg(a.schema));
       {
         dbi::StmtUse u(st);
@@ -435,15 +590,27 @@ static dbi::Translated translateFor(TQuery& q, TQuery::Impl& d, const std::vecto
       }
       it = d.attached.insert(key, a);
     }
-    d.locks.push_back(std::make_unique<dbi::FileLockRef>(tg.path, false, tg.display));
-    d.execFiles.emplace_back(tg.path, tg.display);
-    d.execInodes.push_back(ino);
+    it->lastUse = ++d.useSeq;
+    if (!used.contains(key)) {
+      used.insert(key);
+      plan.files.push_back({tg.path, tg.display, key});
+    }
     cols = it->columns;
-    if (d.firstTableName.isEmpty()) d.firstTableName = tg.display;
+    if (plan.firstTableName.isEmpty()) plan.firstTableName = tg.display;
     return it->schema + QLatin1Char('.') + dbi::quoteIdent(it->table);
   };
-  Q_UNUSED(q);
-  return dbi::translateStatement(toks, ctx);
+  plan.tr = dbi::translateStatement(toks, ctx);
+  plan.valid = true;
+}
+
+// Prepares a translated statement; anything after its end is refused.
+static std::unique_ptr<dbi::Stmt> prepareOne(dbi::Connection& c, const QString& sql) {
+  QString rest;
+  auto st = c.prepare(sql, &rest);
+  for (const Token& t : dbi::tokenize(rest))
+    if (t.kind != Token::Space && t.kind != Token::Comment && !t.op(";")) notOneStatement();
+  if (!st) DatabaseError(QString::fromUtf8(kMsgNoSql));
+  return st;
 }
 
 static void bindArgs(TQuery& q, dbi::Stmt& s, const dbi::Translated& tr) {
@@ -478,37 +645,25 @@ void TQuery::ExecSQL() {
     TQuery::Impl& d;
     ~Release() { d.locks.clear(); }
   } release{*q_};
-  bool reuse = q_->execStmt && q_->conn && text == q_->execText;
-  for (size_t i = 0; reuse && i < q_->execFiles.size(); ++i)
-    if (i >= q_->execInodes.size() || inodeOf(q_->execFiles[i].first) != q_->execInodes[i]) reuse = false;
-  if (!reuse) {
+  const QString folder = Directory();
+  Plan& plan = q_->execPlan;
+  if (!q_->execStmt || !planCurrent(*q_, plan, text, folder, allowTablePaths_, false)) {
     q_->execStmt.reset();
-    q_->execText.clear();
-    QString folder = Directory();
     std::vector<Token> toks = singleStatement(text);
     if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
-    if (runDdl(toks, folder)) {
-      q_->attached.clear();
-      q_->conn.reset();
+    if (runDdl(toks, folder, allowTablePaths_)) {
+      // The files' layouts changed under the attachments: start afresh.
+      dropConnection(*q_);
       return;
     }
-    q_->firstTableName.clear();
-    q_->execFiles.clear();
-    q_->execInodes.clear();
-    q_->execTr = translateFor(*this, *q_, toks, folder);
-    q_->execStmt = q_->conn->prepare(q_->execTr.sql);
-    if (!q_->execStmt) DatabaseError(QString::fromUtf8(kMsgNoSql));
-    q_->execText = text;
-  } else {
-    // Same statement again: lock its tables for this run.
-    for (const auto& [path, name] : q_->execFiles) {
-      if (!QFileInfo::exists(path)) EngineError(DBIERR_NOSUCHTABLE, name);
-      q_->locks.push_back(std::make_unique<dbi::FileLockRef>(path, false, name));
-    }
+    translateFor(*q_, toks, text, folder, allowTablePaths_, plan);
+    q_->execStmt = prepareOne(*q_->conn, plan.tr.sql);
   }
+  q_->firstTableName = plan.firstTableName;
+  lockFiles(*q_, plan);
   dbi::Stmt& st = *q_->execStmt;
   st.reset();
-  bindArgs(*this, st, q_->execTr);
+  bindArgs(*this, st, plan.tr);
   try {
     while (st.step()) {
     }
@@ -522,46 +677,23 @@ void TQuery::ExecSQL() {
 
 QString TQuery::TranslatedSQL() {
   std::vector<Token> toks = singleStatement(Text());
-  dbi::Translated tr = translateFor(*this, *q_, toks, Directory());
-  q_->locks.clear();
-  return tr.sql;
+  Plan plan;
+  translateFor(*q_, toks, Text(), Directory(), allowTablePaths_, plan);
+  return plan.tr.sql;
 }
 
-void TQuery::InternalOpen() {
-  openedText_ = Text();
-  QString folder = Directory();
-  std::vector<Token> toks = singleStatement(Text());
-  if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
-  if (runDdl(toks, folder)) DatabaseError(QString::fromUtf8(kMsgNoResultSet));
-  q_->firstTableName.clear();
-  q_->ops.clear();
-  // A fresh connection per result keeps attachments and the result table tidy.
-  q_->execStmt.reset();
-  q_->execText.clear();
-  q_->execFiles.clear();
-  q_->execInodes.clear();
-  q_->attached.clear();
-  q_->conn.reset();
-  dbi::Translated tr = translateFor(*this, *q_, toks, folder);
-  struct Release {
-    TQuery::Impl& d;
-    ~Release() { d.locks.clear(); }
-  } release{*q_};
-  auto& conn = q_->conn;
-  auto st = conn->prepare(tr.sql);
-  if (!st) DatabaseError(QString::fromUtf8(kMsgNoSql));
+// Output columns of a SELECT and the statement that copies its rows into
+// temp._r (kept in the plan, so a reopen prepares nothing).
+static void describeResult(TQuery::Impl& d, Plan& p, bool requestLive) {
+  auto st = prepareOne(*d.conn, p.tr.sql);
   const int n = st->columnCount();
-  if (n == 0) {
-    bindArgs(*this, *st, tr);
-    while (st->step()) {
-    }
-    rowsAffected_ = sqlite3_changes(conn->db());
-    DatabaseError(QString::fromUtf8(kMsgNoResultSet));
-  }
+  p.names.clear();
+  p.decls.clear();
+  p.origins.clear();
+  if (n == 0) return;
   // Output names, duplicates numbered Name_1, Name_2.
-  QStringList names, decls, origins;
   QHash<QString, int> seen;
-  bool liveOk = requestLive_ && tr.singleTable;
+  bool liveOk = requestLive && p.tr.singleTable;
   for (int i = 0; i < n; ++i) {
     QString name = QString::fromUtf8(sqlite3_column_name(st->get(), i));
     QString key = name.toUpper();
@@ -576,37 +708,119 @@ void TQuery::InternalOpen() {
       seen[cand.toUpper()] = 1;
       name = cand;
     }
-    names << name;
+    p.names << name;
     const char* dt = sqlite3_column_decltype(st->get(), i);
-    decls << (dt ? QString::fromUtf8(dt) : QString());
+    p.decls << (dt ? QString::fromUtf8(dt) : QString());
     const char* origin = sqlite3_column_origin_name(st->get(), i);
-    origins << (origin ? QString::fromUtf8(origin) : QString());
+    p.origins << (origin ? QString::fromUtf8(origin) : QString());
     if (!origin) liveOk = false;
   }
   for (int i = 0; i < n && liveOk; ++i)
     for (int j = i + 1; j < n; ++j)
-      if (origins[i].compare(origins[j], Qt::CaseInsensitive) == 0) liveOk = false;
-  st.reset();
-  QString select = tr.sql.trimmed();
+      if (p.origins[i].compare(p.origins[j], Qt::CaseInsensitive) == 0) liveOk = false;
+  QString select = p.tr.sql.trimmed();
   if (liveOk) {
     if (select.left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0) liveOk = false;
     else select = QStringLiteral("SELECT rowid AS __rid, ") + select.mid(6);
   }
   QStringList cols;
-  for (int i = 0; i < n; ++i) cols << dbi::quoteIdent(names[i]) + QLatin1Char(' ') + decls[i];
+  for (int i = 0; i < n; ++i) cols << dbi::quoteIdent(p.names[i]) + QLatin1Char(' ') + p.decls[i];
   if (liveOk) cols.prepend(QStringLiteral("__rid INTEGER"));
-  conn->exec(QStringLiteral("DROP TABLE IF EXISTS temp._r"));
-  conn->exec(QStringLiteral("CREATE TEMP TABLE _r (%1)").arg(cols.join(QStringLiteral(", "))));
-  {
-    auto ins = conn->prepare(QStringLiteral("INSERT INTO temp._r ") + select);
-    bindArgs(*this, *ins, tr);
+  p.liveOk = liveOk;
+  p.layout = cols.join(QStringLiteral(", "));
+  p.insertSql = QStringLiteral("INSERT INTO temp._r ") + select;
+}
+
+namespace {
+// A read transaction over an open: each attached file is locked, checked for
+// changes and read once, not once per statement.
+struct ReadTransaction {
+  dbi::Connection& c;
+  bool open = false;
+  void begin() {
+    c.exec(QStringLiteral("BEGIN"));
+    open = true;
+  }
+  void end(bool commit) {
+    if (!open) return;
+    open = false;
+    sqlite3_exec(c.db(), commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  ~ReadTransaction() { end(false); }
+};
+}  // namespace
+
+void TQuery::InternalOpen() {
+  openedText_ = Text();
+  const QString folder = Directory();
+  q_->ops.clear();
+  Plan& plan = q_->openPlan;
+  if (!q_->conn) q_->conn = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
+  auto& conn = q_->conn;
+  struct Release {
+    TQuery::Impl& d;
+    ~Release() { d.locks.clear(); }
+  } release{*q_};
+  ReadTransaction tx{*conn};
+  if (plan.valid) tx.begin();
+  if (!planCurrent(*q_, plan, openedText_, folder, allowTablePaths_, true)) {
+    // Attaching is not possible inside a transaction.
+    tx.end(false);
+    std::vector<Token> toks = singleStatement(openedText_);
+    if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
+    if (runDdl(toks, folder, allowTablePaths_)) {
+      dropConnection(*q_);
+      DatabaseError(QString::fromUtf8(kMsgNoResultSet));
+    }
+    translateFor(*q_, toks, openedText_, folder, allowTablePaths_, plan);
     try {
-      while (ins->step()) {
+      describeResult(*q_, plan, requestLive_);
+    } catch (...) {
+      plan.valid = false;
+      throw;
+    }
+    if (!plan.names.isEmpty()) tx.begin();
+  }
+  q_->firstTableName = plan.firstTableName;
+  lockFiles(*q_, plan);
+  const int n = int(plan.names.size());
+  if (n == 0) {
+    tx.end(false);
+    auto st = prepareOne(*conn, plan.tr.sql);
+    bindArgs(*this, *st, plan.tr);
+    while (st->step()) {
+    }
+    rowsAffected_ = sqlite3_changes(conn->db());
+    plan.valid = false;
+    DatabaseError(QString::fromUtf8(kMsgNoResultSet));
+  }
+  // The result table keeps its layout between opens of the same statement:
+  // emptying it leaves the connection's prepared statements valid.
+  // (A failed open leaves the layout unknown, so the next one makes it anew.)
+  if (q_->resultLayout != plan.layout) {
+    q_->resultLayout.clear();
+    conn->exec(QStringLiteral("DROP TABLE IF EXISTS temp._r"));
+    conn->exec(QStringLiteral("CREATE TEMP TABLE _r (%1)").arg(plan.layout));
+  } else {
+    q_->resultLayout.clear();
+    conn->exec(QStringLiteral("DELETE FROM temp._r"));
+  }
+  {
+    dbi::Stmt& ins = conn->cached(plan.insertSql);
+    dbi::StmtUse use(ins);
+    bindArgs(*this, ins, plan.tr);
+    try {
+      while (ins.step()) {
       }
     } catch (EDBEngineError& e) {
       EngineError(e.ErrorCode(), ContextName(), e.Detail());
     }
   }
+  tx.end(true);
+  q_->resultLayout = plan.layout;
+  const QStringList& names = plan.names;
+  const QStringList& decls = plan.decls;
+  const bool liveOk = plan.liveOk;
   // Field definitions: declared types, else what the values hold.
   TFieldDefs defs;
   for (int i = 0; i < n; ++i) {
@@ -645,11 +859,10 @@ void TQuery::InternalOpen() {
   c_->readOnly = !liveOk;
   q_->live = liveOk;
   if (liveOk) {
-    q_->baseTable = tr.firstTable;
-    q_->baseColumns = origins;
-    if (!q_->execFiles.empty())
-      q_->liveLock = std::make_unique<dbi::FileLockRef>(q_->execFiles.front().first, false,
-                                                        q_->execFiles.front().second);
+    q_->baseTable = plan.tr.firstTable;
+    q_->baseColumns = plan.origins;
+    if (!plan.files.empty())
+      q_->liveLock = std::make_unique<dbi::FileLockRef>(plan.files.front().path, false, plan.files.front().display);
   }
   BindFields(defs, {});
   if (liveOk) {

@@ -19,6 +19,11 @@
 //           << "ON A.CLIENTID = B.CLIENTID and A.DEPENDENTID = B.DependentID";
 //   // duplicate output names come back as Company, Company_1, ...
 //
+// One statement per text: anything after its end (a second statement, a NUL
+// character) is refused. A statement may use as many table files as SQLite
+// attaches at once (10 in the usual build); the query keeps them attached
+// between runs, so reopening the same statement is cheap.
+//
 // Dialect handled before SQLite sees the text: "double-quoted" literals, True
 // and False, "m/d/yyyy" date literals (stored as ISO text), table names
 // "NAME.DB" and ":ALIAS:TABLE", EXTRACT(YEAR FROM x), date - date in days,
@@ -132,6 +137,14 @@ class TQuery : public TDBDataSet {
   // Ignored (rows are read in windows anyway).
   bool UniDirectional = false;
 
+  // Table names may be paths to any folder ("/srv/other/CLIENT.DB",
+  // ":/srv/other:CLIENT"). Off by default: names then reach only the data
+  // folders (the query's own, every alias's and open database's) and drive
+  // paths stay below their drive's root. A tool that runs SQL its user types
+  // turns it on.
+  bool AllowTablePaths() const { return allowTablePaths_; }
+  void setAllowTablePaths(bool on) { allowTablePaths_ = on; }
+
   // The SQL as SQLite runs it (for tests and support); translation only.
   QString TranslatedSQL();
 
@@ -153,7 +166,7 @@ class TQuery : public TDBDataSet {
   QStringList sql_;
   TParams params_;
   QString paramsFor_, openedText_;
-  bool prepared_ = false, requestLive_ = false, cachedUpdates_ = false;
+  bool prepared_ = false, requestLive_ = false, cachedUpdates_ = false, allowTablePaths_ = false;
   int rowsAffected_ = 0;
   std::unique_ptr<ParamLink> link_;
 };

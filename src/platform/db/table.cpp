@@ -334,6 +334,11 @@ void TTable::FindNearest(const QVariantList& keyValues) {
   QString op = c_->orderDesc ? QStringLiteral("<=") : QStringLiteral(">=");
   QString cond =
       QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+  if (l.size() > 1) {
+    // As for ranges: a plain bound on the first field lets the index seek.
+    cond = l.front() + QLatin1Char(' ') + op + QStringLiteral(" ? AND ") + cond;
+    args.insert(args.begin(), QVariant(args.front()));
+  }
   positionOnKey(cond, args, true);
 }
 
@@ -470,6 +475,14 @@ QString TTable::ExtraWhere(std::vector<QVariant>& args) const {
       l << colOf(fields[int(i)], &text);
       q << QStringLiteral("?");
       args.push_back(v);
+    }
+    if (l.size() > 1) {
+      // SQLite does not seek on a row value whose first term carries a
+      // collation: a plain bound on the first field lets the index narrow.
+      parts << l.front() + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral(" ?");
+      const auto firstArg = args.end() - l.size();
+      const QVariant first = *firstArg;
+      args.insert(firstArg, first);
     }
     if (!l.isEmpty())
       parts << QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), QLatin1String(op),

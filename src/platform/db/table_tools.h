@@ -37,7 +37,7 @@ struct TRebuildResult {
   QString KeyViolTable;  // its path when rows were moved
 };
 // Rewrites the table from its rows: rows that break the primary key go to
-// KEYVIOL.DB beside it; the original is kept as BACKUP.DB until success.
+// KEYVIOL.DB beside it; the table as it was is kept as BACKUP.DB until success.
 TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& progress = {});
 
 struct TTableProps {

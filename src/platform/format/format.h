@@ -1,5 +1,5 @@
-// Date, time and number formatting and parsing with the original program's
-// rules under fixed US settings, whatever the Linux locale says:
+// Date, time and number formatting and parsing with Windows rules under
+// fixed US settings, whatever the Linux locale says:
 // short date "m/d/yyyy", long date "dddd, mmmm d, yyyy", short time
 // "h:mm AMPM", long time "h:mm:ss AMPM", AM/PM texts "AM"/"PM", "." decimal
 // point, "," thousands separator, "$" currency.
@@ -138,7 +138,7 @@ double StrToFloatDef(const QString& s, double def);
 bool TryStrToFloat(const QString& s, double& out);
 
 // ---- Format ----
-// printf-like formatting with the original's rules: %[index:][-][width][.prec]
+// printf-like formatting with Delphi's Format rules: %[index:][-][width][.prec]
 // followed by d u x e f g n m s (and %% for a percent sign). Width pads with
 // blanks on the left ("-" on the right); precision is the minimum digits of
 // d/u/x, the decimals of f/n/m, the significant digits of e/g and the

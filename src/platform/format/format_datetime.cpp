@@ -218,8 +218,8 @@ int referenceYear() {
   return y > 0 ? y : QDate::currentDate().year();
 }
 
-// A small scanner over the text, in the manner of the original's date and
-// time parsers.
+// A small scanner over the text: skips blanks, reads numbers and month or
+// AM/PM names one token at a time.
 struct Scanner {
   const QString& s;
   int pos = 0;

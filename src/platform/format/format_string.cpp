@@ -1,4 +1,4 @@
-// Format(): printf-like text formatting with the original's specifiers.
+// Format(): printf-like text formatting with Delphi's specifiers.
 #include <cmath>
 #include <limits>
 

@@ -40,7 +40,7 @@ enum : int {
   // Hidden text (\v): kept and written back, shown as ordinary text.
   Hidden = QTextFormat::UserProperty + 3,
   // Pictures: the file kind ("png", "jpeg", "wmf", "emf") and the resource
-  // name of the original bytes.
+  // name of the picture's bytes as read.
   PictureKind = QTextFormat::UserProperty + 4,
   PictureData = QTextFormat::UserProperty + 5,
   // Paragraph borders: a mask of BorderSide and the line width in twips.

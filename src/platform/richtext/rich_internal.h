@@ -22,7 +22,7 @@ QString DecodeCp1252(const QByteArray& bytes);
 QString DecodeCodePage(const QByteArray& bytes, int codePage);
 
 // Adds a picture to the document and returns the image format to insert.
-// The original bytes are kept so that the writer stores them unchanged;
+// The picture's bytes are kept as read so that the writer stores them unchanged;
 // `kind` is "png", "jpeg", "wmf" or "emf". A picture that Qt cannot draw
 // gets a placeholder. Width/height in points; 0 takes the picture's size.
 QTextImageFormat AddPicture(QTextDocument* doc, const QByteArray& bytes, const QString& kind,

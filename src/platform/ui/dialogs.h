@@ -29,7 +29,8 @@ constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
 
-// Modal results, numbered as the original's so stored or compared values agree.
+// Modal results, numbered as the VCL numbers them so stored or compared values
+// agree.
 enum TModalResult : int {
   mrNone = 0,
   mrOk = 1,

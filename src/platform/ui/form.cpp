@@ -32,15 +32,15 @@ const char* const kTagProperty = "Tag";
 // --- TForm -------------------------------------------------------------------
 
 TForm::TForm(QWidget* owner) : QDialog(owner) {
-  // The original's forms are not dialogs that Qt may hide behind our back:
+  // Our forms are not dialogs that Qt may hide behind our back:
   // every close goes through closeEvent.
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
 TForm::~TForm() {
   // FormDestroy of this form can no longer run (the derived part is gone),
-  // but forms it owns are still whole: give them theirs, as the original's
-  // owner did when it freed its components.
+  // but forms it owns are still whole: give them theirs, as an owner
+  // does when it frees its components.
   destroyed_ = true;
   for (TForm* child : findChildren<TForm*>()) child->doDestroy();
 }

@@ -1,4 +1,4 @@
-// Form base classes with the event order of the original windows:
+// Form base classes with the VCL's event order:
 //
 //   FormCreate   once, right after construction (CreateForm / DoCreate)
 //   FormShow     each time the form is about to become visible
@@ -79,12 +79,12 @@ class TForm : public QDialog {
   TCloseAction DefaultCloseAction() const;
   void SetDefaultCloseAction(TCloseAction action) { defaultAction_ = action; hasDefaultAction_ = true; }
 
-  // The button that Escape clicks (like the original's Cancel property).
+  // The button that Escape clicks (a VCL button's Cancel property).
   void SetCancelButton(QAbstractButton* button) { cancelButton_ = button; }
 
   bool IsActive() const { return active_; }
 
-  // Public fields of the original forms.
+  // Public fields every form carries (the VCL's TForm names).
   int Tag = 0;
   int HelpContext = 0;
 
@@ -155,7 +155,7 @@ class TRecordForm : public TForm {
   bool DetailChanged = false;
 };
 
-// Constructs a form and runs its FormCreate, as the original's Create did.
+// Constructs a form and runs its FormCreate, as TForm.Create does.
 template <class T, class... Args>
 T* CreateForm(Args&&... args) {
   T* f = new T(std::forward<Args>(args)...);
@@ -217,7 +217,7 @@ class TModalScript {
 
 // --- Buttons ----------------------------------------------------------------
 
-// Gives a button a modal result, like the original's TButton.ModalResult:
+// Gives a button a modal result, like the VCL's TButton.ModalResult:
 // a click first sets the form's ModalResult, then runs the button's own
 // click handlers (connected later), which may set it back to mrNone.
 void SetButtonModalResult(QAbstractButton* button, TForm* form, int modalResult);

@@ -16,7 +16,7 @@
 class QDialog;
 class QTextBrowser;
 
-// Application.HelpFile of the original: the help file name (Windows or Linux
+// The program's help file (Application.HelpFile): its name (Windows or Linux
 // form).
 void SetHelpFile(const QString& helpFile);
 QString HelpFile();

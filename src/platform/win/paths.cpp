@@ -56,6 +56,22 @@ QString join(const QString& root, const QStringList& rest) {
   return out;
 }
 
+// Joins the components below a drive or UNC root. As on Windows, ".." at
+// the root stays at the root, so a path never leaves the folder its root
+// maps to.
+QString joinBelowRoot(const QString& root, const QStringList& rest) {
+  QStringList kept;
+  for (const QString& c : rest) {
+    if (c == QLatin1String(".") || c.isEmpty()) continue;
+    if (c == QLatin1String("..")) {
+      if (!kept.isEmpty()) kept.removeLast();
+      continue;
+    }
+    kept << c;
+  }
+  return join(root, kept);
+}
+
 }  // namespace
 
 QString AppDir() {
@@ -173,7 +189,7 @@ QString PathMap::toLocal(const QString& path, bool expandUser) {
     QString cleaned = QDir::cleanPath(native);
     return matchCase(cleaned);
   }
-  return matchCase(QDir::cleanPath(join(root, rest)));
+  return matchCase(QDir::cleanPath(joinBelowRoot(root, rest)));
 }
 
 bool FileExists(const QString& path) {

@@ -54,7 +54,8 @@ QString LogonUserName();
 // The scratch folder: $TMP, then $TEMP, then /tmp.
 QString TempFolder();
 
-// File helpers in the original's manner; paths go through PathMap.
+// File helpers with the Windows file functions' names and results; paths go
+// through PathMap.
 bool FileExists(const QString& path);
 bool DirectoryExists(const QString& path);
 // Makes the folder and its parents; true when it exists afterwards.

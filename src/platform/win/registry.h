@@ -10,7 +10,7 @@
 // holds one.
 //
 // Failures are visible to callers through return values; reads of missing
-// or mistyped numbers throw ERegistryException, as the original did.
+// or mistyped numbers throw ERegistryException, as TRegistry's readers do.
 #pragma once
 
 #include <QString>

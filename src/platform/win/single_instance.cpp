@@ -77,7 +77,7 @@ void SingleInstance::release() {
 }
 
 bool SingleInstance::tryAcquire(const QString& name) {
-  // Kept until the process ends, like the original's mutex handle.
+  // Kept until the process ends, so the instance stays single while it runs.
   static std::unique_ptr<SingleInstance> held;
   if (held && held->isHeld() && held->path_ == lockFileFor(name)) return true;
   auto lock = std::make_unique<SingleInstance>(name);

@@ -5,7 +5,6 @@
 #include "platform/report/report_system.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -300,7 +299,9 @@ TEST_F(ShellFixture, CancelFromTheStatusWindowStopsTheRunAndKeepsNoPages) {
   EXPECT_LT(rowsPrinted, 500);
 }
 
-TEST_F(ShellFixture, ThousandsOfRowsGenerateQuickly) {
+// Every row of a long report lands once, in order, and pages fill evenly
+// (the time it takes belongs in a benchmark, not here).
+TEST_F(ShellFixture, ThousandsOfRowsAllLandInOrderOnEvenPages) {
   int row = 0;
   TDetailShell shell;
   shell.Eof = [&] { return row >= 5000; };
@@ -315,10 +316,21 @@ TEST_F(ShellFixture, ThousandsOfRowsGenerateQuickly) {
   };
   shell.OnRowAfter = [&](TReportWriter&, bool&) { ++row; };
   rs.OnPrint = [&](TReportWriter& w) { shell.Execute(w); };
-  QElapsedTimer t;
-  t.start();
   ASSERT_TRUE(rs.Generate());
-  EXPECT_LT(t.elapsed(), 5000);
   EXPECT_GT(rs.PageCount(), 50);
-  EXPECT_EQ(rs.DisplayList().find(QStringLiteral("cell 4999-7")).size(), 1u);
+  const TDisplayList& list = rs.DisplayList();
+  int expected = 0, firstPageRows = -1;
+  for (int page = 1; page <= list.pageCount(); ++page) {
+    int rowsOnPage = 0;
+    for (const QString& text : list.texts(page)) {
+      if (!text.endsWith(QStringLiteral("-0")) || !text.startsWith(QStringLiteral("cell "))) continue;
+      EXPECT_EQ(text, QStringLiteral("cell %1-0").arg(expected));
+      ++expected;
+      ++rowsOnPage;
+    }
+    if (firstPageRows < 0) firstPageRows = rowsOnPage;
+    if (page < list.pageCount()) EXPECT_EQ(rowsOnPage, firstPageRows) << "page " << page;
+  }
+  EXPECT_EQ(expected, 5000);
+  EXPECT_EQ(list.find(QStringLiteral("cell 4999-7")).size(), 1u);
 }

@@ -375,7 +375,7 @@ TEST(RtfReader, DeepNestingAndRandomBytesDoNotCrash) {
 
 TEST(RtfReader, MetafilePictureKeepsAPlaceholderAndItsBytes) {
   // A WMF cannot be drawn: the document keeps a placeholder and writes the
-  // original bytes back unchanged.
+  // bytes it read back unchanged.
   const QByteArray wmf = QByteArray::fromHex("d7cdc69a0000000000001027102700000000") + QByteArray(40, '\x03');
   const QByteArray rtf = "{\\rtf1 before {\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 " +
                          wmf.toHex() + "} after}";

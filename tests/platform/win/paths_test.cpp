@@ -56,6 +56,10 @@ TEST_F(ProgramFolder, DriveLettersAndUncRootsMapThroughTheDriveMap) {
       {"\\\\FILESERVER\\office\\Data\\CLIENT.DB", server + "/Data/CLIENT.DB"},
       {"\\\\other\\share\\a.txt", at("unc/other/share/a.txt")},
       {"C:\\A\\\\B\\..\\C.TXT", at("drive_c/A/C.TXT")},
+      // ".." at a root stays at the root: no path leaves its drive's folder.
+      {"C:\\..\\..\\etc\\passwd", at("drive_c/etc/passwd")},
+      {"S:\\..\\x", elsewhere.path() + "/x"},
+      {"\\\\other\\share\\..\\..\\..\\y", at("unc/other/share/y")},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(PathMap::toLocal(c.windows), c.local) << c.windows.toStdString();

@@ -9,7 +9,12 @@
 #include "platform/db/dataset.h"
 #include "platform/db/internal/sqlite_util.h"
 
+struct TDataSetCursor;
+
 namespace dbi {
+
+// Type of a cell whose column a partial read left out (read on first use).
+inline constexpr unsigned char kCellNotRead = 0xFF;
 
 struct Cell {
   union {
@@ -26,7 +31,11 @@ struct Cell {
 // a row allocates nothing of its own.
 struct Chunk {
   std::vector<Cell> cells;
-  QByteArray bytes;
+  std::vector<char> bytes;
+  // The cursor that read the rows: notes which columns are used and reads
+  // the columns a long forward read left out.
+  const TDataSetCursor* owner = nullptr;
+  bool partial = false;
 };
 
 struct Rec {
@@ -36,7 +45,7 @@ struct Rec {
   mutable std::vector<QVariant> calc;
   mutable bool calcDone = false;
   const Cell& cell(int col) const { return chunk->cells[size_t(first + col)]; }
-  const char* data() const { return chunk->bytes.constData(); }
+  const char* data() const { return chunk->bytes.data(); }
 };
 
 struct OrderCol {
@@ -75,6 +84,18 @@ struct TDataSetCursor {
   int cur = -1;
   bool winAtStart = false, winAtEnd = false;
   int forwardChunk = 32;
+  // Text and blob bytes per row seen so far, so a chunk is sized once.
+  mutable size_t bytesPerRow = 128;
+  // Columns whose values were asked for since the cursor opened. Long
+  // forward reads (scans) copy only these and the order columns; another
+  // column read later brings its whole row in again.
+  mutable std::vector<char> used;
+  mutable std::vector<char> copyMask;  // of the partial read under way
+  void noteUsed(int col) const {
+    if (size_t(col) < used.size()) used[size_t(col)] = 1;
+  }
+  // Reads the row again, every column (its cells take the stored values).
+  void completeRow(const dbi::Rec& r) const;
 
   mutable int recordCount = -1;
   mutable std::vector<qint64> filteredIds;  // when a filter callback is active

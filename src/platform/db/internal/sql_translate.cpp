@@ -481,6 +481,12 @@ Translated translateStatement(const std::vector<Token>& tokens, TranslateContext
   return tr.run();
 }
 
+QString prefixUpperBound(const QString& prefix) {
+  // U+10FFFF is the highest code point; its UTF-8 bytes sort above any that
+  // may follow the prefix.
+  return prefix + QString::fromUcs4(U"\U0010FFFF", 1);
+}
+
 QStringList paramNamesOf(const QString& sql) {
   QStringList names;
   for (const Token& t : tokenize(sql)) {
@@ -494,11 +500,15 @@ QStringList paramNamesOf(const QString& sql) {
 }
 
 QString translateFilter(const QString& filter, const QStringList& columns, bool caseInsensitive, bool partial,
-                        std::vector<QVariant>& args) {
+                        std::vector<QVariant>& args, const std::vector<bool>& textColumns) {
   std::vector<Token> toks = tokenize(filter);
   QString s;
   int lastEqPos = -1;
   QString lastOp;
+  // The column just written (where it starts in s), so "col = 'x'" can be
+  // rewritten as a whole.
+  int colPos = -1, colIndex = -1;
+  int eqColPos = -1, eqColIndex = -1;
   auto findCol = [&](const QString& name) -> QString {
     for (const QString& c : columns)
       if (c.compare(name, Qt::CaseInsensitive) == 0) return c;
@@ -516,9 +526,12 @@ QString translateFilter(const QString& filter, const QStringList& columns, bool 
         if (t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("!=")) {
           lastEqPos = int(s.size());
           lastOp = t.text;
+          eqColPos = colPos;
+          eqColIndex = colIndex;
         } else {
           lastEqPos = -1;
         }
+        colPos = colIndex = -1;
         if (t.text == QLatin1String("[") || t.text == QLatin1String("]")) continue;
         s += t.text;
         continue;
@@ -537,6 +550,8 @@ QString translateFilter(const QString& filter, const QStringList& columns, bool 
         }
         QString col = findCol(name);
         if (!col.isEmpty()) {
+          colPos = int(s.size());
+          colIndex = int(columns.indexOf(col));
           s += quoteIdent(col);
           if (caseInsensitive) s += QStringLiteral(" COLLATE NOCASE");
         } else {
@@ -548,6 +563,7 @@ QString translateFilter(const QString& filter, const QStringList& columns, bool 
                                               QStringLiteral("SUBSTRING")};
           if (!allowed.contains(up)) DatabaseErrorFmt(kMsgFieldNotFound, name);
           s += up;
+          colPos = colIndex = -1;
         }
         lastEqPos = -1;
         continue;
@@ -555,6 +571,12 @@ QString translateFilter(const QString& filter, const QStringList& columns, bool 
       case Token::DQuote:
       case Token::SQuote: {
         QString v = t.value();
+        // A case-sensitive comparison of a column with a text: text indexes
+        // compare without case, so a NOCASE condition lets the index narrow
+        // the rows and the exact one decides.
+        const bool exactOnColumn = !caseInsensitive && lastEqPos >= 0 && lastOp == QLatin1String("=") &&
+                                   eqColPos >= 0 && eqColIndex >= 0;
+        const QString colSql = exactOnColumn ? quoteIdent(columns[eqColIndex]) : QString();
         if (partial && v.endsWith(QLatin1Char('*')) && lastEqPos >= 0 && lastOp == QLatin1String("=")) {
           s.truncate(lastEqPos);
           QString prefix = v.left(v.size() - 1);
@@ -577,13 +599,26 @@ QString translateFilter(const QString& filter, const QStringList& columns, bool 
                 esc += ch;
               }
             }
-            s += QStringLiteral(" GLOB ?");
+            const bool textColumn = size_t(eqColIndex) < textColumns.size() && textColumns[size_t(eqColIndex)];
+            if (exactOnColumn && textColumn && !prefix.isEmpty()) {
+              s.truncate(eqColPos);
+              s += QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ? AND %1 GLOB ?)").arg(colSql);
+              args.push_back(prefix);
+              args.push_back(prefixUpperBound(prefix));
+            } else {
+              s += QStringLiteral(" GLOB ?");
+            }
             args.push_back(esc + QLatin1Char('*'));
           }
         } else {
           QVariant lv = literalValue(v);
           if (lv.typeId() == QMetaType::Bool) {
             s += lv.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+          } else if (exactOnColumn) {
+            s.truncate(eqColPos);
+            s += QStringLiteral("(%1 = ? COLLATE NOCASE AND %1 = ?)").arg(colSql);
+            args.push_back(lv);
+            args.push_back(lv);
           } else {
             s += QStringLiteral("?");
             args.push_back(lv);

@@ -62,8 +62,14 @@ struct Translated {
 Translated translateStatement(const std::vector<Token>& tokens, TranslateContext& ctx);
 
 // Filter expressions of datasets (column names as written; 'x*' partial).
+// `textColumns` marks the text columns (by index in `columns`).
 QString translateFilter(const QString& filter, const QStringList& columns, bool caseInsensitive, bool partial,
-                        std::vector<QVariant>& args);
+                        std::vector<QVariant>& args, const std::vector<bool>& textColumns = {});
+
+// A text above every text that starts with `prefix`, under NOCASE too (for
+// "col COLLATE NOCASE >= prefix AND col COLLATE NOCASE < bound" ranges that
+// a text index can seek).
+QString prefixUpperBound(const QString& prefix);
 
 // Parameter names of a statement (":name"), distinct, in order.
 QStringList paramNamesOf(const QString& sql);

@@ -141,13 +141,13 @@ Stmt& Connection::cached(const QString& sql) {
   return *st;
 }
 
-std::unique_ptr<Stmt> Connection::prepare(const QString& sql, const char** tail) {
+std::unique_ptr<Stmt> Connection::prepare(const QString& sql, QString* rest) {
   QByteArray u = sql.toUtf8();
   sqlite3_stmt* s = nullptr;
   const char* t = nullptr;
   int rc = sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &s, &t);
   if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
-  if (tail) *tail = t;
+  if (rest) *rest = QString::fromUtf8(t, qsizetype(u.constData() + u.size() - t));
   if (!s) return nullptr;
   return std::make_unique<Stmt>(db_, s);
 }

@@ -54,7 +54,8 @@ class Connection {
   const QString& path() const { return path_; }
   // Cached prepared statement (reset before returned).
   Stmt& cached(const QString& sql);
-  std::unique_ptr<Stmt> prepare(const QString& sql, const char** tail = nullptr);
+  // Prepares the first statement of the text; `rest` receives what follows it.
+  std::unique_ptr<Stmt> prepare(const QString& sql, QString* rest = nullptr);
   void exec(const QString& sql);
   void exec(const QString& sql, const std::vector<QVariant>& args);
   // First column of the first row, invalid when none.
