@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "backup/backup_commands.h"
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
 #include "correspondence/correspondence_commands.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
+      RegisterBackupCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {
