@@ -226,8 +226,8 @@ void TSelectionForm::FormShow() {
   FileListBox->setEnabled(m == smBackupSet || m == smFiles);
 
   // Starting folder: the given path's folder, else the current one.
-  QString start = StartPath.isEmpty() ? QDir::currentPath() + QLatin1Char('/') : PathMap::toLocal(StartPath);
-  QString folder = PathFolderPart(start);
+  const QString start = StartPath.isEmpty() ? QDir::currentPath() + QLatin1Char('/') : StartPath;
+  QString folder = PathMap::toLocal(PathFolderPart(start));
   const QString file = PathFilePart(start);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::currentPath();
   QString local = QDir::cleanPath(folder);

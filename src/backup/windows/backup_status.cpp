@@ -145,7 +145,7 @@ TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard)
   setFixedSize(460, 300);
 
   // The engine's settings for every run of this window: spanned volumes,
-  // no stored checksums, one scan of the include entries without recursion.
+  // one scan of the include entries without recursion.
   UBackup.LogFileMode = LFM_NoLog;
   UBackup.EncryptData = false;
   UBackup.CompressData = CDM_NoCompression;
@@ -164,7 +164,9 @@ TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard)
   UBackup.AskForNextDisk = true;
   UBackup.KeepArchiveFlags = false;
   UBackup.AskForFirstDisk = true;
-  UBackup.NoFileCRCs = true;
+  // Every file's checksum is stored, so that a restore with a wrong
+  // password or from a damaged set is caught before a file is put in place.
+  UBackup.NoFileCRCs = false;
   UBackup.TapeFileMarks = true;
   UBackup.EjectTape = false;
   UBackup.UseExtStatistic = true;

@@ -41,21 +41,19 @@
 
 TfmDataBackup* fmDataBackup = nullptr;
 
-class TRadioGroup : public QGroupBox {
- public:
-  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent) : QGroupBox(caption, parent) {
-    auto* l = new QVBoxLayout(this);
-    group = new QButtonGroup(this);
-    for (int i = 0; i < items.size(); ++i) {
-      auto* b = new QRadioButton(items[i], this);
-      b->setObjectName(objectName() + QString::number(i));
-      b->setAccessibleName(AccessibleCaption(items[i]));
-      group->addButton(b, i);
-      l->addWidget(b);
-    }
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : QGroupBox(caption, parent) {
+  auto* l = new QVBoxLayout(this);
+  group = new QButtonGroup(this);
+  for (int i = 0; i < items.size(); ++i) {
+    auto* b = new QRadioButton(items[i], this);
+    b->setAccessibleName(AccessibleCaption(items[i]));
+    group->addButton(b, i);
+    l->addWidget(b);
   }
-  QButtonGroup* group;
-};
+}
+
+QAbstractButton* TRadioGroup::Button(int index) const { return group->button(index); }
 
 namespace {
 

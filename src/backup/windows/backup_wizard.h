@@ -4,11 +4,13 @@
 // the last page starts the run window, which reads this window's controls.
 #pragma once
 
+#include <QGroupBox>
 #include <QSet>
 #include <QStringList>
 
 #include "platform/ui/form.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -28,7 +30,13 @@ class QTreeWidgetItem;
 class TFormStorage;
 
 // A radio group: a group box with its buttons and the chosen item's index.
-class TRadioGroup;
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+  QButtonGroup* group;
+  QAbstractButton* Button(int index) const;
+};
 
 class TfmDataBackup : public TForm {
   Q_OBJECT
