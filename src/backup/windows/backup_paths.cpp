@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 
 #include "backup/engine/file_names.h"
 #include "platform/ui/busy_cursor.h"
@@ -160,8 +161,9 @@ bool TSelectionForm::SetFolder(const QString& folderIn) {
   folder_ = local.endsWith(QLatin1Char('/')) ? local : local + QLatin1Char('/');
   DirectoryListBox->clear();
   if (folder_ != QLatin1String("/")) DirectoryListBox->addItem(QStringLiteral(".."));
+  const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
   for (const QString& d : QDir(folder_).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-    DirectoryListBox->addItem(d);
+    DirectoryListBox->addItem(new QListWidgetItem(folderIcon, d));
   FillFiles();
   FolderChanged();
   return true;
@@ -170,8 +172,9 @@ bool TSelectionForm::SetFolder(const QString& folderIn) {
 void TSelectionForm::FillFiles() {
   FileListBox->clear();
   const QDir dir(folder_);
+  const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
   for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase))
-    if (MatchWildcard(mask_, f)) FileListBox->addItem(f);
+    if (MatchWildcard(mask_, f)) FileListBox->addItem(new QListWidgetItem(fileIcon, f));
 }
 
 void TSelectionForm::FolderChanged() {
