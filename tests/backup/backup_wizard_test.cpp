@@ -76,6 +76,7 @@ class BackupWizardTest : public ::testing::Test {
     // Every test starts from the window's defaults.
     TRegistry().DeleteKey(QStringLiteral("\\") + kFormStorageRoot + QStringLiteral("\\DataBackupWindow"));
     RegisterBackupCommands(main);
+    main.show();
     main.SystemInitializationTimer->SetEnabled(false);
   }
   void TearDown() override {
@@ -102,7 +103,7 @@ class BackupWizardTest : public ::testing::Test {
     EXPECT_EQ(page(w), "BackupWhere");
     w.BackupLocationEdit->setText(location);
     w.BackupBaseNameEdit->setText("WEEKLY");
-    if (!QDir(location).exists()) dialogs.answer(mrYes);  // create the folder
+    if (!FolderExists(location)) dialogs.answer(mrYes);  // create the folder
     next(w);
     ASSERT_EQ(page(w), "BackupHow") << dialogs.texts().join("|").toStdString();
     if (!password.isEmpty()) {
@@ -154,15 +155,27 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
     EXPECT_TRUE(s.ViewLogButton->isVisibleTo(&s));
     EXPECT_EQ(s.AbortButton->text(), "Close");
     logName = s.LogFileName();
+    EXPECT_TRUE(QFile::exists(logName));
+    EXPECT_TRUE(w.PlacementWidget()->isMinimized()) << "the wizard steps aside during the run";
     // The log viewer shows the run log; Delete Log removes the file.
     TModalScript viewer;
     viewer.expect<TViewLogForm>([&](TViewLogForm& v) {
-      EXPECT_FALSE(v.LogText->toPlainText().isEmpty());
+      EXPECT_TRUE(v.LogText->toPlainText().contains("CLIENT.DB"));
       return mrCancel;
     });
     ClickButton(s.ViewLogButton);
     EXPECT_TRUE(s.ViewLogButton->isVisibleTo(&s)) << "the log is still there";
+    viewer.expect<TViewLogForm>([&](TViewLogForm& v) {
+      ClickButton(v.DeleteButton);
+      EXPECT_FALSE(v.DeleteButton->isEnabled());
+      EXPECT_FALSE(v.LogText->toPlainText().isEmpty()) << "the text stays until Close";
+      return mrCancel;
+    });
+    ClickButton(s.ViewLogButton);
+    EXPECT_FALSE(QFile::exists(logName));
+    EXPECT_FALSE(s.ViewLogButton->isVisibleTo(&s));
   });
+  EXPECT_FALSE(w.PlacementWidget()->isMinimized());
   ASSERT_EQ(result, 0) << dialogs.texts().join("|").toStdString();
   EXPECT_EQ(dialogs.last(), "Backup has completed.");
   EXPECT_TRUE(QDir(sets).exists()) << "the destination was created after asking";
@@ -170,7 +183,6 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
   EXPECT_TRUE(QFileInfo(logName).fileName().startsWith("Backup ")) << logName.toStdString();
   EXPECT_TRUE(logName.endsWith(".LOG"));
   EXPECT_EQ(QFileInfo(logName).absolutePath(), app);
-  EXPECT_TRUE(QFile::exists(logName));
 
   // Verify: a set without .001 is refused; the real one verifies.
   w.WizardTabs->setCurrentIndex(TfmDataBackup::tabVerify);
@@ -297,6 +309,26 @@ TEST_F(BackupWizardTest, StoppingARunHalfWayLeavesNoArchive) {
   EXPECT_EQ(result, 12);
   EXPECT_EQ(dialogs.last(), "Backup has been aborted.\n\nAbortion by the calling application / user.");
   EXPECT_TRUE(QDir(sets).entryList({"WEEKLY.*"}, QDir::Files).isEmpty()) << QDir(sets).entryList().join(",").toStdString();
+}
+
+TEST_F(BackupWizardTest, AFloppyDestinationOffersErasingTheTarget) {
+  const QString floppy = tmp.mkdir("floppy");
+  ASSERT_TRUE(WriteTestFile(app + "/PLATFORM.INI", "[Drives]\r\nA=" + floppy.toUtf8() + "\r\n"));
+  ASSERT_TRUE(WriteTestFile(floppy + "/OLD.TXT", "old"));
+  TfmDataBackup& w = open();
+  prepareBackup(w, "A:\\", QString());
+  EXPECT_TRUE(w.BackupEraseTargetCheck->isEnabled());
+  w.BackupEraseTargetCheck->setChecked(true);
+  dialogs.answer(mrNo);  // keep the files after all
+  dialogs.answer(mrOk);  // "Erase Target Directory Option Turned Off"
+  dialogs.answer(mrOk);  // first disk
+  EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+  EXPECT_TRUE(dialogs.texts().contains(
+      "You have selected to \"Erase Target Directory\".\r\rAll files in A:\\ will be erased!\r\rARE YOU SURE?"));
+  EXPECT_TRUE(dialogs.texts().contains("Erase Target Directory Option Turned Off"));
+  EXPECT_FALSE(w.BackupEraseTargetCheck->isChecked());
+  EXPECT_TRUE(QFile::exists(floppy + "/OLD.TXT"));
+  EXPECT_TRUE(QFile::exists(floppy + "/WEEKLY.001")) << "A: maps to its folder";
 }
 
 TEST_F(BackupWizardTest, PageChecks) {

@@ -179,8 +179,12 @@ TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard)
 
   appTitle_ = QApplication::applicationDisplayName();
   if (wizard_) {
-    const QRect g = wizard_->frameGeometry();
-    move(g.center() - rect().center());
+    const QRect g = wizard_->PlacementWidget()->frameGeometry();
+    const QPoint centre = wizard_->PlacementWidget()->mapToGlobal(QPoint(g.width() / 2, g.height() / 2));
+    move(centre - rect().center());
+    // The wizard steps aside while the run goes on. The main window stays:
+    // a modal window of a minimised frame would go with it on most desktops.
+    if (wizard_->PlacementWidget()->isVisible()) wizard_->PlacementWidget()->showMinimized();
   }
 }
 
@@ -488,7 +492,7 @@ void TStatusForm::FormCloseQuery(bool& canClose) { canClose = finished_; }
 
 void TStatusForm::FormClose(TCloseAction& action) {
   QApplication::setApplicationDisplayName(appTitle_);
-  if (wizard_) wizard_->showNormal();
+  if (wizard_) wizard_->PlacementWidget()->showNormal();
   (void)action;
 }
 
