@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -309,6 +310,52 @@ TEST_F(BackupWizardTest, StoppingARunHalfWayLeavesNoArchive) {
   EXPECT_EQ(result, 12);
   EXPECT_EQ(dialogs.last(), "Backup has been aborted.\n\nAbortion by the calling application / user.");
   EXPECT_TRUE(QDir(sets).entryList({"WEEKLY.*"}, QDir::Files).isEmpty()) << QDir(sets).entryList().join(",").toStdString();
+}
+
+TEST_F(BackupWizardTest, RestoreToTheOriginalPlaceFromATreeOfFolders) {
+  const QString data = folders["data"];
+  ASSERT_TRUE(WriteTestFile(data + "/A/B/one.txt", "one"));
+  ASSERT_TRUE(WriteTestFile(data + "/B/two.txt", "two"));
+  TfmDataBackup& w = open();
+  w.AddListEntry(w.BackupIncludeTree, data + "/*.txt /S");
+  const QString sets = tmp.mkdir("sets") + "/";
+  prepareBackup(w, sets, QString());
+  dialogs.answer(mrOk);
+  ASSERT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+  ASSERT_TRUE(WriteTestFile(data + "/A/B/one.txt", "changed"));
+  ASSERT_TRUE(QFile::remove(data + "/B/two.txt"));
+
+  w.WizardTabs->setCurrentIndex(TfmDataBackup::tabRestore);
+  w.RestoreSetEdit->setText(sets + "WEEKLY.001");
+  next(w);
+  ASSERT_EQ(page(w), "RestoreWhat") << dialogs.last().toStdString();
+  // Two folders named B: one below A, one directly below the data folder.
+  QList<QTreeWidgetItem*> bs;
+  for (QTreeWidgetItemIterator it(w.RestoreTree); *it; ++it)
+    if ((*it)->text(0) == "B") bs << *it;
+  ASSERT_EQ(bs.size(), 2);
+  QTreeWidgetItem* underA = bs[0]->parent()->text(0) == "A" ? bs[0] : bs[1];
+  QTreeWidgetItem* direct = underA == bs[0] ? bs[1] : bs[0];
+  EXPECT_EQ(direct->parent(), underA->parent()->parent());
+  EXPECT_EQ(w.RestoreNodePath(underA->child(0)), data + "/A/B/one.txt");
+  EXPECT_EQ(w.RestoreNodePath(direct->child(0)), data + "/B/two.txt");
+  EXPECT_EQ(w.RestoreNodePath(direct), "") << "only files have paths";
+  // Space on a node and a click on its mark both toggle it.
+  w.RestoreTree->setCurrentItem(underA);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(w.RestoreTree, &space);
+  EXPECT_EQ(w.RestoreSelection, QStringList{data + "/A/B/one.txt"});
+  direct->child(0)->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(w.RestoreSelection, QStringList({data + "/A/B/one.txt", data + "/B/two.txt"}));
+  EXPECT_EQ(w.StatusBar->currentMessage(), "");
+  next(w);
+  ASSERT_EQ(page(w), "RestoreHow");
+  w.RestoreToOriginalCheck->setChecked(true);
+  EXPECT_FALSE(w.RestoreLocationEdit->isEnabled());
+  EXPECT_FALSE(w.RestoreLocationBrowseButton->isEnabled());
+  EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+  EXPECT_EQ(readFileBytes(data + "/A/B/one.txt"), "one");
+  EXPECT_EQ(readFileBytes(data + "/B/two.txt"), "two");
 }
 
 TEST_F(BackupWizardTest, AFloppyDestinationOffersErasingTheTarget) {
