@@ -539,6 +539,30 @@ TEST_F(BackupWizardTest, PathPickerAndFolderChecks) {
   EXPECT_TRUE(QDir(data + "/a/b").exists());
 }
 
+TEST_F(BackupWizardTest, TheWindowKeepsItsChoicesButNoPasswordsOrLists) {
+  TfmDataBackup& w = open();
+  w.SrcList->item(2)->setCheckState(Qt::Unchecked);
+  w.BackupBaseNameEdit->setText("DAILY");
+  w.BackupSkipLocksCheck->setChecked(true);
+  TfmDataBackup::SetItemIndex(w.RestoreModeGroup, 2);
+  w.BackupUseEncryptionCheck->setChecked(true);
+  w.BackupPasswordEdit->setText("secret-key-1");
+  w.RestorePasswordEdit->setText("secret-key-2");
+  w.AddListEntry(w.BackupIncludeTree, "*.DOC");
+  ClickButton(w.CloseButton);
+  QApplication::processEvents();
+  TfmDataBackup& again = open();
+  EXPECT_EQ(again.SrcList->item(2)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(again.SrcList->item(3)->checkState(), Qt::Checked);
+  EXPECT_EQ(again.BackupBaseNameEdit->text(), "DAILY");
+  EXPECT_TRUE(again.BackupSkipLocksCheck->isChecked());
+  EXPECT_EQ(TfmDataBackup::ItemIndex(again.RestoreModeGroup), 2);
+  EXPECT_TRUE(again.BackupPasswordEdit->isEnabled());
+  EXPECT_TRUE(again.BackupPasswordEdit->text().isEmpty());
+  EXPECT_TRUE(again.RestorePasswordEdit->text().isEmpty());
+  EXPECT_EQ(again.BackupIncludeTree->count(), 0);
+}
+
 TEST_F(BackupWizardTest, AFileSetSavedAndLoadedGivesTheSameChoices) {
   TfmDataBackup& w = open();
   w.AddListEntry(w.BackupIncludeTree, folders["data"] + "/*.DB /S");
