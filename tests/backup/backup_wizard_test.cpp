@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -521,6 +522,23 @@ TEST_F(BackupWizardTest, PathPickerAndFolderChecks) {
               return mrCancel;
             }),
             "");
+
+  // A drive that is not ready offers Retry and Cancel; Cancel goes back.
+  ASSERT_TRUE(WriteTestFile(app + "/PLATFORM.INI", "[Drives]\r\nE=" + tmp.path().toUtf8() + "/no-disk\r\n"));
+  SelectPathWith(smBackupDestination, data + "/", [&](TSelectionForm& f) {
+    const int e = f.DriveComboBox->findText("E:\\");
+    EXPECT_GT(e, 0);
+    const int before = f.DriveComboBox->currentIndex();
+    dialogs.answer(mrRetry);
+    dialogs.answer(mrCancel);
+    f.ChooseDrive(e);
+    EXPECT_EQ(dialogs.last(), "E:\\ is not accessible.\n\nThe device is not ready.");
+    EXPECT_EQ(f.DriveComboBox->currentIndex(), before);
+    EXPECT_EQ(f.Caption(), "Select Backup Destination");
+    EXPECT_FALSE(f.FileListBox->isEnabled());
+    return mrCancel;
+  });
+  EXPECT_EQ(dialogs.pendingAnswers(), 0);
 
   // The checks.
   EXPECT_TRUE(FolderExists(data + "/"));
