@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -438,6 +439,8 @@ TEST_F(BackupWizardTest, PageChecks) {
   TModalScript none;  // nothing may start
   next(w);
   EXPECT_EQ(dialogs.last(), "Invalid date");
+  const QDate day(2026, 3, 14);
+  EXPECT_EQ(TfmDataBackup::ShortDate(" " + QLocale::system().toString(day, QLocale::ShortFormat)).month(), 3);
   EXPECT_TRUE(none.shown().isEmpty());
 
   // Restore: a missing set and a missing folder.

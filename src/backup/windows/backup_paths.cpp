@@ -55,6 +55,12 @@ QStringList MachineDriveRoots() {
 QString PathFolderPart(const QString& path) { return path.left(LastSeparator(path) + 1); }
 QString PathFilePart(const QString& path) { return path.mid(LastSeparator(path) + 1); }
 
+QString SetBaseName(const QString& setPath) {
+  const QString file = PathFilePart(setPath);
+  const int dot = file.lastIndexOf(QLatin1Char('.'));
+  return dot >= 0 ? file.left(dot) : file;
+}
+
 bool FolderExists(const QString& pathIn) {
   QString path = pathIn;
   if (path.size() == 2 && path[0].isLetter() && path[1] == QLatin1Char(':')) path += QLatin1Char('\\');

@@ -40,6 +40,9 @@ bool AnyFileMatches(const QString& folder, const QString& mask, bool recurse);
 // file-name part.
 QString PathFolderPart(const QString& path);
 QString PathFilePart(const QString& path);
+// The base name of a backup set: its file name without the extension
+// ("E:\SETS\WEEKLY.001" gives "WEEKLY").
+QString SetBaseName(const QString& setPath);
 
 class TSelectionForm : public TForm {
   Q_OBJECT

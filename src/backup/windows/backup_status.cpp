@@ -66,13 +66,6 @@ int PortOf(const QLineEdit* e) {
   return n ? *n : 21;
 }
 
-QString SetFolder(const QString& set) { return PathFolderPart(set); }
-QString SetBase(const QString& set) {
-  const QString file = PathFilePart(set);
-  const int dot = file.lastIndexOf(QLatin1Char('.'));
-  return dot >= 0 ? file.left(dot) : file;
-}
-
 }  // namespace
 
 TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard) {
@@ -269,12 +262,8 @@ int TStatusForm::DoBackup() {
   UBackup.ExcludeNames = TfmDataBackup::ListTexts(w.BackupExcludeTree);
 
   QStringList includes;
-  TIniFile* user = fmMain ? fmMain->UserIni() : nullptr;
-  static const char* const keys[] = {"Data", "Contact", "Imaging", "MassMail", "Document", "Shared"};
   for (int i = 0; i < 6 && i < w.SrcList->count(); ++i)
-    if (w.SrcList->item(i)->checkState() == Qt::Checked)
-      includes << (user ? user->ReadString(QStringLiteral("Directories"), QLatin1String(keys[i]), QString()) : QString()) +
-                      QStringLiteral("\\*.*");
+    if (w.SrcList->item(i)->checkState() == Qt::Checked) includes << TfmDataBackup::SourceFolder(i) + QStringLiteral("\\*.*");
   if (w.SrcList->count() > 6 && w.SrcList->item(6)->checkState() == Qt::Checked) {
     const QString app = AppDir();
     includes << app + QStringLiteral("\\STARTUP.INI");
@@ -293,10 +282,7 @@ int TStatusForm::DoBackup() {
   UBackup.IncludeNames = includes;
   SetLog(w.BackupCreateLogCheck->isChecked(), QStringLiteral("Backup "));
   if (UBackup.BackupMode == BM_Special) {
-    const QString text = w.BackupSpecialDateEdit->text().trimmed();
-    QDate d = QLocale::system().toDate(text, QLocale::ShortFormat);
-    if (!d.isValid()) d = QLocale::system().toDateTime(text, QLocale::system().dateFormat(QLocale::ShortFormat)).date();
-    UBackup.SpecialBackupDate = QDateTime(d, QTime(0, 0));
+    UBackup.SpecialBackupDate = QDateTime(TfmDataBackup::ShortDate(w.BackupSpecialDateEdit->text()), QTime(0, 0));
   }
   UBackup.VerifyDuringBackup = w.BackupVerifyCheck->isChecked();
   UBackup.KeepArchiveFlags = w.BackupKeepArchiveFlagsCheck->isChecked();
@@ -306,8 +292,8 @@ int TStatusForm::DoBackup() {
 int TStatusForm::DoRestore() {
   TfmDataBackup& w = *wizard_;
   const QString set = w.RestoreSetEdit->text();
-  UBackup.ArchiveBaseName = SetBase(set);
-  UBackup.BackupDestination = SetFolder(set);
+  UBackup.ArchiveBaseName = SetBaseName(set);
+  UBackup.BackupDestination = PathFolderPart(set);
   UBackup.EncryptData = !w.RestorePasswordEdit->text().isEmpty();
   UBackup.EncryptKey = w.RestorePasswordEdit->text();
   UBackup.IncludeNames = w.RestoreSelection;
@@ -328,8 +314,8 @@ int TStatusForm::DoRestore() {
 int TStatusForm::DoVerify() {
   TfmDataBackup& w = *wizard_;
   const QString set = w.VerifySetEdit->text();
-  UBackup.ArchiveBaseName = SetBase(set);
-  UBackup.BackupDestination = SetFolder(set);
+  UBackup.ArchiveBaseName = SetBaseName(set);
+  UBackup.BackupDestination = PathFolderPart(set);
   UBackup.EncryptData = !w.VerifyPasswordEdit->text().isEmpty();
   UBackup.EncryptKey = w.VerifyPasswordEdit->text();
   SetLog(w.VerifyCreateLogCheck->isChecked(), QStringLiteral("Verify "));

@@ -59,7 +59,6 @@ namespace {
 
 const char* const kSourceCaptions[] = {"Client Base Data", "Activity Calendar", "Imaging", "Mass Mailing",
                                        "Documents", "Shared", "User Configuration Files"};
-const char* const kSourceKeys[] = {"Data", "Contact", "Imaging", "MassMail", "Document", "Shared"};
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& label, const QString& text = QString()) {
   auto* e = Named(new QLineEdit(text, parent), name, label);
@@ -80,14 +79,6 @@ QLabel* Label(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
   return l;
-}
-
-// The text after the last separator without its extension, and the folder
-// up to and including the last separator.
-QString SetBaseName(const QString& path) {
-  QString file = PathFilePart(path);
-  const int dot = file.lastIndexOf(QLatin1Char('.'));
-  return dot >= 0 ? file.left(dot) : file;
 }
 
 void SetEditEnabled(QLineEdit* e, bool on) {
@@ -559,15 +550,23 @@ void TfmDataBackup::browse(QLineEdit* target, int mode, const QString& start) {
   UpdateWizardState();
 }
 
-void TfmDataBackup::FillSourceList() {
+QString TfmDataBackup::SourceFolder(int index) {
+  static const char* const keys[] = {"Data", "Contact", "Imaging", "MassMail", "Document", "Shared"};
   TIniFile* ini = fmMain ? fmMain->UserIni() : nullptr;
+  if (!ini || index < 0 || index >= 6) return QString();
+  return ini->ReadString(QStringLiteral("Directories"), QLatin1String(keys[index]), QString());
+}
+
+QDate TfmDataBackup::ShortDate(const QString& text) {
+  return QLocale::system().toDate(text.trimmed(), QLocale::system().dateFormat(QLocale::ShortFormat));
+}
+
+void TfmDataBackup::FillSourceList() {
   SrcList->clear();
   for (int i = 0; i < 7; ++i) {
     QString text = QLatin1String(kSourceCaptions[i]) + QStringLiteral(" - ");
     if (i < 6) {
-      const QString folder =
-          ini ? ini->ReadString(QStringLiteral("Directories"), QLatin1String(kSourceKeys[i]), QString()) : QString();
-      text += folder + QStringLiteral("\\*.*");
+      text += SourceFolder(i) + QStringLiteral("\\*.*");
     } else {
       text += AppDir();
     }
@@ -765,9 +764,7 @@ bool TfmDataBackup::ValidateWizardPage() {
     const QString password = TrimEdit(BackupPasswordEdit);
     if (BackupPasswordEdit->isEnabled() && password.isEmpty())
       return failPage(QStringLiteral("Password required when using encryption"), BackupPasswordEdit);
-    if (ItemIndex(BackupModeGroup) == BM_Special &&
-        !QLocale::system().toDateTime(BackupSpecialDateEdit->text().trimmed(), QLocale::system().dateFormat(QLocale::ShortFormat)).isValid() &&
-        !QLocale::system().toDate(BackupSpecialDateEdit->text().trimmed(), QLocale::ShortFormat).isValid())
+    if (ItemIndex(BackupModeGroup) == BM_Special && !ShortDate(BackupSpecialDateEdit->text()).isValid())
       return failPage(QStringLiteral("Invalid date"), BackupSpecialDateEdit);
   } else if (page == QLatin1String("RestoreFrom")) {
     const QString set = TrimEdit(RestoreSetEdit);

@@ -4,6 +4,7 @@
 // the last page starts the run window, which reads this window's controls.
 #pragma once
 
+#include <QDate>
 #include <QGroupBox>
 #include <QSet>
 #include <QStringList>
@@ -158,6 +159,10 @@ class TfmDataBackup : public TForm {
   // Adds the picker's answer to a list ("" or " /S" does nothing).
   void AddListEntry(QListWidget* list, const QString& entry);
   void FillSourceList();
+  // The folder of standard source 0..5 from [Directories] ("" when unset).
+  static QString SourceFolder(int index);
+  // A date typed in the system's short date format; invalid otherwise.
+  static QDate ShortDate(const QString& text);
   int CurrentTab() const;
   int CurrentPage() const;
   QStackedWidget* CurrentPages() const;
