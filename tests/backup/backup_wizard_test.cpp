@@ -360,6 +360,44 @@ TEST_F(BackupWizardTest, RestoreToTheOriginalPlaceFromATreeOfFolders) {
   EXPECT_EQ(readFileBytes(data + "/B/two.txt"), "two");
 }
 
+// Runs an action when a message with the given text is shown (a file that
+// goes away between the file scan and the backup of its data).
+class DialogsWithHook : public ScriptedDialogs {
+ public:
+  QString when;
+  std::function<void()> action;
+  int messageDlg(const QString& caption, const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                 int helpCtx) override {
+    if (action && msg == when) std::exchange(action, nullptr)();
+    return ScriptedDialogs::messageDlg(caption, msg, type, buttons, helpCtx);
+  }
+};
+
+TEST_F(BackupWizardTest, AFileThatCannotBeOpenedIsAskedAboutOrSkipped) {
+  const QString victim = folders["contact"] + "/EVENTS.DB";
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skip" : "ask");
+    ASSERT_TRUE(WriteTestFile(victim, "events"));
+    DialogsWithHook hooked;
+    hooked.when = "Please insert disk 1.";
+    hooked.action = [&] { QFile::remove(victim); };
+    TfmDataBackup& w = open();
+    const QString sets = tmp.mkdir(skip ? "skip" : "ask") + "/";
+    prepareBackup(w, sets, QString());
+    w.BackupSkipLocksCheck->setChecked(skip);
+    w.BackupVerifyCheck->setChecked(false);  // the missing file would fail verification
+    hooked.answer(mrOk);  // first disk
+    if (!skip) hooked.answer(mrIgnore);
+    const int result = run(w);
+    const QStringList texts = hooked.texts();
+    EXPECT_EQ(texts.contains("Unable to open file,\n" + victim), !skip) << texts.join("|").toStdString();
+    EXPECT_EQ(hooked.pendingAnswers(), 0);
+    EXPECT_TRUE(QFile::exists(sets + "WEEKLY.001")) << "the backup went on; result " << result;
+    ClickButton(w.CloseButton);
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(BackupWizardTest, AFloppyDestinationOffersErasingTheTarget) {
   const QString floppy = tmp.mkdir("floppy");
   ASSERT_TRUE(WriteTestFile(app + "/PLATFORM.INI", "[Drives]\r\nA=" + floppy.toUtf8() + "\r\n"));

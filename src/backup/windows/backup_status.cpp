@@ -19,6 +19,7 @@
 
 #include "backup/backup_errors.h"
 #include "backup/backup_support.h"
+#include "backup/engine/file_names.h"
 #include "backup/windows/backup_paths.h"
 #include "backup/windows/backup_wizard.h"
 #include "core/main/main_window.h"
@@ -57,6 +58,13 @@ QString Hms(qint64 seconds) {
       .arg(seconds / 3600 % 24, 2, 10, QLatin1Char('0'))
       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The engine names files as the archive stores them (backslashes); the
+// user reads them as paths of this machine.
+QString ShownName(const QString& name) {
+  const QString local = OriginalPlaceOfEntry(name);
+  return local.isEmpty() ? name : local;
 }
 
 const char* const kOperationNames[] = {"Backup", "Restore", "Verify"};
@@ -363,8 +371,9 @@ void TStatusForm::BindEvents() {
   };
   UBackup.OnExtStatistic = [this](const TExtBackupStatistic& s, bool& cancel) { ExtStatistic(s, cancel); };
   UBackup.OnResetAttributes = [this](const TExtBackupStatistic& s, bool& cancel) {
-    CurrentDirectoryLabel->setText(PathFolderPart(s.CurrentFile));
-    CurrentFileLabel->setText(PathFilePart(s.CurrentFile));
+    const QString current = ShownName(s.CurrentFile);
+    CurrentDirectoryLabel->setText(PathFolderPart(current));
+    CurrentFileLabel->setText(PathFilePart(current));
     ProgressBar->setValue(s.Percent);
     PercentLabel->setText(QString::number(s.Percent) + QLatin1Char('%'));
     if (minimized_)
@@ -405,7 +414,7 @@ void TStatusForm::BindEvents() {
 
 TReaction TStatusForm::AskFile(const QString& text, const QString& name, bool skipLocks) {
   if (skipLocks) return AW_IGNORE;
-  const int answer = MessageDlgCaption(wizard_ ? wizard_->Caption() : Caption(), text + name, mtInformation,
+  const int answer = MessageDlgCaption(wizard_ ? wizard_->Caption() : Caption(), text + ShownName(name), mtInformation,
                                        mbAbortRetryIgnore);
   if (answer == mrAbort) {
     aborting_ = true;
@@ -415,8 +424,9 @@ TReaction TStatusForm::AskFile(const QString& text, const QString& name, bool sk
 }
 
 void TStatusForm::ExtStatistic(const TExtBackupStatistic& s, bool& cancel) {
-  CurrentDirectoryLabel->setText(PathFolderPart(s.CurrentFile));
-  CurrentFileLabel->setText(PathFilePart(s.CurrentFile));
+  const QString current = ShownName(s.CurrentFile);
+  CurrentDirectoryLabel->setText(PathFolderPart(current));
+  CurrentFileLabel->setText(PathFilePart(current));
   const qint64 processed = OperationMode == 1 ? s.BytesWritten : s.BytesRead;
   BytesProcessedLabel->setText(SizeText64(processed));
   qint64 remaining = s.TotalBytes - processed;
