@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "backup/zip/zip_commands.h"
+#include "backup/backup_commands.h"
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
 #include "correspondence/correspondence_commands.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
       RegisterLetterCommands(*main);
       RegisterBackupMediaCommands(*main);
       RegisterUploadCommands(*main);
+      RegisterBackupCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

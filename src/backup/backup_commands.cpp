@@ -1,0 +1,12 @@
+#include "backup/backup_commands.h"
+
+#include <QToolButton>
+
+#include "backup/windows/backup_wizard.h"
+#include "core/main/main_window.h"
+
+void RegisterBackupCommands(TfmMain& main) {
+  // File > Data Backup/Restore and its tool button.
+  main.RegisterChildWindow<TfmDataBackup>(QStringLiteral("BackupData1"), fmDataBackup,
+                                          [frame = &main] { return CreateForm<TfmDataBackup>(frame); });
+}
