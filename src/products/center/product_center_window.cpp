@@ -438,6 +438,18 @@ void TfmProductE1::openTables() {
   }
   DBppay.setDatabaseName(KLDS);
   DBppay.setTableName(QStringLiteral("PCRD"));
+  // The balances the product editors show, from the detail rows.
+  DBstock.AddCalcField(QStringLiteral("TotalShares"), ftFloat);
+  DBstock.AddCalcField(QStringLiteral("Balance"), ftCurrency);
+  DBannuity.AddCalcField(QStringLiteral("Balance"), ftCurrency);
+  for (TTable* t : {&DBvann, &DBvlife}) {
+    t->AddCalcField(QStringLiteral("UnitBalance"), ftFloat);
+    t->AddCalcField(QStringLiteral("Balance"), ftCurrency);
+    t->AddCalcField(QStringLiteral("SABalance"), ftCurrency);
+    t->AddCalcField(QStringLiteral("SAUnitBalance"), ftFloat);
+  }
+  for (TTable* t : {&DBstock, &DBannuity, &DBvann, &DBvlife})
+    t->OnCalcFields = [this](TDataSet& ds) { DBpolicyCalcFields(ds); };
   for (const T& x : tables) x.t->Open();
 
   // The product list.
@@ -656,6 +668,27 @@ TfmProductE1::TSubAccountTotals TfmProductE1::saTotals(TTable& t, const QString&
     if (!asOf->IsNull() && (!out.latest.isValid() || asOf->AsDate() > out.latest)) out.latest = asOf->AsDate();
   }
   return out;
+}
+
+void TfmProductE1::DBpolicyCalcFields(TDataSet& ds) {
+  auto key = [&ds](const char* f) { return ds.FieldByName(QLatin1String(f))->AsInteger(); };
+  auto set = [&ds](const char* f, const QVariant& v) { ds.FieldByName(QLatin1String(f))->setValue(v); };
+  if (&ds == &DBstock) {
+    const TStockTotals t = StockTotals(key("ClientID"), int16_t(key("DependentID")), int16_t(key("SequenceNo")));
+    set("TotalShares", t.shares);
+    set("Balance", ds.FieldByName(QStringLiteral("CurrentPrice"))->AsFloat() * t.shares);
+  } else if (&ds == &DBannuity) {
+    set("Balance", AnnuityDepositTotal(key("ClientID"), int16_t(key("DependentID")), int16_t(key("SequenceNo"))));
+  } else if (&ds == &DBvann || &ds == &DBvlife) {
+    const QString number = ds.FieldByName(QStringLiteral("Number"))->AsString();
+    const bool va = &ds == &DBvann;
+    const TTxTotals tx = va ? VannTxTotals(number) : VlifeTxTotals(number);
+    const TSubAccountTotals sa = va ? VannSubAccountTotals(number) : VlifeSubAccountTotals(number);
+    set("UnitBalance", tx.units);
+    set("Balance", tx.amount);
+    set("SABalance", sa.value);
+    set("SAUnitBalance", sa.units);
+  }
 }
 
 void TfmProductE1::appendRow(int kind, TTable& t) {

@@ -109,6 +109,10 @@ class TfmProductE1 : public TForm {
   TSubAccountTotals VannSubAccountTotals(const QString& number) { return saTotals(DBvannsa, number); }
   TSubAccountTotals VlifeSubAccountTotals(const QString& number) { return saTotals(DBvlifesa, number); }
 
+  // The calculated balances of STOCK, ANNUITY, VANN and VLIFE rows
+  // (TotalShares, Balance, UnitBalance, SABalance, SAUnitBalance).
+  void DBpolicyCalcFields(TDataSet& ds);
+
   // --- Product lifecycle
   void NewProductClick(int kind);
   int16_t NextSequenceNo(TTable& table, int32_t clientId, int16_t dependentId);

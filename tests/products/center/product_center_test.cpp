@@ -14,13 +14,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "clients/client_commands.h"
+#include "clients/client_window.h"
 #include "clients/lookup/client_lookup.h"
 #include "core/main/main_window.h"
 #include "platform/db/query.h"
+#include "platform/ui/data_grid.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
 #include "products/center/product_center_window.h"
@@ -612,6 +616,67 @@ TEST_F(ProductCenterTest, F1ShowsTheHelpPage) {
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   EXPECT_TRUE(HelpPageFor(kProductCenterHelpContext).toLocalFile().endsWith("product_control_center.html"));
   SetHelpFile(QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProductCenterTest, CalculatedBalancesOfTheProductTables) {
+  AddRow(KLDS, "STOCK", {{"ClientID", 9}, {"DependentID", 0}, {"SequenceNo", 1}, {"CurrentPrice", 2.0}});
+  AddRow(KLDS, "SDEPOSIT", {{"ClientID", 9}, {"DependentID", 0}, {"SequenceNo", 1}, {"Shares", 4.0},
+                            {"DepositDate", QDate(2021, 1, 1)}});
+  AddRow(KLDS, "VLIFE", {{"ClientID", 9}, {"DependentID", 0}, {"SequenceNo", 1}, {"Number", "VL"}});
+  AddRow(KLDS, "VLIFETX", {{"Number", "VL"}, {"TxDate", QDate(2021, 1, 1)}, {"Amount", 90.0}, {"Units", 3.0}});
+  AddRow(KLDS, "VLIFESA", {{"Number", "VL"}, {"CUSIP", "X"}, {"CurrentValue", 80.0}, {"UnitBalance", 2.5}});
+  openOn(9, 0);
+  fmProductE1->SelectProduct(1, pkStock);
+  EXPECT_DOUBLE_EQ(fmProductE1->DBstock.FieldByName("TotalShares")->AsFloat(), 4.0);
+  EXPECT_DOUBLE_EQ(fmProductE1->DBstock.FieldByName("Balance")->AsFloat(), 8.0);
+  fmProductE1->SelectProduct(1, pkVLife);
+  EXPECT_DOUBLE_EQ(fmProductE1->DBvlife.FieldByName("Balance")->AsFloat(), 90.0);
+  EXPECT_DOUBLE_EQ(fmProductE1->DBvlife.FieldByName("UnitBalance")->AsFloat(), 3.0);
+  EXPECT_DOUBLE_EQ(fmProductE1->DBvlife.FieldByName("SABalance")->AsFloat(), 80.0);
+  EXPECT_DOUBLE_EQ(fmProductE1->DBvlife.FieldByName("SAUnitBalance")->AsFloat(), 2.5);
+}
+
+TEST_F(ProductCenterTest, BalloonOnLeftButtonOnly) {
+  AddRow(KLDS, "AGENTAPP", {{"ClientID", 9}, {"DependentID", 0}, {"SequenceNo", 1}, {"Status", "A"},
+                            {"Bene1", "Kid"}});
+  openOn(9, 0);
+  EXPECT_EQ(fmProductE1->ProductHintText(), "Active\rBeneficiary 1: Kid");
+  QWidget* vp = fmProductE1->ProductGrid->viewport();
+  auto press = [vp](QEvent::Type type, Qt::MouseButton b) {
+    QMouseEvent e(type, QPointF(5, 5), vp->mapToGlobal(QPointF(5, 5)), b, b, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+  };
+  press(QEvent::MouseButtonPress, Qt::RightButton);
+  EXPECT_EQ(fmProductE1->ProductGrid->toolTip(), "Click And Hold For More Info");
+  press(QEvent::MouseButtonRelease, Qt::RightButton);
+  press(QEvent::MouseButtonPress, Qt::LeftButton);
+  EXPECT_EQ(fmProductE1->ProductGrid->toolTip(), "");
+  press(QEvent::MouseButtonRelease, Qt::LeftButton);
+  EXPECT_EQ(fmProductE1->ProductGrid->toolTip(), "Click And Hold For More Info");
+}
+
+TEST_F(ProductCenterTest, ClientWindowProductsCommandOpensTheCentreOnItsClient) {
+  ASSERT_TRUE(HasClientWindowCommand("ProductControlCenter1"));
+  AddRow(KLDS, "CLIENT", {{"ClientID", 7}, {"DependentID", 0}, {"LastName", "Zimmer"}, {"FirstName", "Zoe"}});
+  AddRow(KLDS, "POLICY", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"Number", "Z-1"}});
+  data.make({"CLIENTID", "CNOTE", "TAGS", "COMAGENT", "ZIPCODE", "ACTIVITY"});
+  RegisterClientCommands(*main);
+  GotoContact(7, 0);
+  settle();
+  ASSERT_NE(fmClient, nullptr);
+  QAction* products = fmClient->Action("ProductControlCenter1");
+  ASSERT_NE(products, nullptr);
+  products->trigger();
+  settle();
+  ASSERT_NE(fmProductE1, nullptr);
+  EXPECT_EQ(fmProductE1->CurrentClientID, 7);
+  EXPECT_EQ(fmProductE1->CurrentDependentID, 0);
+  EXPECT_EQ(current("Number"), "Z-1");
+  EXPECT_FALSE(main->Products1->isEnabled());
 }
 
 }  // namespace
