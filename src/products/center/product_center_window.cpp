@@ -49,6 +49,12 @@ QString dateText(const TField* f) {
   return FormatDateTime(QStringLiteral("mm/dd/yyyy"), f->AsDate());
 }
 
+template <class M>
+typename M::mapped_type lookupOr(const M& map, const typename M::key_type& key) {
+  auto it = map.find(key);
+  return it == map.end() ? typename M::mapped_type() : it->second;
+}
+
 // The loaders' order: funds, variable annuities, variable life, annuities,
 // policies, other assets, agent appointments.
 const int kLoadOrder[] = {pkStock, pkVAnnuity, pkVLife, pkAnnuity, pkPolicy, pkOtherAsset, pkAgentApp};
@@ -720,7 +726,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
   set("UnitPrice", QString());
   switch (kind) {
     case pkStock: {
-      const TStockTotals tot = StockTotals(id, dep, seq);
+      const TStockTotals tot = totals_ ? lookupOr(totals_->stock, int(seq)) : StockTotals(id, dep, seq);
       const double price = num("CurrentPrice");
       set("SDate", dateText(t.FieldByName(QStringLiteral("TxDate"))));
       set("Company", str("Company"));
@@ -741,8 +747,12 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
     }
     case pkVAnnuity:
     case pkVLife: {
-      const TTxTotals tx = kind == pkVAnnuity ? VannTxTotals(number) : VlifeTxTotals(number);
-      const TSubAccountTotals sa = kind == pkVAnnuity ? VannSubAccountTotals(number) : VlifeSubAccountTotals(number);
+      const bool va = kind == pkVAnnuity;
+      const QString key = number.toUpper();
+      const TTxTotals tx = totals_ ? lookupOr(va ? totals_->vannTx : totals_->vlifeTx, key)
+                                   : (va ? VannTxTotals(number) : VlifeTxTotals(number));
+      const TSubAccountTotals sa = totals_ ? lookupOr(va ? totals_->vannSa : totals_->vlifeSa, key)
+                                           : (va ? VannSubAccountTotals(number) : VlifeSubAccountTotals(number));
       set("SDate", dateText(t.FieldByName(QLatin1String(kind == pkVAnnuity ? "AcctOpen" : "IssueDate"))));
       set("Company", str("Company"));
       set("ProductType", str("ProductType"));
@@ -762,7 +772,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
       set("ProductType", str("ProductType"));
       set("TotalUnits", FormatFloat(F5, rate));
       set("UnitPrice", FormatFloat(F5, rate));
-      set("ICBalance", FormatFloat(F3, AnnuityDepositTotal(id, dep, seq)));
+      set("ICBalance", FormatFloat(F3, totals_ ? lookupOr(totals_->annuity, int(seq)) : AnnuityDepositTotal(id, dep, seq)));
       set("CurrentValue", num("CurrentValue"));
       set("AsOf", str("AsOf"));
       set("IRAType", IRATypeText(str("IRAType")));
@@ -798,11 +808,73 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
   MTProduct.Post();
 }
 
+void TfmProductE1::readPersonTotals(int kind, TPersonTotals& out) {
+  auto open = [this](TQuery& q, const QStringList& sql) {
+    q.setDatabaseName(KLDS);
+    q.SQL() << sql;
+    q.ParamByName(QStringLiteral("cid"))->setAsInteger(CurrentClientID);
+    q.ParamByName(QStringLiteral("dep"))->setAsInteger(CurrentDependentID);
+    q.Open();
+  };
+  if (kind == pkStock) {
+    // A declared distribution counts only when it was reinvested.
+    TQuery q;
+    open(q, {QStringLiteral("SELECT SequenceNo, SUM(Shares) AS S, SUM(InitialContribution) AS I FROM SDEPOSIT"),
+             QStringLiteral("WHERE ClientID = :cid AND DependentID = :dep"),
+             QStringLiteral("AND (Declared IS NULL OR Declared = 0 OR RID = 1 OR RICG = 1)"),
+             QStringLiteral("GROUP BY SequenceNo")});
+    for (q.First(); !q.Eof(); q.Next())
+      out.stock[q.Fields(0)->AsInteger()] = {q.Fields(1)->AsFloat(), q.Fields(2)->AsFloat()};
+  }
+  if (kind == pkAnnuity) {
+    TQuery q;
+    open(q, {QStringLiteral("SELECT SequenceNo, SUM(Amount) AS A FROM ADEPOSIT"),
+             QStringLiteral("WHERE ClientID = :cid AND DependentID = :dep GROUP BY SequenceNo")});
+    for (q.First(); !q.Eof(); q.Next()) out.annuity[q.Fields(0)->AsInteger()] = q.Fields(1)->AsFloat();
+  }
+  // Transactions and sub-accounts hang on the contract's number.
+  const struct {
+    int kind;
+    const char* master;
+    const char* tx;
+    const char* sa;
+    std::map<QString, TTxTotals>* txOut;
+    std::map<QString, TSubAccountTotals>* saOut;
+  } contracts[] = {{pkVAnnuity, "VANN", "VANNTX", "VANNSA", &out.vannTx, &out.vannSa},
+                   {pkVLife, "VLIFE", "VLIFETX", "VLIFESA", &out.vlifeTx, &out.vlifeSa}};
+  for (const auto& c : contracts) {
+    if (c.kind != kind) continue;
+    const QString in = QStringLiteral("WHERE Number COLLATE NOCASE IN (SELECT Number FROM \":dbKLDS:%1\" "
+                                      "WHERE ClientID = :cid AND DependentID = :dep)")
+                           .arg(QLatin1String(c.master));
+    TQuery tx;
+    open(tx, {QStringLiteral("SELECT UPPER(Number) AS N, SUM(Units) AS U, SUM(Amount) AS A FROM %1").arg(QLatin1String(c.tx)),
+              in, QStringLiteral("GROUP BY Number COLLATE NOCASE")});
+    for (tx.First(); !tx.Eof(); tx.Next())
+      (*c.txOut)[tx.Fields(0)->AsString()] = {tx.Fields(1)->AsFloat(), tx.Fields(2)->AsFloat()};
+    TQuery sa;
+    open(sa, {QStringLiteral("SELECT UPPER(Number) AS N, SUM(CurrentValue) AS V, SUM(UnitBalance) AS U, MAX(AsOf) AS L "
+                             "FROM %1").arg(QLatin1String(c.sa)),
+              in, QStringLiteral("GROUP BY Number COLLATE NOCASE")});
+    for (sa.First(); !sa.Eof(); sa.Next()) {
+      TSubAccountTotals t;
+      t.value = sa.Fields(1)->AsFloat();
+      t.units = sa.Fields(2)->AsFloat();
+      t.latest = QDate::fromString(sa.Fields(3)->AsString().left(10), Qt::ISODate);
+      (*c.saOut)[sa.Fields(0)->AsString()] = t;
+    }
+  }
+}
+
 void TfmProductE1::loadKind(int kind) {
   TTable& t = *ProductTable(kind);
   t.CancelRange();
   t.SetRange({CurrentClientID, int(CurrentDependentID)}, {CurrentClientID, int(CurrentDependentID)});
-  for (t.First(); !t.Eof(); t.Next()) appendRow(kind, t);
+  t.First();
+  if (t.Eof()) return;
+  // The detail totals of all the person's products of this kind at once.
+  if (totals_) readPersonTotals(kind, *totals_);
+  for (; !t.Eof(); t.Next()) appendRow(kind, t);
 }
 
 void TfmProductE1::BuildProductList() {
@@ -818,7 +890,18 @@ void TfmProductE1::BuildProductList() {
     }
   } guard{this};
   MTProduct.EmptyTable();
-  for (int kind : kLoadOrder) loadKind(kind);
+  TPersonTotals totals;
+  totals_ = &totals;
+  try {
+    MTProduct.StartBatch();
+    for (int kind : kLoadOrder) loadKind(kind);
+    MTProduct.CommitBatch();
+  } catch (...) {
+    totals_ = nullptr;
+    if (MTProduct.InBatch()) MTProduct.RollbackBatch();
+    throw;
+  }
+  totals_ = nullptr;
   MTProduct.First();
   building_ = false;
   DSmtproductDataChange();

@@ -13,8 +13,10 @@
 // Other windows open it with ShowProductCenter and read its tables directly.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
+#include <map>
 
 #include "clients/contact_key.h"
 #include "platform/db/data_source.h"
@@ -179,6 +181,17 @@ class TfmProductE1 : public TForm {
   TSubAccountTotals saTotals(TTable& t, const QString& number);
   void showDbError(const std::exception& e);
   bool listEmpty() const;
+
+  // The detail totals of every product of the current person, read with
+  // one grouped query per detail table while the list is built.
+  struct TPersonTotals {
+    std::map<int, TStockTotals> stock;
+    std::map<int, double> annuity;
+    std::map<QString, TTxTotals> vannTx, vlifeTx;
+    std::map<QString, TSubAccountTotals> vannSa, vlifeSa;
+  };
+  void readPersonTotals(int kind, TPersonTotals& out);
+  TPersonTotals* totals_ = nullptr;
 
   QString productHintText_;
   int reportRowCount_ = 0;
