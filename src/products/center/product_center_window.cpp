@@ -315,25 +315,10 @@ void TfmProductE1::buildControls() {
     connect(a, &QAction::triggered, this, std::move(f));
     return a;
   };
-  gridItem("ChangeFont1", "Change &Font", [this] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, ProductGrid->font(), this);
-    if (ok) ProductGrid->setFont(f);
-  });
-  gridItem("ChangeBackgroundColor1", "Change &Background Color", [this] {
-    const QColor c = QColorDialog::getColor(ProductGrid->palette().color(QPalette::Base), this);
-    if (!c.isValid()) return;
-    QPalette p = ProductGrid->palette();
-    p.setColor(QPalette::Base, c);
-    ProductGrid->setPalette(p);
-  });
-  gridItem("ChangeTitleFont1", "Change &Title Font", [this] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, ProductGrid->horizontalHeader()->font(), this);
-    if (!ok) return;
+  addLookItems(PopupMenuProductGrid, ProductGrid, [this](const QFont& f) {
     ProductGrid->horizontalHeader()->setFont(f);
     StatusBar1->setFont(f);
-  });
+  }, [this] { return ProductGrid->horizontalHeader()->font(); });
   gridItem("SetFixedColumns1", "&Set Fixed Columns", [this] { SetFixedColumns1Click(); });
   MoveDeposits1 = gridItem("MoveDeposits1", "&Move Deposits", [this] { MoveDeposits1Click(); });
   ProductGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -342,6 +327,23 @@ void TfmProductE1::buildControls() {
   });
   connect(PopupMenuProductGrid, &QMenu::aboutToShow, this, [this] {
     MoveDeposits1->setVisible(!listEmpty() && MTProduct.FieldByName(QStringLiteral("Typ"))->AsInteger() == pkStock);
+  });
+
+  auto* clientMenu = new QMenu(this);
+  clientMenu->setObjectName(QStringLiteral("PopupMenuClientList"));
+  addLookItems(clientMenu, ClientList, [this](const QFont& f) { ClientList->horizontalHeader()->setFont(f); },
+               [this] { return ClientList->horizontalHeader()->font(); });
+  ClientList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ClientList, &QWidget::customContextMenuRequested, this, [this, clientMenu](const QPoint& p) {
+    clientMenu->popup(ClientList->viewport()->mapToGlobal(p));
+  });
+  auto* relationsMenu = new QMenu(this);
+  relationsMenu->setObjectName(QStringLiteral("PopupMenuRelations"));
+  addLookItems(relationsMenu, DependentList, [this](const QFont& f) { RelationsLabel->setFont(f); },
+               [this] { return RelationsLabel->font(); });
+  DependentList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DependentList, &QWidget::customContextMenuRequested, this, [this, relationsMenu](const QPoint& p) {
+    relationsMenu->popup(DependentList->viewport()->mapToGlobal(p));
   });
 
   // Data.
@@ -399,14 +401,71 @@ void TfmProductE1::buildControls() {
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductE1Window"));
   FormStorage1->OnRestorePlacement = [this] {
+    restoreLook();
     ProductGrid->RestoreLayout(*FormStorage1, QStringLiteral("ProductGrid"));
     ClientList->RestoreLayout(*FormStorage1, QStringLiteral("ClientList"));
   };
   FormStorage1->OnSavePlacement = [this] {
+    saveLook();
     ProductGrid->SaveLayout(*FormStorage1, QStringLiteral("ProductGrid"));
     ClientList->SaveLayout(*FormStorage1, QStringLiteral("ClientList"));
   };
   resize(900, 600);
+}
+
+void TfmProductE1::addLookItems(QMenu* menu, QWidget* body, std::function<void(const QFont&)> setTitleFont,
+                                std::function<QFont()> titleFont) {
+  QAction* font = menu->addAction(QStringLiteral("Change &Font"));
+  font->setObjectName(menu->objectName() + QStringLiteral("_Font"));
+  connect(font, &QAction::triggered, this, [this, body] {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, body->font(), this);
+    if (ok) body->setFont(f);
+  });
+  QAction* color = menu->addAction(QStringLiteral("Change &Background Color"));
+  color->setObjectName(menu->objectName() + QStringLiteral("_Color"));
+  connect(color, &QAction::triggered, this, [this, body] {
+    const QColor c = QColorDialog::getColor(body->palette().color(QPalette::Base), this);
+    if (!c.isValid()) return;
+    QPalette p = body->palette();
+    p.setColor(QPalette::Base, c);
+    body->setPalette(p);
+  });
+  QAction* title = menu->addAction(QStringLiteral("Change &Title Font"));
+  title->setObjectName(menu->objectName() + QStringLiteral("_TitleFont"));
+  connect(title, &QAction::triggered, this, [this, setTitleFont, titleFont] {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, titleFont(), this);
+    if (ok) setTitleFont(f);
+  });
+}
+
+void TfmProductE1::restoreLook() {
+  TFormStorage& st = *FormStorage1;
+  auto color = [&st](QWidget* w, const char* name) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, st.ReadColor(QLatin1String(name), p.color(QPalette::Base)));
+    w->setPalette(p);
+  };
+  StatusBar1->setFont(st.ReadFont(QStringLiteral("StatusBarFont"), StatusBar1->font()));
+  ProductGrid->setFont(st.ReadFont(QStringLiteral("ProductGridFont"), ProductGrid->font()));
+  ProductGrid->horizontalHeader()->setFont(
+      st.ReadFont(QStringLiteral("ProductGridTitleFont"), ProductGrid->horizontalHeader()->font()));
+  DependentList->setFont(st.ReadFont(QStringLiteral("RelationsFont"), DependentList->font()));
+  RelationsLabel->setFont(st.ReadFont(QStringLiteral("RelationsLabelFont"), RelationsLabel->font()));
+  color(ProductGrid, "ProductGridColor");
+  color(DependentList, "RelationsColor");
+}
+
+void TfmProductE1::saveLook() {
+  TFormStorage& st = *FormStorage1;
+  st.WriteFont(QStringLiteral("StatusBarFont"), StatusBar1->font());
+  st.WriteFont(QStringLiteral("ProductGridFont"), ProductGrid->font());
+  st.WriteFont(QStringLiteral("ProductGridTitleFont"), ProductGrid->horizontalHeader()->font());
+  st.WriteFont(QStringLiteral("RelationsFont"), DependentList->font());
+  st.WriteFont(QStringLiteral("RelationsLabelFont"), RelationsLabel->font());
+  st.WriteColor(QStringLiteral("ProductGridColor"), ProductGrid->palette().color(QPalette::Base));
+  st.WriteColor(QStringLiteral("RelationsColor"), DependentList->palette().color(QPalette::Base));
 }
 
 void TfmProductE1::TopBarResize() {

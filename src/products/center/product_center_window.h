@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "clients/contact_key.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/form.h"
 #include "products/center/product_cascade.h"
 
+class QFont;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -172,6 +174,13 @@ class TfmProductE1 : public TForm {
 
  private:
   void buildControls();
+  // "Change &Font", "Change &Background Color", "Change &Title Font" for a
+  // list and its titles.
+  void addLookItems(QMenu* menu, QWidget* body, std::function<void(const QFont&)> setTitleFont,
+                    std::function<QFont()> titleFont);
+  // Fonts and colours kept in the window's registry section.
+  void restoreLook();
+  void saveLook();
   void openTables();
   void closeTables();
   void appendRow(int kind, TTable& t);

@@ -680,3 +680,22 @@ TEST_F(ProductCenterTest, ClientWindowProductsCommandOpensTheCentreOnItsClient) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProductCenterTest, ListLookAndFixedColumnsAreKeptBetweenOpenings) {
+  openOn(9, 0);
+  QFont f("Arial");
+  f.setPixelSize(17);
+  fmProductE1->ProductGrid->setFont(f);
+  dialogs.type("7");
+  fmProductE1->SetFixedColumns1Click();
+  EXPECT_EQ(dialogs.last(), "Value out of range.");
+  EXPECT_EQ(dialogs.prompts, QStringList{"Set Fixed Columns|Enter 0-4:"});
+  fmProductE1->Close();
+  settle();
+  openOn(9, 0);
+  EXPECT_EQ(fmProductE1->ProductGrid->font().pixelSize(), 17);
+}
+
+}  // namespace
