@@ -64,7 +64,19 @@ std::map<int, TProductEditorFactory>& editorFactories() {
   return f;
 }
 
+TProductCenterCommand& trackingOpener() {
+  static TProductCenterCommand f;
+  return f;
+}
+TProductCenterCommand& receiptsOpener() {
+  static TProductCenterCommand f;
+  return f;
+}
+
 }  // namespace
+
+void SetProductTrackingOpener(TProductCenterCommand opener) { trackingOpener() = std::move(opener); }
+void SetProductReceiptsOpener(TProductCenterCommand opener) { receiptsOpener() = std::move(opener); }
 
 // ------------------------------------------------------------------ editor registry
 
@@ -207,11 +219,16 @@ void TfmProductE1::buildControls() {
   // A kind whose editor is not part of the program cannot be created.
   connect(PopupMenuNew, &QMenu::aboutToShow, this, [this] {
     for (QAction* a : PopupMenuNew->actions())
-      if (a->data().isValid()) a->setEnabled(HasProductEditor(a->data().toInt()));
+      if (a->data().isValid())
+        a->setEnabled(HasProductEditor(a->data().toInt()));
+      else
+        a->setEnabled(bool(receiptsOpener()));
   });
   QAction* crd = PopupMenuNew->addAction(QStringLiteral("Check Receipt/Disbursement"));
   crd->setObjectName(QStringLiteral("CheckReceipt1"));
-  crd->setEnabled(false);  // the receipts list is not part of this window
+  connect(crd, &QAction::triggered, this, [this] {
+    if (receiptsOpener()) receiptsOpener()(*this);
+  });
   NewEBtn->setMenu(PopupMenuNew);
 
   PopupMenuFind = new QMenu(this);
@@ -229,7 +246,11 @@ void TfmProductE1::buildControls() {
   connect(MoveBtn, &QPushButton::clicked, this, [this] { MoveBtnClick(); });
   connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
   connect(TrackingBtn, &QPushButton::clicked, this, [this] { TrackingBtnClick(); });
-  CRDBtn->setEnabled(false);  // receipts of one product: not part of this window
+  TrackingBtn->setEnabled(bool(trackingOpener()));
+  CRDBtn->setEnabled(bool(receiptsOpener()));
+  connect(CRDBtn, &QPushButton::clicked, this, [this] {
+    if (receiptsOpener()) receiptsOpener()(*this);
+  });
   connect(HelpBtn, &QPushButton::clicked, this, [this] {
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     keyPressEvent(&f1);
@@ -1197,7 +1218,7 @@ void TfmProductE1::TrackingBtnClick() {
     MessageDlg(QString::fromLatin1(kEmptyProductList), mtError, mbOK);
     return;
   }
-  // The tracking window registers itself as a client-window-style hook.
+  if (trackingOpener()) trackingOpener()(*this);
 }
 
 void TfmProductE1::SetFixedColumns1Click() {

@@ -65,6 +65,14 @@ TfmProductE1* ShowProductCenter(const TProductCenterRequest& request);
 class TfmMain;
 void RegisterProductCenterCommands(TfmMain& main);
 
+// Windows built elsewhere that the centre opens on its selected product: the
+// product tracking window (Track) and the product's check receipts and
+// disbursements (Checks, and New > Check Receipt/Disbursement). Without one
+// its button stays disabled.
+using TProductCenterCommand = std::function<void(TfmProductE1& centre)>;
+void SetProductTrackingOpener(TProductCenterCommand opener);
+void SetProductReceiptsOpener(TProductCenterCommand opener);
+
 class TfmProductE1 : public TForm {
   Q_OBJECT
 

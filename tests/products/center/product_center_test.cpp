@@ -699,3 +699,21 @@ TEST_F(ProductCenterTest, ListLookAndFixedColumnsAreKeptBetweenOpenings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProductCenterTest, TrackOpensTheTrackingWindowOnTheSelectedProduct) {
+  AddRow(KLDS, "POLICY", {{"ClientID", 9}, {"DependentID", 0}, {"SequenceNo", 3}, {"Number", "T-3"}});
+  QString seen;
+  SetProductTrackingOpener([&seen](TfmProductE1& c) {
+    seen = c.MTProduct.FieldByName("Number")->AsString() + "/" + c.MTProduct.FieldByName("Typ")->AsString();
+  });
+  openOn(9, 0);
+  EXPECT_TRUE(fmProductE1->TrackingBtn->isEnabled());
+  EXPECT_FALSE(fmProductE1->CRDBtn->isEnabled());
+  fmProductE1->TrackingBtn->click();
+  EXPECT_EQ(seen, "T-3/1");
+  SetProductTrackingOpener({});
+}
+
+}  // namespace
