@@ -888,7 +888,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
   MTProduct.Post();
 }
 
-void TfmProductE1::readPersonTotals(int kind, TPersonTotals& out) {
+void TfmProductE1::readPersonTotals(int kind, const QStringList& numbers, TPersonTotals& out) {
   auto open = [this](TQuery& q, const QStringList& sql) {
     q.setDatabaseName(KLDS);
     q.SQL() << sql;
@@ -915,18 +915,24 @@ void TfmProductE1::readPersonTotals(int kind, TPersonTotals& out) {
   // Transactions and sub-accounts hang on the contract's number.
   const struct {
     int kind;
-    const char* master;
     const char* tx;
     const char* sa;
     std::map<QString, TTxTotals>* txOut;
     std::map<QString, TSubAccountTotals>* saOut;
-  } contracts[] = {{pkVAnnuity, "VANN", "VANNTX", "VANNSA", &out.vannTx, &out.vannSa},
-                   {pkVLife, "VLIFE", "VLIFETX", "VLIFESA", &out.vlifeTx, &out.vlifeSa}};
+  } contracts[] = {{pkVAnnuity, "VANNTX", "VANNSA", &out.vannTx, &out.vannSa},
+                   {pkVLife, "VLIFETX", "VLIFESA", &out.vlifeTx, &out.vlifeSa}};
   for (const auto& c : contracts) {
     if (c.kind != kind) continue;
-    const QString in = QStringLiteral("WHERE Number COLLATE NOCASE IN (SELECT Number FROM \":dbKLDS:%1\" "
-                                      "WHERE ClientID = :cid AND DependentID = :dep)")
-                           .arg(QLatin1String(c.master));
+    if (numbers.isEmpty()) continue;
+    QStringList names;
+    for (int i = 0; i < numbers.size(); ++i) names << QStringLiteral(":n%1").arg(i);
+    const QString in = QStringLiteral("WHERE Number COLLATE NOCASE IN (%1)").arg(names.join(QLatin1Char(',')));
+    auto open = [&numbers](TQuery& q, const QStringList& sql) {
+      q.setDatabaseName(KLDS);
+      q.SQL() << sql;
+      for (int i = 0; i < numbers.size(); ++i) q.ParamByName(QStringLiteral("n%1").arg(i))->setAsString(numbers[i]);
+      q.Open();
+    };
     TQuery tx;
     open(tx, {QStringLiteral("SELECT UPPER(Number) AS N, SUM(Units) AS U, SUM(Amount) AS A FROM %1").arg(QLatin1String(c.tx)),
               in, QStringLiteral("GROUP BY Number COLLATE NOCASE")});
@@ -953,7 +959,16 @@ void TfmProductE1::loadKind(int kind) {
   t.First();
   if (t.Eof()) return;
   // The detail totals of all the person's products of this kind at once.
-  if (totals_) readPersonTotals(kind, *totals_);
+  if (totals_) {
+    QStringList numbers;  // the contracts whose transactions and sub-accounts count
+    if (kind == pkVAnnuity || kind == pkVLife) {
+      TField* number = t.FieldByName(QStringLiteral("Number"));
+      for (; !t.Eof(); t.Next())
+        if (!number->AsString().isEmpty()) numbers << number->AsString();
+      t.First();
+    }
+    readPersonTotals(kind, numbers, *totals_);
+  }
   for (; !t.Eof(); t.Next()) appendRow(kind, t);
 }
 

@@ -207,7 +207,7 @@ class TfmProductE1 : public TForm {
     std::map<QString, TTxTotals> vannTx, vlifeTx;
     std::map<QString, TSubAccountTotals> vannSa, vlifeSa;
   };
-  void readPersonTotals(int kind, TPersonTotals& out);
+  void readPersonTotals(int kind, const QStringList& numbers, TPersonTotals& out);
   TPersonTotals* totals_ = nullptr;
 
   QString productHintText_;
