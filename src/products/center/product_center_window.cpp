@@ -251,10 +251,7 @@ void TfmProductE1::buildControls() {
   connect(CRDBtn, &QPushButton::clicked, this, [this] {
     if (receiptsOpener()) receiptsOpener()(*this);
   });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] {
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    keyPressEvent(&f1);
-  });
+  connect(HelpBtn, &QPushButton::clicked, this, [] { InvokeHelp(kProductCenterHelpContext); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
   auto* split = new QSplitter(Qt::Vertical, this);

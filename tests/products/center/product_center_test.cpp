@@ -514,6 +514,9 @@ TEST_F(ProductCenterTest, FindByAccountNumberLandsOnTheProduct) {
   EXPECT_EQ(fmProductE1->CurrentDependentID, 1);
   EXPECT_EQ(current("Number"), "LOAN-7");
   EXPECT_EQ(current("LMLabel"), "AL");
+  EXPECT_EQ(fmProductE1->StatusName->text(), "Zimmer, Al");
+  EXPECT_EQ(fmProductE1->StatusID->text(), "7-1-2");
+  EXPECT_EQ(fmProductE1->DBlclient.IndexName(), "BySearchName");
   EXPECT_EQ(fmProductE1->DBoasset.IndexName(), "");
   // Cancel reloads the current person and selects nothing new.
   script.answer(mrCancel);
@@ -612,10 +615,17 @@ TEST_F(ProductCenterTest, PrintedListRendersToPdf) {
   EXPECT_GE(text.count("Account#"), 2) << "headings repeat on every page";
 }
 
-TEST_F(ProductCenterTest, F1ShowsTheHelpPage) {
+TEST_F(ProductCenterTest, F1AndHelpShowTheHelpPage) {
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   EXPECT_TRUE(HelpPageFor(kProductCenterHelpContext).toLocalFile().endsWith("product_control_center.html"));
   SetHelpFile(QString());
+  int shown = 0;
+  setHelpHandler([&shown](int context) { shown = context; });
+  openOn(9, 0);
+  fmProductE1->HelpBtn->click();
+  EXPECT_EQ(shown, kProductCenterHelpContext);
+  EXPECT_EQ(fmProductE1->HelpContext, kProductCenterHelpContext);
+  setHelpHandler({});
 }
 
 }  // namespace
