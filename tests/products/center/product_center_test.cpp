@@ -727,3 +727,21 @@ TEST_F(ProductCenterTest, TrackOpensTheTrackingWindowOnTheSelectedProduct) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CascadeTest, AKeyRowThatCannotBeWrittenOpensNoEditor) {
+  failOn("POLICY", "INSERT");
+  openOn(9, 0);
+  TModalScript script;
+  for (QAction* a : fmProductE1->PopupMenuNew->actions())
+    if (a->data().toInt() == pkPolicy) a->trigger();
+  settle();
+  EXPECT_TRUE(script.shown().isEmpty());
+  ASSERT_FALSE(dialogs.messages().empty());
+  EXPECT_EQ(dialogs.messages().back().type, mtError);
+  EXPECT_EQ(rowCount(KLDS, "POLICY"), 0);
+  EXPECT_EQ(fmProductE1->DBpolicy.State(), dsBrowse);
+}
+
+}  // namespace
