@@ -886,28 +886,28 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
 }
 
 void TfmProductE1::readPersonTotals(int kind, const QStringList& numbers, TPersonTotals& out) {
-  auto open = [this](TQuery& q, const QStringList& sql) {
-    q.setDatabaseName(KLDS);
-    q.SQL() << sql;
-    q.ParamByName(QStringLiteral("cid"))->setAsInteger(CurrentClientID);
-    q.ParamByName(QStringLiteral("dep"))->setAsInteger(CurrentDependentID);
-    q.Open();
-  };
+  // Deposits: one scan over the person's rows of the open deposit table.
   if (kind == pkStock) {
-    // A declared distribution counts only when it was reinvested.
-    TQuery q;
-    open(q, {QStringLiteral("SELECT SequenceNo, SUM(Shares) AS S, SUM(InitialContribution) AS I FROM SDEPOSIT"),
-             QStringLiteral("WHERE ClientID = :cid AND DependentID = :dep"),
-             QStringLiteral("AND (Declared IS NULL OR Declared = 0 OR RID = 1 OR RICG = 1)"),
-             QStringLiteral("GROUP BY SequenceNo")});
-    for (q.First(); !q.Eof(); q.Next())
-      out.stock[q.Fields(0)->AsInteger()] = {q.Fields(1)->AsFloat(), q.Fields(2)->AsFloat()};
+    DBsdeposit.SetRange({CurrentClientID, int(CurrentDependentID)}, {CurrentClientID, int(CurrentDependentID)});
+    TField* seq = DBsdeposit.FieldByName(QStringLiteral("SequenceNo"));
+    TField* shares = DBsdeposit.FieldByName(QStringLiteral("Shares"));
+    TField* invested = DBsdeposit.FieldByName(QStringLiteral("InitialContribution"));
+    TField* declared = DBsdeposit.FieldByName(QStringLiteral("Declared"));
+    TField* rid = DBsdeposit.FieldByName(QStringLiteral("RID"));
+    TField* ricg = DBsdeposit.FieldByName(QStringLiteral("RICG"));
+    for (DBsdeposit.First(); !DBsdeposit.Eof(); DBsdeposit.Next()) {
+      // A declared distribution counts only when it was reinvested.
+      if (declared->AsBoolean() && !rid->AsBoolean() && !ricg->AsBoolean()) continue;
+      TStockTotals& t = out.stock[seq->AsInteger()];
+      t.shares += shares->AsFloat();
+      t.invested += invested->AsFloat();
+    }
   }
   if (kind == pkAnnuity) {
-    TQuery q;
-    open(q, {QStringLiteral("SELECT SequenceNo, SUM(Amount) AS A FROM ADEPOSIT"),
-             QStringLiteral("WHERE ClientID = :cid AND DependentID = :dep GROUP BY SequenceNo")});
-    for (q.First(); !q.Eof(); q.Next()) out.annuity[q.Fields(0)->AsInteger()] = q.Fields(1)->AsFloat();
+    DBadeposit.SetRange({CurrentClientID, int(CurrentDependentID)}, {CurrentClientID, int(CurrentDependentID)});
+    TField* seq = DBadeposit.FieldByName(QStringLiteral("SequenceNo"));
+    TField* amount = DBadeposit.FieldByName(QStringLiteral("Amount"));
+    for (DBadeposit.First(); !DBadeposit.Eof(); DBadeposit.Next()) out.annuity[seq->AsInteger()] += amount->AsFloat();
   }
   // Transactions and sub-accounts hang on the contract's number.
   const struct {
