@@ -138,7 +138,6 @@ TfmProductE1* ShowProductCenter(const TProductCenterRequest& request) {
 }
 
 void RegisterProductCenterCommands(TfmMain& main) {
-  (void)main;
   // The frame runs the rights check before the handler.
   main.SetCommand(QStringLiteral("Products1"), [](int) {
     TProductCenterRequest r;
