@@ -3,12 +3,16 @@
 #include <QToolButton>
 
 #include "core/main/main_window.h"
+#include "products/center/product_center_window.h"
 #include "products/directories/agent_rep_window.h"
 #include "products/directories/broker_window.h"
 #include "products/directories/company_window.h"
 #include "products/directories/cusip_edit_window.h"
 
 void RegisterProductCommands(TfmMain& main) {
+  // File > Products Control Center (Ctrl+R), its tool button and the client
+  // window's Products command.
+  RegisterProductCenterCommands(main);
   main.RegisterChildWindow<TfmCompanyEdit>(QStringLiteral("Companies1"), fmCompanyEdit,
                                            [&main] { return CreateForm<TfmCompanyEdit>(&main); });
   main.RegisterModal(QStringLiteral("AgentsEdit1"), [](QWidget* owner) { return CreateForm<TfmComAgentEdit>(owner); });
