@@ -1,5 +1,7 @@
 #include "backup/windows/backup_status.h"
 
+#include "backup/media/backup_media.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -175,7 +177,10 @@ TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard)
   UBackup.FlatRestore = false;
   UBackup.RestoreMode = RM_All;
   UBackup.RestoreAttributes = true;
-  if (fmBackupMediumFactory) UBackup.MediumFactory = fmBackupMediumFactory;
+  // Tape and FTP archives go through the program's media unless a test
+    // supplies its own.
+    if (fmBackupMediumFactory) UBackup.MediumFactory = fmBackupMediumFactory;
+    else InstallBackupMedia(UBackup);
   BindEvents();
 
   appTitle_ = QApplication::applicationDisplayName();

@@ -29,6 +29,7 @@
 #include "backup/backup_errors.h"
 #include "backup/engine/ubackpro.h"
 #include "backup/windows/backup_paths.h"
+#include "backup/media/backup_media.h"
 #include "backup/windows/backup_status.h"
 #include "backup/windows/file_sets.h"
 #include "core/main/main_window.h"
@@ -828,7 +829,10 @@ bool TfmDataBackup::LoadRestoreCatalog() {
     engine.FTPConnection.Port = port->text().toInt();
     engine.FTPConnection.User = user->text();
     engine.FTPConnection.Password = ftpPassword->text();
+    // Tape and FTP archives go through the program's media unless a test
+    // supplies its own.
     if (fmBackupMediumFactory) engine.MediumFactory = fmBackupMediumFactory;
+    else InstallBackupMedia(engine);
     const int result = engine.Catalog();
     QString comment;
     if (result == 0) engine.RetrieveComment(comment);
