@@ -9,6 +9,7 @@
 #include "platform/db/data_source.h"
 #include "platform/db/database.h"
 #include "platform/db/internal/dataset_p.h"
+#include "platform/db/internal/lock_registry.h"
 #include "platform/db/internal/sql_translate.h"
 #include "platform/db/internal/table_file.h"
 #include "platform/db/internal/values.h"
@@ -510,6 +511,7 @@ void TQuery::ExecSQL() {
   dbi::Stmt& st = *q_->execStmt;
   st.reset();
   bindArgs(*this, st, q_->execTr);
+  dbi::LockedRowCheck lockedRows(*q_->conn, st.get());  // rows other sessions hold are refused
   try {
     while (st.step()) {
     }
@@ -518,6 +520,7 @@ void TQuery::ExecSQL() {
     EngineError(e.ErrorCode(), ContextName(), e.Detail());
   }
   st.reset();
+  lockedRows.finish();
   rowsAffected_ = sqlite3_changes(q_->conn->db());
 }
 

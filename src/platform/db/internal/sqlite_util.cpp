@@ -119,7 +119,13 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, c
   sqlite3_extended_result_codes(c->db_, 1);
   sqlite3_busy_timeout(c->db_, Session.BusyTimeout());
   // Shared folders: classic rollback journal (no WAL), no memory-mapped I/O.
-  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+  // Durability: every commit (each Post outside a batch) is synced to the
+  // disk, journal and table file alike, before it returns. A process killed
+  // after Post returned loses nothing (the data has left it), and neither
+  // does a crash of the machine or file server that holds the folder; stated
+  // here rather than left to how the library was built.
+  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192; PRAGMA synchronous=FULL", nullptr,
+               nullptr, nullptr);
   return c;
 }
 
