@@ -1,7 +1,9 @@
 // Speed of the table layer on a CLIENT-like table of 100,000 rows: opening a
 // grid's first screen, FindNearest on a secondary index, and a full scan
-// through the dataset against the same scan through raw sqlite3 calls. The
-// last line printed is the ratio of the two scans: scan_ratio=<x>.
+// through the dataset against the same scan through raw sqlite3 calls, and
+// single-row posts through the layer against the same inserts through raw
+// sqlite3 calls. The last line printed holds the ratios:
+// scan_ratio=<x> post_ratio=<y>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -198,6 +200,86 @@ double timeOf(qint64 (*fn)()) {
   return double(t.nsecsElapsed());
 }
 
+// A small table for the post figures.
+void makePostTable(const QString& folder, const char* name) {
+  TQuery q;
+  q.setDatabaseName(folder);
+  q.setSQL(QStringLiteral("CREATE TABLE \"%1\" (ID INTEGER, Name CHAR(30), Amount MONEY, Stamp TIMESTAMP, "
+                          "PRIMARY KEY (ID))")
+               .arg(QLatin1String(name)));
+  q.ExecSQL();
+}
+
+// Editing one row and posting it (record lock, re-read, checked write).
+void BM_EditPost(benchmark::State& state) {
+  QTemporaryDir dir;
+  makePostTable(dir.path(), "EDITS");
+  TTable t;
+  t.setDatabaseName(dir.path());
+  t.setTableName(QStringLiteral("EDITS"));
+  t.Open();
+  t.AppendRecord({1, QStringLiteral("Client"), 0.0});
+  TField* amount = t.FieldByName(QStringLiteral("Amount"));
+  double n = 0;
+  for (auto _ : state) {
+    t.Edit();
+    amount->setAsFloat(n += 1);
+    t.Post();
+  }
+}
+BENCHMARK(BM_EditPost)->Unit(benchmark::kMicrosecond);
+
+// Posts: 2,000 single-row inserts, each its own committed transaction,
+// through a TTable (Append/Post, record locks and all) against the same
+// inserts through raw sqlite3 calls on a file of the same layout. Both run
+// with the layer's durability, synchronous=FULL: every commit is on disk
+// before it returns. Alternating blocks, so a busy machine weighs on both.
+double postRatio() {
+  constexpr int kPosts = 2000, kBlock = 500;
+  QTemporaryDir dir;
+  makePostTable(dir.path(), "POSTL");
+  makePostTable(dir.path(), "POSTR");
+  TTable t;
+  t.setDatabaseName(dir.path());
+  t.setTableName(QStringLiteral("POSTL"));
+  t.Open();
+  TField* id = t.FieldByName(QStringLiteral("ID"));
+  TField* name = t.FieldByName(QStringLiteral("Name"));
+  TField* amount = t.FieldByName(QStringLiteral("Amount"));
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((dir.path() + QStringLiteral("/POSTR.DB")).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                  nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO POSTR (ID, Name, Amount) VALUES (?, ?, ?)", -1, &st, nullptr);
+  double layer = 0, raw = 0;
+  QElapsedTimer timer;
+  for (int first = 1; first <= kPosts; first += kBlock) {
+    timer.start();
+    for (int i = first; i < first + kBlock; ++i) {
+      t.Append();
+      id->setAsInteger(i);
+      name->setAsString(QStringLiteral("Client %1").arg(i));
+      amount->setAsFloat(i * 1.25);
+      t.Post();
+    }
+    layer += double(timer.nsecsElapsed());
+    timer.start();
+    for (int i = first; i < first + kBlock; ++i) {
+      const QByteArray n = QStringLiteral("Client %1").arg(i).toUtf8();
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(st, 3, i * 1.25);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    raw += double(timer.nsecsElapsed());
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return layer / raw;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +293,7 @@ int main(int argc, char** argv) {
     layer = std::min(layer, timeOf(scanLayer));
     raw = std::min(raw, timeOf(scanRaw));
   }
-  std::printf("scan_ratio=%.2f\n", layer / raw);
+  const double post = postRatio();
+  std::printf("scan_ratio=%.2f post_ratio=%.2f\n", layer / raw, post);
   return 0;
 }
