@@ -151,7 +151,7 @@ bool LockRegistry::open(const QString& folder) {
       // power failure costs nothing that a heartbeat lapse does not mend, so
       // it is never synced. The rollback journal still keeps it whole when a
       // process dies in the middle of a transaction.
-      c_->exec(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"));
+      c_->exec(QStringLiteral("PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=OFF"));
       {
         Transaction tx(*c_);
         c_->exec(QString::fromLatin1(kSchema));
