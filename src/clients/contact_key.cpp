@@ -1,5 +1,6 @@
 #include "clients/contact_key.h"
 
+#include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
 
@@ -107,7 +108,9 @@ int32_t NextClientID(TTable& clientIdTable) {
       if (clientIdTable.State() == dsEdit || clientIdTable.State() == dsInsert) clientIdTable.Cancel();
       if (e.ErrorCode() != DBIERR_LOCKED && e.ErrorCode() != DBIERR_RECCHANGED && e.ErrorCode() != DBIERR_FILEBUSY)
         throw;
-      QThread::msleep(unsigned(std::min(1 + attempt, 20)));
+      // The holder posts within milliseconds: look again soon, at a
+      // slightly random moment so that waiting workstations take turns.
+      QThread::usleep(unsigned(500 + QRandomGenerator::global()->bounded(2000 + 100 * std::min(attempt, 50))));
     }
   }
 }

@@ -346,7 +346,7 @@ TEST_F(LockTest, ExclusiveUseRefusedWhileAnotherProcessHasTheTableOpen) {
     FAIL() << "pack of a table in use";
   } catch (const EDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), DBIERR_FILEBUSY);
-    EXPECT_TRUE(e.Message().startsWith(kMsgTableBusy)) << e.Message().toStdString();
+    EXPECT_EQ(e.Message(), "Table is busy.\rTable: CLIENT\rUser: carol");
   }
   TTable ex;
   ex.setDatabaseName("dbTEST");

@@ -146,7 +146,7 @@ bool LockRegistry::open(const QString& folder) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       c_ = Connection::open(path, true, QString());
-      sqlite3_busy_timeout(c_->db(), kRegistryBusyMs);
+      c_->setBusyTimeout(kRegistryBusyMs);
       // The registry only describes who is working now: a lost write after a
       // power failure costs nothing that a heartbeat lapse does not mend, so
       // it is never synced. The rollback journal still keeps it whole when a
@@ -370,6 +370,22 @@ void LockRegistry::checkRecordFree(const QString& table, const QString& key) {
     holder = readHolder(s, 0);
   }
   if (alive(holder)) LockConflictError(DBIERR_LOCKED, table, holder.user);
+}
+
+QString LockRegistry::otherUserOf(const QString& table) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return QString();
+  Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
+                                      "WHERE t.tbl = ? AND t.session <> ?")
+                           .arg(QLatin1String(kHolderCols)));
+  StmtUse u(s);
+  s.bind(1, table);
+  s.bind(2, session_);
+  while (s.step()) {
+    Holder h = readHolder(s, 0);
+    if (alive(h)) return h.user;
+  }
+  return QString();
 }
 
 std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QString& table) {

@@ -52,6 +52,9 @@ class LockRegistry {
   void unlockRecord(const QString& table, const QString& key);
   void confirmRecord(const QString& table, const QString& key, qint64 rid);
   void checkRecordFree(const QString& table, const QString& key);
+  // The user of another live session that has the table open (empty when
+  // none): names who keeps a table busy.
+  QString otherUserOf(const QString& table);
   // Rows of a table that other live sessions hold: rowid and user name.
   std::vector<std::pair<qint64, QString>> lockedByOthers(const QString& table);
 

@@ -390,7 +390,11 @@ FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& con
   }
   int fd = tryLock(path, exclusive);
   if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
-  if (fd < 0) EngineError(DBIERR_FILEBUSY, context);
+  if (fd < 0) {
+    // Name who has it when the registry knows.
+    auto reg = LockRegistry::forFolder(QFileInfo(key_).absolutePath(), false);
+    LockConflictError(DBIERR_FILEBUSY, context, reg ? reg->otherUserOf(registryTableName(key_)) : QString());
+  }
   LockEntry e;
   e.fd = fd;
   e.count = 1;
