@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -233,9 +234,11 @@ BENCHMARK(BM_EditPost)->Unit(benchmark::kMicrosecond);
 // through a TTable (Append/Post, record locks and all) against the same
 // inserts through raw sqlite3 calls on a file of the same layout. Both run
 // with the layer's durability, synchronous=FULL: every commit is on disk
-// before it returns. Alternating blocks, so a busy machine weighs on both.
+// before it returns. Twenty alternating blocks of 100; the figure is the
+// median of the blocks' ratios, so a burst of disk load elsewhere on the
+// machine weighs on neither side alone.
 double postRatio() {
-  constexpr int kPosts = 2000, kBlock = 500;
+  constexpr int kPosts = 2000, kBlock = 100;
   QTemporaryDir dir;
   makePostTable(dir.path(), "POSTL");
   makePostTable(dir.path(), "POSTR");
@@ -252,7 +255,7 @@ double postRatio() {
   sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO POSTR (ID, Name, Amount) VALUES (?, ?, ?)", -1, &st, nullptr);
-  double layer = 0, raw = 0;
+  std::vector<double> ratios;
   QElapsedTimer timer;
   for (int first = 1; first <= kPosts; first += kBlock) {
     timer.start();
@@ -263,7 +266,7 @@ double postRatio() {
       amount->setAsFloat(i * 1.25);
       t.Post();
     }
-    layer += double(timer.nsecsElapsed());
+    const double layer = double(timer.nsecsElapsed());
     timer.start();
     for (int i = first; i < first + kBlock; ++i) {
       const QByteArray n = QStringLiteral("Client %1").arg(i).toUtf8();
@@ -273,11 +276,12 @@ double postRatio() {
       sqlite3_step(st);
       sqlite3_reset(st);
     }
-    raw += double(timer.nsecsElapsed());
+    ratios.push_back(layer / double(timer.nsecsElapsed()));
   }
   sqlite3_finalize(st);
   sqlite3_close(db);
-  return layer / raw;
+  std::sort(ratios.begin(), ratios.end());
+  return (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
 }
 
 }  // namespace

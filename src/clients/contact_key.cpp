@@ -104,10 +104,10 @@ int32_t NextClientID(TTable& clientIdTable) {
       clientIdTable.Post();
       clientIdTable.FlushBuffers();
       return next;
-    } catch (const EDBEngineError& e) {
+    } catch (const EDatabaseError& e) {
       if (clientIdTable.State() == dsEdit || clientIdTable.State() == dsInsert) clientIdTable.Cancel();
-      if (e.ErrorCode() != DBIERR_LOCKED && e.ErrorCode() != DBIERR_RECCHANGED && e.ErrorCode() != DBIERR_FILEBUSY)
-        throw;
+      const int code = e.ErrorCode();
+      if (code != DBIERR_LOCKED && code != DBIERR_RECCHANGED && code != DBIERR_FILEBUSY) throw;
       // The holder posts within milliseconds: look again soon, at a
       // slightly random moment so that waiting workstations take turns.
       QThread::usleep(unsigned(500 + QRandomGenerator::global()->bounded(2000 + 100 * std::min(attempt, 50))));
