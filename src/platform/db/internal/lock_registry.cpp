@@ -1,10 +1,10 @@
 #include "platform/db/internal/lock_registry.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -27,13 +27,12 @@ constexpr int kRegistryBusyMs = 10000;
 // A registry nobody in this process uses is closed after this long.
 constexpr qint64 kIdleCloseMs = 3000;
 
+// Milliseconds on a clock that also runs while the machine sleeps: a
+// suspended workstation's locks lapse for the others meanwhile.
 qint64 nowMs() {
-  static QElapsedTimer t = [] {
-    QElapsedTimer e;
-    e.start();
-    return e;
-  }();
-  return t.elapsed();
+  timespec ts{};
+  ::clock_gettime(CLOCK_BOOTTIME, &ts);
+  return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 const QString& localHost() {
@@ -151,7 +150,7 @@ bool LockRegistry::open(const QString& folder) {
       // power failure costs nothing that a heartbeat lapse does not mend, so
       // it is never synced. The rollback journal still keeps it whole when a
       // process dies in the middle of a transaction.
-      c_->exec(QStringLiteral("PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=OFF"));
+      c_->exec(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"));
       {
         Transaction tx(*c_);
         c_->exec(QString::fromLatin1(kSchema));
@@ -282,8 +281,10 @@ void LockRegistry::closeTable(const QString& table) {
 }
 
 void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 rid) {
+  const qint64 started = nowMs();
   Transaction tx(*c_);
   noteUser();
+  touchSession(started);
   Holder holder;
   bool found = false;
   {
@@ -314,11 +315,11 @@ void LockRegistry::lockRecord(const QString& table, const QString& key, qint64 r
   lastUse_ = nowMs();
   auto it = held_.find(heldKey(table, key));
   if (it != held_.end()) {
-    ++it->first;
+    ++it->count;
     return;
   }
   takeRecord(table, key, rid);
-  held_.insert(heldKey(table, key), {1, rid});
+  held_.insert(heldKey(table, key), Held{1, rid, revivals_});
 }
 
 void LockRegistry::unlockRecord(const QString& table, const QString& key) {
@@ -326,7 +327,7 @@ void LockRegistry::unlockRecord(const QString& table, const QString& key) {
   lastUse_ = nowMs();
   auto it = held_.find(heldKey(table, key));
   if (it == held_.end()) return;
-  if (--it->first > 0) return;
+  if (--it->count > 0) return;
   held_.erase(it);
   if (!c_) return;
   try {
@@ -341,6 +342,9 @@ void LockRegistry::confirmRecord(const QString& table, const QString& key, qint6
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_) return;
   lastUse_ = nowMs();
+  auto it = held_.find(heldKey(table, key));
+  if (it != held_.end() && it->epoch == revivals_ && proven_ >= 0 && lastUse_ - proven_ < Session.LockLapse() / 2)
+    return;  // nobody can have cleared it yet
   {
     Stmt& s = c_->cached(QStringLiteral("SELECT session FROM record_locks WHERE tbl = ? AND key = ?"));
     StmtUse u(s);
@@ -351,6 +355,7 @@ void LockRegistry::confirmRecord(const QString& table, const QString& key, qint6
   // Cleared meanwhile (our heartbeat stood still, say while the machine
   // slept): take it again unless another session has it now.
   takeRecord(table, key, rid);
+  if (it != held_.end()) it->epoch = revivals_;
 }
 
 void LockRegistry::checkRecordFree(const QString& table, const QString& key) {
@@ -406,28 +411,32 @@ std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QStri
   return out;
 }
 
+void LockRegistry::touchSession(qint64 startedAt) {
+  c_->exec(QStringLiteral("UPDATE sessions SET beat = beat + 1 WHERE id = ?"), {session_});
+  if (sqlite3_changes(c_->db()) == 0) {
+    ++revivals_;
+    c_->exec(QStringLiteral("INSERT INTO sessions (id, user, host, pid, beat, started) "
+                            "VALUES (?, ?, ?, ?, 0, datetime('now'))"),
+             {session_, user_, localHost(), qint64(::getpid())});
+    for (auto it = tables_.begin(); it != tables_.end(); ++it)
+      c_->exec(QStringLiteral("INSERT OR IGNORE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
+               {session_, it.key(), it.value() ? 1 : 0});
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+      const int tab = it.key().indexOf(QLatin1Char('\t'));
+      c_->exec(QStringLiteral("INSERT OR IGNORE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
+               {it.key().left(tab), it.key().mid(tab + 1), it->rid, session_});
+    }
+  }
+  proven_ = startedAt;
+}
+
 void LockRegistry::beat() {
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_) return;
   try {
+    const qint64 started = nowMs();
     Transaction tx(*c_);
-    c_->exec(QStringLiteral("UPDATE sessions SET beat = beat + 1 WHERE id = ?"), {session_});
-    if (sqlite3_changes(c_->db()) == 0) {
-      // Another process took us for dead (this one stood still longer than
-      // the lapse): come back with what we still use, where nobody else has
-      // taken it meanwhile.
-      c_->exec(QStringLiteral("INSERT INTO sessions (id, user, host, pid, beat, started) "
-                              "VALUES (?, ?, ?, ?, 0, datetime('now'))"),
-               {session_, user_, localHost(), qint64(::getpid())});
-      for (auto it = tables_.begin(); it != tables_.end(); ++it)
-        c_->exec(QStringLiteral("INSERT OR IGNORE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
-                 {session_, it.key(), it.value() ? 1 : 0});
-      for (auto it = held_.begin(); it != held_.end(); ++it) {
-        const int tab = it.key().indexOf(QLatin1Char('\t'));
-        c_->exec(QStringLiteral("INSERT OR IGNORE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
-                 {it.key().left(tab), it.key().mid(tab + 1), it->second, session_});
-      }
-    }
+    touchSession(started);
     std::vector<qint64> dead;
     {
       Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM sessions s WHERE s.id <> ?").arg(QLatin1String(kHolderCols)));

@@ -82,8 +82,12 @@ class LockRegistry {
   void takeRecord(const QString& table, const QString& key, qint64 rid);
   Holder readHolder(Stmt& s, int first) const;
   void noteUser();
-  // Heartbeat: advance our counter, revive our rows if another process
-  // cleared them, clear dead sessions. Called by the heartbeat thread.
+  // Advances our heartbeat inside a write transaction; when another process
+  // took us for dead, enters our session, tables and locks again (where
+  // nobody took them meanwhile).
+  void touchSession(qint64 startedAt);
+  // Heartbeat: touch our session, clear dead sessions. Called by the
+  // heartbeat thread.
   void beat();
 
   std::recursive_mutex m_;
@@ -92,7 +96,18 @@ class LockRegistry {
   qint64 session_ = 0;
   qint64 lastUse_ = 0;
   QHash<QString, bool> tables_;                // announced table -> exclusive
-  QHash<QString, std::pair<int, qint64>> held_;  // table \t key -> count, rowid
+  struct Held {
+    int count = 0;
+    qint64 rid = 0;
+    int epoch = 0;  // revivals_ when taken
+  };
+  QHash<QString, Held> held_;  // table \t key
+  // When our session row was last seen in place (our clock, taken before the
+  // transaction that saw it), and how often it had to be entered again:
+  // nobody can clear our rows within a lapse of a heartbeat they saw, so a
+  // lock taken since the last revival is still ours until then.
+  qint64 proven_ = -1;
+  int revivals_ = 0;
   QHash<qint64, Seen> seen_;
 };
 
