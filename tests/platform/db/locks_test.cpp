@@ -313,6 +313,13 @@ TEST_F(LockTest, StalledSessionLapsesAndItsLatePostLosesNothingTyped) {
   EXPECT_EQ(readFileBytes(file("result1")),
             "Record locked by another user.\rTable: CLIENT\rUser: parent|state=2|value=Fromalice");
   t.Post();
+  // Our lock's row goes a moment after the post returned.
+  QElapsedTimer released;
+  released.start();
+  while (rawScalar(lockFile(), "SELECT count(*) FROM record_locks r JOIN sessions s ON s.id = r.session "
+                               "WHERE s.user = 'parent'") != "0" &&
+         released.elapsed() < 10000)
+    QThread::msleep(2);
   touch(file("go2"));
   ASSERT_TRUE(waitForFile(file("result2")));
   EXPECT_EQ(readFileBytes(file("result2")), "Record changed by another user.|state=2|value=Fromalice");

@@ -97,19 +97,31 @@ class RegistryManager {
     for (auto& r : regs_) r->close();
   }
 
+  // Asks the thread to write the record locks released meanwhile now.
+  void wake() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      flush_ = true;
+    }
+    cv_.notify_all();
+  }
+
  private:
   void run() {
     std::unique_lock<std::mutex> l(m_);
+    qint64 nextBeat = nowMs();
     while (!stop_) {
-      const int period = std::max(50, Session.LockLapse() / 4);
-      cv_.wait_for(l, std::chrono::milliseconds(period));
+      const qint64 wait = std::max<qint64>(0, nextBeat - nowMs());
+      cv_.wait_for(l, std::chrono::milliseconds(wait), [this] { return stop_ || flush_; });
       if (stop_) break;
+      const bool beatDue = nowMs() >= nextBeat;
+      flush_ = false;
       std::vector<std::shared_ptr<LockRegistry>> live;
       for (auto it = regs_.begin(); it != regs_.end();) {
         bool idle;
         {
           std::lock_guard<std::recursive_mutex> rl((*it)->m_);
-          idle = it->use_count() == 1 && nowMs() - (*it)->lastUse_ > kIdleCloseMs;
+          idle = beatDue && it->use_count() == 1 && nowMs() - (*it)->lastUse_ > kIdleCloseMs;
         }
         if (idle) {
           (*it)->close();
@@ -120,15 +132,16 @@ class RegistryManager {
         }
       }
       l.unlock();
-      for (auto& r : live) r->beat();
+      for (auto& r : live) beatDue ? r->beat() : r->flushReleases();
       live.clear();
       l.lock();
+      if (beatDue) nextBeat = nowMs() + std::max(50, Session.LockLapse() / 4);
     }
   }
 
   std::mutex m_;
   std::condition_variable cv_;
-  bool stop_ = false;
+  bool stop_ = false, flush_ = false;
   std::thread thread_;
   QHash<QString, std::shared_ptr<LockRegistry>> regs_;
 };
@@ -188,6 +201,7 @@ void LockRegistry::close() {
   c_.reset();
   tables_.clear();
   held_.clear();
+  releasing_.clear();
 }
 
 LockRegistry::~LockRegistry() { close(); }
@@ -285,6 +299,11 @@ void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 r
   Transaction tx(*c_);
   noteUser();
   touchSession(started);
+  for (const QString& hk : std::as_const(releasing_)) {
+    const int tab = hk.indexOf(QLatin1Char('\t'));
+    c_->exec(QStringLiteral("DELETE FROM record_locks WHERE tbl = ? AND key = ? AND session = ?"),
+             {hk.left(tab), hk.mid(tab + 1), session_});
+  }
   Holder holder;
   bool found = false;
   {
@@ -318,24 +337,49 @@ void LockRegistry::lockRecord(const QString& table, const QString& key, qint64 r
     ++it->count;
     return;
   }
+  // Released a moment ago and its row not yet removed: still ours.
+  if (releasing_.remove(heldKey(table, key)) && provenFresh(revivals_)) {
+    held_.insert(heldKey(table, key), Held{1, rid, revivals_});
+    return;
+  }
   takeRecord(table, key, rid);
   held_.insert(heldKey(table, key), Held{1, rid, revivals_});
 }
 
 void LockRegistry::unlockRecord(const QString& table, const QString& key) {
-  std::lock_guard<std::recursive_mutex> l(m_);
-  lastUse_ = nowMs();
-  auto it = held_.find(heldKey(table, key));
-  if (it == held_.end()) return;
-  if (--it->count > 0) return;
-  held_.erase(it);
-  if (!c_) return;
-  try {
-    c_->exec(QStringLiteral("DELETE FROM record_locks WHERE tbl = ? AND key = ? AND session = ?"),
-             {table, key, session_});
-  } catch (const EDatabaseError&) {
-    // Left behind, the lock goes with the session.
+  {
+    std::lock_guard<std::recursive_mutex> l(m_);
+    lastUse_ = nowMs();
+    auto it = held_.find(heldKey(table, key));
+    if (it == held_.end()) return;
+    if (--it->count > 0) return;
+    held_.erase(it);
+    if (!c_) return;
+    releasing_.insert(heldKey(table, key));
   }
+  // The heartbeat thread removes the row at once, while this thread goes on
+  // (a post waits for its table's disk write meanwhile).
+  RegistryManager::instance().wake();
+}
+
+void LockRegistry::flushReleases() {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_ || releasing_.isEmpty()) return;
+  try {
+    for (const QString& hk : std::as_const(releasing_)) {
+      const int tab = hk.indexOf(QLatin1Char('\t'));
+      c_->exec(QStringLiteral("DELETE FROM record_locks WHERE tbl = ? AND key = ? AND session = ?"),
+               {hk.left(tab), hk.mid(tab + 1), session_});
+    }
+    releasing_.clear();
+  } catch (const EDatabaseError&) {
+    // Busy: the next beat tries again; left behind, the rows go with the
+    // session.
+  }
+}
+
+bool LockRegistry::provenFresh(int epoch) const {
+  return epoch == revivals_ && proven_ >= 0 && nowMs() - proven_ < Session.LockLapse() / 2;
 }
 
 void LockRegistry::confirmRecord(const QString& table, const QString& key, qint64 rid) {
@@ -343,8 +387,7 @@ void LockRegistry::confirmRecord(const QString& table, const QString& key, qint6
   if (!c_) return;
   lastUse_ = nowMs();
   auto it = held_.find(heldKey(table, key));
-  if (it != held_.end() && it->epoch == revivals_ && proven_ >= 0 && lastUse_ - proven_ < Session.LockLapse() / 2)
-    return;  // nobody can have cleared it yet
+  if (it != held_.end() && provenFresh(it->epoch)) return;  // nobody can have cleared it yet
   {
     Stmt& s = c_->cached(QStringLiteral("SELECT session FROM record_locks WHERE tbl = ? AND key = ?"));
     StmtUse u(s);
@@ -434,6 +477,7 @@ void LockRegistry::beat() {
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_) return;
   try {
+    flushReleases();
     const qint64 started = nowMs();
     Transaction tx(*c_);
     touchSession(started);

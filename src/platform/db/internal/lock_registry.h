@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,10 @@ class LockRegistry {
   // Heartbeat: touch our session, clear dead sessions. Called by the
   // heartbeat thread.
   void beat();
+  // Removes the rows of record locks released since (heartbeat thread).
+  void flushReleases();
+  // True while nobody can have cleared our rows taken at revival `epoch`.
+  bool provenFresh(int epoch) const;
 
   std::recursive_mutex m_;
   std::shared_ptr<Connection> c_;
@@ -102,6 +107,7 @@ class LockRegistry {
     int epoch = 0;  // revivals_ when taken
   };
   QHash<QString, Held> held_;  // table \t key
+  QSet<QString> releasing_;    // released, row not yet removed
   // When our session row was last seen in place (our clock, taken before the
   // transaction that saw it), and how often it had to be entered again:
   // nobody can clear our rows within a lapse of a heartbeat they saw, so a
