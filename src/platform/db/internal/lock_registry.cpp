@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "platform/db/database.h"
@@ -299,11 +300,7 @@ void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 r
   Transaction tx(*c_);
   noteUser();
   touchSession(started);
-  for (const QString& hk : std::as_const(releasing_)) {
-    const int tab = hk.indexOf(QLatin1Char('\t'));
-    c_->exec(QStringLiteral("DELETE FROM record_locks WHERE tbl = ? AND key = ? AND session = ?"),
-             {hk.left(tab), hk.mid(tab + 1), session_});
-  }
+  deleteReleased();
   Holder holder;
   bool found = false;
   {
@@ -326,6 +323,7 @@ void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 r
   c_->exec(QStringLiteral("INSERT OR REPLACE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
            {table, key, rid, session_});
   tx.commit();
+  releasing_.clear();  // only now: a refusal above rolls their removal back
 }
 
 void LockRegistry::lockRecord(const QString& table, const QString& key, qint64 rid) {
@@ -362,15 +360,19 @@ void LockRegistry::unlockRecord(const QString& table, const QString& key) {
   RegistryManager::instance().wake();
 }
 
+void LockRegistry::deleteReleased() {
+  for (const QString& hk : std::as_const(releasing_)) {
+    const int tab = hk.indexOf(QLatin1Char('\t'));
+    c_->exec(QStringLiteral("DELETE FROM record_locks WHERE tbl = ? AND key = ? AND session = ?"),
+             {hk.left(tab), hk.mid(tab + 1), session_});
+  }
+}
+
 void LockRegistry::flushReleases() {
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_ || releasing_.isEmpty()) return;
   try {
-    for (const QString& hk : std::as_const(releasing_)) {
-      const int tab = hk.indexOf(QLatin1Char('\t'));
-      c_->exec(QStringLiteral("DELETE FROM record_locks WHERE tbl = ? AND key = ? AND session = ?"),
-               {hk.left(tab), hk.mid(tab + 1), session_});
-    }
+    deleteReleased();
     releasing_.clear();
   } catch (const EDatabaseError&) {
     // Busy: the next beat tries again; left behind, the rows go with the
@@ -405,35 +407,40 @@ void LockRegistry::checkRecordFree(const QString& table, const QString& key) {
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_) return;
   lastUse_ = nowMs();
-  Holder holder;
-  {
-    Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
-                                        "WHERE r.tbl = ? AND r.key = ? AND r.session <> ?")
-                             .arg(QLatin1String(kHolderCols)));
-    StmtUse u(s);
-    s.bind(1, table);
-    s.bind(2, key);
-    s.bind(3, session_);
-    if (!s.step()) return;
-    holder = readHolder(s, 0);
+  QString holder;
+  bool held = false;
+  eachLiveOther(QStringLiteral("SELECT %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
+                               "WHERE r.tbl = ? AND r.session <> ? AND r.key = ?"),
+                0, {table, session_, key}, [&](Stmt&, const Holder& h) {
+                  held = true;
+                  holder = h.user;
+                  return false;
+                });
+  if (held) LockConflictError(DBIERR_LOCKED, table, holder);
+}
+
+void LockRegistry::eachLiveOther(const QString& sql, int first, const std::vector<QVariant>& args,
+                                 const std::function<bool(Stmt&, const Holder&)>& fn) {
+  Stmt& s = c_->cached(sql.arg(QLatin1String(kHolderCols)));
+  StmtUse u(s);
+  s.bindAll(args);
+  while (s.step()) {
+    Holder h = readHolder(s, first);
+    if (alive(h) && !fn(s, h)) return;
   }
-  if (alive(holder)) LockConflictError(DBIERR_LOCKED, table, holder.user);
 }
 
 QString LockRegistry::otherUserOf(const QString& table) {
   std::lock_guard<std::recursive_mutex> l(m_);
-  if (!c_) return QString();
-  Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
-                                      "WHERE t.tbl = ? AND t.session <> ?")
-                           .arg(QLatin1String(kHolderCols)));
-  StmtUse u(s);
-  s.bind(1, table);
-  s.bind(2, session_);
-  while (s.step()) {
-    Holder h = readHolder(s, 0);
-    if (alive(h)) return h.user;
-  }
-  return QString();
+  QString user;
+  if (!c_) return user;
+  eachLiveOther(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
+                               "WHERE t.tbl = ? AND t.session <> ?"),
+                0, {table, session_}, [&](Stmt&, const Holder& h) {
+                  user = h.user;
+                  return false;
+                });
+  return user;
 }
 
 std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QString& table) {
@@ -441,16 +448,12 @@ std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QStri
   std::vector<std::pair<qint64, QString>> out;
   if (!c_) return out;
   lastUse_ = nowMs();
-  Stmt& s = c_->cached(QStringLiteral("SELECT r.rid, %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
-                                      "WHERE r.tbl = ? AND r.session <> ?")
-                           .arg(QLatin1String(kHolderCols)));
-  StmtUse u(s);
-  s.bind(1, table);
-  s.bind(2, session_);
-  while (s.step()) {
-    Holder h = readHolder(s, 1);
-    if (alive(h)) out.emplace_back(s.int64(0), h.user);
-  }
+  eachLiveOther(QStringLiteral("SELECT r.rid, %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
+                               "WHERE r.tbl = ? AND r.session <> ?"),
+                1, {table, session_}, [&](Stmt& s, const Holder& h) {
+                  out.emplace_back(s.int64(0), h.user);
+                  return true;
+                });
   return out;
 }
 

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -82,6 +83,11 @@ class LockRegistry {
   // Takes (or re-takes) a record lock inside a write transaction.
   void takeRecord(const QString& table, const QString& key, qint64 rid);
   Holder readHolder(Stmt& s, int first) const;
+  // Runs a query over other sessions' rows (its holder columns, "%1" in the
+  // text, start at `first`) and calls fn for each live holder until it
+  // returns false.
+  void eachLiveOther(const QString& sql, int first, const std::vector<QVariant>& args,
+                     const std::function<bool(Stmt&, const Holder&)>& fn);
   void noteUser();
   // Advances our heartbeat inside a write transaction; when another process
   // took us for dead, enters our session, tables and locks again (where
@@ -92,6 +98,8 @@ class LockRegistry {
   void beat();
   // Removes the rows of record locks released since (heartbeat thread).
   void flushReleases();
+  // The statements of that (the caller clears releasing_ once they stand).
+  void deleteReleased();
   // True while nobody can have cleared our rows taken at revival `epoch`.
   bool provenFresh(int epoch) const;
 
