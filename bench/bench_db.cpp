@@ -13,8 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -413,8 +415,88 @@ double locateRatio() {
   return ratioOf(locateExact, locateNoCase);
 }
 
-// Measured by the post benchmark; NaN until it is part of this program.
-double postRatio() { return std::nan(""); }
+// A small table for the post figures.
+void makePostTable(const QString& folder, const char* name) {
+  TQuery q;
+  q.setDatabaseName(folder);
+  q.setSQL(QStringLiteral("CREATE TABLE \"%1\" (ID INTEGER, Name CHAR(30), Amount MONEY, Stamp TIMESTAMP, "
+                          "PRIMARY KEY (ID))")
+               .arg(QLatin1String(name)));
+  q.ExecSQL();
+}
+
+// Editing one row and posting it (record lock, re-read, checked write).
+void BM_EditPost(benchmark::State& state) {
+  QTemporaryDir dir;
+  makePostTable(dir.path(), "EDITS");
+  TTable t;
+  t.setDatabaseName(dir.path());
+  t.setTableName(QStringLiteral("EDITS"));
+  t.Open();
+  t.AppendRecord({1, QStringLiteral("Client"), 0.0});
+  TField* amount = t.FieldByName(QStringLiteral("Amount"));
+  double n = 0;
+  for (auto _ : state) {
+    t.Edit();
+    amount->setAsFloat(n += 1);
+    t.Post();
+  }
+}
+BENCHMARK(BM_EditPost)->Unit(benchmark::kMicrosecond);
+
+// Posts: 2,000 single-row inserts, each its own committed transaction,
+// through a TTable (Append/Post, record locks and all) against the same
+// inserts through raw sqlite3 calls on a file of the same layout. Both run
+// with the layer's durability, synchronous=FULL: every commit is on disk
+// before it returns. Twenty alternating blocks of 100; the figure is the
+// median of the blocks' ratios, so a burst of disk load elsewhere on the
+// machine weighs on neither side alone.
+double postRatio() {
+  constexpr int kPosts = 2000, kBlock = 100;
+  QTemporaryDir dir;
+  makePostTable(dir.path(), "POSTL");
+  makePostTable(dir.path(), "POSTR");
+  TTable t;
+  t.setDatabaseName(dir.path());
+  t.setTableName(QStringLiteral("POSTL"));
+  t.Open();
+  TField* id = t.FieldByName(QStringLiteral("ID"));
+  TField* name = t.FieldByName(QStringLiteral("Name"));
+  TField* amount = t.FieldByName(QStringLiteral("Amount"));
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((dir.path() + QStringLiteral("/POSTR.DB")).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                  nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO POSTR (ID, Name, Amount) VALUES (?, ?, ?)", -1, &st, nullptr);
+  std::vector<double> ratios;
+  QElapsedTimer timer;
+  for (int first = 1; first <= kPosts; first += kBlock) {
+    timer.start();
+    for (int i = first; i < first + kBlock; ++i) {
+      t.Append();
+      id->setAsInteger(i);
+      name->setAsString(QStringLiteral("Client %1").arg(i));
+      amount->setAsFloat(i * 1.25);
+      t.Post();
+    }
+    const double layer = double(timer.nsecsElapsed());
+    timer.start();
+    for (int i = first; i < first + kBlock; ++i) {
+      const QByteArray n = QStringLiteral("Client %1").arg(i).toUtf8();
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(st, 3, i * 1.25);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    ratios.push_back(layer / double(timer.nsecsElapsed()));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  std::sort(ratios.begin(), ratios.end());
+  return (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+}
 
 }  // namespace
 

@@ -1,9 +1,8 @@
 #include "clients/contact_key.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLockFile>
+#include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 
 #include "platform/db/query.h"
 #include "platform/db/table.h"
@@ -91,15 +90,10 @@ void ApplyContactNameRules(TDataSet& row, bool isClient) {
 
 int32_t NextClientID(TTable& clientIdTable) {
   TBusyCursor busy;
-  // The counter row's lock: a lock file beside the table, held from the edit
-  // to the flush so that workstations sharing the folder take numbers one at
-  // a time. A lock left by a workstation that died goes stale and is taken
-  // over.
-  QLockFile lock(QFileInfo(clientIdTable.FileName()).absolutePath() +
-                 QStringLiteral("/CLIENTID.LCK"));
-  lock.setStaleLockTime(30000);
-  for (;;) {
-    if (!lock.tryLock(100)) continue;
+  // The counter row's record lock makes workstations sharing the folder take
+  // numbers one at a time: while another user holds the row (or its table is
+  // momentarily busy) the attempt is repeated. Any other error is reported.
+  for (int attempt = 0;; ++attempt) {
     try {
       clientIdTable.Refresh();
       clientIdTable.First();
@@ -109,13 +103,14 @@ int32_t NextClientID(TTable& clientIdTable) {
       last->setAsInteger(next);
       clientIdTable.Post();
       clientIdTable.FlushBuffers();
-      lock.unlock();
       return next;
-    } catch (const EDatabaseError&) {
-      // Locked or busy elsewhere: try again at once.
-      if (clientIdTable.State() == dsEdit || clientIdTable.State() == dsInsert)
-        clientIdTable.Cancel();
-      lock.unlock();
+    } catch (const EDatabaseError& e) {
+      if (clientIdTable.State() == dsEdit || clientIdTable.State() == dsInsert) clientIdTable.Cancel();
+      const int code = e.ErrorCode();
+      if (code != DBIERR_LOCKED && code != DBIERR_RECCHANGED && code != DBIERR_FILEBUSY) throw;
+      // The holder posts within milliseconds: look again soon, at a
+      // slightly random moment so that waiting workstations take turns.
+      QThread::usleep(unsigned(500 + QRandomGenerator::global()->bounded(2000 + 100 * std::min(attempt, 50))));
     }
   }
 }

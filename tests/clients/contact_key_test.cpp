@@ -63,6 +63,17 @@ TEST(NextClientID, StartsAtOneAndAdvancesAndFlushes) {
   EXPECT_EQ(NextClientID(t), 4);
 }
 
+TEST(NextClientID, ErrorsOtherThanAnotherUsersLockAreReportedNotRetried) {
+  TempDir dir;
+  makeTables(dir.path(), {"CLIENTID"});
+  TTable t;
+  t.setDatabaseName(dir.path());
+  t.setTableName("CLIENTID");
+  t.setReadOnly(true);
+  t.Open();
+  EXPECT_THROW(NextClientID(t), EDatabaseError);
+}
+
 // Runs inside a child process started by the concurrency test below.
 TEST(NextClientIDChild, TakeNumbers) {
   const QByteArray spec = qgetenv("CORVANTA_NEXTID_CHILD");

@@ -42,7 +42,7 @@
 
 TfmDataBackup* fmDataBackup = nullptr;
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+TBackupRadioGroup::TBackupRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent) {
   auto* l = new QVBoxLayout(this);
   group = new QButtonGroup(this);
@@ -54,7 +54,7 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
   }
 }
 
-QAbstractButton* TRadioGroup::Button(int index) const { return group->button(index); }
+QAbstractButton* TBackupRadioGroup::Button(int index) const { return group->button(index); }
 
 namespace {
 
@@ -98,8 +98,8 @@ QString TrimEdit(QLineEdit* e) {
 
 }  // namespace
 
-int TfmDataBackup::ItemIndex(const TRadioGroup* group) { return group->group->checkedId(); }
-void TfmDataBackup::SetItemIndex(TRadioGroup* group, int index) {
+int TfmDataBackup::ItemIndex(const TBackupRadioGroup* group) { return group->group->checkedId(); }
+void TfmDataBackup::SetItemIndex(TBackupRadioGroup* group, int index) {
   if (QAbstractButton* b = group->group->button(index)) b->setChecked(true);
 }
 
@@ -277,7 +277,7 @@ QWidget* TfmDataBackup::buildBackupTab() {
   auto* how = new QWidget;
   how->setObjectName(QStringLiteral("BackupHow"));
   auto* hL = new QGridLayout(how);
-  BackupModeGroup = new TRadioGroup(QStringLiteral("Backup Mode"),
+  BackupModeGroup = new TBackupRadioGroup(QStringLiteral("Backup Mode"),
                                     {QStringLiteral("Full"), QStringLiteral("Incremental"),
                                      QStringLiteral("Differential"), QStringLiteral("Files Dated <")},
                                     how);
@@ -287,7 +287,7 @@ QWidget* TfmDataBackup::buildBackupTab() {
   BackupSpecialDateEdit = MakeEdit(how, "BackupSpecialDateEdit", QStringLiteral("Files Dated <"));
   SetEditEnabled(BackupSpecialDateEdit, false);
   hL->addWidget(BackupSpecialDateEdit, 1, 0);
-  BackupCompressionGroup = new TRadioGroup(
+  BackupCompressionGroup = new TBackupRadioGroup(
       QStringLiteral("Compression"), {QStringLiteral("None"), QStringLiteral("Quick"), QStringLiteral("Max")}, how);
   BackupCompressionGroup->setObjectName(QStringLiteral("BackupCompressionGroup"));
   SetItemIndex(BackupCompressionGroup, 1);
@@ -399,7 +399,7 @@ QWidget* TfmDataBackup::buildRestoreTab() {
   for (QCheckBox* c : {RestoreCreateLogCheck, RestoreToOriginalCheck, RestoreSkipLocksCheck, RestoreAttributesCheck})
     oL->addWidget(c);
   hL->addWidget(opts, 2, 0);
-  RestoreModeGroup = new TRadioGroup(QStringLiteral("Restore Mode"),
+  RestoreModeGroup = new TBackupRadioGroup(QStringLiteral("Restore Mode"),
                                      {QStringLiteral("All"), QStringLiteral("Newer Only"), QStringLiteral("Newer and New")},
                                      how);
   RestoreModeGroup->setObjectName(QStringLiteral("RestoreModeGroup"));
@@ -605,7 +605,7 @@ namespace {
 struct TStoredControls {
   std::vector<std::pair<const char*, QLineEdit*>> edits;
   std::vector<std::pair<const char*, QCheckBox*>> checks;
-  std::vector<std::pair<const char*, TRadioGroup*>> groups;
+  std::vector<std::pair<const char*, TBackupRadioGroup*>> groups;
 };
 TStoredControls StoredControls(TfmDataBackup& w) {
   return {{{"BackupBaseNameEdit", w.BackupBaseNameEdit},

@@ -31,10 +31,10 @@ class QTreeWidgetItem;
 class TFormStorage;
 
 // A radio group: a group box with its buttons and the chosen item's index.
-class TRadioGroup : public QGroupBox {
+class TBackupRadioGroup : public QGroupBox {
   Q_OBJECT
  public:
-  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+  TBackupRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
   QButtonGroup* group;
   QAbstractButton* Button(int index) const;
 };
@@ -83,9 +83,9 @@ class TfmDataBackup : public TForm {
   QPushButton* BackupLocationBrowseButton = nullptr;
   QLineEdit* BackupBaseNameEdit = nullptr;
   QLineEdit* segsize = nullptr;
-  TRadioGroup* BackupModeGroup = nullptr;
+  TBackupRadioGroup* BackupModeGroup = nullptr;
   QLineEdit* BackupSpecialDateEdit = nullptr;
-  TRadioGroup* BackupCompressionGroup = nullptr;
+  TBackupRadioGroup* BackupCompressionGroup = nullptr;
   QCheckBox* BackupCreateLogCheck = nullptr;
   QCheckBox* BackupUseEncryptionCheck = nullptr;
   QCheckBox* BackupHiddenFilesCheck = nullptr;
@@ -115,7 +115,7 @@ class TfmDataBackup : public TForm {
   QCheckBox* RestoreToOriginalCheck = nullptr;
   QCheckBox* RestoreSkipLocksCheck = nullptr;
   QCheckBox* RestoreAttributesCheck = nullptr;
-  TRadioGroup* RestoreModeGroup = nullptr;
+  TBackupRadioGroup* RestoreModeGroup = nullptr;
   QCheckBox* RestoreFromFTPCheck = nullptr;
   QLineEdit* RestoreHostname = nullptr;
   QLineEdit* RestorePort = nullptr;
@@ -142,8 +142,8 @@ class TfmDataBackup : public TForm {
   TFormStorage* FormStorage1 = nullptr;
 
   // The item index of a radio group.
-  static int ItemIndex(const TRadioGroup* group);
-  static void SetItemIndex(TRadioGroup* group, int index);
+  static int ItemIndex(const TBackupRadioGroup* group);
+  static void SetItemIndex(TBackupRadioGroup* group, int index);
 
   // Operations the menu, the buttons and the tests use.
   void UpdateWizardState();

@@ -104,7 +104,7 @@ int EntryColumnSize(const TRefListDef& def) {
 
 }  // namespace
 
-int RenameReferenceEntry(int tag, const QString& oldText, const QString& newText) {
+int RenameReferenceEntry(int tag, const QString& oldText, const QString& newText, bool renameEntry) {
   const TRefListDef* def = RefListDef(tag);
   if (!def) DatabaseError(QStringLiteral("Unknown reference list"));
   QString value = newText;
@@ -116,7 +116,7 @@ int RenameReferenceEntry(int tag, const QString& oldText, const QString& newText
   TTransaction tr;
   const std::vector<TRefColumn>& cascade = RenameCascade(tag);
   for (const TRefColumn& c : cascade) tr.AddTable(QLatin1String(kRefDatabase), QLatin1String(c.table));
-  tr.AddTable(QLatin1String(def->database), QLatin1String(def->table));
+  if (renameEntry) tr.AddTable(QLatin1String(def->database), QLatin1String(def->table));
   tr.Start();
   int rows = 0;
   for (const TRefColumn& c : cascade) {
@@ -125,9 +125,11 @@ int RenameReferenceEntry(int tag, const QString& oldText, const QString& newText
                     {value, oldKey});
     ProcessMessages();
   }
-  const QString key = QLatin1String(def->column);
-  tr.Exec(QLatin1String(def->table), QStringLiteral("UPDATE %t SET %1 = ? WHERE %1 = ?").arg(key),
-          {value, oldText});
+  if (renameEntry) {
+    const QString key = QLatin1String(def->column);
+    tr.Exec(QLatin1String(def->table), QStringLiteral("UPDATE %t SET %1 = ? WHERE %1 = ?").arg(key),
+            {value, oldText});
+  }
   tr.Commit();
   return rows;
 }

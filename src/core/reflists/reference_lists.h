@@ -50,7 +50,10 @@ inline constexpr const char* kRefDatabase = "dbKLDS";
 // error (a table missing or busy, the new text already an entry) leaves
 // every table as it was and is thrown. The new text is cut to the entry's
 // column size. Returns the number of referencing rows rewritten.
-int RenameReferenceEntry(int tag, const QString& oldText, const QString& newText);
+// `renameEntry` false leaves the entry's own row to the caller: a window
+// whose row is in edit posts the new name itself (its record lock and
+// checked write would otherwise see its own row changed underneath).
+int RenameReferenceEntry(int tag, const QString& oldText, const QString& newText, bool renameEntry = true);
 
 // Number of rows that name the entry in the list's reference columns.
 int CountReferences(int tag, const QString& text);

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "platform/db/db_error.h"
 #include "platform/db/internal/dataset_p.h"
 #include "platform/db/table.h"
@@ -12,6 +15,16 @@
 TSession Session;
 
 TSession::TSession() = default;
+
+QString TSession::UserName() const {
+  if (!userName_.isEmpty()) return userName_;
+  QString logon = qEnvironmentVariable("USER");
+  if (logon.isEmpty()) logon = qEnvironmentVariable("LOGNAME");
+  if (logon.isEmpty()) {
+    if (const passwd* pw = ::getpwuid(::getuid())) logon = QString::fromLocal8Bit(pw->pw_name);
+  }
+  return logon;
+}
 TSession::~TSession() = default;
 
 void TSession::AddAlias(const QString& name, const QString& path) {

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <vector>
 
 class TDataSet;
@@ -71,6 +72,16 @@ class TSession {
   int BusyTimeout() const { return busyTimeout_; }
   void setBusyTimeout(int ms) { busyTimeout_ = ms; }
 
+  // Record locks and table use between workstations (the lock registry of
+  // each data folder). UserName is the name other users see in "Record
+  // locked by another user." (default: the logon name). LockLapse is how
+  // long a session's heartbeat may stand still before its locks are
+  // cleared (ms); the heartbeat beats four times per lapse.
+  QString UserName() const;
+  void setUserName(const QString& name) { userName_ = name; }
+  int LockLapse() const { return lockLapse_.load(); }
+  void setLockLapse(int ms) { lockLapse_.store(ms < 200 ? 200 : ms); }
+
   // Registered databases.
   TDatabase* FindDatabase(const QString& name) const;
   const std::vector<TDatabase*>& Databases() const { return databases_; }
@@ -87,6 +98,8 @@ class TSession {
   QString privateDir_, netFileDir_;
   QStringList passwords_;
   int busyTimeout_ = 3000;
+  QString userName_;
+  std::atomic<int> lockLapse_{30000};
   std::vector<TDatabase*> databases_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/db/data_source.h"
 #include "platform/db/internal/dataset_p.h"
+#include "platform/db/internal/lock_registry.h"
 #include "platform/db/internal/sql_translate.h"
 #include "platform/db/internal/values.h"
 
@@ -503,6 +504,7 @@ void TDataSet::Close() {
     state_ = dsBrowse;
     modified_ = false;
   }
+  if (c_->locker) c_->locker->release();
   if (inBatch_) {
     inBatch_ = false;
     sqlite3_exec(c_->conn->db(), "COMMIT", nullptr, nullptr, nullptr);
@@ -1031,9 +1033,10 @@ void TDataSet::Edit() {
   if (!CanModify()) DatabaseError(QString::fromUtf8(kMsgReadOnlyDataSet));
   CheckBrowseMode();
   if (BeforeEdit) BeforeEdit(*this);
-  // Re-read the row: another workstation may have changed or deleted it.
-  qint64 id = c_->current()->rowid;
-  {
+  // Lock the row, then re-read it: another workstation may have changed or
+  // deleted it since it was read.
+  const qint64 id = c_->current()->rowid;
+  auto reread = [&] {
     QString sql = QStringLiteral("SELECT ") + c_->selectList() + QStringLiteral(" FROM ") + c_->from +
                   QStringLiteral(" WHERE rowid = ?");
     dbi::Stmt& s = c_->conn->cached(sql);
@@ -1043,8 +1046,26 @@ void TDataSet::Edit() {
     Rec fresh;
     c_->readRow(s, fresh, c_->newChunk(1));
     c_->win[size_t(c_->cur)] = std::move(fresh);
+  };
+  if (c_->locker) {
+    c_->locker->lock(*c_->current());
+    try {
+      // A key changed elsewhere since the row was read moves the lock along.
+      for (int i = 0;; ++i) {
+        reread();
+        if (c_->locker->holds(*c_->current()) || i == 3) break;
+        c_->locker->lock(*c_->current());
+      }
+    } catch (...) {
+      c_->locker->release();
+      throw;
+    }
+  } else {
+    reread();
   }
   const Rec& r = c_->win[size_t(c_->cur)];
+  c_->orig.resize(size_t(c_->columns.size()));
+  for (int i = 0; i < c_->columns.size(); ++i) c_->orig[size_t(i)] = dbi::cellStorage(r, i);
   c_->buf.assign(fields_.size(), QVariant());
   c_->changed.assign(fields_.size(), false);
   for (const auto& f : fields_) c_->buf[size_t(f->index_)] = fieldValue(f.get());
@@ -1121,11 +1142,15 @@ void TDataSet::doPostInternal() {
     rowid = InternalInsert(values);
   } else {
     rowid = c_->editRowId;
-    if (std::find(changed.begin(), changed.end(), true) != changed.end())
+    if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
+      if (c_->locker) c_->locker->confirm();
       InternalUpdate(rowid, values, changed);
+    }
+    if (c_->locker) c_->locker->release();
   }
   state_ = dsBrowse;
   modified_ = false;
+  c_->orig.clear();
   c_->invalidateCounts();
   // Stay on the posted row, wherever the current order puts it.
   auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {rowid});
@@ -1184,7 +1209,18 @@ void TDataSet::InternalUpdate(qint64 rowid, const std::vector<QVariant>& values,
   }
   if (sets.isEmpty()) return;
   args.push_back(rowid);
-  QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(c_->table, sets.join(QStringLiteral(", ")));
+  // Written only while the changed columns still hold what Edit read: one
+  // statement, so nothing can come between the check and the write.
+  QString cond;
+  if (c_->orig.size() == values.size()) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (!changed[i]) continue;
+      cond += QStringLiteral(" AND %1 IS (? COLLATE BINARY)").arg(dbi::quoteIdent(c_->columns[int(i)]));
+      args.push_back(c_->orig[i]);
+    }
+  }
+  QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                    .arg(c_->table, sets.join(QStringLiteral(", ")), cond);
   dbi::Stmt& s = c_->conn->cached(sql);
   dbi::StmtUse use(s);
   s.bindAll(args);
@@ -1193,7 +1229,11 @@ void TDataSet::InternalUpdate(qint64 rowid, const std::vector<QVariant>& values,
   } catch (EDBEngineError& e) {
     EngineError(e.ErrorCode(), ContextName(), e.Detail());
   }
-  if (sqlite3_changes(c_->conn->db()) == 0) EngineError(DBIERR_KEYDELETED, ContextName());
+  if (sqlite3_changes(c_->conn->db()) == 0) {
+    const bool exists =
+        c_->conn->scalar(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(c_->table), {rowid}).isValid();
+    EngineError(exists ? DBIERR_RECCHANGED : DBIERR_KEYDELETED, ContextName());
+  }
 }
 
 void TDataSet::InternalDelete(qint64 rowid) {
@@ -1222,6 +1262,8 @@ void TDataSet::Cancel() {
   modified_ = false;
   c_->buf.clear();
   c_->changed.clear();
+  c_->orig.clear();
+  if (c_->locker) c_->locker->release();
   if (wasInsert) {
     bof_ = c_->cur < 0 || (c_->cur == 0 && c_->winAtStart);
     eof_ = c_->cur < 0;
@@ -1242,7 +1284,9 @@ void TDataSet::Delete() {
   if (BeforeDelete) BeforeDelete(*this);
   if (BeforeScroll) BeforeScroll(*this);
   Rec anchor = *c_->current();
+  if (c_->locker) c_->locker->checkFree(anchor);
   InternalDelete(anchor.rowid);
+  if (c_->locker) c_->locker->release();
   state_ = dsBrowse;
   modified_ = false;
   c_->invalidateCounts();

@@ -35,6 +35,7 @@ QString EngineErrorText(int code) {
     case DBIERR_IOERROR: t = kMsgIoError; break;
     case DBIERR_REQDERR: t = kMsgRequired; break;
     case DBIERR_KEYDELETED: t = kMsgRecordDeleted; break;
+    case DBIERR_RECCHANGED: t = kMsgRecordChanged; break;
     case DBIERR_INVALIDPARAM: t = "Invalid parameter."; break;
     default: break;
   }
@@ -64,4 +65,11 @@ void EngineError(int code, const QString& context, const QString& detail) {
       break;
   }
   throw EDBEngineError(code, m, detail);
+}
+
+void LockConflictError(int code, const QString& table, const QString& user) {
+  QString m = EngineErrorText(code);
+  if (!table.isEmpty()) m += QStringLiteral("\rTable: ") + table;
+  if (!user.isEmpty()) m += QStringLiteral("\rUser: ") + user;
+  throw EDBEngineError(code, m, user);
 }

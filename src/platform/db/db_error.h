@@ -27,6 +27,7 @@ enum TDbiError : int {
   DBIERR_NOSUCHINDEX = 10022,     // 0x2726
   DBIERR_NOSUCHFIELD = 10050,     // "Invalid field name."
   DBIERR_KEYDELETED = 8708,
+  DBIERR_RECCHANGED = 10259,     // 0x2813: changed by another session since read
   DBIERR_INVALIDPATH = 10021,
   DBIERR_TABLEEXISTS = 13060,
   DBIERR_KEYVIOL = 9729,          // 0x2601
@@ -63,6 +64,7 @@ inline constexpr const char* kMsgIoError = "Operating system error.";
 inline constexpr const char* kMsgRequired = "Field value required.";
 inline constexpr const char* kMsgInvalidFieldName = "Invalid field name.";
 inline constexpr const char* kMsgRecordDeleted = "Record/Key deleted.";
+inline constexpr const char* kMsgRecordChanged = "Record changed by another user.";
 // Dataset-level texts (%1 is a name or value).
 inline constexpr const char* kMsgFieldNotFound = "Field '%1' not found";
 inline constexpr const char* kMsgParamNotFound = "Parameter '%1' not found";
@@ -120,5 +122,9 @@ class EDBEngineError : public EDatabaseError {
 // SQL errors by the detail.
 [[noreturn]] void EngineError(int code, const QString& context = QString(),
                               const QString& detail = QString());
+// Raises the lock conflict of another session: "Record locked by another
+// user." (DBIERR_LOCKED) or "Table is busy." (DBIERR_FILEBUSY), followed by
+// "\rTable: <table>" and "\rUser: <user>".
+[[noreturn]] void LockConflictError(int code, const QString& table, const QString& user);
 // Engine text for a code (kMsg... above).
 QString EngineErrorText(int code);

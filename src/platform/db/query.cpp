@@ -11,6 +11,7 @@
 #include "platform/db/data_source.h"
 #include "platform/db/database.h"
 #include "platform/db/internal/dataset_p.h"
+#include "platform/db/internal/lock_registry.h"
 #include "platform/db/internal/sql_translate.h"
 #include "platform/db/internal/table_file.h"
 #include "platform/db/internal/values.h"
@@ -664,6 +665,7 @@ void TQuery::ExecSQL() {
   dbi::Stmt& st = *q_->execStmt;
   st.reset();
   bindArgs(*this, st, plan.tr);
+  dbi::LockedRowCheck lockedRows(*q_->conn, st.get());  // rows other sessions hold are refused
   try {
     while (st.step()) {
     }
@@ -672,6 +674,7 @@ void TQuery::ExecSQL() {
     EngineError(e.ErrorCode(), ContextName(), e.Detail());
   }
   st.reset();
+  lockedRows.finish();
   rowsAffected_ = sqlite3_changes(q_->conn->db());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/data_source.h"
 #include "platform/db/database.h"
 #include "platform/db/internal/dataset_p.h"
+#include "platform/db/internal/lock_registry.h"
 #include "platform/db/internal/table_file.h"
 #include "platform/db/internal/values.h"
 
@@ -44,8 +45,10 @@ class MasterLink : public TDataLink {
   TTable* table_;
 };
 
+// An open table is entered in its folder's lock registry, so exclusive
+// opens elsewhere see it.
 struct TTable::FileLock {
-  FileLock(const QString& path, bool exclusive, const QString& context) : ref(path, exclusive, context) {}
+  FileLock(const QString& path, bool exclusive, const QString& context) : ref(path, exclusive, context, true) {}
   dbi::FileLockRef ref;
 };
 
@@ -113,6 +116,19 @@ void TTable::InternalOpen() {
       c_->types.push_back(f.DataType);
       c_->keyColumn.push_back(s.primaryFields.contains(f.Name, Qt::CaseInsensitive));
       c_->autoInc.push_back(f.DataType == ftAutoInc);
+    }
+    if (!readOnly_) {
+      if (auto reg = lock_->ref.registry()) {
+        std::vector<int> keyCols;
+        std::vector<bool> keyText;
+        for (const QString& k : s.primaryFields) {
+          const int col = int(c_->columns.indexOf(k, Qt::CaseInsensitive));
+          if (col < 0) continue;
+          keyCols.push_back(col);
+          keyText.push_back(c_->types[size_t(col)] == ftString || c_->types[size_t(col)] == ftMemo);
+        }
+        c_->locker = std::make_shared<dbi::RecordLocker>(reg, lock_->ref.registryTable(), keyCols, keyText);
+      }
     }
     BindFields(s.fields, s.primaryFields);
     applyOrder();

@@ -25,6 +25,17 @@
 // secondary indexes named SQLite indexes numbered by creation (hasIndex(n)).
 // Text keys compare without regard to case; ties in a secondary index fall
 // back to the primary key. Each Post is written through at once.
+//
+// Sharing a folder with other workstations (the folder's lock registry):
+// Edit locks the record and re-reads it; Post and Cancel release the lock.
+// Edit, Post and Delete of a record another session holds, and a SQL UPDATE
+// or DELETE touching one, raise EDBEngineError DBIERR_LOCKED "Record locked
+// by another user." with "Table:" and "User:" lines; the record stays in
+// edit. A Post whose changed fields were changed elsewhere since Edit raises
+// DBIERR_RECCHANGED "Record changed by another user." (DBIERR_KEYDELETED
+// "Record/Key deleted." when the row is gone). An exclusive open, and every
+// table tool that needs one, raises DBIERR_FILEBUSY "Table is busy." while
+// another session has the table open. Read-only tables take no locks.
 #pragma once
 
 #include "platform/db/dataset.h"

@@ -56,7 +56,7 @@ void CascadeNameChanges(TTable& table, int refTag, const QString& keyField) {
     if (oldName->isEmpty() || now == *oldName) return;
     if (MessageDlg(RenameQuestion(refTag), mtConfirmation, mbYes | mbNo) != mrYes)
       DatabaseError(QStringLiteral("The name was not changed. Cancel the edit or confirm the new name."));
-    RenameReferenceEntry(refTag, *oldName, now);
+    RenameReferenceEntry(refTag, *oldName, now, /*renameEntry=*/false);
     *oldName = now;
   };
 }

@@ -26,6 +26,8 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
   QDirIterator it(folder, QDir::Files | QDir::Hidden);
   while (it.hasNext()) {
     const QString path = it.next();
+    // The folder's lock registry records who works there, not table contents.
+    if (QFileInfo(path).fileName().startsWith(QLatin1String(".corvanta.lck"))) continue;
     out.insert(QFileInfo(path).fileName(),
                QCryptographicHash::hash(readFileBytes(path), QCryptographicHash::Md5));
   }

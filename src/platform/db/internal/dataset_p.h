@@ -13,6 +13,8 @@ struct TDataSetCursor;
 
 namespace dbi {
 
+class RecordLocker;
+
 // Type of a cell whose column a partial read left out (read on first use).
 inline constexpr unsigned char kCellNotRead = 0xFF;
 
@@ -105,6 +107,12 @@ struct TDataSetCursor {
   std::vector<QVariant> buf;
   std::vector<bool> changed;
   qint64 editRowId = 0;
+  // Stored values (by column) of the row as Edit read it: a post writes
+  // only while the columns it changes still hold them, so a change another
+  // session made meanwhile is never overwritten unseen.
+  std::vector<QVariant> orig;
+  // The lock on the edited record (tables in a folder with a lock registry).
+  std::shared_ptr<dbi::RecordLocker> locker;
 
   // Calculation target while in dsCalcFields.
   const dbi::Rec* calcRec = nullptr;

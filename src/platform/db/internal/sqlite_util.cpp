@@ -1,5 +1,9 @@
 #include "platform/db/internal/sqlite_util.h"
 
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 
@@ -117,9 +121,15 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, c
     EngineError(DBIERR_CANTOPEN, context, detail);
   }
   sqlite3_extended_result_codes(c->db_, 1);
-  sqlite3_busy_timeout(c->db_, Session.BusyTimeout());
+  c->setBusyTimeout(Session.BusyTimeout());
   // Shared folders: classic rollback journal (no WAL), no memory-mapped I/O.
-  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+  // Durability: every commit (each Post outside a batch) is synced to the
+  // disk, journal and table file alike, before it returns. A process killed
+  // after Post returned loses nothing (the data has left it), and neither
+  // does a crash of the machine or file server that holds the folder; stated
+  // here rather than left to how the library was built.
+  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192; PRAGMA synchronous=FULL", nullptr,
+               nullptr, nullptr);
   return c;
 }
 
@@ -176,6 +186,26 @@ QVariant Connection::scalar(const QString& sql, const std::vector<QVariant>& arg
 }
 
 void Connection::clearCache() { cache_.clear(); }
+
+void Connection::setBusyTimeout(int ms) {
+  busyMs_ = ms;
+  sqlite3_busy_handler(db_, ms > 0 ? &Connection::busyWait : nullptr, this);
+}
+
+// Waits in short, slightly random steps: other workstations commit one
+// after another, and a reader polling rarely (as the library's own timeout
+// does, up to 100 ms apart) can miss every gap between their commits.
+int Connection::busyWait(void* self, int count) {
+  auto* c = static_cast<Connection*>(self);
+  const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+  if (count == 0) c->busyStart_ = now;
+  if (now - c->busyStart_ >= c->busyMs_) return 0;
+  thread_local std::minstd_rand rng(std::random_device{}());
+  std::this_thread::sleep_for(std::chrono::microseconds(300 + rng() % 1200));
+  return 1;
+}
 
 void throwSqlite(sqlite3* db, int rc, const QString& context) {
   int ext = db ? sqlite3_extended_errcode(db) : rc;

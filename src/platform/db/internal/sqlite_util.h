@@ -61,11 +61,16 @@ class Connection {
   // First column of the first row, invalid when none.
   QVariant scalar(const QString& sql, const std::vector<QVariant>& args = {});
   void clearCache();
+  // How long a statement waits for another connection's lock (ms).
+  void setBusyTimeout(int ms);
   // Context (table name) for error messages.
   QString context;
 
  private:
+  static int busyWait(void* self, int count);
   sqlite3* db_ = nullptr;
+  int busyMs_ = 0;
+  qint64 busyStart_ = 0;
   QString path_;
   QHash<QString, std::shared_ptr<Stmt>> cache_;
 };

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include "platform/db/db_error.h"
+#include "platform/db/internal/lock_registry.h"
 
 namespace dbi {
 
@@ -339,6 +340,9 @@ struct LockEntry {
   int fd = -1;
   int count = 0;
   bool exclusive = false;
+  int announced = 0;
+  std::shared_ptr<LockRegistry> reg;
+  QString table;
 };
 
 QHash<QString, LockEntry>& lockTable() {
@@ -361,34 +365,60 @@ int tryLock(const QString& path, bool exclusive) {
   fl.l_start = kLockOffset;
   fl.l_len = 1;
   if (::fcntl(fd, F_OFD_SETLK, &fl) < 0) {
-    if (exclusive) {
-      // A read-only descriptor cannot take a write lock: try the other way.
-      ::close(fd);
-      return -1;
-    }
+    // Held elsewhere (a read-only descriptor cannot take a write lock either).
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
+// Enters the first announced use of a table in its folder's registry.
+void announce(LockEntry& e, const QString& key, bool exclusive) {
+  if (!e.reg) e.reg = LockRegistry::forFolder(QFileInfo(key).absolutePath());
+  if (e.reg) e.reg->openTable(e.table, exclusive);
+}
+
 }  // namespace
 
-FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context) : key_(lockKey(path)) {
+QString registryTableName(const QString& path) { return QFileInfo(path).completeBaseName().toUpper(); }
+
+FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse)
+    : key_(lockKey(path)) {
+  const bool enter = announceUse || exclusive;
   auto& t = lockTable();
   auto it = t.find(key_);
   if (it != t.end()) {
     if (exclusive || it->exclusive) EngineError(DBIERR_FILEBUSY, context);
+    if (enter && it->announced == 0) announce(*it, key_, false);
     ++it->count;
+    if (enter) {
+      ++it->announced;
+      announced_ = true;
+    }
     return;
   }
   int fd = tryLock(path, exclusive);
   if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
-  if (fd < 0) EngineError(DBIERR_FILEBUSY, context);
+  if (fd < 0) {
+    // Name who has it when the registry knows.
+    auto reg = LockRegistry::forFolder(QFileInfo(key_).absolutePath(), false);
+    LockConflictError(DBIERR_FILEBUSY, context, reg ? reg->otherUserOf(registryTableName(key_)) : QString());
+  }
   LockEntry e;
   e.fd = fd;
   e.count = 1;
   e.exclusive = exclusive;
+  e.table = registryTableName(key_);
+  if (enter) {
+    try {
+      announce(e, key_, exclusive);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    e.announced = 1;
+    announced_ = true;
+  }
   t.insert(key_, e);
 }
 
@@ -396,11 +426,19 @@ FileLockRef::~FileLockRef() {
   auto& t = lockTable();
   auto it = t.find(key_);
   if (it == t.end()) return;
+  if (announced_ && --it->announced == 0 && it->reg) it->reg->closeTable(it->table);
   if (--it->count == 0) {
     ::close(it->fd);
     t.erase(it);
   }
 }
+
+std::shared_ptr<LockRegistry> FileLockRef::registry() const {
+  auto it = lockTable().find(key_);
+  return announced_ && it != lockTable().end() ? it->reg : nullptr;
+}
+
+QString FileLockRef::registryTable() const { return registryTableName(key_); }
 
 bool fileIsFree(const QString& path) {
   if (lockTable().contains(lockKey(path))) return false;
@@ -408,6 +446,15 @@ bool fileIsFree(const QString& path) {
   if (fd == -2) return true;
   if (fd < 0) return false;
   ::close(fd);
+  // Workstations whose file locks do not reach this one.
+  if (auto reg = LockRegistry::forFolder(QFileInfo(lockKey(path)).absolutePath(), false)) {
+    try {
+      reg->openTable(registryTableName(path), true);
+      reg->closeTable(registryTableName(path));
+    } catch (const EDBEngineError&) {
+      return false;
+    }
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "platform/db/field.h"
 #include "platform/db/internal/sqlite_util.h"
@@ -54,16 +55,27 @@ QString rowCounterSql(Connection& c);
 
 // Advisory open locks on table files: shared for every open, exclusive for
 // exclusive opens. They work between processes and within this one.
+// Exclusive opens, and shared ones that announce themselves (tables kept
+// open), are also entered in the folder's lock registry, so workstations
+// whose file locks do not reach each other still see them.
+class LockRegistry;
 class FileLockRef {
  public:
   // Throws EDBEngineError "Table is busy." when the lock cannot be had.
-  FileLockRef(const QString& path, bool exclusive, const QString& context);
+  FileLockRef(const QString& path, bool exclusive, const QString& context, bool announce = false);
   ~FileLockRef();
   FileLockRef(const FileLockRef&) = delete;
+  // The folder's registry when this use is entered there (else nullptr) and
+  // the table's name in it.
+  std::shared_ptr<LockRegistry> registry() const;
+  QString registryTable() const;
 
  private:
   QString key_;
+  bool announced_ = false;
 };
+// The name a table file goes by in its folder's lock registry.
+QString registryTableName(const QString& path);
 // True when the file can be locked exclusively right now.
 bool fileIsFree(const QString& path);
 

@@ -1,0 +1,619 @@
+#include "platform/db/internal/lock_registry.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <thread>
+
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
+#include "platform/db/internal/dataset_p.h"
+#include "platform/db/internal/table_file.h"
+
+namespace dbi {
+
+namespace {
+
+// Lock operations are a few statements long: waiting for another process's
+// transaction is always short, whatever the session's busy timeout.
+constexpr int kRegistryBusyMs = 10000;
+// A registry nobody in this process uses is closed after this long.
+constexpr qint64 kIdleCloseMs = 3000;
+
+// Milliseconds on a clock that also runs while the machine sleeps: a
+// suspended workstation's locks lapse for the others meanwhile.
+qint64 nowMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_BOOTTIME, &ts);
+  return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+const QString& localHost() {
+  static const QString h = QSysInfo::machineHostName();
+  return h;
+}
+
+QString heldKey(const QString& table, const QString& key) { return table + QLatin1Char('\t') + key; }
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, user TEXT, host TEXT, "
+    "pid INTEGER, beat INTEGER NOT NULL DEFAULT 0, started TEXT);"
+    "CREATE TABLE IF NOT EXISTS table_use (session INTEGER NOT NULL, tbl TEXT NOT NULL, "
+    "exclusive INTEGER NOT NULL, PRIMARY KEY (session, tbl));"
+    "CREATE INDEX IF NOT EXISTS table_use_by_table ON table_use (tbl);"
+    "CREATE TABLE IF NOT EXISTS record_locks (tbl TEXT NOT NULL, key TEXT NOT NULL, rid INTEGER, "
+    "session INTEGER NOT NULL, PRIMARY KEY (tbl, key));"
+    "CREATE INDEX IF NOT EXISTS record_locks_by_session ON record_locks (session);";
+
+// Columns of a holder in the queries below: session, user, host, pid, beat.
+const char* kHolderCols = "s.id, s.user, s.host, s.pid, s.beat";
+
+}  // namespace
+
+// ---------------------------------------------------------------- manager
+
+// The registries of this process and the heartbeat thread that keeps their
+// sessions alive.
+class RegistryManager {
+ public:
+  static RegistryManager& instance() {
+    static RegistryManager m;
+    return m;
+  }
+
+  std::shared_ptr<LockRegistry> get(const QString& folder, bool create) {
+    QString key = QFileInfo(folder).canonicalFilePath();
+    if (key.isEmpty()) return nullptr;
+    std::unique_lock<std::mutex> l(m_);
+    auto it = regs_.find(key);
+    if (it != regs_.end()) {
+      std::lock_guard<std::recursive_mutex> rl((*it)->m_);
+      (*it)->lastUse_ = nowMs();
+      return *it;
+    }
+    if (!create && !QFileInfo::exists(QDir(key).filePath(QString::fromLatin1(kLockFileName)))) return nullptr;
+    std::shared_ptr<LockRegistry> r(new LockRegistry);
+    if (!r->open(key)) return nullptr;
+    regs_.insert(key, r);
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    cv_.notify_all();
+    return r;
+  }
+
+  ~RegistryManager() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (auto& r : regs_) r->close();
+  }
+
+  // Asks the thread to write the record locks released meanwhile now.
+  void wake() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      flush_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> l(m_);
+    qint64 nextBeat = nowMs();
+    while (!stop_) {
+      const qint64 wait = std::max<qint64>(0, nextBeat - nowMs());
+      cv_.wait_for(l, std::chrono::milliseconds(wait), [this] { return stop_ || flush_; });
+      if (stop_) break;
+      const bool beatDue = nowMs() >= nextBeat;
+      flush_ = false;
+      std::vector<std::shared_ptr<LockRegistry>> live;
+      for (auto it = regs_.begin(); it != regs_.end();) {
+        bool idle;
+        {
+          std::lock_guard<std::recursive_mutex> rl((*it)->m_);
+          idle = beatDue && it->use_count() == 1 && nowMs() - (*it)->lastUse_ > kIdleCloseMs;
+        }
+        if (idle) {
+          (*it)->close();
+          it = regs_.erase(it);
+        } else {
+          live.push_back(*it);
+          ++it;
+        }
+      }
+      l.unlock();
+      for (auto& r : live) beatDue ? r->beat() : r->flushReleases();
+      live.clear();
+      l.lock();
+      if (beatDue) nextBeat = nowMs() + std::max(50, Session.LockLapse() / 4);
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool stop_ = false, flush_ = false;
+  std::thread thread_;
+  QHash<QString, std::shared_ptr<LockRegistry>> regs_;
+};
+
+std::shared_ptr<LockRegistry> LockRegistry::forFolder(const QString& folder, bool create) {
+  return RegistryManager::instance().get(folder, create);
+}
+
+// ---------------------------------------------------------------- registry
+
+bool LockRegistry::open(const QString& folder) {
+  folder_ = folder;
+  const QString path = QDir(folder).filePath(QString::fromLatin1(kLockFileName));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      c_ = Connection::open(path, true, QString());
+      c_->setBusyTimeout(kRegistryBusyMs);
+      // The registry only describes who is working now: a lost write after a
+      // power failure costs nothing that a heartbeat lapse does not mend, so
+      // it is never synced. The rollback journal still keeps it whole when a
+      // process dies in the middle of a transaction.
+      c_->exec(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"));
+      {
+        Transaction tx(*c_);
+        c_->exec(QString::fromLatin1(kSchema));
+        user_ = Session.UserName();
+        c_->exec(QStringLiteral("INSERT INTO sessions (user, host, pid, beat, started) "
+                                "VALUES (?, ?, ?, 0, datetime('now'))"),
+                 {user_, localHost(), qint64(::getpid())});
+        session_ = sqlite3_last_insert_rowid(c_->db());
+        tx.commit();
+      }
+      lastUse_ = nowMs();
+      return true;
+    } catch (const EDBEngineError& e) {
+      c_.reset();
+      // A registry damaged by a crash of the machine holds nothing worth
+      // keeping: make it anew once.
+      if (e.ErrorCode() == DBIERR_CORRUPT && attempt == 0) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        continue;
+      }
+      return false;
+    }
+  }
+  return false;
+}
+
+void LockRegistry::close() {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return;
+  try {
+    purge(session_);
+  } catch (const EDatabaseError&) {
+  }
+  c_.reset();
+  tables_.clear();
+  held_.clear();
+  releasing_.clear();
+}
+
+LockRegistry::~LockRegistry() { close(); }
+
+LockRegistry::Holder LockRegistry::readHolder(Stmt& s, int first) const {
+  Holder h;
+  h.known = !s.isNull(first);
+  h.session = s.int64(first);
+  h.user = s.text(first + 1);
+  h.host = s.text(first + 2);
+  h.pid = s.int64(first + 3);
+  h.beat = s.int64(first + 4);
+  return h;
+}
+
+bool LockRegistry::alive(const Holder& h) {
+  if (!h.known) return false;
+  if (h.session == session_) return true;
+  // On this host a process that is gone holds nothing.
+  if (h.host == localHost() && h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH) return false;
+  Seen& s = seen_[h.session];
+  const qint64 now = nowMs();
+  if (s.beat != h.beat) {
+    s.beat = h.beat;
+    s.since = now;
+    return true;
+  }
+  return now - s.since <= Session.LockLapse();
+}
+
+void LockRegistry::purge(qint64 session) {
+  c_->exec(QStringLiteral("DELETE FROM record_locks WHERE session = ?"), {session});
+  c_->exec(QStringLiteral("DELETE FROM table_use WHERE session = ?"), {session});
+  c_->exec(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {session});
+  seen_.remove(session);
+}
+
+void LockRegistry::noteUser() {
+  QString u = Session.UserName();
+  if (u == user_) return;
+  c_->exec(QStringLiteral("UPDATE sessions SET user = ? WHERE id = ?"), {u, session_});
+  user_ = u;
+}
+
+void LockRegistry::openTable(const QString& table, bool exclusive) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return;
+  lastUse_ = nowMs();
+  Transaction tx(*c_);
+  noteUser();
+  std::vector<Holder> dead;
+  {
+    Stmt& s = c_->cached(QStringLiteral("SELECT t.session, t.exclusive, %1 FROM table_use t "
+                                        "LEFT JOIN sessions s ON s.id = t.session "
+                                        "WHERE t.tbl = ? AND t.session <> ?")
+                             .arg(QLatin1String(kHolderCols)));
+    StmtUse u(s);
+    s.bind(1, table);
+    s.bind(2, session_);
+    while (s.step()) {
+      Holder h = readHolder(s, 2);
+      const qint64 owner = s.int64(0);
+      if (!alive(h)) {
+        h.session = owner;
+        dead.push_back(h);
+        continue;
+      }
+      if (exclusive || s.int64(1) != 0) {
+        s.reset();
+        LockConflictError(DBIERR_FILEBUSY, table, h.user);
+      }
+    }
+  }
+  for (const Holder& h : dead) purge(h.session);
+  c_->exec(QStringLiteral("INSERT OR REPLACE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
+           {session_, table, exclusive ? 1 : 0});
+  tx.commit();
+  tables_.insert(table, exclusive);
+}
+
+void LockRegistry::closeTable(const QString& table) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  lastUse_ = nowMs();
+  tables_.remove(table);
+  if (!c_) return;
+  try {
+    c_->exec(QStringLiteral("DELETE FROM table_use WHERE session = ? AND tbl = ?"), {session_, table});
+  } catch (const EDatabaseError&) {
+    // Left behind, the row goes with the session.
+  }
+}
+
+void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 rid) {
+  const qint64 started = nowMs();
+  Transaction tx(*c_);
+  noteUser();
+  touchSession(started);
+  deleteReleased();
+  Holder holder;
+  bool found = false;
+  {
+    Stmt& s = c_->cached(QStringLiteral("SELECT r.session, %1 FROM record_locks r "
+                                        "LEFT JOIN sessions s ON s.id = r.session WHERE r.tbl = ? AND r.key = ?")
+                             .arg(QLatin1String(kHolderCols)));
+    StmtUse u(s);
+    s.bind(1, table);
+    s.bind(2, key);
+    if (s.step()) {
+      found = true;
+      holder = readHolder(s, 1);
+      holder.session = s.int64(0);
+    }
+  }
+  if (found && holder.session != session_) {
+    if (alive(holder)) LockConflictError(DBIERR_LOCKED, table, holder.user);  // rolls back
+    purge(holder.session);
+  }
+  c_->exec(QStringLiteral("INSERT OR REPLACE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
+           {table, key, rid, session_});
+  tx.commit();
+  releasing_.clear();  // only now: a refusal above rolls their removal back
+}
+
+void LockRegistry::lockRecord(const QString& table, const QString& key, qint64 rid) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return;
+  lastUse_ = nowMs();
+  auto it = held_.find(heldKey(table, key));
+  if (it != held_.end()) {
+    ++it->count;
+    return;
+  }
+  // Released a moment ago and its row not yet removed: still ours.
+  if (releasing_.remove(heldKey(table, key)) && provenFresh(revivals_)) {
+    held_.insert(heldKey(table, key), Held{1, rid, revivals_});
+    return;
+  }
+  takeRecord(table, key, rid);
+  held_.insert(heldKey(table, key), Held{1, rid, revivals_});
+}
+
+void LockRegistry::unlockRecord(const QString& table, const QString& key) {
+  {
+    std::lock_guard<std::recursive_mutex> l(m_);
+    lastUse_ = nowMs();
+    auto it = held_.find(heldKey(table, key));
+    if (it == held_.end()) return;
+    if (--it->count > 0) return;
+    held_.erase(it);
+    if (!c_) return;
+    releasing_.insert(heldKey(table, key));
+  }
+  // The heartbeat thread removes the row at once, while this thread goes on
+  // (a post waits for its table's disk write meanwhile).
+  RegistryManager::instance().wake();
+}
+
+void LockRegistry::deleteReleased() {
+  for (const QString& hk : std::as_const(releasing_)) {
+    const int tab = hk.indexOf(QLatin1Char('\t'));
+    c_->exec(QStringLiteral("DELETE FROM record_locks WHERE tbl = ? AND key = ? AND session = ?"),
+             {hk.left(tab), hk.mid(tab + 1), session_});
+  }
+}
+
+void LockRegistry::flushReleases() {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_ || releasing_.isEmpty()) return;
+  try {
+    deleteReleased();
+    releasing_.clear();
+  } catch (const EDatabaseError&) {
+    // Busy: the next beat tries again; left behind, the rows go with the
+    // session.
+  }
+}
+
+bool LockRegistry::provenFresh(int epoch) const {
+  return epoch == revivals_ && proven_ >= 0 && nowMs() - proven_ < Session.LockLapse() / 2;
+}
+
+void LockRegistry::confirmRecord(const QString& table, const QString& key, qint64 rid) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return;
+  lastUse_ = nowMs();
+  auto it = held_.find(heldKey(table, key));
+  if (it != held_.end() && provenFresh(it->epoch)) return;  // nobody can have cleared it yet
+  {
+    Stmt& s = c_->cached(QStringLiteral("SELECT session FROM record_locks WHERE tbl = ? AND key = ?"));
+    StmtUse u(s);
+    s.bind(1, table);
+    s.bind(2, key);
+    if (s.step() && s.int64(0) == session_) return;
+  }
+  // Cleared meanwhile (our heartbeat stood still, say while the machine
+  // slept): take it again unless another session has it now.
+  takeRecord(table, key, rid);
+  if (it != held_.end()) it->epoch = revivals_;
+}
+
+void LockRegistry::checkRecordFree(const QString& table, const QString& key) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return;
+  lastUse_ = nowMs();
+  QString holder;
+  bool held = false;
+  eachLiveOther(QStringLiteral("SELECT %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
+                               "WHERE r.tbl = ? AND r.session <> ? AND r.key = ?"),
+                0, {table, session_, key}, [&](Stmt&, const Holder& h) {
+                  held = true;
+                  holder = h.user;
+                  return false;
+                });
+  if (held) LockConflictError(DBIERR_LOCKED, table, holder);
+}
+
+void LockRegistry::eachLiveOther(const QString& sql, int first, const std::vector<QVariant>& args,
+                                 const std::function<bool(Stmt&, const Holder&)>& fn) {
+  Stmt& s = c_->cached(sql.arg(QLatin1String(kHolderCols)));
+  StmtUse u(s);
+  s.bindAll(args);
+  while (s.step()) {
+    Holder h = readHolder(s, first);
+    if (alive(h) && !fn(s, h)) return;
+  }
+}
+
+QString LockRegistry::otherUserOf(const QString& table) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  QString user;
+  if (!c_) return user;
+  eachLiveOther(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
+                               "WHERE t.tbl = ? AND t.session <> ?"),
+                0, {table, session_}, [&](Stmt&, const Holder& h) {
+                  user = h.user;
+                  return false;
+                });
+  return user;
+}
+
+std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QString& table) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  std::vector<std::pair<qint64, QString>> out;
+  if (!c_) return out;
+  lastUse_ = nowMs();
+  eachLiveOther(QStringLiteral("SELECT r.rid, %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
+                               "WHERE r.tbl = ? AND r.session <> ?"),
+                1, {table, session_}, [&](Stmt& s, const Holder& h) {
+                  out.emplace_back(s.int64(0), h.user);
+                  return true;
+                });
+  return out;
+}
+
+void LockRegistry::touchSession(qint64 startedAt) {
+  c_->exec(QStringLiteral("UPDATE sessions SET beat = beat + 1 WHERE id = ?"), {session_});
+  if (sqlite3_changes(c_->db()) == 0) {
+    ++revivals_;
+    c_->exec(QStringLiteral("INSERT INTO sessions (id, user, host, pid, beat, started) "
+                            "VALUES (?, ?, ?, ?, 0, datetime('now'))"),
+             {session_, user_, localHost(), qint64(::getpid())});
+    for (auto it = tables_.begin(); it != tables_.end(); ++it)
+      c_->exec(QStringLiteral("INSERT OR IGNORE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
+               {session_, it.key(), it.value() ? 1 : 0});
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+      const int tab = it.key().indexOf(QLatin1Char('\t'));
+      c_->exec(QStringLiteral("INSERT OR IGNORE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
+               {it.key().left(tab), it.key().mid(tab + 1), it->rid, session_});
+    }
+  }
+  proven_ = startedAt;
+}
+
+void LockRegistry::beat() {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return;
+  try {
+    flushReleases();
+    const qint64 started = nowMs();
+    Transaction tx(*c_);
+    touchSession(started);
+    std::vector<qint64> dead;
+    {
+      Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM sessions s WHERE s.id <> ?").arg(QLatin1String(kHolderCols)));
+      StmtUse u(s);
+      s.bind(1, session_);
+      while (s.step()) {
+        Holder h = readHolder(s, 0);
+        if (!alive(h)) dead.push_back(h.session);
+      }
+    }
+    for (qint64 d : dead) purge(d);
+    // Rows whose session row is gone belong to nobody.
+    c_->exec(QStringLiteral("DELETE FROM record_locks WHERE session NOT IN (SELECT id FROM sessions)"));
+    c_->exec(QStringLiteral("DELETE FROM table_use WHERE session NOT IN (SELECT id FROM sessions)"));
+    tx.commit();
+  } catch (const EDatabaseError&) {
+    // Busy or gone (the folder was removed): try again at the next beat.
+  }
+}
+
+// ---------------------------------------------------------------- record locker
+
+RecordLocker::RecordLocker(std::shared_ptr<LockRegistry> reg, const QString& table, std::vector<int> keyCols,
+                           std::vector<bool> keyText)
+    : reg_(std::move(reg)), table_(table), keyCols_(std::move(keyCols)), keyText_(std::move(keyText)) {}
+
+RecordLocker::~RecordLocker() { release(); }
+
+QString RecordLocker::keyOf(const Rec& r) const {
+  if (keyCols_.empty()) return QStringLiteral("#") + QString::number(r.rowid);
+  QString k;
+  for (size_t i = 0; i < keyCols_.size(); ++i) {
+    if (i) k += QLatin1Char('\x1f');
+    QVariant v = cellStorage(r, keyCols_[i]);
+    // Text keys compare without regard to case: so do their locks.
+    k += keyText_[i] ? v.toString().toUpper() : v.toString();
+  }
+  return k;
+}
+
+void RecordLocker::lock(const Rec& r) {
+  QString key = keyOf(r);
+  if (holding_ && key == heldKey_) return;
+  release();
+  reg_->lockRecord(table_, key, r.rowid);
+  heldKey_ = key;
+  heldRid_ = r.rowid;
+  holding_ = true;
+}
+
+void RecordLocker::release() {
+  if (!holding_) return;
+  holding_ = false;
+  reg_->unlockRecord(table_, heldKey_);
+}
+
+void RecordLocker::confirm() {
+  if (holding_) reg_->confirmRecord(table_, heldKey_, heldRid_);
+}
+
+void RecordLocker::checkFree(const Rec& r) { reg_->checkRecordFree(table_, keyOf(r)); }
+
+// ---------------------------------------------------------------- SQL check
+
+namespace {
+
+void rowHook(void* arg, int op, const char* dbName, const char* table, sqlite3_int64 rowid) {
+  if (op == SQLITE_INSERT) return;
+  auto* check = static_cast<LockedRowCheck*>(arg);
+  if (!check->hitTable.isEmpty()) return;
+  for (const auto& t : check->targets) {
+    if (qstrcmp(t.schema.constData(), dbName) != 0) continue;
+    if (qstrncmp(table, "__corvanta", 10) == 0) continue;
+    auto it = t.rows.find(rowid);
+    if (it != t.rows.end()) {
+      check->hitTable = t.table;
+      check->hitUser = *it;
+    }
+  }
+}
+
+bool onlyInserts(sqlite3_stmt* st) {
+  const char* sql = sqlite3_sql(st);
+  if (!sql) return false;
+  QByteArray s = QByteArray(sql).trimmed().left(20).toUpper();
+  return s.startsWith("INSERT") && !s.startsWith("INSERT OR REPLACE");
+}
+
+}  // namespace
+
+LockedRowCheck::LockedRowCheck(Connection& c, sqlite3_stmt* statement) : db_(c.db()) {
+  if (!statement || sqlite3_stmt_readonly(statement) || onlyInserts(statement)) return;
+  {
+    Stmt& s = c.cached(QStringLiteral("SELECT name, file FROM pragma_database_list"));
+    StmtUse u(s);
+    while (s.step()) {
+      const QString file = s.text(1);
+      if (file.isEmpty()) continue;
+      QFileInfo fi(file);
+      auto reg = LockRegistry::forFolder(fi.absolutePath(), false);
+      if (!reg) continue;
+      Target t;
+      t.schema = s.text(0).toUtf8();
+      t.table = registryTableName(file);
+      for (const auto& [rid, user] : reg->lockedByOthers(t.table)) t.rows.insert(rid, user);
+      if (!t.rows.isEmpty()) targets.push_back(std::move(t));
+    }
+  }
+  if (targets.empty()) return;
+  c.exec(QStringLiteral("SAVEPOINT corvanta_lock_check"));
+  sqlite3_update_hook(db_, &rowHook, this);
+  armed_ = true;
+}
+
+void LockedRowCheck::finish() {
+  if (!armed_) return;
+  armed_ = false;
+  sqlite3_update_hook(db_, nullptr, nullptr);
+  if (hitTable.isEmpty()) {
+    sqlite3_exec(db_, "RELEASE corvanta_lock_check", nullptr, nullptr, nullptr);
+    return;
+  }
+  sqlite3_exec(db_, "ROLLBACK TO corvanta_lock_check; RELEASE corvanta_lock_check", nullptr, nullptr, nullptr);
+  LockConflictError(DBIERR_LOCKED, hitTable, hitUser);
+}
+
+LockedRowCheck::~LockedRowCheck() {
+  if (!armed_) return;
+  sqlite3_update_hook(db_, nullptr, nullptr);
+  sqlite3_exec(db_, "ROLLBACK TO corvanta_lock_check; RELEASE corvanta_lock_check", nullptr, nullptr, nullptr);
+}
+
+}  // namespace dbi

@@ -1,0 +1,482 @@
+// Record locks, lost updates and table use between sessions. Other
+// workstations are real processes: this test executable started again with
+// CORVANTA_LOCK_CHILD naming what the child does (LockChild.Run below).
+// Sessions on "another host" are rows written straight into the folder's
+// lock registry.
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <random>
+#include <set>
+
+#include "db_fixture.h"
+#include "platform/db/table_tools.h"
+
+namespace {
+
+constexpr int kLapseMs = 1000;
+
+void touch(const QString& path, const QByteArray& text = "1") {
+  QFile f(path + QStringLiteral(".part"));
+  if (f.open(QIODevice::WriteOnly)) f.write(text);
+  f.close();
+  QFile::rename(path + QStringLiteral(".part"), path);
+}
+
+bool waitForFile(const QString& path, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!QFile::exists(path)) {
+    if (t.elapsed() > ms) return false;
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+QString describe(TDataSet& t) {
+  return QStringLiteral("|state=%1|value=%2").arg(int(t.State())).arg(t.FieldByName("LastName")->AsString());
+}
+
+bool retryable(const EDBEngineError& e) {
+  return e.ErrorCode() == DBIERR_LOCKED || e.ErrorCode() == DBIERR_RECCHANGED || e.ErrorCode() == DBIERR_FILEBUSY;
+}
+
+// Runs one SQL statement on a file with the raw library (a look from outside
+// the layer).
+QString rawScalar(const QString& file, const QString& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* st = nullptr;
+  QString out;
+  if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- child side
+
+TEST(LockChild, Run) {
+  const QString spec = qEnvironmentVariable("CORVANTA_LOCK_CHILD");
+  if (spec.isEmpty()) GTEST_SKIP() << "only run as a child process";
+  const QStringList a = spec.split(QLatin1Char('|'));
+  const QString action = a[0], dir = a[1];
+  Session.setUserName(a[2]);
+  Session.setLockLapse(kLapseMs);
+  auto path = [&](const QString& name) { return dir + QLatin1Char('/') + name; };
+  if (action == "stress") {
+    const int me = a[3].toInt(), ops = a[4].toInt();
+    TTable t;
+    t.setDatabaseName(dir);
+    t.setTableName("COUNTER");
+    // Four others writing at full speed may keep the file busy for a while.
+    for (int attempt = 0; !t.Active(); ++attempt) {
+      try {
+        t.Open();
+      } catch (const EDBEngineError& e) {
+        ASSERT_TRUE(e.ErrorCode() == DBIERR_FILEBUSY && attempt < 100) << e.Message().toStdString();
+      }
+    }
+    TQuery q;
+    q.setDatabaseName(dir);
+    q.setSQL("UPDATE COUNTER SET Counter = Counter + 1 WHERE ID = :id");
+    std::mt19937 rng(unsigned(me) * 7919u);
+    int incs = 0, nextId = me * 100000;
+    std::vector<int> mine;
+    for (int op = 0; op < ops; ++op) {
+      const unsigned r = rng() % 10;
+      const int shared = 1 + int(rng() % 10);
+      for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5000) << "never got through";
+        try {
+          if (r < 5) {
+            ASSERT_TRUE(t.FindKey({shared}));
+            t.Edit();
+            TField* c = t.FieldByName("Counter");
+            c->setAsInteger(c->AsInteger() + 1);
+            t.Post();
+            ++incs;
+          } else if (r < 7) {
+            q.ParamByName("id")->setAsInteger(shared);
+            q.ExecSQL();
+            ASSERT_EQ(q.RowsAffected(), 1);
+            ++incs;
+          } else if (r < 9 || mine.empty()) {
+            t.AppendRecord({++nextId, me, 0, QStringLiteral("row %1").arg(nextId)});
+            mine.push_back(nextId);
+          } else {
+            const int id = mine[rng() % mine.size()];
+            ASSERT_TRUE(t.FindKey({id}));
+            t.Delete();
+            mine.erase(std::find(mine.begin(), mine.end(), id));
+          }
+          break;
+        } catch (const EDBEngineError& e) {
+          if (t.State() != dsBrowse) t.Cancel();
+          ASSERT_TRUE(retryable(e)) << e.Message().toStdString();
+          QThread::usleep(500 + rng() % 2000);
+        }
+      }
+    }
+    QStringList ids;
+    for (int id : mine) ids << QString::number(id);
+    touch(path(QStringLiteral("stress%1").arg(me)), (QString::number(incs) + "\n" + ids.join(",")).toUtf8());
+    return;
+  }
+  TTable t;
+  t.setDatabaseName(dir);
+  t.setTableName("CLIENT");
+  t.Open();
+  if (action == "open") {
+    touch(path("ready"));
+    waitForFile(path("go"));
+    return;
+  }
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  t.Edit();
+  t.FieldByName("LastName")->setAsString("From" + a[2]);
+  touch(path("ready"));
+  if (action == "hang") {
+    QThread::sleep(120);
+    return;
+  }
+  // hold: post when told (twice if the first post is refused).
+  for (int round = 1; round <= 2; ++round) {
+    waitForFile(path(QStringLiteral("go%1").arg(round)));
+    try {
+      t.Post();
+      touch(path(QStringLiteral("result%1").arg(round)), ("ok" + describe(t)).toUtf8());
+      return;
+    } catch (const EDatabaseError& e) {
+      touch(path(QStringLiteral("result%1").arg(round)), (e.Message() + describe(t)).toUtf8());
+    }
+  }
+  t.Cancel();
+}
+
+// ---------------------------------------------------------------- parent side
+
+class LockTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    Session.setLockLapse(kLapseMs);
+    Session.setUserName("parent");
+    makeClients();
+    openClients(t);
+    addClient(t, 1, 0, "Adams");
+    addClient(t, 2, 0, "Brown");
+    t.First();
+  }
+  void TearDown() override {
+    for (auto& p : children) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+      }
+    }
+    t.Close();
+    Session.setUserName(QString());
+    Session.setLockLapse(30000);
+    DbTest::TearDown();
+  }
+
+  QProcess& start(const QString& action, const QString& user, const QStringList& more = {}) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVANTA_LOCK_CHILD", (QStringList{action, dir, user} + more).join("|"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LockChild.Run"});
+    children.push_back(std::move(p));
+    return *children.back();
+  }
+  static void finish(QProcess& p) {
+    ASSERT_TRUE(p.waitForFinished(120000));
+    QByteArray out = p.readAll();
+    ASSERT_EQ(p.exitCode(), 0) << out.toStdString();
+    ASSERT_FALSE(out.contains("[  FAILED  ]")) << out.toStdString();
+  }
+  QString file(const QString& name) const { return dir + QLatin1Char('/') + name; }
+  QString lockFile() const { return file(".corvanta.lck"); }
+  // Retries an operation that another session's lock refuses, until it goes
+  // through or `ms` have passed; the last refusal's message otherwise.
+  template <typename Fn>
+  QString retry(Fn fn, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    QString last;
+    do {
+      try {
+        fn();
+        return QString();
+      } catch (const EDBEngineError& e) {
+        last = e.Message();
+        if (t.State() == dsEdit) t.Cancel();
+      }
+      QThread::msleep(20);
+    } while (timer.elapsed() < ms);
+    return last;
+  }
+  // A session of a workstation elsewhere, written straight into the registry:
+  // its heartbeat never moves, so it lapses.
+  void foreignSession(const QString& user, const QString& extraSql) {
+    ASSERT_TRUE(QFile::exists(lockFile()));
+    sqlite3* db = nullptr;
+    sqlite3_open(lockFile().toUtf8().constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    QString sql = QStringLiteral("INSERT INTO sessions (id, user, host, pid, beat) VALUES (9999, '%1', "
+                                 "'elsewhere.invalid', 1, 0);")
+                      .arg(user) +
+                  extraSql;
+    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
+  TTable t;
+  std::vector<std::unique_ptr<QProcess>> children;
+};
+
+static const QString kLockedByAlice = QStringLiteral("Record locked by another user.\rTable: CLIENT\rUser: alice");
+
+TEST_F(LockTest, SecondEditorIsRefusedThenSeesTheFirstOnesChange) {
+  QProcess& alice = start("hold", "alice");
+  ASSERT_TRUE(waitForFile(file("ready")));
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  try {
+    t.Edit();
+    FAIL() << "edit of a row another user holds";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_LOCKED);
+    EXPECT_EQ(e.Message(), kLockedByAlice);
+  }
+  EXPECT_EQ(t.State(), dsBrowse);
+  // Deleting it, or changing it through SQL, is refused alike; other rows
+  // stay free.
+  try {
+    t.Delete();
+    FAIL() << "delete of a locked row";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(), kLockedByAlice);
+  }
+  TQuery q;
+  q.setDatabaseName("dbTEST");
+  for (const char* sql : {"UPDATE CLIENT SET FirstName = \"Zed\"", "DELETE FROM CLIENT WHERE ClientID = 1"}) {
+    q.setSQL(sql);
+    try {
+      q.ExecSQL();
+      FAIL() << sql;
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.Message(), kLockedByAlice) << sql;
+    }
+  }
+  EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT count(*) FROM CLIENT WHERE FirstName = 'Zed'"), "0")
+      << "a refused statement leaves every row as it was";
+  q.setSQL("UPDATE CLIENT SET FirstName = \"Zed\" WHERE ClientID = 2");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+
+  touch(file("go1"));
+  finish(alice);
+  EXPECT_EQ(readFileBytes(file("result1")), "ok|state=1|value=Fromalice");
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  t.Edit();
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Fromalice");
+  t.Post();
+}
+
+TEST_F(LockTest, StalledSessionLapsesAndItsLatePostLosesNothingTyped) {
+  // alice edits row 1 and then stands still (her machine sleeps): once her
+  // heartbeat lapses the row is ours. Her post after waking is refused while
+  // we hold the row, and after we posted is told the row changed; her typed
+  // value stays in her edit buffer all along.
+  QProcess& alice = start("hold", "alice");
+  ASSERT_TRUE(waitForFile(file("ready")));
+  ::kill(pid_t(alice.processId()), SIGSTOP);
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  EXPECT_EQ(retry([&] { t.Edit(); }), QString());
+  t.FieldByName("LastName")->setAsString("FromParent");
+  ::kill(pid_t(alice.processId()), SIGCONT);
+  touch(file("go1"));
+  ASSERT_TRUE(waitForFile(file("result1")));
+  EXPECT_EQ(readFileBytes(file("result1")),
+            "Record locked by another user.\rTable: CLIENT\rUser: parent|state=2|value=Fromalice");
+  t.Post();
+  // Our lock's row goes a moment after the post returned.
+  QElapsedTimer released;
+  released.start();
+  while (rawScalar(lockFile(), "SELECT count(*) FROM record_locks r JOIN sessions s ON s.id = r.session "
+                               "WHERE s.user = 'parent'") != "0" &&
+         released.elapsed() < 10000)
+    QThread::msleep(2);
+  touch(file("go2"));
+  ASSERT_TRUE(waitForFile(file("result2")));
+  EXPECT_EQ(readFileBytes(file("result2")), "Record changed by another user.|state=2|value=Fromalice");
+  finish(alice);
+  t.Refresh();
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "FromParent");
+}
+
+TEST_F(LockTest, KilledHolderStopsBlocking) {
+  QProcess& bob = start("hang", "bob");
+  ASSERT_TRUE(waitForFile(file("ready")));
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  EXPECT_THROW(t.Edit(), EDBEngineError);
+  ::kill(pid_t(bob.processId()), SIGKILL);
+  bob.waitForFinished(10000);
+  EXPECT_EQ(retry([&] { t.Edit(); }), QString());
+  t.FieldByName("LastName")->setAsString("After");
+  t.Post();
+  // Nor does its table use hold up an exclusive pack.
+  t.Close();
+  EXPECT_EQ(retry([&] { PackTableFile("dbTEST", "CLIENT"); }), QString());
+}
+
+TEST_F(LockTest, ExclusiveUseRefusedWhileAnotherProcessHasTheTableOpen) {
+  t.Close();
+  QProcess& carol = start("open", "carol");
+  ASSERT_TRUE(waitForFile(file("ready")));
+  try {
+    PackTableFile("dbTEST", "CLIENT");
+    FAIL() << "pack of a table in use";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_FILEBUSY);
+    EXPECT_EQ(e.Message(), "Table is busy.\rTable: CLIENT\rUser: carol");
+  }
+  TTable ex;
+  ex.setDatabaseName("dbTEST");
+  ex.setTableName("CLIENT");
+  ex.setExclusive(true);
+  EXPECT_THROW(ex.Open(), EDBEngineError);
+  touch(file("go"));
+  finish(carol);
+  PackTableFile("dbTEST", "CLIENT");
+  ex.Open();
+  // A second exclusive open in this process is refused as before.
+  TTable ex2;
+  ex2.setDatabaseName("dbTEST");
+  ex2.setTableName("CLIENT");
+  ex2.setExclusive(true);
+  EXPECT_THROW(ex2.Open(), EDBEngineError);
+}
+
+TEST_F(LockTest, WorkstationElsewhereBlocksUntilItsHeartbeatLapses) {
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  const qint64 rid = t.GetBookmark().rowid;
+  foreignSession("dave", QStringLiteral("INSERT INTO table_use VALUES (9999, 'CLIENT', 0);"
+                                        "INSERT INTO record_locks VALUES ('CLIENT', '1' || char(31) || '0', %1, 9999);")
+                             .arg(rid));
+  try {
+    t.Edit();
+    FAIL() << "edit of a row held elsewhere";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(), "Record locked by another user.\rTable: CLIENT\rUser: dave");
+  }
+  TQuery q;
+  q.setDatabaseName("dbTEST");
+  q.setSQL("UPDATE CLIENT SET LastName = \"Q\" WHERE ClientID < 10");
+  EXPECT_THROW(q.ExecSQL(), EDBEngineError);
+  t.Close();
+  try {
+    ReindexTableFile("dbTEST", "CLIENT");
+    FAIL() << "reindex of a table open elsewhere";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(), "Table is busy.\rTable: CLIENT\rUser: dave");
+  }
+  // dave's heartbeat never moves: after the lapse his locks are gone.
+  EXPECT_EQ(retry([&] { ReindexTableFile("dbTEST", "CLIENT"); }), QString());
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 2);
+  EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM sessions WHERE id = 9999"), "0");
+}
+
+TEST_F(LockTest, ChangesWithinOneSessionAreCheckedAtPost) {
+  // Two datasets of this process may edit one row; the later post finds the
+  // row changed (or gone) instead of overwriting unseen.
+  TTable other;
+  openClients(other);
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  ASSERT_TRUE(other.FindKey({1, 0}));
+  t.Edit();
+  t.FieldByName("LastName")->setAsString("Mine");
+  other.Edit();
+  other.FieldByName("LastName")->setAsString("Theirs");
+  other.Post();
+  try {
+    t.Post();
+    FAIL() << "post over a change made since the edit began";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_RECCHANGED);
+    EXPECT_EQ(e.Message(), kMsgRecordChanged);
+  }
+  EXPECT_EQ(t.State(), dsEdit);
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Mine");
+  t.Cancel();
+  t.Edit();
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Theirs");
+  // Another column changed meanwhile is no conflict: both changes stay.
+  other.Edit();
+  other.FieldByName("FirstName")->setAsString("Ann");
+  other.Post();
+  t.FieldByName("LastName")->setAsString("Mine");
+  t.Post();
+  ASSERT_TRUE(other.FindKey({1, 0}));
+  other.Refresh();
+  EXPECT_EQ(other.FieldByName("FirstName")->AsString() + other.FieldByName("LastName")->AsString(), "AnnMine");
+  t.Edit();
+  t.FieldByName("LastName")->setAsString("Gone");
+  other.Delete();
+  try {
+    t.Post();
+    FAIL() << "post of a deleted row";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(), kMsgRecordDeleted);
+  }
+  EXPECT_EQ(t.State(), dsEdit);
+  t.Cancel();
+}
+
+TEST_F(LockTest, FiveWorkstationsMixedWorkLoseNoUpdate) {
+  t.Close();
+  exec("CREATE TABLE \"COUNTER\" (ID INTEGER, Owner INTEGER, Counter INTEGER, Label CHAR(20), PRIMARY KEY (ID))");
+  TTable c;
+  c.setDatabaseName("dbTEST");
+  c.setTableName("COUNTER");
+  c.Open();
+  for (int id = 1; id <= 10; ++id) c.AppendRecord({id, 0, 0, "shared"});
+  c.Close();
+  constexpr int kProcs = 5, kOps = 200;
+  for (int i = 1; i <= kProcs; ++i) start("stress", QStringLiteral("user%1").arg(i), {QString::number(i), QString::number(kOps)});
+  int incs = 0;
+  for (int i = 1; i <= kProcs; ++i) {
+    finish(*children[size_t(i - 1)]);
+    const QList<QByteArray> lines = readFileBytes(file(QStringLiteral("stress%1").arg(i))).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    incs += lines[0].toInt();
+    QStringList expected = QString::fromUtf8(lines[1]).split(',', Qt::SkipEmptyParts);
+    std::sort(expected.begin(), expected.end());
+    QString stored = rawScalar(file("COUNTER.DB"),
+                               QStringLiteral("SELECT group_concat(ID) FROM (SELECT CAST(ID AS TEXT) AS ID FROM COUNTER "
+                                              "WHERE Owner = %1 ORDER BY 1)")
+                                   .arg(i));
+    EXPECT_EQ(stored, expected.join(',')) << "rows of workstation " << i;
+  }
+  EXPECT_GT(incs, 0);
+  EXPECT_EQ(rawScalar(file("COUNTER.DB"), "SELECT sum(Counter) FROM COUNTER WHERE Owner = 0").toInt(), incs);
+  EXPECT_EQ(rawScalar(file("COUNTER.DB"), "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(rawScalar(file("CLIENT.DB"), "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(rawScalar(lockFile(), "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM record_locks"), "0") << "workstations that ended hold nothing";
+}
