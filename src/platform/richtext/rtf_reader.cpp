@@ -130,6 +130,7 @@ class Reader {
     // Close the fields still open at the end of a truncated document.
     while (stack_.size() > 1) pop();
     endParagraph(false);
+    trimTable();
     cur_.endEditBlock();
   }
 
@@ -232,11 +233,12 @@ class Reader {
     switch (c) {
       case '*': ignorable_ = true; break;
       case '\\': case '{': case '}': textByte(static_cast<unsigned char>(c)); break;
-      case '~': textChar(QChar::Nbsp); break;
-      case '_': textChar(QChar(0x2011)); break;
+      // Bytes still waiting for their code page come before these.
+      case '~': flushBytes(); textChar(QChar::Nbsp); break;
+      case '_': flushBytes(); textChar(QChar(0x2011)); break;
       case '-': break;  // optional hyphen
       case '\r': case '\n': endParagraph(true); break;
-      case '\t': textChar(QLatin1Char('\t')); break;
+      case '\t': flushBytes(); textChar(QLatin1Char('\t')); break;
       default: break;
     }
   }
@@ -399,27 +401,54 @@ class Reader {
         table_ = cur_.insertTable(1, cols, tf);
         row_ = 0;
         col_ = 0;
+        usedRows_ = 1;
+        usedCols_ = cols;
         cur_ = table_->cellAt(0, 0).firstCursorPosition();
         pendingRow_ = pendingCell_ = false;
       } else if (pendingRow_) {
-        table_->appendRows(1);
         ++row_;
         col_ = 0;
+        reserveCell(row_, col_);
         cur_ = table_->cellAt(row_, 0).firstCursorPosition();
         pendingRow_ = pendingCell_ = false;
       } else if (pendingCell_) {
-        ++col_;
-        if (col_ >= table_->columns()) table_->appendColumns(1);
-        cur_ = table_->cellAt(row_, col_).firstCursorPosition();
         pendingCell_ = false;
+        if (col_ + 1 >= kMaxColumns) {
+          // A row of more cells than any table holds: the rest share the
+          // last cell, a tab apart, so no text is lost.
+          cur_.insertText(QStringLiteral("\t"), charFormat(top().cp));
+          return;
+        }
+        ++col_;
+        reserveCell(row_, col_);
+        cur_ = table_->cellAt(row_, col_).firstCursorPosition();
       }
     } else if (!intbl && table_) {
       leaveTable();
     }
   }
 
+  // Every change of a table's shape makes the next cell lookup rebuild the
+  // whole cell grid, so a table grown one row or column at a time costs the
+  // square of its size. It grows by doubling instead and sheds the rows and
+  // columns left unused when it ends.
+  void reserveCell(int row, int col) {
+    const int rows = table_->rows(), cols = table_->columns();
+    if (col >= cols) table_->appendColumns(std::min(kMaxColumns, std::max(col + 1, cols * 2)) - cols);
+    if (row >= rows) table_->appendRows(std::max(row + 1, rows * 2) - rows);
+    usedRows_ = std::max(usedRows_, row + 1);
+    usedCols_ = std::max(usedCols_, col + 1);
+  }
+
+  void trimTable() {
+    if (!table_) return;
+    if (table_->rows() > usedRows_) table_->removeRows(usedRows_, table_->rows() - usedRows_);
+    if (table_->columns() > usedCols_) table_->removeColumns(usedCols_, table_->columns() - usedCols_);
+  }
+
   void leaveTable() {
     if (!table_) return;
+    trimTable();
     cur_.setPosition(table_->lastPosition() + 1);
     table_ = nullptr;
     pendingRow_ = pendingCell_ = false;
@@ -875,7 +904,7 @@ class Reader {
     if (w == "cbpat") { pp.shading = param; return; }
     if (w == "ls") { pp.listStyle = lsStyles_.value(param, QTextListFormat::ListDisc); return; }
     if (w == "trowd") { cellx_.clear(); return; }
-    if (w == "cellx") { if (cellx_.size() < 64) cellx_.append(param); return; }
+    if (w == "cellx") { if (cellx_.size() < kMaxColumns) cellx_.append(param); return; }
   }
 
   static int nfcStyle(int nfc) {
@@ -926,7 +955,9 @@ class Reader {
   // tables
   QList<int> cellx_;
   QTextTable* table_ = nullptr;
+  static constexpr int kMaxColumns = 64;
   int row_ = 0, col_ = 0;
+  int usedRows_ = 0, usedCols_ = 0;
   bool pendingRow_ = false, pendingCell_ = false;
 };
 
