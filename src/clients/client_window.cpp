@@ -24,6 +24,7 @@
 #include <map>
 
 #include "clients/client_purge_rows.h"
+#include "clients/dependents/dependents.h"
 #include "clients/linear_client.h"
 #include "clients/lookup/client_lookup.h"
 #include "core/helpers/date_helpers.h"
@@ -111,6 +112,11 @@ void SetClientWindowCommand(const QString& name, TClientWindowCommand handler) {
 bool HasClientWindowCommand(const QString& name) { return commandHandlers().count(name) > 0; }
 void SetClientPurge(TClientPurge purge) { purgeHandler() = std::move(purge); }
 void SetClientMove(TClientMove move) { moveHandler() = std::move(move); }
+const TClientMove& ClientMoveHandler() { return moveHandler(); }
+void RunClientPurge(QWidget* owner, int32_t clientId, int16_t dependentId) {
+  if (purgeHandler()) purgeHandler()(owner, clientId, dependentId);
+  else PurgeContactData(clientId, dependentId);
+}
 void SetReferencePicker(TReferencePicker picker) { referencePicker() = std::move(picker); }
 
 const QStringList& TfmClient::SortIndexNames() {
@@ -506,6 +512,7 @@ void TfmClient::buildOtherPages() {
   DependentList->verticalHeader()->hide();
   DependentList->horizontalHeader()->setStretchLastSection(true);
   dep->layout()->addWidget(DependentList);
+  AttachDependents(*this);
   page("ActivityPage", "&5 Activity History");
   page("ImagesPage", "&6 Image Containers");
   connect(TNclient, &QTabWidget::currentChanged, this, [this](int p) { TabChanged(p); });
@@ -893,8 +900,7 @@ void TfmClient::DeleteClient() {
   if (MessageDlg(QString::fromLatin1(kDeletePurgeQuestion).arg(id).arg(dep).arg(name), mtConfirmation,
                  mbYesNo) != mrYes)
     return;
-  if (purgeHandler()) purgeHandler()(this, id, dep);
-  else PurgeContactData(id, 0);
+  RunClientPurge(this, id, 0);
   // The purge removes the LCLIENT row; one left behind goes now.
   DataGuard([this] { UpdateLClient(DBclient, DBlclient, ulDelete); });
   // Show the next client at once instead of the removed one's fields.
@@ -1147,32 +1153,7 @@ void TfmClient::ShowCurrentPage(int page) {
   else TabChanged(page);
 }
 
-void TfmClient::RefillDependents() {
-  if (!DBdepend.Active()) return;
-  const int oldRow = DependentList->currentRow();
-  const QString oldId = oldRow >= 0 && DependentList->item(oldRow, 0) ? DependentList->item(oldRow, 0)->text() : QString();
-  DependentList->setRowCount(0);
-  DataGuard([&] {
-    DBdepend.DisableControls();
-    const TBookmark here = DBdepend.GetBookmark();
-    int row = 0;
-    for (DBdepend.First(); !DBdepend.Eof(); DBdepend.Next(), ++row) {
-      DependentList->insertRow(row);
-      auto f = [&](const char* n) { return DBdepend.FieldByName(QLatin1String(n)); };
-      const QString dob = f("DOB")->IsNull() ? QString() : FormatDateTime(QStringLiteral("m/d/yyyy"), QDateToDateTime(f("DOB")->AsDate()));
-      const QStringList cells = {f("DependentID")->AsString(), ClientDisplayName(DBdepend),
-                                 f("PreferredPhone")->AsString(), f("Relationship")->AsString(), dob,
-                                 f("SSN")->AsString()};
-      for (int c = 0; c < cells.size(); ++c) DependentList->setItem(row, c, new QTableWidgetItem(cells[c]));
-    }
-    if (here) DataGuard([&] { DBdepend.GotoBookmark(here); });
-    DBdepend.EnableControls();
-  });
-  int select = 0;
-  for (int r = 0; r < DependentList->rowCount(); ++r)
-    if (DependentList->item(r, 0)->text() == oldId) select = r;
-  if (DependentList->rowCount() > 0) DependentList->selectRow(select);
-}
+void TfmClient::RefillDependents() { FillDependentList(*this); }
 
 void TfmClient::AfterSearch() {
   UpdateCaption();
