@@ -25,6 +25,7 @@
 
 #include "clients/client_purge_rows.h"
 #include "clients/dependents/dependents.h"
+#include "clients/notes/notes_pane.h"
 #include "clients/linear_client.h"
 #include "clients/lookup/client_lookup.h"
 #include "core/helpers/date_helpers.h"
@@ -500,7 +501,16 @@ void TfmClient::buildOtherPages() {
     TNclient->addTab(w, QString::fromLatin1(caption));
     return w;
   };
-  page("NotesPage", "&3 Notes");
+  QWidget* notes = page("NotesPage", "&3 Notes");
+  NotesPane = new TNotesPane(TNotesPane::okClient, DBcnote, DBclient, notes);
+  notes->layout()->addWidget(NotesPane);
+  NotesPane->userLogin = [] { return fmMain ? fmMain->State.UserLogin : QString(); };
+  // A pending note is saved or dropped, as the user says, before the notes
+  // page is left or another client comes up.
+  connect(this, &TfmClient::pageEntered, NotesPane, [this](int p) {
+    if (p != cpNotes) NotesPane->SaveOrCancelPending(false);
+  });
+  DBclient.BeforeScroll = [this](TDataSet&) { NotesPane->ResolvePending(true); };
   QWidget* dep = page("DependentsPage", "&4 Dependents");
   DependentList = new QTableWidget(0, 6, dep);
   DependentList->setObjectName(QStringLiteral("DependentList"));
@@ -833,6 +843,8 @@ void TfmClient::FormDeactivate() {
 void TfmClient::FormCloseQuery(bool& canClose) {
   if (Editing()) {
     MessageDlg(QString::fromLatin1(kSaveOrCancelFirst), mtWarning, mbOK);
+    canClose = false;
+  } else if (!NotesPane->SaveOrCancelPending(true)) {
     canClose = false;
   }
 }

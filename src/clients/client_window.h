@@ -40,6 +40,7 @@ class TDBEdit;
 class TDBLookupComboBox;
 class TFormStorage;
 class TfmClient;
+class TNotesPane;
 
 // Help context of the window.
 inline constexpr int kClientWindowHelpContext = 1000;
@@ -151,6 +152,8 @@ class TfmClient : public TForm {
   QLabel* IDLabel = nullptr;     // "ID": double-click goes to the default client
   QToolButton* TagPickBtn = nullptr;
   QToolButton* AgentPickBtn = nullptr;
+  // Notes page: the client's own notes.
+  TNotesPane* NotesPane = nullptr;
   // Dependents page: ID, Name, Telephone, Relationship, DOB, SSN.
   QTableWidget* DependentList = nullptr;
 
