@@ -4,7 +4,10 @@
 #include "client_fixture.h"
 #include "clients/dependents/depend_edit.h"
 #include "clients/dependents/dependents.h"
+#include "clients/notes/notes_pane.h"
 #include "platform/ui/data_grid.h"
+
+#include <QTextCursor>
 
 using namespace clients_test;
 
@@ -199,6 +202,27 @@ TEST_F(DependentsTest, FamilyMembersTakeTheDependentsKeyAndAddress) {
   settle();
   EXPECT_EQ(rows("FMEMBERS", "ClientID, DependentID, LastName, FirstName, Address1"),
             QStringList{"1|1|Adams|Kid|7 Oak"});
+}
+
+TEST_F(DependentsTest, DependentNotesCarryTheDependentsKeyAndAPendingNoteIsAskedAbout) {
+  addClient(1, "Adams", "Al");
+  addDependent(1, 2, "Adams", "Beth");
+  TfmClient* w = openOnDependents(1);
+  TModalScript script;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    EXPECT_TRUE(f.PageControl->isTabEnabled(2));
+    f.NotesPane->AddNoteBtnClick();
+    QTextCursor c(f.NotesPane->Panel->document().textDocument());
+    c.insertText("Beth's note");
+    dlg.answer(mrYes);  // Save Changes?
+    f.SaveBtnClick();
+    return f.ModalResult();
+  });
+  btn(w, "DependEditBtn")->click();
+  settle();
+  EXPECT_TRUE(dlg.texts().contains(kSaveChanges));
+  EXPECT_EQ(rows("CNOTE", "ClientID, DependentID"), QStringList{"1|2"});
+  EXPECT_EQ(w->DBcnote.RecordCount(), 0) << "the client's own list holds only its notes";
 }
 
 }  // namespace

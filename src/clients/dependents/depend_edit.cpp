@@ -10,6 +10,8 @@
 
 #include "clients/client_window.h"
 #include "clients/contact_key.h"
+#include "clients/notes/notes_pane.h"
+#include "core/main/main_window.h"
 #include "core/helpers/date_helpers.h"
 #include "platform/format/format.h"
 #include "platform/ui/data_controls.h"
@@ -85,6 +87,11 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
   DBfmembers.setMasterSource(&DSdepend);
   DBfmembers.setMasterFields(QStringLiteral("ClientID;DependentID"));
   DSfmembers.setDataSet(&DBfmembers);
+  DBcnote.Name = QStringLiteral("DBcnote");
+  DBcnote.setDatabaseName(QStringLiteral("dbKLDS"));
+  DBcnote.setTableName(QStringLiteral("CNOTE"));
+  DBcnote.setMasterSource(&DSdepend);
+  DBcnote.setMasterFields(QStringLiteral("ClientID;DependentID"));
 
   auto* v = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);
@@ -146,6 +153,9 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
   NotesPage = new QWidget;
   NotesPage->setObjectName(QStringLiteral("NotesPage"));
   new QVBoxLayout(NotesPage);
+  NotesPane = new TNotesPane(TNotesPane::okDependent, DBcnote, client.DBdepend, NotesPage);
+  NotesPane->userLogin = [] { return fmMain ? fmMain->State.UserLogin : QString(); };
+  NotesPage->layout()->addWidget(NotesPane);
   PageControl->addTab(NotesPage, QStringLiteral("&3 Notes"));
 
   auto* family = new QWidget;
@@ -191,6 +201,8 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
 }
 
 TfmDependEdit::~TfmDependEdit() {
+  delete NotesPane;
+  DBcnote.Close();
   DBfmembers.Close();
   DSdepend.setDataSet(nullptr);
 }
@@ -204,6 +216,8 @@ TDataSet& TfmDependEdit::depend() { return client_.DBdepend; }
 void TfmDependEdit::FormShow() {
   PageControl->setCurrentIndex(0);
   if (!DataGuard([this] { DBfmembers.Open(); })) DBfmembers.Close();
+  if (!DataGuard([this] { DBcnote.Open(); })) DBcnote.Close();
+  NotesPane->ShowNote();
   if (EditMode == 3) startNewRow();
   else DataGuard([this] { depend().Edit(); });
   updateStates();
@@ -261,6 +275,7 @@ void TfmDependEdit::updateStates() {
 void TfmDependEdit::SaveBtnClick() {
   TDataSet& d = depend();
   if (!editing(d)) return;
+  if (!NotesPane->SaveOrCancelPending(true)) return;
   const bool ok = DataGuard([&] {
     d.DataEvent(deUpdateRecord);
     d.Post();
@@ -270,6 +285,10 @@ void TfmDependEdit::SaveBtnClick() {
 }
 
 void TfmDependEdit::CancelBtnClick() {
+  if (!NotesPane->SaveOrCancelPending(true)) {
+    SetModalResult(mrNone);
+    return;
+  }
   if (editing(depend())) {
     if (MessageDlg(QString::fromLatin1(kDiscardChanges), mtConfirmation, mbYesNo) != mrYes) {
       SetModalResult(mrNone);
@@ -305,6 +324,7 @@ void TfmDependEdit::FamilyClick(int what) {
 }
 
 void TfmDependEdit::FormClose(TCloseAction& action) {
+  DBcnote.Close();
   DBfmembers.Close();
   action = caHide;
 }

@@ -16,6 +16,7 @@ class TDBGrid;
 class TDBDateEdit;
 class TDBEdit;
 class TfmClient;
+class TNotesPane;
 
 inline constexpr int kDependEditHelpContext = 1100;
 inline constexpr const char* kDependentInformation = "Dependent Information";
@@ -34,6 +35,8 @@ class TfmDependEdit : public TRecordForm {
   TDataSource DSdepend;
   TTable DBfmembers;  // FMEMBERS, detail of DSdepend on ClientID;DependentID
   TDataSource DSfmembers;
+  TTable DBcnote;  // CNOTE, the dependent's notes
+  TNotesPane* NotesPane = nullptr;
 
   QTabWidget* PageControl = nullptr;
   QPushButton* SaveBtn = nullptr;
