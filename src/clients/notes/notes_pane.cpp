@@ -36,6 +36,8 @@ bool editing(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit |
 
 void SetNotesDefaultsHook(TApplyNotesDefaults hook) { defaultsHook() = std::move(hook); }
 void SetNotesMergeFieldHook(TMergeFieldText hook) { mergeHook() = std::move(hook); }
+const TApplyNotesDefaults& NotesDefaultsHook() { return defaultsHook(); }
+const TMergeFieldText& NotesMergeFieldHook() { return mergeHook(); }
 void SetSendNoteAsEmailHook(TSendNoteAsEmail hook) { emailHook() = std::move(hook); }
 
 bool IsNoteLocked(const RichDocument& doc) { return doc.comment == QLatin1String("L"); }

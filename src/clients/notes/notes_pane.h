@@ -49,6 +49,8 @@ using TApplyNotesDefaults = std::function<void(TRichEditPanel& panel, const QStr
 using TMergeFieldText = std::function<QString(TDataSet& row, int number, const QString& name)>;
 void SetNotesDefaultsHook(TApplyNotesDefaults hook);
 void SetNotesMergeFieldHook(TMergeFieldText hook);
+const TApplyNotesDefaults& NotesDefaultsHook();
+const TMergeFieldText& NotesMergeFieldHook();
 // What "Send Note As E-Mail" runs (the e-mail window); the button stays
 // disabled without one.
 using TSendNoteAsEmail = std::function<void(QWidget* owner, TContactKey person, const QString& description,
