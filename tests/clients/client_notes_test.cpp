@@ -144,6 +144,11 @@ TEST_F(ClientNotesTest, LockedNoteRefusesTypingAndDeletionAndStaysAsStored) {
   EXPECT_EQ(dlg.last(), kCannotDeleteLockedNote);
   EXPECT_EQ(stored(1, desc), lockedRtf);
 
+  // Merge printing needs an edit: refused.
+  dlg.clear();
+  EXPECT_EQ(pane->MergePrint(1), 0);
+  EXPECT_EQ(dlg.texts(), QStringList{kRecordLocked});
+
   // Printing with the heading leaves it locked and unchanged.
   dlg.answer(mrYes);
   pane->PrintWPToolButtonClick();
@@ -151,6 +156,32 @@ TEST_F(ClientNotesTest, LockedNoteRefusesTypingAndDeletionAndStaysAsStored) {
   EXPECT_TRUE(pane->Locked());
   EXPECT_FALSE(pane->Editing());
   EXPECT_GT(QFileInfo(dir.file("print.pdf")).size(), 0);
+}
+
+TEST_F(ClientNotesTest, MergePrintFillsTheFieldsAndKeepsTheStoredNote) {
+  addClient(1, "Adams", "Al");
+  openNotes(1);
+  pane->AddNoteBtnClick();
+  QTextCursor c(pane->Panel->document().textDocument());
+  c.insertText("Dear ");
+  InsertMergeField(c, 3, "LastName");
+  pane->SaveNoteBtnClick();
+  const QByteArray before = stored(1, "2026-03-04 02:05p");
+  QStringList asked;
+  SetNotesMergeFieldHook([&](TDataSet& row, int number, const QString& name) {
+    asked << QString("%1 %2").arg(number).arg(name);
+    return row.FieldByName(name)->AsString();
+  });
+  EXPECT_GT(pane->MergePrint(3), 0);
+  SetNotesMergeFieldHook({});
+  EXPECT_FALSE(pane->Editing());
+  EXPECT_EQ(stored(1, "2026-03-04 02:05p"), before) << "the stored note keeps its field";
+  EXPECT_FALSE(asked.isEmpty());
+  EXPECT_EQ(asked.first(), "3 LastName");
+  QProcess text;
+  text.start("pdftotext", {dir.file("print.pdf"), "-"});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  EXPECT_EQ(QString::fromLocal8Bit(text.readAllStandardOutput()).count("Dear Adams"), 3);
 }
 
 TEST_F(ClientNotesTest, LockLineNamesTheLogin) {

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextCursor>
@@ -100,6 +102,8 @@ TNotesPane::TNotesPane(TOwnerKind kind, TTable& notes, TDataSet& person, QWidget
   };
   NoteLockSBtn = tool("NoteLockSBtn", QStringLiteral("Note Lock"));
   SendAsEmailSBtn = tool("SendAsEmailSBtn", QStringLiteral("Send Note As E-Mail"));
+  QToolButton* mergePrint = tool("MergePrint1", QStringLiteral("Merge Print..."));
+  connect(mergePrint, &QToolButton::clicked, this, [this] { MergePrint1Click(); });
   connect(AddNoteBtn, &QPushButton::clicked, this, [this] { AddNoteBtnClick(); });
   connect(DeleteNoteBtn, &QPushButton::clicked, this, [this] { DeleteNoteBtnClick(); });
   connect(SaveNoteBtn, &QPushButton::clicked, this, [this] { SaveNoteBtnClick(); });
@@ -314,6 +318,24 @@ void TNotesPane::PrintWPToolButtonClick() {
   }
   FPrintingNote = false;
   ShowNote();
+}
+
+void TNotesPane::MergePrint1Click() {
+  QPrinter* printer = printerFor ? printerFor() : Panel->printer();
+  QPrintDialog dialog(printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  MergePrint(std::max(1, printer->copyCount()));
+}
+
+int TNotesPane::MergePrint(int copies) {
+  if (!notes_.Active() || notes_.IsEmpty()) return 0;
+  if (editing(notes_) && !SaveOrCancelPending(true)) return 0;
+  if (!DataGuard([this] { notes_.Edit(); })) return 0;
+  QPrinter* printer = printerFor ? printerFor() : Panel->printer();
+  const int pages = Panel->print(printer, copies, PageRanges(), true);
+  DataGuard([this] { notes_.Cancel(); });
+  ShowNote();
+  return pages;
 }
 
 void TNotesPane::SendAsEmailSBtnClick() {

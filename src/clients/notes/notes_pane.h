@@ -98,6 +98,13 @@ class TNotesPane : public QWidget {
   void DeleteNoteBtnClick();
   void NoteLockSBtnClick();
   void PrintWPToolButtonClick();
+  // "&Merge Print...": the print dialog, then MergePrint with its copies.
+  void MergePrint1Click();
+  // Prints the note with its merge fields filled in, `copies` times. The
+  // note is put into edit state for it (so a locked note is refused with
+  // "Record Locked") and the edit is cancelled afterwards: the stored note
+  // keeps its fields. Returns the pages printed.
+  int MergePrint(int copies);
   void SendAsEmailSBtnClick();
   // Shows the current note again (after a move, post or cancel).
   void ShowNote();
