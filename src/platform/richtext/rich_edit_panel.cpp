@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextList>
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QToolBar>
@@ -347,6 +348,9 @@ void TRichEditPanel::buildToolPanel() {
   InsertDateTimeAction = add(QStringLiteral("Insert Current Date And Time"), &TRichEditPanel::InsertDateTimeButtonClick, true);
   PageSetupAction = add(QStringLiteral("Page Setup"), &TRichEditPanel::PageSetup1Click, true);
   InsertTableAction = add(QStringLiteral("Insert Table"), [this] { insertTable(2, 2); }, true);
+  add(QStringLiteral("Paragraph..."), &TRichEditPanel::FormatParagraph1Click, true);
+  add(QStringLiteral("Tabs..."), &TRichEditPanel::FormatTabs1Click, true);
+  add(QStringLiteral("Bullets"), &TRichEditPanel::Bullets1Click, true);
   ZoomInAction = add(QStringLiteral("Zoom In"), [this] { setZoom(zoom_ + 10); }, false);
   ZoomOutAction = add(QStringLiteral("Zoom Out"), [this] { setZoom(zoom_ - 10); }, false);
 }
@@ -388,6 +392,72 @@ void TRichEditPanel::applyCharFormat(const std::function<void(QTextCharFormat&)>
 
 void TRichEditPanel::setAlignment(Qt::Alignment a) {
   if (!WPT->isReadOnly()) WPT->setAlignment(a);
+}
+
+void TRichEditPanel::FormatParagraph1Click() {
+  if (WPT->isReadOnly()) return;
+  TParagraphDlg dlg(TParagraphSettings::Of(WPT->textCursor().blockFormat()), this);
+  if (dlg.exec() == QDialog::Accepted) applyParagraph(dlg.result());
+}
+
+void TRichEditPanel::FormatTabs1Click() {
+  if (WPT->isReadOnly()) return;
+  TTabsDlg dlg(WPT->textCursor().blockFormat().tabPositions(), this);
+  if (dlg.exec() == QDialog::Accepted) applyTabs(dlg.result());
+}
+
+void TRichEditPanel::Bullets1Click() {
+  if (WPT->isReadOnly()) return;
+  QTextList* list = WPT->textCursor().currentList();
+  TBulletDlg dlg(list ? int(list->format().style()) : 0, this);
+  if (dlg.exec() == QDialog::Accepted) applyBullets(dlg.result());
+}
+
+void TRichEditPanel::applyParagraph(const TParagraphSettings& settings) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  QTextBlockFormat change;
+  settings.ApplyTo(change);
+  c.mergeBlockFormat(change);
+  WPRuler1->update();
+}
+
+void TRichEditPanel::applyTabs(const QList<QTextOption::Tab>& tabs) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  QTextBlockFormat change;
+  change.setTabPositions(tabs);
+  c.mergeBlockFormat(change);
+  WPRuler1->update();
+}
+
+void TRichEditPanel::applyBullets(int style) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  c.beginEditBlock();
+  if (style == 0) {
+    QTextBlock b = WPT->document()->findBlock(c.selectionStart());
+    const QTextBlock last = WPT->document()->findBlock(c.selectionEnd());
+    for (;; b = b.next()) {
+      if (QTextList* l = b.textList()) {
+        l->remove(b);
+        QTextBlockFormat bf = b.blockFormat();
+        bf.setIndent(0);
+        QTextCursor(b).setBlockFormat(bf);
+      }
+      if (b == last || !b.isValid()) break;
+    }
+  } else if (QTextList* l = c.currentList(); l && !c.hasSelection()) {
+    QTextListFormat lf = l->format();
+    lf.setStyle(QTextListFormat::Style(style));
+    l->setFormat(lf);
+  } else {
+    QTextListFormat lf;
+    lf.setStyle(QTextListFormat::Style(style));
+    lf.setIndent(1);
+    c.createList(lf);
+  }
+  c.endEditBlock();
 }
 
 void TRichEditPanel::SelectAll1Click() { WPT->selectAll(); }

@@ -129,7 +129,8 @@ class Reader {
     if (depthOverflow_ > 0 || stack_.size() > 1) warn(QStringLiteral("unbalanced groups"));
     // Close the fields still open at the end of a truncated document.
     while (stack_.size() > 1) pop();
-    endParagraph(false);
+    if (docClosed_) flushAll();
+    else endParagraph(false);
     trimTable();
     cur_.endEditBlock();
   }
@@ -164,6 +165,12 @@ class Reader {
       return;
     }
     if (stack_.size() <= 1) return;  // a stray closing brace
+    // The document's own group closes: its last paragraph (which has no
+    // \par) takes the paragraph settings in force, not those outside.
+    if (stack_.size() == 2 && !docClosed_ && top().dest == Dest::Text && !(table_ && (pendingRow_ || pendingCell_))) {
+      endParagraph(false);
+      docClosed_ = true;
+    }
     State s = stack_.back();
     stack_.pop_back();
     if (s.dest == Dest::Picture && stack_.back().dest != Dest::Picture) finishPicture(s);
@@ -926,6 +933,7 @@ class Reader {
   int pos_ = 0;
   std::vector<State> stack_;
   int depthOverflow_ = 0;
+  bool docClosed_ = false;
   bool ignorable_ = false;
   bool groupStart_ = false;
   int ucSkip_ = 0;

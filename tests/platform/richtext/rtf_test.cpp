@@ -498,3 +498,17 @@ TEST(RtfReader, LargeAndMalformedTablesKeepEveryCell) {
     EXPECT_TRUE(last.endsWith("\tc19999")) << last.right(40).toStdString();
   }
 }
+
+TEST(RtfReader, LastParagraphWithoutParKeepsItsFormat) {
+  for (const QByteArray rtf : {QByteArray("{\\rtf1 \\pard\\qc\\li1440 centred}"),
+                               QByteArray("{\\rtf1 first\\par\\pard\\qc\\li1440 centred}")}) {
+    RichDocument d;
+    d.loadRtf(rtf);
+    const QTextBlockFormat f = d.textDocument()->lastBlock().blockFormat();
+    EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << rtf.constData();
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 72) << rtf.constData();
+    RichDocument again;
+    again.loadRtf(d.toRtf());
+    EXPECT_EQ(DumpDocument(again).toStdString(), DumpDocument(d).toStdString());
+  }
+}
