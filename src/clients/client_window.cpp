@@ -1151,7 +1151,6 @@ void TfmClient::TabChanged(int page) {
       break;
     case cpDependents:
       RefillDependents();
-      DependentList->resizeColumnsToContents();
       DependentList->setFocus();
       break;
     default: break;

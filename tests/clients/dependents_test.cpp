@@ -225,4 +225,37 @@ TEST_F(DependentsTest, DependentNotesCarryTheDependentsKeyAndAPendingNoteIsAsked
   EXPECT_EQ(w->DBcnote.RecordCount(), 0) << "the client's own list holds only its notes";
 }
 
+TEST_F(DependentsTest, MoveGivesTheDependentANewClientNumberAndAVanishedRowIsReported) {
+  addClient(1, "Adams", "Al");
+  addDependent(1, 1, "Adams", "Beth");
+  addDependent(1, 2, "Adams", "Carl");
+  TfmClient* w = openOnDependents(1);
+  const int share = int(w->DependentList->viewport()->width() * 0.25);
+  EXPECT_EQ(w->DependentList->columnWidth(1), share);
+  std::vector<std::pair<TContactKey, TContactKey>> moves;
+  SetClientMove([&](QWidget*, TContactKey to, TContactKey from) { moves.push_back({to, from}); });
+  w->DependentList->selectRow(1);
+  dlg.answer(mrNo);
+  btn(w, "DependMoveBtn")->click();
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(dlg.last(), kMoveDependentQuestion);
+  dlg.answer(mrYes);
+  btn(w, "DependMoveBtn")->click();
+  SetClientMove({});
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].first, (TContactKey{2, 0})) << "the next client number";
+  EXPECT_EQ(moves[0].second, (TContactKey{1, 2}));
+  EXPECT_EQ(counter(), 2);
+
+  // Another workstation removes Beth: selecting her row says so.
+  TQuery q;
+  q.setDatabaseName(klds);
+  q.SQL() << "delete from \"DEPEND.DB\" where DependentID = 1";
+  q.ExecSQL();
+  dlg.clear();
+  w->DependentList->selectRow(0);
+  emit w->DependentList->cellClicked(0, 0);
+  EXPECT_EQ(dlg.texts(), QStringList{kUnableToLocateDependent});
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "clients/dependents/dependents.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -65,6 +66,23 @@ int selectedDependentId(TfmClient& w) {
   return grid->item(row, 0)->text().toInt();
 }
 
+// The grid's columns take fixed shares of its width: ID, Name, Telephone,
+// Relationship, DOB, SSN.
+void sizeColumns(QTableWidget* grid) {
+  static const double kShares[] = {0.04, 0.25, 0.17, 0.18, 0.18, 0.18};
+  const int width = grid->viewport()->width();
+  for (int c = 0; c < 6; ++c) grid->setColumnWidth(c, int(width * kShares[c]));
+}
+
+class GridResizeFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize) sizeColumns(static_cast<QTableWidget*>(watched));
+    return false;
+  }
+};
+
 }  // namespace
 
 QString DependentGridName(const TDataSet& row) {
@@ -100,6 +118,11 @@ void AttachDependents(TfmClient& w) {
     QObject::connect(button, &QPushButton::clicked, &w, [&w, run] { run(w); });
   }
   bar->addStretch(1);
+  w.DependentList->horizontalHeader()->setStretchLastSection(false);
+  w.DependentList->installEventFilter(new GridResizeFilter(w.DependentList));
+  QObject::connect(&w, &TfmClient::pageEntered, w.DependentList, [&w](int page) {
+    if (page == cpDependents) sizeColumns(w.DependentList);
+  });
   QObject::connect(w.DependentList, &QTableWidget::cellDoubleClicked, &w, [&w] { EditDependent(w); });
   QObject::connect(w.DependentList, &QTableWidget::cellClicked, &w, [&w] { DataGuard([&w] { LocateSelectedDependent(w); }); });
 
