@@ -12,9 +12,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/richtext/rich_document.h"
+
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+// Tab stops come and go in the document's own units.
+constexpr double kUnitsPerInch = kPointsPerInch * kRichUnitsPerPoint;
 
 QDoubleSpinBox* inches(QWidget* parent, const char* name, const QString& label, double points, double min) {
   auto* s = new QDoubleSpinBox(parent);
@@ -48,21 +52,21 @@ const QList<std::pair<QString, QTextOption::TabType>>& tabKinds() {
 TParagraphSettings TParagraphSettings::Of(const QTextBlockFormat& f) {
   TParagraphSettings s;
   s.alignment = f.alignment() & Qt::AlignHorizontal_Mask;
-  s.leftIndent = f.leftMargin();
-  s.rightIndent = f.rightMargin();
-  s.firstLine = f.textIndent();
-  s.spaceBefore = f.topMargin();
-  s.spaceAfter = f.bottomMargin();
+  s.leftIndent = f.leftMargin() / kRichUnitsPerPoint;
+  s.rightIndent = f.rightMargin() / kRichUnitsPerPoint;
+  s.firstLine = f.textIndent() / kRichUnitsPerPoint;
+  s.spaceBefore = f.topMargin() / kRichUnitsPerPoint;
+  s.spaceAfter = f.bottomMargin() / kRichUnitsPerPoint;
   return s;
 }
 
 void TParagraphSettings::ApplyTo(QTextBlockFormat& f) const {
   f.setAlignment(alignment);
-  f.setLeftMargin(leftIndent);
-  f.setRightMargin(rightIndent);
-  f.setTextIndent(firstLine);
-  f.setTopMargin(spaceBefore);
-  f.setBottomMargin(spaceAfter);
+  f.setLeftMargin(leftIndent * kRichUnitsPerPoint);
+  f.setRightMargin(rightIndent * kRichUnitsPerPoint);
+  f.setTextIndent(firstLine * kRichUnitsPerPoint);
+  f.setTopMargin(spaceBefore * kRichUnitsPerPoint);
+  f.setBottomMargin(spaceAfter * kRichUnitsPerPoint);
 }
 
 TParagraphDlg::TParagraphDlg(const TParagraphSettings& s, QWidget* parent) : QDialog(parent) {
@@ -138,7 +142,7 @@ TTabsDlg::TTabsDlg(const QList<QTextOption::Tab>& tabs, QWidget* parent) : QDial
 }
 
 void TTabsDlg::addTab() {
-  const double pos = Position->value() * kPointsPerInch;
+  const double pos = Position->value() * kUnitsPerInch;
   const QTextOption::TabType type = tabKinds().value(KindCombo->currentIndex()).second;
   // One stop per position: setting it again changes its kind.
   tabs_.erase(std::remove_if(tabs_.begin(), tabs_.end(), [&](const QTextOption::Tab& t) { return qFuzzyCompare(t.position + 1, pos + 1); }),
@@ -166,7 +170,7 @@ void TTabsDlg::refill() {
     QString kind;
     for (const auto& k : tabKinds())
       if (k.second == t.type) kind = k.first;
-    TabList->addItem(QStringLiteral("%1 in  %2").arg(t.position / kPointsPerInch, 0, 'f', 2).arg(kind));
+    TabList->addItem(QStringLiteral("%1 in  %2").arg(t.position / kUnitsPerInch, 0, 'f', 2).arg(kind));
   }
 }
 

@@ -30,7 +30,7 @@ class TParagraphDlg : public QDialog {
   QDoubleSpinBox *LeftIndent, *RightIndent, *FirstLine, *SpaceBefore, *SpaceAfter;
 };
 
-// Tab stops of the paragraph: a position (inches) and kind are added to the
+// Tab stops of the paragraph (as the document keeps them): a position (inches) and kind are added to the
 // list; "Clear" removes the selected stop, "Clear All" every one.
 class TTabsDlg : public QDialog {
   Q_OBJECT

@@ -143,9 +143,10 @@ void TRuler::addTab(double points) {
   QTextCursor c = editor_->textCursor();
   QTextBlockFormat bf = c.blockFormat();
   QList<QTextOption::Tab> tabs = bf.tabPositions();
-  tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab& t) { return std::abs(t.position - points) < 0.5; }),
+  const double at = points * kRichUnitsPerPoint;
+  tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab& t) { return std::abs(t.position - at) < 0.5; }),
              tabs.end());
-  tabs.append(QTextOption::Tab(points, type, type == QTextOption::DelimiterTab ? QChar('.') : QChar()));
+  tabs.append(QTextOption::Tab(at, type, type == QTextOption::DelimiterTab ? QChar('.') : QChar()));
   std::sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
   QTextBlockFormat change;
   change.setTabPositions(tabs);
@@ -165,7 +166,7 @@ void TRuler::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   p.setPen(palette().text().color());
-  const double perUnit = centimeters ? 72.0 / 2.54 : 72.0;  // points per unit
+  const double perUnit = centimeters ? 96.0 / 2.54 : 96.0;  // screen units per inch or cm
   const int steps = centimeters ? 2 : 8;
   const double left = editor_->document()->documentMargin();
   for (int i = 0; left + i * perUnit / steps < width(); ++i) {
@@ -184,7 +185,7 @@ void TRuler::paintEvent(QPaintEvent*) {
 
 void TRuler::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || editor_->isReadOnly()) return;
-  addTab(std::max(0.0, e->position().x() - editor_->document()->documentMargin()));
+  addTab(std::max(0.0, e->position().x() - editor_->document()->documentMargin()) / kRichUnitsPerPoint);
 }
 
 // ---------------------------------------------------------------------------

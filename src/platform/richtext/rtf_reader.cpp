@@ -362,11 +362,11 @@ class Reader {
     static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                            Qt::AlignJustify};
     f.setAlignment(kAlign[std::clamp(pp.align, 0, 3)]);
-    if (pp.li) f.setLeftMargin(pp.li / 20.0);
-    if (pp.ri) f.setRightMargin(pp.ri / 20.0);
-    if (pp.fi) f.setTextIndent(pp.fi / 20.0);
-    if (pp.sb) f.setTopMargin(pp.sb / 20.0);
-    if (pp.sa) f.setBottomMargin(pp.sa / 20.0);
+    if (pp.li) f.setLeftMargin(pp.li / kTwipsPerRichUnit);
+    if (pp.ri) f.setRightMargin(pp.ri / kTwipsPerRichUnit);
+    if (pp.fi) f.setTextIndent(pp.fi / kTwipsPerRichUnit);
+    if (pp.sb) f.setTopMargin(pp.sb / kTwipsPerRichUnit);
+    if (pp.sa) f.setBottomMargin(pp.sa / kTwipsPerRichUnit);
     if (!pp.tabs.isEmpty()) f.setTabPositions(pp.tabs);
     if (pp.pageBreakBefore || pageBreak_) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (pp.borders) {
@@ -400,7 +400,7 @@ class Reader {
           QList<QTextLength> widths;
           int prev = 0;
           for (int x : cellx_) {
-            widths.append(QTextLength(QTextLength::FixedLength, std::max(1, x - prev) / 20.0));
+            widths.append(QTextLength(QTextLength::FixedLength, std::max(1, x - prev) / kTwipsPerRichUnit));
             prev = x;
           }
           tf.setColumnWidthConstraints(widths);
@@ -892,7 +892,7 @@ class Reader {
     if (w == "tqdec") { pp.nextTabType = QTextOption::DelimiterTab; return; }
     if (w == "tx" || w == "tb") {
       if (param >= 0) {
-        QTextOption::Tab t(param / 20.0, pp.nextTabType,
+        QTextOption::Tab t(param / kTwipsPerRichUnit, pp.nextTabType,
                            pp.nextTabType == QTextOption::DelimiterTab ? QChar('.') : QChar());
         pp.tabs.append(t);
       }

@@ -339,12 +339,13 @@ TEST_F(PanelTest, ParagraphTabAndBulletDialogsChangeTheSelectedParagraphs) {
   back.loadRtf(panel.rtf());
   for (QTextBlock b = back.textDocument()->begin(); b.isValid(); b = b.next()) {
     const QTextBlockFormat f = b.blockFormat();
-    EXPECT_DOUBLE_EQ(f.leftMargin(), 72) << b.text().toStdString();
-    EXPECT_DOUBLE_EQ(f.textIndent(), -36);
-    EXPECT_DOUBLE_EQ(f.bottomMargin(), 18);
+    // In the editor's units of 1/96 inch.
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 96) << b.text().toStdString();
+    EXPECT_DOUBLE_EQ(f.textIndent(), -48);
+    EXPECT_DOUBLE_EQ(f.bottomMargin(), 24);
     EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     ASSERT_EQ(f.tabPositions().size(), 2);
-    EXPECT_DOUBLE_EQ(f.tabPositions()[0].position, 36);
+    EXPECT_DOUBLE_EQ(f.tabPositions()[0].position, 48);
     EXPECT_EQ(f.tabPositions()[0].type, QTextOption::DelimiterTab);
     EXPECT_EQ(f.tabPositions()[1].type, QTextOption::CenterTab);
     ASSERT_TRUE(b.textList()) << b.text().toStdString();

@@ -506,9 +506,43 @@ TEST(RtfReader, LastParagraphWithoutParKeepsItsFormat) {
     d.loadRtf(rtf);
     const QTextBlockFormat f = d.textDocument()->lastBlock().blockFormat();
     EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << rtf.constData();
-    EXPECT_DOUBLE_EQ(f.leftMargin(), 72) << rtf.constData();
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 96) << rtf.constData();
     RichDocument again;
     again.loadRtf(d.toRtf());
     EXPECT_EQ(DumpDocument(again).toStdString(), DumpDocument(d).toStdString());
   }
+}
+
+TEST(RtfReader, IndentsTabsAndPicturesShowAtTheirTrueSize) {
+  // An inch is 96 of the editor's units, which it lays out as screen pixels
+  // at 96 dpi: one inch on screen.
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  const QByteArray rtf = "{\\rtf1 \\li1440\\fi-720\\tx2880 x\\tab y{\\pict\\pngblip\\picw10\\pich10\\picwgoal1440\\pichgoal720 " +
+                         png.toHex() + "}}";
+  RichDocument d;
+  d.loadRtf(rtf);
+  const QTextBlockFormat f = d.textDocument()->firstBlock().blockFormat();
+  EXPECT_DOUBLE_EQ(f.leftMargin(), 96);
+  EXPECT_DOUBLE_EQ(f.textIndent(), -48);
+  ASSERT_EQ(f.tabPositions().size(), 1);
+  EXPECT_DOUBLE_EQ(f.tabPositions()[0].position, 192);
+  const QList<PictureInfo> pics = Pictures(d);
+  ASSERT_EQ(pics.size(), 1);
+  EXPECT_DOUBLE_EQ(pics[0].widthPt, 72);
+  EXPECT_DOUBLE_EQ(pics[0].heightPt, 36);
+  // Written back unchanged.
+  const QByteArray out = d.toRtf();
+  for (const char* word : {"\\li1440", "\\fi-720", "\\tx2880", "\\picwgoal1440", "\\pichgoal720"})
+    EXPECT_TRUE(out.contains(word)) << word;
+  // A picture inserted at its own size: its pixels at 96 dpi.
+  RichDocument e;
+  QTextCursor c(e.textDocument());
+  ASSERT_TRUE(InsertPictureBytes(c, png));
+  EXPECT_DOUBLE_EQ(Pictures(e)[0].widthPt, 7.5);
+  EXPECT_TRUE(e.toRtf().contains("\\picwgoal150"));
 }
