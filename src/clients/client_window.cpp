@@ -762,6 +762,13 @@ void TfmClient::FormCreate() {
   FClientListOpen = false;
   openTables();
   wireEvents();
+  // The notes panel's status bar runs on the main window's shared timer
+  // while the notes table is open.
+  if (fmMain && fmMain->RxTimerList1 && DBcnote.Active())
+    if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("ClientNotesSBTimer"))) {
+      t->SetOnTimer([this] { NotesPane->StatusBarTimer(); }, this);
+      t->SetEnabled(true);
+    }
   if (QAction* a = sortGroup_->actions().value(2)) a->setChecked(true);
   if (QAction* a = toolSortGroup_->actions().value(2)) a->setChecked(true);
   TNclient->setCurrentIndex(cpGeneral);

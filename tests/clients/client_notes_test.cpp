@@ -129,6 +129,10 @@ TEST_F(ClientNotesTest, LockedNoteRefusesTypingAndDeletionAndStaysAsStored) {
   const QByteArray lockedRtf = stored(1, desc);
   EXPECT_EQ(storedText(1, desc), "\nThis note was locked 03/04/2026 14:05:06\n\nAgreed premium.");
   EXPECT_EQ(pane->Panel->statusPanel(14)->text(), "Locked");
+  // The shared timer of the main window keeps the status bar.
+  main->RxTimerList1->Find("ClientNotesSBTimer")->Fire();
+  EXPECT_EQ(pane->Panel->statusPanel(14)->text(), "Locked");
+  EXPECT_EQ(pane->Panel->statusPanel(10)->text(), "3/4/2026 2:05:06pm");
 
   dlg.clear();
   type(" more");

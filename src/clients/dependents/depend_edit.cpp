@@ -201,6 +201,7 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
 }
 
 TfmDependEdit::~TfmDependEdit() {
+  setNotesTimer(false);
   delete NotesPane;
   DBcnote.Close();
   DBfmembers.Close();
@@ -218,6 +219,7 @@ void TfmDependEdit::FormShow() {
   if (!DataGuard([this] { DBfmembers.Open(); })) DBfmembers.Close();
   if (!DataGuard([this] { DBcnote.Open(); })) DBcnote.Close();
   NotesPane->ShowNote();
+  setNotesTimer(true);
   if (EditMode == 3) startNewRow();
   else DataGuard([this] { depend().Edit(); });
   updateStates();
@@ -323,7 +325,17 @@ void TfmDependEdit::FamilyClick(int what) {
   updateStates();
 }
 
+void TfmDependEdit::setNotesTimer(bool on) {
+  if (fmMain && fmMain->RxTimerList1)
+    if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("DependNotesSBTimer"))) {
+      if (on) t->SetOnTimer([this] { NotesPane->StatusBarTimer(); }, this);
+      else t->SetOnTimer({});
+      t->SetEnabled(on);
+    }
+}
+
 void TfmDependEdit::FormClose(TCloseAction& action) {
+  setNotesTimer(false);
   DBcnote.Close();
   DBfmembers.Close();
   action = caHide;

@@ -61,6 +61,9 @@ class TfmDependEdit : public TRecordForm {
   TDataSet& depend();
   void startNewRow();
   void updateStates();
+  // The main window's DependNotesSBTimer runs this editor's status bar while
+  // it is open.
+  void setNotesTimer(bool on);
   TfmClient& client_;
 };
 

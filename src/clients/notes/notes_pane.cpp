@@ -167,10 +167,20 @@ void TNotesPane::ShowNote() {
   Panel->WPT->setReadOnly(!have);
   loading_ = false;
   NoteList->setToolTip(have ? notes_.FieldByName(QStringLiteral("NoteDesc"))->AsString() : QString());
+  showLockState();
+  updateStates();
+}
+
+void TNotesPane::showLockState() {
+  const bool have = notes_.Active() && !notes_.IsEmpty();
   if (QLabel* lock = Panel->statusPanel(14))
     lock->setText(!have ? QString() : IsNoteLocked(Panel->document()) ? QStringLiteral("Locked")
                                                                          : QStringLiteral("Unlocked"));
-  updateStates();
+}
+
+void TNotesPane::StatusBarTimer() {
+  Panel->StatusBarTimer();
+  showLockState();
 }
 
 void TNotesPane::updateStates() {

@@ -108,9 +108,13 @@ class TNotesPane : public QWidget {
   void SendAsEmailSBtnClick();
   // Shows the current note again (after a move, post or cancel).
   void ShowNote();
+  // The once-a-second status bar: the panel's clock and keys, and panel 14
+  // "Locked" or "Unlocked" by the note's lock mark while there are notes.
+  void StatusBarTimer();
 
  private:
   void updateStates();
+  void showLockState();
   void textModified(bool modified);
   void beforeEdit();
   QString headingName() const;
