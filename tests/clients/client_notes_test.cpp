@@ -104,6 +104,7 @@ TEST_F(ClientNotesTest, TypedNoteWithFormatsPictureAndMergeFieldRoundTrips) {
   // A second reader sees the same text.
   const QString path = dir.write("note.rtf", rtf);
   QProcess u;
+  u.setWorkingDirectory(dir.path());  // unrtf writes the pictures it meets beside itself
   u.start("unrtf", {"--text", path});
   ASSERT_TRUE(u.waitForFinished(20000));
   QStringList got;
