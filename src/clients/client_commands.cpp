@@ -4,6 +4,7 @@
 
 #include "clients/client_window.h"
 #include "clients/linear_client.h"
+#include "clients/notes/agent_notes.h"
 #include "core/main/main_window.h"
 
 void RegisterClientCommands(TfmMain& main) {
@@ -11,6 +12,8 @@ void RegisterClientCommands(TfmMain& main) {
   // File > Clients (Ctrl+E) and its tool button: the client window.
   main.RegisterChildWindow<TfmClient>(QStringLiteral("ClientsEdit"), fmClient,
                                       [frame] { return CreateForm<TfmClient>(frame); });
+  // Agent > Notes and its tool button: the agent's notebook.
+  RegisterAgentNotes(main);
   // Utilities > Update Linear Client Table (the frame checks the in-use
   // guard before it calls the handler).
   main.SetCommand(QStringLiteral("CreateLinearClientTable1"), [frame](int) {

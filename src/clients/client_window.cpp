@@ -24,6 +24,8 @@
 #include <map>
 
 #include "clients/client_purge_rows.h"
+#include "clients/dependents/dependents.h"
+#include "clients/notes/notes_pane.h"
 #include "clients/linear_client.h"
 #include "clients/lookup/client_lookup.h"
 #include "core/helpers/date_helpers.h"
@@ -111,6 +113,11 @@ void SetClientWindowCommand(const QString& name, TClientWindowCommand handler) {
 bool HasClientWindowCommand(const QString& name) { return commandHandlers().count(name) > 0; }
 void SetClientPurge(TClientPurge purge) { purgeHandler() = std::move(purge); }
 void SetClientMove(TClientMove move) { moveHandler() = std::move(move); }
+const TClientMove& ClientMoveHandler() { return moveHandler(); }
+void RunClientPurge(QWidget* owner, int32_t clientId, int16_t dependentId) {
+  if (purgeHandler()) purgeHandler()(owner, clientId, dependentId);
+  else PurgeContactData(clientId, dependentId);
+}
 void SetReferencePicker(TReferencePicker picker) { referencePicker() = std::move(picker); }
 
 const QStringList& TfmClient::SortIndexNames() {
@@ -494,7 +501,16 @@ void TfmClient::buildOtherPages() {
     TNclient->addTab(w, QString::fromLatin1(caption));
     return w;
   };
-  page("NotesPage", "&3 Notes");
+  QWidget* notes = page("NotesPage", "&3 Notes");
+  NotesPane = new TNotesPane(TNotesPane::okClient, DBcnote, DBclient, notes);
+  notes->layout()->addWidget(NotesPane);
+  NotesPane->userLogin = [] { return fmMain ? fmMain->State.UserLogin : QString(); };
+  // A pending note is saved or dropped, as the user says, before the notes
+  // page is left or another client comes up.
+  connect(this, &TfmClient::pageEntered, NotesPane, [this](int p) {
+    if (p != cpNotes) NotesPane->SaveOrCancelPending(false);
+  });
+  DBclient.BeforeScroll = [this](TDataSet&) { NotesPane->ResolvePending(true); };
   QWidget* dep = page("DependentsPage", "&4 Dependents");
   DependentList = new QTableWidget(0, 6, dep);
   DependentList->setObjectName(QStringLiteral("DependentList"));
@@ -506,6 +522,7 @@ void TfmClient::buildOtherPages() {
   DependentList->verticalHeader()->hide();
   DependentList->horizontalHeader()->setStretchLastSection(true);
   dep->layout()->addWidget(DependentList);
+  AttachDependents(*this);
   page("ActivityPage", "&5 Activity History");
   page("ImagesPage", "&6 Image Containers");
   connect(TNclient, &QTabWidget::currentChanged, this, [this](int p) { TabChanged(p); });
@@ -745,6 +762,13 @@ void TfmClient::FormCreate() {
   FClientListOpen = false;
   openTables();
   wireEvents();
+  // The notes panel's status bar runs on the main window's shared timer
+  // while the notes table is open.
+  if (fmMain && fmMain->RxTimerList1 && DBcnote.Active())
+    if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("ClientNotesSBTimer"))) {
+      t->SetOnTimer([this] { NotesPane->StatusBarTimer(); }, this);
+      t->SetEnabled(true);
+    }
   if (QAction* a = sortGroup_->actions().value(2)) a->setChecked(true);
   if (QAction* a = toolSortGroup_->actions().value(2)) a->setChecked(true);
   TNclient->setCurrentIndex(cpGeneral);
@@ -827,6 +851,8 @@ void TfmClient::FormCloseQuery(bool& canClose) {
   if (Editing()) {
     MessageDlg(QString::fromLatin1(kSaveOrCancelFirst), mtWarning, mbOK);
     canClose = false;
+  } else if (!NotesPane->SaveOrCancelPending(true)) {
+    canClose = false;
   }
 }
 
@@ -893,8 +919,7 @@ void TfmClient::DeleteClient() {
   if (MessageDlg(QString::fromLatin1(kDeletePurgeQuestion).arg(id).arg(dep).arg(name), mtConfirmation,
                  mbYesNo) != mrYes)
     return;
-  if (purgeHandler()) purgeHandler()(this, id, dep);
-  else PurgeContactData(id, 0);
+  RunClientPurge(this, id, 0);
   // The purge removes the LCLIENT row; one left behind goes now.
   DataGuard([this] { UpdateLClient(DBclient, DBlclient, ulDelete); });
   // Show the next client at once instead of the removed one's fields.
@@ -1133,7 +1158,6 @@ void TfmClient::TabChanged(int page) {
       break;
     case cpDependents:
       RefillDependents();
-      DependentList->resizeColumnsToContents();
       DependentList->setFocus();
       break;
     default: break;
@@ -1147,32 +1171,7 @@ void TfmClient::ShowCurrentPage(int page) {
   else TabChanged(page);
 }
 
-void TfmClient::RefillDependents() {
-  if (!DBdepend.Active()) return;
-  const int oldRow = DependentList->currentRow();
-  const QString oldId = oldRow >= 0 && DependentList->item(oldRow, 0) ? DependentList->item(oldRow, 0)->text() : QString();
-  DependentList->setRowCount(0);
-  DataGuard([&] {
-    DBdepend.DisableControls();
-    const TBookmark here = DBdepend.GetBookmark();
-    int row = 0;
-    for (DBdepend.First(); !DBdepend.Eof(); DBdepend.Next(), ++row) {
-      DependentList->insertRow(row);
-      auto f = [&](const char* n) { return DBdepend.FieldByName(QLatin1String(n)); };
-      const QString dob = f("DOB")->IsNull() ? QString() : FormatDateTime(QStringLiteral("m/d/yyyy"), QDateToDateTime(f("DOB")->AsDate()));
-      const QStringList cells = {f("DependentID")->AsString(), ClientDisplayName(DBdepend),
-                                 f("PreferredPhone")->AsString(), f("Relationship")->AsString(), dob,
-                                 f("SSN")->AsString()};
-      for (int c = 0; c < cells.size(); ++c) DependentList->setItem(row, c, new QTableWidgetItem(cells[c]));
-    }
-    if (here) DataGuard([&] { DBdepend.GotoBookmark(here); });
-    DBdepend.EnableControls();
-  });
-  int select = 0;
-  for (int r = 0; r < DependentList->rowCount(); ++r)
-    if (DependentList->item(r, 0)->text() == oldId) select = r;
-  if (DependentList->rowCount() > 0) DependentList->selectRow(select);
-}
+void TfmClient::RefillDependents() { FillDependentList(*this); }
 
 void TfmClient::AfterSearch() {
   UpdateCaption();

@@ -40,6 +40,7 @@ class TDBEdit;
 class TDBLookupComboBox;
 class TFormStorage;
 class TfmClient;
+class TNotesPane;
 
 // Help context of the window.
 inline constexpr int kClientWindowHelpContext = 1000;
@@ -76,6 +77,11 @@ void SetClientPurge(TClientPurge purge);
 // Yes (the client move window); without one the item stays disabled.
 using TClientMove = std::function<void(QWidget* owner, TContactKey newOwner, TContactKey oldKey)>;
 void SetClientMove(TClientMove move);
+const TClientMove& ClientMoveHandler();
+
+// Runs the purge of one person or household: the registered purge, or
+// PurgeContactData when there is none.
+void RunClientPurge(QWidget* owner, int32_t clientId, int16_t dependentId);
 
 // The reference-list picker behind the tag and agent buttons: shows the list
 // of the button's tag (3 agents, 9 tags) and returns true with the chosen
@@ -146,6 +152,8 @@ class TfmClient : public TForm {
   QLabel* IDLabel = nullptr;     // "ID": double-click goes to the default client
   QToolButton* TagPickBtn = nullptr;
   QToolButton* AgentPickBtn = nullptr;
+  // Notes page: the client's own notes.
+  TNotesPane* NotesPane = nullptr;
   // Dependents page: ID, Name, Telephone, Relationship, DOB, SSN.
   QTableWidget* DependentList = nullptr;
 

@@ -208,13 +208,13 @@ QTextImageFormat AddPicture(QTextDocument* doc, const QByteArray& bytes, const Q
   f.setName(name);
   f.setProperty(RichProp::PictureKind, kind);
   f.setProperty(RichProp::PictureData, raw);
-  double w = widthPt, h = heightPt;
+  double w = widthPt * kRichUnitsPerPoint, h = heightPt * kRichUnitsPerPoint;
   if (w <= 0 || h <= 0) {
     const int pw = drawable ? img.width() : (pixelWidth > 0 ? pixelWidth : 48);
     const int ph = drawable ? img.height() : (pixelHeight > 0 ? pixelHeight : 48);
     if (w <= 0 && h <= 0) {
-      w = pw * 72.0 / 96.0;
-      h = ph * 72.0 / 96.0;
+      w = pw;
+      h = ph;
     } else if (w <= 0) {
       w = h * pw / std::max(1, ph);
     } else {

@@ -65,6 +65,13 @@ using MergeTextFn = std::function<QString(int number, const QString& name)>;
 
 enum class TextKind { Rtf, Html, Plain };
 
+// Lengths inside the text document (indents, spacing, tab stops, column and
+// picture sizes) are kept in screen units of 1/96 inch, the unit the editor
+// lays text out in, so that they show at their true size; the functions of
+// this layer take and give points.
+inline constexpr double kRichUnitsPerPoint = 96.0 / 72.0;
+inline constexpr double kTwipsPerRichUnit = 15.0;
+
 class RichDocument {
  public:
   RichDocument();

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextList>
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QToolBar>
@@ -143,9 +144,10 @@ void TRuler::addTab(double points) {
   QTextCursor c = editor_->textCursor();
   QTextBlockFormat bf = c.blockFormat();
   QList<QTextOption::Tab> tabs = bf.tabPositions();
-  tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab& t) { return std::abs(t.position - points) < 0.5; }),
+  const double at = points * kRichUnitsPerPoint;
+  tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab& t) { return std::abs(t.position - at) < 0.5; }),
              tabs.end());
-  tabs.append(QTextOption::Tab(points, type, type == QTextOption::DelimiterTab ? QChar('.') : QChar()));
+  tabs.append(QTextOption::Tab(at, type, type == QTextOption::DelimiterTab ? QChar('.') : QChar()));
   std::sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
   QTextBlockFormat change;
   change.setTabPositions(tabs);
@@ -165,7 +167,7 @@ void TRuler::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   p.setPen(palette().text().color());
-  const double perUnit = centimeters ? 72.0 / 2.54 : 72.0;  // points per unit
+  const double perUnit = centimeters ? 96.0 / 2.54 : 96.0;  // screen units per inch or cm
   const int steps = centimeters ? 2 : 8;
   const double left = editor_->document()->documentMargin();
   for (int i = 0; left + i * perUnit / steps < width(); ++i) {
@@ -184,7 +186,7 @@ void TRuler::paintEvent(QPaintEvent*) {
 
 void TRuler::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || editor_->isReadOnly()) return;
-  addTab(std::max(0.0, e->position().x() - editor_->document()->documentMargin()));
+  addTab(std::max(0.0, e->position().x() - editor_->document()->documentMargin()) / kRichUnitsPerPoint);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,6 +350,9 @@ void TRichEditPanel::buildToolPanel() {
   InsertDateTimeAction = add(QStringLiteral("Insert Current Date And Time"), &TRichEditPanel::InsertDateTimeButtonClick, true);
   PageSetupAction = add(QStringLiteral("Page Setup"), &TRichEditPanel::PageSetup1Click, true);
   InsertTableAction = add(QStringLiteral("Insert Table"), [this] { insertTable(2, 2); }, true);
+  add(QStringLiteral("Paragraph..."), &TRichEditPanel::FormatParagraph1Click, true);
+  add(QStringLiteral("Tabs..."), &TRichEditPanel::FormatTabs1Click, true);
+  add(QStringLiteral("Bullets"), &TRichEditPanel::Bullets1Click, true);
   ZoomInAction = add(QStringLiteral("Zoom In"), [this] { setZoom(zoom_ + 10); }, false);
   ZoomOutAction = add(QStringLiteral("Zoom Out"), [this] { setZoom(zoom_ - 10); }, false);
 }
@@ -389,6 +394,72 @@ void TRichEditPanel::applyCharFormat(const std::function<void(QTextCharFormat&)>
 
 void TRichEditPanel::setAlignment(Qt::Alignment a) {
   if (!WPT->isReadOnly()) WPT->setAlignment(a);
+}
+
+void TRichEditPanel::FormatParagraph1Click() {
+  if (WPT->isReadOnly()) return;
+  TParagraphDlg dlg(TParagraphSettings::Of(WPT->textCursor().blockFormat()), this);
+  if (dlg.exec() == QDialog::Accepted) applyParagraph(dlg.result());
+}
+
+void TRichEditPanel::FormatTabs1Click() {
+  if (WPT->isReadOnly()) return;
+  TTabsDlg dlg(WPT->textCursor().blockFormat().tabPositions(), this);
+  if (dlg.exec() == QDialog::Accepted) applyTabs(dlg.result());
+}
+
+void TRichEditPanel::Bullets1Click() {
+  if (WPT->isReadOnly()) return;
+  QTextList* list = WPT->textCursor().currentList();
+  TBulletDlg dlg(list ? int(list->format().style()) : 0, this);
+  if (dlg.exec() == QDialog::Accepted) applyBullets(dlg.result());
+}
+
+void TRichEditPanel::applyParagraph(const TParagraphSettings& settings) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  QTextBlockFormat change;
+  settings.ApplyTo(change);
+  c.mergeBlockFormat(change);
+  WPRuler1->update();
+}
+
+void TRichEditPanel::applyTabs(const QList<QTextOption::Tab>& tabs) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  QTextBlockFormat change;
+  change.setTabPositions(tabs);
+  c.mergeBlockFormat(change);
+  WPRuler1->update();
+}
+
+void TRichEditPanel::applyBullets(int style) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  c.beginEditBlock();
+  if (style == 0) {
+    QTextBlock b = WPT->document()->findBlock(c.selectionStart());
+    const QTextBlock last = WPT->document()->findBlock(c.selectionEnd());
+    for (;; b = b.next()) {
+      if (QTextList* l = b.textList()) {
+        l->remove(b);
+        QTextBlockFormat bf = b.blockFormat();
+        bf.setIndent(0);
+        QTextCursor(b).setBlockFormat(bf);
+      }
+      if (b == last || !b.isValid()) break;
+    }
+  } else if (QTextList* l = c.currentList(); l && !c.hasSelection()) {
+    QTextListFormat lf = l->format();
+    lf.setStyle(QTextListFormat::Style(style));
+    l->setFormat(lf);
+  } else {
+    QTextListFormat lf;
+    lf.setStyle(QTextListFormat::Style(style));
+    lf.setIndent(1);
+    c.createList(lf);
+  }
+  c.endEditBlock();
 }
 
 void TRichEditPanel::SelectAll1Click() { WPT->selectAll(); }

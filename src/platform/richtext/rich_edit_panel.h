@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/richtext/format_dialogs.h"
 #include "platform/richtext/page_ranges.h"
 #include "platform/richtext/rich_document.h"
 
@@ -145,6 +146,11 @@ class TRichEditPanel : public QWidget {
   void InsertPicture1Click();
   void InsertFile1Click();
   void PageSetup1Click();
+  // "&Paragraph...", "&Tabs..." and "&Bullets": the dialogs on the paragraph
+  // at the caret; OK applies the result to every selected paragraph.
+  void FormatParagraph1Click();
+  void FormatTabs1Click();
+  void Bullets1Click();
   void WordWrap1Click();
   void RulerShowClick(bool show);
   void StatusBarShowClick(bool show);
@@ -170,6 +176,9 @@ class TRichEditPanel : public QWidget {
   bool insertPictureFile(const QString& path);  // shows the error itself
   bool insertFile(const QString& path);
   void insertTable(int rows, int columns);
+  void applyParagraph(const TParagraphSettings& settings);
+  void applyTabs(const QList<QTextOption::Tab>& tabs);
+  void applyBullets(int style);  // 0 removes the list
   QString dateTimeStamp() const;  // now as "m/d/yyyy h:mmam/pm"
   int wordCount() const;
   bool find(const QString& text, bool caseSensitive = false, bool wholeWords = false);

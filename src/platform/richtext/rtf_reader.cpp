@@ -129,7 +129,9 @@ class Reader {
     if (depthOverflow_ > 0 || stack_.size() > 1) warn(QStringLiteral("unbalanced groups"));
     // Close the fields still open at the end of a truncated document.
     while (stack_.size() > 1) pop();
-    endParagraph(false);
+    if (docClosed_) flushAll();
+    else endParagraph(false);
+    trimTable();
     cur_.endEditBlock();
   }
 
@@ -163,6 +165,12 @@ class Reader {
       return;
     }
     if (stack_.size() <= 1) return;  // a stray closing brace
+    // The document's own group closes: its last paragraph (which has no
+    // \par) takes the paragraph settings in force, not those outside.
+    if (stack_.size() == 2 && !docClosed_ && top().dest == Dest::Text && !(table_ && (pendingRow_ || pendingCell_))) {
+      endParagraph(false);
+      docClosed_ = true;
+    }
     State s = stack_.back();
     stack_.pop_back();
     if (s.dest == Dest::Picture && stack_.back().dest != Dest::Picture) finishPicture(s);
@@ -232,11 +240,12 @@ class Reader {
     switch (c) {
       case '*': ignorable_ = true; break;
       case '\\': case '{': case '}': textByte(static_cast<unsigned char>(c)); break;
-      case '~': textChar(QChar::Nbsp); break;
-      case '_': textChar(QChar(0x2011)); break;
+      // Bytes still waiting for their code page come before these.
+      case '~': flushBytes(); textChar(QChar::Nbsp); break;
+      case '_': flushBytes(); textChar(QChar(0x2011)); break;
       case '-': break;  // optional hyphen
       case '\r': case '\n': endParagraph(true); break;
-      case '\t': textChar(QLatin1Char('\t')); break;
+      case '\t': flushBytes(); textChar(QLatin1Char('\t')); break;
       default: break;
     }
   }
@@ -353,11 +362,11 @@ class Reader {
     static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                            Qt::AlignJustify};
     f.setAlignment(kAlign[std::clamp(pp.align, 0, 3)]);
-    if (pp.li) f.setLeftMargin(pp.li / 20.0);
-    if (pp.ri) f.setRightMargin(pp.ri / 20.0);
-    if (pp.fi) f.setTextIndent(pp.fi / 20.0);
-    if (pp.sb) f.setTopMargin(pp.sb / 20.0);
-    if (pp.sa) f.setBottomMargin(pp.sa / 20.0);
+    if (pp.li) f.setLeftMargin(pp.li / kTwipsPerRichUnit);
+    if (pp.ri) f.setRightMargin(pp.ri / kTwipsPerRichUnit);
+    if (pp.fi) f.setTextIndent(pp.fi / kTwipsPerRichUnit);
+    if (pp.sb) f.setTopMargin(pp.sb / kTwipsPerRichUnit);
+    if (pp.sa) f.setBottomMargin(pp.sa / kTwipsPerRichUnit);
     if (!pp.tabs.isEmpty()) f.setTabPositions(pp.tabs);
     if (pp.pageBreakBefore || pageBreak_) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (pp.borders) {
@@ -391,7 +400,7 @@ class Reader {
           QList<QTextLength> widths;
           int prev = 0;
           for (int x : cellx_) {
-            widths.append(QTextLength(QTextLength::FixedLength, std::max(1, x - prev) / 20.0));
+            widths.append(QTextLength(QTextLength::FixedLength, std::max(1, x - prev) / kTwipsPerRichUnit));
             prev = x;
           }
           tf.setColumnWidthConstraints(widths);
@@ -399,27 +408,54 @@ class Reader {
         table_ = cur_.insertTable(1, cols, tf);
         row_ = 0;
         col_ = 0;
+        usedRows_ = 1;
+        usedCols_ = cols;
         cur_ = table_->cellAt(0, 0).firstCursorPosition();
         pendingRow_ = pendingCell_ = false;
       } else if (pendingRow_) {
-        table_->appendRows(1);
         ++row_;
         col_ = 0;
+        reserveCell(row_, col_);
         cur_ = table_->cellAt(row_, 0).firstCursorPosition();
         pendingRow_ = pendingCell_ = false;
       } else if (pendingCell_) {
-        ++col_;
-        if (col_ >= table_->columns()) table_->appendColumns(1);
-        cur_ = table_->cellAt(row_, col_).firstCursorPosition();
         pendingCell_ = false;
+        if (col_ + 1 >= kMaxColumns) {
+          // A row of more cells than any table holds: the rest share the
+          // last cell, a tab apart, so no text is lost.
+          cur_.insertText(QStringLiteral("\t"), charFormat(top().cp));
+          return;
+        }
+        ++col_;
+        reserveCell(row_, col_);
+        cur_ = table_->cellAt(row_, col_).firstCursorPosition();
       }
     } else if (!intbl && table_) {
       leaveTable();
     }
   }
 
+  // Every change of a table's shape makes the next cell lookup rebuild the
+  // whole cell grid, so a table grown one row or column at a time costs the
+  // square of its size. It grows by doubling instead and sheds the rows and
+  // columns left unused when it ends.
+  void reserveCell(int row, int col) {
+    const int rows = table_->rows(), cols = table_->columns();
+    if (col >= cols) table_->appendColumns(std::min(kMaxColumns, std::max(col + 1, cols * 2)) - cols);
+    if (row >= rows) table_->appendRows(std::max(row + 1, rows * 2) - rows);
+    usedRows_ = std::max(usedRows_, row + 1);
+    usedCols_ = std::max(usedCols_, col + 1);
+  }
+
+  void trimTable() {
+    if (!table_) return;
+    if (table_->rows() > usedRows_) table_->removeRows(usedRows_, table_->rows() - usedRows_);
+    if (table_->columns() > usedCols_) table_->removeColumns(usedCols_, table_->columns() - usedCols_);
+  }
+
   void leaveTable() {
     if (!table_) return;
+    trimTable();
     cur_.setPosition(table_->lastPosition() + 1);
     table_ = nullptr;
     pendingRow_ = pendingCell_ = false;
@@ -856,7 +892,7 @@ class Reader {
     if (w == "tqdec") { pp.nextTabType = QTextOption::DelimiterTab; return; }
     if (w == "tx" || w == "tb") {
       if (param >= 0) {
-        QTextOption::Tab t(param / 20.0, pp.nextTabType,
+        QTextOption::Tab t(param / kTwipsPerRichUnit, pp.nextTabType,
                            pp.nextTabType == QTextOption::DelimiterTab ? QChar('.') : QChar());
         pp.tabs.append(t);
       }
@@ -875,7 +911,7 @@ class Reader {
     if (w == "cbpat") { pp.shading = param; return; }
     if (w == "ls") { pp.listStyle = lsStyles_.value(param, QTextListFormat::ListDisc); return; }
     if (w == "trowd") { cellx_.clear(); return; }
-    if (w == "cellx") { if (cellx_.size() < 64) cellx_.append(param); return; }
+    if (w == "cellx") { if (cellx_.size() < kMaxColumns) cellx_.append(param); return; }
   }
 
   static int nfcStyle(int nfc) {
@@ -897,6 +933,7 @@ class Reader {
   int pos_ = 0;
   std::vector<State> stack_;
   int depthOverflow_ = 0;
+  bool docClosed_ = false;
   bool ignorable_ = false;
   bool groupStart_ = false;
   int ucSkip_ = 0;
@@ -926,7 +963,9 @@ class Reader {
   // tables
   QList<int> cellx_;
   QTextTable* table_ = nullptr;
+  static constexpr int kMaxColumns = 64;
   int row_ = 0, col_ = 0;
+  int usedRows_ = 0, usedCols_ = 0;
   bool pendingRow_ = false, pendingCell_ = false;
 };
 

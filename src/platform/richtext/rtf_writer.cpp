@@ -16,7 +16,7 @@ using namespace richtext_internal;
 namespace {
 
 QByteArray Num(int v) { return QByteArray::number(v); }
-int Twips(double points) { return int(std::lround(points * 20.0)); }
+int Twips(double units) { return int(std::lround(units * kTwipsPerRichUnit)); }
 
 // Text in RTF: ASCII as it is, Windows-1252 as \'hh, the rest as \uN with a
 // question mark for readers without Unicode.
@@ -327,8 +327,8 @@ class Writer {
     }
     QByteArray blip;
     int picw = img.width(), pich = img.height();
-    const int goalw = Twips(f.width() > 0 ? f.width() : picw * 0.75);
-    const int goalh = Twips(f.height() > 0 ? f.height() : pich * 0.75);
+    const int goalw = Twips(f.width() > 0 ? f.width() : picw);
+    const int goalh = Twips(f.height() > 0 ? f.height() : pich);
     if (kind == QLatin1String("png")) blip = "\\pngblip";
     else if (kind == QLatin1String("jpeg")) blip = "\\jpegblip";
     else if (kind == QLatin1String("emf")) blip = "\\emfblip";

@@ -14,7 +14,9 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextList>
 
 #include "platform/richtext/page_ranges.h"
 #include "platform/richtext/rich_edit_panel.h"
@@ -293,4 +295,65 @@ TEST(SpellCheck, DialogChangesIgnoresAndAdds) {
   SpellChecker missing(dir.path(), dir.file("none"));
   EXPECT_FALSE(missing.isValid());
   EXPECT_TRUE(missing.check("anything"));
+}
+
+TEST_F(PanelTest, ParagraphTabAndBulletDialogsChangeTheSelectedParagraphs) {
+  type("one");
+  Key(panel.WPT, Qt::Key_Return, Qt::NoModifier, "\r");
+  type("two");
+  panel.SelectAll1Click();
+
+  TParagraphDlg para(TParagraphSettings::Of(panel.WPT->textCursor().blockFormat()));
+  EXPECT_EQ(para.LeftIndent->value(), 0);
+  para.LeftIndent->setValue(1.0);
+  para.FirstLine->setValue(-0.5);
+  para.SpaceAfter->setValue(0.25);
+  para.AlignmentCombo->setCurrentIndex(para.AlignmentCombo->findText("Center"));
+  panel.applyParagraph(para.result());
+
+  TTabsDlg tabs(panel.WPT->textCursor().blockFormat().tabPositions());
+  tabs.Position->setValue(1.5);
+  tabs.KindCombo->setCurrentIndex(tabs.KindCombo->findText("Right"));
+  tabs.addTab();
+  tabs.Position->setValue(0.5);
+  tabs.KindCombo->setCurrentIndex(tabs.KindCombo->findText("Decimal"));
+  tabs.addTab();
+  tabs.Position->setValue(1.5);
+  tabs.KindCombo->setCurrentIndex(tabs.KindCombo->findText("Center"));
+  tabs.addTab();  // the same place again: its kind changes
+  tabs.Position->setValue(3.0);
+  tabs.addTab();
+  ASSERT_EQ(tabs.TabList->count(), 3);
+  tabs.TabList->setCurrentRow(2);
+  tabs.clearSelected();
+  EXPECT_EQ(tabs.TabList->item(0)->text(), "0.50 in  Decimal");
+  EXPECT_EQ(tabs.TabList->item(1)->text(), "1.50 in  Center");
+  panel.applyTabs(tabs.result());
+
+  TBulletDlg bullets(0);
+  EXPECT_EQ(bullets.result(), 0);
+  bullets.StyleList->setCurrentRow(4);  // 1. 2. 3.
+  panel.applyBullets(bullets.result());
+
+  RichDocument back;
+  back.loadRtf(panel.rtf());
+  for (QTextBlock b = back.textDocument()->begin(); b.isValid(); b = b.next()) {
+    const QTextBlockFormat f = b.blockFormat();
+    // In the editor's units of 1/96 inch.
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 96) << b.text().toStdString();
+    EXPECT_DOUBLE_EQ(f.textIndent(), -48);
+    EXPECT_DOUBLE_EQ(f.bottomMargin(), 24);
+    EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    ASSERT_EQ(f.tabPositions().size(), 2);
+    EXPECT_DOUBLE_EQ(f.tabPositions()[0].position, 48);
+    EXPECT_EQ(f.tabPositions()[0].type, QTextOption::DelimiterTab);
+    EXPECT_EQ(f.tabPositions()[1].type, QTextOption::CenterTab);
+    ASSERT_TRUE(b.textList()) << b.text().toStdString();
+    EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListDecimal);
+  }
+  // "None" takes the list away again.
+  panel.SelectAll1Click();
+  panel.applyBullets(0);
+  for (QTextBlock b = panel.document().textDocument()->begin(); b.isValid(); b = b.next())
+    EXPECT_FALSE(b.textList()) << b.text().toStdString();
 }

@@ -11,6 +11,8 @@
 
 namespace {
 QString Num(double v) { return QString::number(v, 'g', 6); }
+// A length of the document in points.
+QString Pt(double units) { return Num(units / kRichUnitsPerPoint); }
 }  // namespace
 
 QString DumpDocument(const RichDocument& rd) {
@@ -24,18 +26,18 @@ QString DumpDocument(const RichDocument& rd) {
           : a & Qt::AlignJustify ? "align=justify"
           : (a & Qt::AlignRight) ? "align=right"
                                  : "align=left");
-    if (bf.leftMargin()) p << "li=" + Num(bf.leftMargin());
-    if (bf.rightMargin()) p << "ri=" + Num(bf.rightMargin());
-    if (bf.textIndent()) p << "fi=" + Num(bf.textIndent());
-    if (bf.topMargin()) p << "sb=" + Num(bf.topMargin());
-    if (bf.bottomMargin()) p << "sa=" + Num(bf.bottomMargin());
+    if (bf.leftMargin()) p << "li=" + Pt(bf.leftMargin());
+    if (bf.rightMargin()) p << "ri=" + Pt(bf.rightMargin());
+    if (bf.textIndent()) p << "fi=" + Pt(bf.textIndent());
+    if (bf.topMargin()) p << "sb=" + Pt(bf.topMargin());
+    if (bf.bottomMargin()) p << "sa=" + Pt(bf.bottomMargin());
     QStringList tabs;
     for (const QTextOption::Tab& t : bf.tabPositions())
       tabs << QString(t.type == QTextOption::RightTab    ? "R"
                       : t.type == QTextOption::CenterTab ? "C"
                       : t.type == QTextOption::DelimiterTab ? "D"
                                                             : "L") +
-                  Num(t.position);
+                  Pt(t.position);
     if (!tabs.isEmpty()) p << "tabs=" + tabs.join(',');
     if (bf.property(RichProp::Borders).toInt())
       p << QString("borders=%1/%2").arg(bf.property(RichProp::Borders).toInt()).arg(bf.property(RichProp::BorderWidth).toInt());
@@ -74,7 +76,7 @@ QString DumpDocument(const RichDocument& rd) {
           text += QString("<field %1 %2>").arg(cf.property(RichProp::MergeFieldNumber).toInt()).arg(cf.property(RichProp::MergeFieldName).toString());
       } else if (cf.isImageFormat()) {
         const QTextImageFormat im = cf.toImageFormat();
-        text = QString("<img %1 %2x%3>").arg(im.property(RichProp::PictureKind).toString(), Num(im.width()), Num(im.height()));
+        text = QString("<img %1 %2x%3>").arg(im.property(RichProp::PictureKind).toString(), Pt(im.width()), Pt(im.height()));
       } else {
         text = f.text();
       }
@@ -97,8 +99,8 @@ QList<PictureInfo> Pictures(const RichDocument& rd) {
       p.kind = im.property(RichProp::PictureKind).toString();
       p.bytes = doc->resource(QTextDocument::UserResource, QUrl(im.property(RichProp::PictureData).toString())).toByteArray();
       p.image = doc->resource(QTextDocument::ImageResource, QUrl(im.name())).value<QImage>();
-      p.widthPt = im.width();
-      p.heightPt = im.height();
+      p.widthPt = im.width() / kRichUnitsPerPoint;
+      p.heightPt = im.height() / kRichUnitsPerPoint;
       for (int i = 0; i < it.fragment().length(); ++i) out << p;
     }
   }

@@ -432,3 +432,117 @@ TEST(RtfWriter, SecondReaderShowsTheSameText) {
             "Dear ?FirstName?, thank you {for} the 3\\4 policy. Second paragraph with a tab. "
             "Cell one Cell two Closing line");
 }
+
+TEST(RtfReader, PendingCodePageBytesKeepTheirPlaceBeforeEscapes) {
+  // The writer's own output for "café" + no-break space + "ok" ends a run of
+  // code-page bytes with an escape; each must land in the order it was read.
+  const QString text = QString::fromUtf8("caf\u00e9\u00a0ok \u00e9\u2011x \u00e9\ty");
+  RichDocument d;
+  QTextCursor(d.textDocument()).insertText(text);
+  RichDocument back;
+  back.loadRtf(d.toRtf());
+  EXPECT_EQ(back.toPlainText().toStdString(), text.toStdString());
+
+  struct Case {
+    const char* rtf;
+    QString text;
+  } cases[] = {
+      {"{\\rtf1 caf\\'e9\\~ok}", QString::fromUtf8("caf\u00e9\u00a0ok")},
+      {"{\\rtf1 \\'e9\\_x}", QString::fromUtf8("\u00e9\u2011x")},
+      {"{\\rtf1 \\'e9\\\tx}", QString::fromUtf8("\u00e9\tx")},
+  };
+  for (const Case& c : cases) {
+    RichDocument r;
+    r.loadRtf(QByteArray(c.rtf));
+    EXPECT_EQ(r.toPlainText().toStdString(), c.text.toStdString()) << c.rtf;
+  }
+}
+
+QTextTable* FirstTable(const RichDocument& d) {
+  const auto frames = d.textDocument()->rootFrame()->childFrames();
+  return frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.first());
+}
+
+TEST(RtfReader, LargeAndMalformedTablesKeepEveryCell) {
+  // Many rows: each row's cells in their own cells, no rows left over.
+  {
+    QByteArray rtf = "{\\rtf1 ";
+    for (int r = 0; r < 3000; ++r)
+      rtf += "\\trowd\\cellx1000\\cellx2000\\intbl r" + QByteArray::number(r) + "a\\cell b\\cell\\row";
+    rtf += "\\pard after}";
+    RichDocument d;
+    d.loadRtf(rtf);
+    QTextTable* t = FirstTable(d);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->rows(), 3000);
+    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(t->cellAt(2999, 0).firstCursorPosition().block().text(), "r2999a");
+    EXPECT_EQ(t->cellAt(2999, 1).firstCursorPosition().block().text(), "b");
+    EXPECT_TRUE(d.toPlainText().endsWith("after"));
+  }
+  // One row of 20,000 cells and no column widths: the cells past the widest
+  // table share its last cell, a tab apart.
+  {
+    QByteArray rtf = "{\\rtf1 \\intbl ";
+    for (int c = 0; c < 20000; ++c) rtf += "c" + QByteArray::number(c) + "\\cell ";
+    rtf += "\\row}";
+    RichDocument d;
+    d.loadRtf(rtf);
+    QTextTable* t = FirstTable(d);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->rows(), 1);
+    EXPECT_EQ(t->columns(), 64);
+    EXPECT_EQ(t->cellAt(0, 62).firstCursorPosition().block().text(), "c62");
+    const QString last = t->cellAt(0, 63).firstCursorPosition().block().text();
+    EXPECT_TRUE(last.startsWith("c63\tc64\t")) << last.left(40).toStdString();
+    EXPECT_TRUE(last.endsWith("\tc19999")) << last.right(40).toStdString();
+  }
+}
+
+TEST(RtfReader, LastParagraphWithoutParKeepsItsFormat) {
+  for (const QByteArray rtf : {QByteArray("{\\rtf1 \\pard\\qc\\li1440 centred}"),
+                               QByteArray("{\\rtf1 first\\par\\pard\\qc\\li1440 centred}")}) {
+    RichDocument d;
+    d.loadRtf(rtf);
+    const QTextBlockFormat f = d.textDocument()->lastBlock().blockFormat();
+    EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << rtf.constData();
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 96) << rtf.constData();
+    RichDocument again;
+    again.loadRtf(d.toRtf());
+    EXPECT_EQ(DumpDocument(again).toStdString(), DumpDocument(d).toStdString());
+  }
+}
+
+TEST(RtfReader, IndentsTabsAndPicturesShowAtTheirTrueSize) {
+  // An inch is 96 of the editor's units, which it lays out as screen pixels
+  // at 96 dpi: one inch on screen.
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  const QByteArray rtf = "{\\rtf1 \\li1440\\fi-720\\tx2880 x\\tab y{\\pict\\pngblip\\picw10\\pich10\\picwgoal1440\\pichgoal720 " +
+                         png.toHex() + "}}";
+  RichDocument d;
+  d.loadRtf(rtf);
+  const QTextBlockFormat f = d.textDocument()->firstBlock().blockFormat();
+  EXPECT_DOUBLE_EQ(f.leftMargin(), 96);
+  EXPECT_DOUBLE_EQ(f.textIndent(), -48);
+  ASSERT_EQ(f.tabPositions().size(), 1);
+  EXPECT_DOUBLE_EQ(f.tabPositions()[0].position, 192);
+  const QList<PictureInfo> pics = Pictures(d);
+  ASSERT_EQ(pics.size(), 1);
+  EXPECT_DOUBLE_EQ(pics[0].widthPt, 72);
+  EXPECT_DOUBLE_EQ(pics[0].heightPt, 36);
+  // Written back unchanged.
+  const QByteArray out = d.toRtf();
+  for (const char* word : {"\\li1440", "\\fi-720", "\\tx2880", "\\picwgoal1440", "\\pichgoal720"})
+    EXPECT_TRUE(out.contains(word)) << word;
+  // A picture inserted at its own size: its pixels at 96 dpi.
+  RichDocument e;
+  QTextCursor c(e.textDocument());
+  ASSERT_TRUE(InsertPictureBytes(c, png));
+  EXPECT_DOUBLE_EQ(Pictures(e)[0].widthPt, 7.5);
+  EXPECT_TRUE(e.toRtf().contains("\\picwgoal150"));
+}

@@ -1,0 +1,356 @@
+#include "clients/notes/notes_pane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/db/table.h"
+#include "platform/format/format.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/data_link.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+TApplyNotesDefaults& defaultsHook() {
+  static TApplyNotesDefaults h;
+  return h;
+}
+TMergeFieldText& mergeHook() {
+  static TMergeFieldText h;
+  return h;
+}
+TSendNoteAsEmail& emailHook() {
+  static TSendNoteAsEmail h;
+  return h;
+}
+
+bool editing(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert); }
+
+}  // namespace
+
+void SetNotesDefaultsHook(TApplyNotesDefaults hook) { defaultsHook() = std::move(hook); }
+void SetNotesMergeFieldHook(TMergeFieldText hook) { mergeHook() = std::move(hook); }
+const TApplyNotesDefaults& NotesDefaultsHook() { return defaultsHook(); }
+const TMergeFieldText& NotesMergeFieldHook() { return mergeHook(); }
+void SetSendNoteAsEmailHook(TSendNoteAsEmail hook) { emailHook() = std::move(hook); }
+
+bool IsNoteLocked(const RichDocument& doc) { return doc.comment == QLatin1String("L"); }
+
+QString NoteLockLine(const QDateTime& when, const QString& login) {
+  const QString stamp = FormatDateTime(QStringLiteral("mm/dd/yyyy hh:nn:ss"), when);
+  if (login.isEmpty()) return QStringLiteral("This note was locked %1").arg(stamp);
+  return QStringLiteral("This note was locked %1 by %2").arg(stamp, login);
+}
+
+TNotesPane::TNotesPane(TOwnerKind kind, TTable& notes, TDataSet& person, QWidget* parent)
+    : QWidget(parent), notes_(notes), person_(person), kind_(kind) {
+  setObjectName(QStringLiteral("NotesPane"));
+  Category = kind == okClient ? QStringLiteral("ClientNotes") : QStringLiteral("DependentNotes");
+  DScnote.setDataSet(&notes);
+
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* split = new QSplitter(this);
+  outer->addWidget(split);
+  auto* left = new QWidget(split);
+  auto* lv = new QVBoxLayout(left);
+  lv->setContentsMargins(0, 0, 0, 0);
+  NoteList = new TDBGrid(left);
+  NoteList->setObjectName(QStringLiteral("NoteList"));
+  NoteList->setAccessibleName(QStringLiteral("Notes"));
+  NoteList->setDataSource(&DScnote);
+  NoteList->setColumns({TDBGridColumn{QStringLiteral("NoteDesc"), QStringLiteral("Description"), 200}});
+  lv->addWidget(NoteList, 1);
+  auto button = [&](QLayout* l, const char* name, const QString& caption, const QString& hint) {
+    auto* b = new QPushButton(caption, left);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(caption.isEmpty() ? hint : caption);
+    b->setToolTip(hint);
+    l->addWidget(b);
+    return b;
+  };
+  auto* addDel = new QHBoxLayout;
+  lv->addLayout(addDel);
+  AddNoteBtn = button(addDel, "AddNoteBtn", QStringLiteral("Add"), QStringLiteral("Add Note"));
+  DeleteNoteBtn = button(addDel, "DeleteNoteBtn", QStringLiteral("Delete"), QStringLiteral("Delete Note"));
+  auto* record = new QHBoxLayout;
+  lv->addLayout(record);
+  SaveNoteBtn = button(record, "SaveNoteBtn", QStringLiteral("Save"), QStringLiteral("Save Changes"));
+  CancelNoteBtn = button(record, "CancelNoteBtn", QStringLiteral("Cancel"), QStringLiteral("Cancel Changes"));
+  split->addWidget(left);
+
+  Panel = new TRichEditPanel(split);
+  Panel->setObjectName(QStringLiteral("WPPanel"));
+  split->addWidget(Panel);
+  split->setStretchFactor(1, 1);
+  auto tool = [&](const char* name, const QString& hint) {
+    auto* b = new QToolButton(Panel->WPToolPanel1);
+    b->setObjectName(QLatin1String(name));
+    b->setText(hint);
+    b->setToolTip(hint);
+    b->setAccessibleName(hint);
+    Panel->WPToolPanel1->addWidget(b);
+    return b;
+  };
+  NoteLockSBtn = tool("NoteLockSBtn", QStringLiteral("Note Lock"));
+  SendAsEmailSBtn = tool("SendAsEmailSBtn", QStringLiteral("Send Note As E-Mail"));
+  QToolButton* mergePrint = tool("MergePrint1", QStringLiteral("Merge Print..."));
+  connect(mergePrint, &QToolButton::clicked, this, [this] { MergePrint1Click(); });
+  connect(AddNoteBtn, &QPushButton::clicked, this, [this] { AddNoteBtnClick(); });
+  connect(DeleteNoteBtn, &QPushButton::clicked, this, [this] { DeleteNoteBtnClick(); });
+  connect(SaveNoteBtn, &QPushButton::clicked, this, [this] { SaveNoteBtnClick(); });
+  connect(CancelNoteBtn, &QPushButton::clicked, this, [this] { CancelNoteBtnClick(); });
+  connect(NoteLockSBtn, &QToolButton::clicked, this, [this] { NoteLockSBtnClick(); });
+  connect(SendAsEmailSBtn, &QToolButton::clicked, this, [this] { SendAsEmailSBtnClick(); });
+  // The heading rule of printing replaces the panel's plain print.
+  disconnect(Panel->PrintAction, nullptr, Panel, nullptr);
+  connect(Panel->PrintAction, &QAction::triggered, this, [this] { PrintWPToolButtonClick(); });
+  connect(Panel, &TRichEditPanel::modificationChanged, this, [this](bool m) { textModified(m); });
+  Panel->mergeText = [this](int number, const QString& name) {
+    return mergeHook() ? mergeHook()(person_, number, name) : QString();
+  };
+
+  connect(&DScnote, &TDataSource::scrolled, this, [this] { ShowNote(); });
+  connect(&DScnote, &TDataSource::dataSetChanged, this, [this] { ShowNote(); });
+  connect(&DScnote, &TDataSource::activeChanged, this, [this](bool) { ShowNote(); });
+  connect(&DScnote, &TDataSource::stateChanged, this, [this] {
+    if (!editing(notes_)) ShowNote();
+    updateStates();
+  });
+
+  notes_.BeforeEdit = [this](TDataSet&) { beforeEdit(); };
+  notes_.BeforeDelete = [this](TDataSet&) {
+    if (Locked()) throw ENoteLocked(QString::fromLatin1(kCannotDeleteLockedNote));
+  };
+  notes_.OnNewRecord = [this](TDataSet& n) {
+    n.FieldByName(QStringLiteral("ClientID"))->setValue(person_.FieldByName(QStringLiteral("ClientID"))->Value());
+    n.FieldByName(QStringLiteral("DependentID"))
+        ->setAsInteger(kind_ == okClient ? 0 : person_.FieldByName(QStringLiteral("DependentID"))->AsInteger());
+  };
+  notes_.BeforePost = [this](TDataSet& n) { n.FieldByName(QStringLiteral("NoteText"))->setAsBlob(Panel->rtf()); };
+  ShowNote();
+}
+
+TNotesPane::~TNotesPane() {
+  notes_.BeforeEdit = nullptr;
+  notes_.BeforeDelete = nullptr;
+  notes_.OnNewRecord = nullptr;
+  notes_.BeforePost = nullptr;
+  DScnote.setDataSet(nullptr);
+}
+
+bool TNotesPane::Editing() const { return editing(notes_); }
+
+bool TNotesPane::Locked() const {
+  return notes_.Active() && !notes_.IsEmpty() && IsNoteLocked(Panel->document());
+}
+
+void TNotesPane::beforeEdit() {
+  if (IsNoteLocked(Panel->document()) && !FPrintingNote) throw ENoteLocked(QString::fromLatin1(kRecordLocked));
+}
+
+void TNotesPane::ShowNote() {
+  if (editing(notes_)) return;
+  loading_ = true;
+  const bool have = notes_.Active() && !notes_.IsEmpty();
+  Panel->loadRtf(have ? notes_.FieldByName(QStringLiteral("NoteText"))->AsBlob() : QByteArray());
+  Panel->setModified(false);
+  // Without a note there is nothing to type into.
+  Panel->WPT->setReadOnly(!have);
+  loading_ = false;
+  NoteList->setToolTip(have ? notes_.FieldByName(QStringLiteral("NoteDesc"))->AsString() : QString());
+  showLockState();
+  updateStates();
+}
+
+void TNotesPane::showLockState() {
+  const bool have = notes_.Active() && !notes_.IsEmpty();
+  if (QLabel* lock = Panel->statusPanel(14))
+    lock->setText(!have ? QString() : IsNoteLocked(Panel->document()) ? QStringLiteral("Locked")
+                                                                         : QStringLiteral("Unlocked"));
+}
+
+void TNotesPane::StatusBarTimer() {
+  Panel->StatusBarTimer();
+  showLockState();
+}
+
+void TNotesPane::updateStates() {
+  const bool pending = editing(notes_);
+  const bool have = notes_.Active() && !notes_.IsEmpty();
+  SaveNoteBtn->setEnabled(pending);
+  CancelNoteBtn->setEnabled(pending);
+  AddNoteBtn->setEnabled(!pending && notes_.Active() && !person_.IsEmpty());
+  DeleteNoteBtn->setEnabled(!pending && have);
+  NoteLockSBtn->setEnabled(!pending && have);
+  SendAsEmailSBtn->setEnabled(!pending && have && bool(emailHook()));
+}
+
+void TNotesPane::textModified(bool modified) {
+  if (loading_ || !modified || editing(notes_) || !notes_.Active() || notes_.IsEmpty()) return;
+  // Typing starts the edit; a refused edit (a locked note, a row another
+  // workstation holds) puts the stored note back.
+  // (The stored note comes back once the keystroke is done: the document
+  // being typed into cannot be replaced under it.)
+  if (!DataGuard([this] { notes_.Edit(); }))
+    QMetaObject::invokeMethod(this, [this] { ShowNote(); }, Qt::QueuedConnection);
+}
+
+void TNotesPane::AddNoteBtnClick() {
+  if (!notes_.Active() || editing(notes_) || person_.IsEmpty()) return;
+  if (!DataGuard([this] { notes_.Append(); })) return;
+  loading_ = true;
+  Panel->loadRtf(QByteArray());
+  Panel->document().comment.clear();
+  Panel->WPT->setReadOnly(false);
+  Panel->setModified(true);
+  loading_ = false;
+  const QString format = kind_ == okClient ? QStringLiteral("yyyy-mm-dd hh:mma/p") : QStringLiteral("yyyy-mmm-dd hh:mma/p");
+  notes_.FieldByName(QStringLiteral("NoteDesc"))->setAsString(FormatDateTime(format, Panel->clock()));
+  if (defaultsHook()) defaultsHook()(*Panel, Category);
+  Panel->WPT->setFocus();
+}
+
+void TNotesPane::SaveNoteBtnClick() {
+  if (!editing(notes_)) return;
+  if (!DataGuard([this] {
+        notes_.DataEvent(deUpdateRecord);
+        notes_.Post();
+        notes_.FlushBuffers();
+      }))
+    return;
+  ShowNote();
+  if (kind_ == okClient) NoteList->setFocus();
+  else Panel->WPT->setFocus();
+}
+
+void TNotesPane::CancelNoteBtnClick() {
+  if (!editing(notes_)) return;
+  DataGuard([this] { notes_.Cancel(); });
+  ShowNote();
+  if (kind_ == okClient) NoteList->setFocus();
+  else Panel->WPT->setFocus();
+}
+
+bool TNotesPane::SaveOrCancelPending(bool flush) {
+  return DataGuard([&] { ResolvePending(flush); });
+}
+
+void TNotesPane::ResolvePending(bool flush) {
+  if (!editing(notes_)) return;
+  if (MessageDlg(QString::fromLatin1(kSaveChanges), mtConfirmation, mbYesNo) == mrYes) {
+    notes_.DataEvent(deUpdateRecord);
+    notes_.Post();
+    if (flush) notes_.FlushBuffers();
+  } else {
+    notes_.Cancel();
+  }
+  ShowNote();
+}
+
+void TNotesPane::DeleteNoteBtnClick() {
+  if (!notes_.Active() || notes_.IsEmpty() || editing(notes_)) return;
+  if (MessageDlg(QString::fromLatin1(kDeleteNoteQuestion), mtConfirmation, mbYesNo) != mrYes) return;
+  if (DataGuard([this] {
+        notes_.Delete();
+        notes_.FlushBuffers();
+      }))
+    ShowNote();
+}
+
+void TNotesPane::NoteLockSBtnClick() {
+  if (!notes_.Active() || notes_.IsEmpty() || IsNoteLocked(Panel->document())) return;
+  if (MessageDlg(QString::fromLatin1(kNoteLockQuestion), mtConfirmation, mbYesNo) != mrYes) return;
+  if (editing(notes_)) return;
+  if (!DataGuard([this] { notes_.Edit(); })) {
+    ShowNote();
+    return;
+  }
+  loading_ = true;
+  QTextCursor c(Panel->document().textDocument());
+  c.movePosition(QTextCursor::Start);
+  c.beginEditBlock();
+  c.insertBlock();
+  c.insertText(NoteLockLine(Panel->clock(), userLogin ? userLogin() : QString()));
+  c.insertBlock();
+  c.insertBlock();
+  c.endEditBlock();
+  Panel->document().comment = QStringLiteral("L");
+  Panel->setModified(true);
+  loading_ = false;
+  SaveNoteBtnClick();
+}
+
+QString TNotesPane::headingName() const {
+  if (person_.FieldByName(QStringLiteral("ReportCompany"))->AsBoolean())
+    return person_.FieldByName(QStringLiteral("Company"))->AsString();
+  return person_.FieldByName(QStringLiteral("SearchName"))->AsString();
+}
+
+void TNotesPane::PrintWPToolButtonClick() {
+  QPrinter* printer = printerFor ? printerFor() : Panel->printer();
+  const char* question = kind_ == okClient ? kPrintNameAndDescription : kPrintDescription;
+  if (MessageDlg(QString::fromLatin1(question), mtConfirmation, mbYesNo) != mrYes) {
+    Panel->print(printer);
+    return;
+  }
+  if (editing(notes_) && !SaveOrCancelPending(true)) return;
+  if (!notes_.Active() || notes_.IsEmpty()) {
+    Panel->print(printer);
+    return;
+  }
+  FPrintingNote = true;
+  if (DataGuard([this] { notes_.Edit(); })) {
+    loading_ = true;
+    QTextCursor c(Panel->document().textDocument());
+    c.movePosition(QTextCursor::Start);
+    c.beginEditBlock();
+    c.insertBlock();
+    c.insertText(QStringLiteral("NAME: ") + headingName());
+    c.insertBlock();
+    c.insertBlock();
+    c.insertBlock();
+    c.insertText(QStringLiteral("DESCRIPTION: ") + notes_.FieldByName(QStringLiteral("NoteDesc"))->AsString());
+    c.insertBlock();
+    c.insertBlock();
+    c.endEditBlock();
+    loading_ = false;
+    Panel->print(printer);
+    DataGuard([this] { notes_.Cancel(); });
+  }
+  FPrintingNote = false;
+  ShowNote();
+}
+
+void TNotesPane::MergePrint1Click() {
+  QPrinter* printer = printerFor ? printerFor() : Panel->printer();
+  QPrintDialog dialog(printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  MergePrint(std::max(1, printer->copyCount()));
+}
+
+int TNotesPane::MergePrint(int copies) {
+  if (!notes_.Active() || notes_.IsEmpty()) return 0;
+  if (editing(notes_) && !SaveOrCancelPending(true)) return 0;
+  if (!DataGuard([this] { notes_.Edit(); })) return 0;
+  QPrinter* printer = printerFor ? printerFor() : Panel->printer();
+  const int pages = Panel->print(printer, copies, PageRanges(), true);
+  DataGuard([this] { notes_.Cancel(); });
+  ShowNote();
+  return pages;
+}
+
+void TNotesPane::SendAsEmailSBtnClick() {
+  if (!emailHook() || !notes_.Active() || notes_.IsEmpty() || editing(notes_)) return;
+  const TContactKey key{person_.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                        int16_t(kind_ == okClient ? 0 : person_.FieldByName(QStringLiteral("DependentID"))->AsInteger())};
+  emailHook()(this, key, notes_.FieldByName(QStringLiteral("NoteDesc"))->AsString(), Panel->rtf());
+}
