@@ -1,6 +1,7 @@
 // Global updates of rates, prices and distributions: what lands in the
 // product, transaction and history tables, driven through the dialog.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QGroupBox>
 #include <QListWidget>
@@ -227,6 +228,51 @@ TEST_F(GlobalUpdateTest, TheDialogOpensFromEachCommandInItsMode) {
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   EXPECT_TRUE(HelpPageFor(2004).toLocalFile().endsWith("global_updates.html"));
   SetHelpFile(QString());
+}
+
+}  // namespace
+
+namespace {
+
+// A row another workstation holds in edit stops the whole run: nothing is
+// changed and the lock's message names the table and the user.
+TEST_F(GlobalUpdateTest, ARowHeldByAnotherWorkstationStopsTheRunUnchanged) {
+  holding(1, "Acme Life", 10);
+  holding(2, "Acme Life", 10);
+  qint64 rid = 0;
+  {
+    TTable t;  // opening a table makes the folder's lock registry
+    t.setDatabaseName(data);
+    t.setTableName("STOCK");
+    t.Open();
+    ASSERT_TRUE(t.FindKey({2, 0, 1}));
+    rid = t.GetBookmark().rowid;
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data + "/.corvanta.lck").toUtf8().constData(), &db), SQLITE_OK);
+  const QString sql = QStringLiteral(
+                          "INSERT INTO sessions (id, user, host, pid, beat) VALUES (9999, 'carol', 'elsewhere.invalid', 1, 0);"
+                          "INSERT INTO table_use VALUES (9999, 'STOCK', 0);"
+                          "INSERT INTO record_locks VALUES ('STOCK', '2' || char(31) || '0' || char(31) || '1', %1, 9999);")
+                          .arg(rid);
+  ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  TGlobalUpdateRequest r;
+  r.mode = guPricePerShare;
+  r.company = "Acme Life";
+  r.productType = "Growth";
+  r.value = 15;
+  r.date = QDate(2026, 5, 1);
+  try {
+    RunGlobalUpdate(r);
+    FAIL() << "a locked row was changed";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().startsWith("Record locked by another user.")) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("carol"));
+  }
+  EXPECT_EQ(rows("SELECT CurrentPrice FROM STOCK ORDER BY ClientID"), (QStringList{"10", "10"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM SPHIST"), QStringList{"0"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/internal/lock_registry.h"
 #include "platform/db/internal/sqlite_util.h"
 #include "platform/db/internal/table_file.h"
 
@@ -103,12 +104,17 @@ int TTransaction::Exec(const QString& tableName, const QString& sql, const std::
     std::unique_ptr<dbi::Stmt> st = d_->conn->prepare(text);
     if (!st) DatabaseError(QString::fromUtf8(kMsgNoSql));
     st->bindAll(args);
+    // A row another session holds in edit is not changed behind its back.
+    dbi::LockedRowCheck lockedRows(*d_->conn, st->get());
     while (st->step()) {
     }
+    const int changed = sqlite3_changes(d_->conn->db());
+    lockedRows.finish();
+    return changed;
   } catch (const EDBEngineError& e) {
+    if (e.ErrorCode() == DBIERR_LOCKED) throw;
     EngineError(e.ErrorCode(), m->name, e.Detail());
   }
-  return sqlite3_changes(d_->conn->db());
 }
 
 std::vector<QVariantList> TTransaction::Select(const QString& tableName, const QString& sql,
