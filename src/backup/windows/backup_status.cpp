@@ -178,9 +178,9 @@ TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard)
   UBackup.RestoreMode = RM_All;
   UBackup.RestoreAttributes = true;
   // Tape and FTP archives go through the program's media unless a test
-    // supplies its own.
-    if (fmBackupMediumFactory) UBackup.MediumFactory = fmBackupMediumFactory;
-    else InstallBackupMedia(UBackup);
+  // supplies its own.
+  if (fmBackupMediumFactory) UBackup.MediumFactory = fmBackupMediumFactory;
+  else InstallBackupMedia(UBackup);
   BindEvents();
 
   appTitle_ = QApplication::applicationDisplayName();
