@@ -100,6 +100,13 @@ void TTable::InternalOpen() {
   try {
     auto conn = dbi::Connection::open(path, false, name);
     dbi::TableSchema s = dbi::readSchema(*conn);
+    if (!readOnly_) {
+      try {
+        dbi::upgradeAutoInc(*conn, s);
+      } catch (const EDatabaseError&) {
+        // A file that cannot be written now keeps its old, slower numbering.
+      }
+    }
     indexDefs_ = s.indexes;
     indexDefsRead_ = true;
     c_->conn = conn;

@@ -111,6 +111,37 @@ TEST_F(DbTest, AutoIncNumbersOneAboveTheLastGivenOut) {
   t.Cancel();
 }
 
+// Rows that bring their own number move the counter past it, and files made
+// with the older numbering trigger (a scan of the table per insert) get the
+// current one when opened, numbering on from the highest value.
+TEST_F(DbTest, AutoIncCountsPastGivenNumbersAndOlderFilesAreUpgraded) {
+  exec("CREATE TABLE \"ACT\" (UniqueID AUTOINC, Descr CHAR(10), PRIMARY KEY (UniqueID))");
+  exec("INSERT INTO ACT (UniqueID, Descr) VALUES (10, \"given\")");
+  exec("INSERT INTO ACT (Descr) VALUES (\"next\")");
+  const QString file = dir + "/ACT.DB";
+  EXPECT_EQ(sqliteCli(file, "SELECT UniqueID FROM ACT WHERE Descr = 'next'").trimmed(), "11");
+
+  // Put back the older trigger and leave the counter behind the rows.
+  sqliteCli(file,
+            "DROP TRIGGER \"__corvanta_ai_UniqueID\"; DROP TRIGGER \"__corvanta_aiv_UniqueID\";"
+            "UPDATE __corvanta_seq SET Seq = 2 WHERE Name = 'UniqueID';"
+            "CREATE TRIGGER \"__corvanta_ai_UniqueID\" AFTER INSERT ON \"ACT\" WHEN NEW.\"UniqueID\" IS NULL BEGIN "
+            "INSERT OR IGNORE INTO \"__corvanta_seq\" (Name, Seq) VALUES ('UniqueID', 0); "
+            "UPDATE \"__corvanta_seq\" SET Seq = max(Seq, (SELECT coalesce(max(\"UniqueID\"), 0) FROM \"ACT\")) + 1 "
+            "WHERE Name = 'UniqueID'; "
+            "UPDATE \"ACT\" SET \"UniqueID\" = (SELECT Seq FROM \"__corvanta_seq\" WHERE Name = 'UniqueID') "
+            "WHERE rowid = NEW.rowid; END;");
+  TTable t;
+  t.setDatabaseName("dbTEST");
+  t.setTableName("ACT");
+  t.Open();
+  EXPECT_FALSE(sqliteCli(file, "SELECT sql FROM sqlite_master WHERE name = '__corvanta_ai_UniqueID'").contains("max(Seq, (SELECT"));
+  t.Append();
+  t.FieldByName("Descr")->setAsString("after");
+  t.Post();
+  EXPECT_EQ(t.FieldByName("UniqueID")->AsInteger(), 12);
+}
+
 TEST_F(DbTest, TextKeysCompareWithoutCase) {
   exec("CREATE TABLE \"CODES\" (Code CHAR(5), PRIMARY KEY (Code))");
   TTable t;

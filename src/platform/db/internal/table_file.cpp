@@ -167,16 +167,43 @@ TableSchema readSchema(Connection& c) {
 void installAutoInc(Connection& c, const QString& table, const QString& column) {
   QString lit = column;
   lit.replace(QLatin1Char('\''), QStringLiteral("''"));
-  QString trig = quoteIdent(QStringLiteral("__corvanta_ai_") + column);
+  const QString trig = quoteIdent(QStringLiteral("__corvanta_ai_") + column);
+  const QString given = quoteIdent(QStringLiteral("__corvanta_aiv_") + column);
   c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (Name TEXT PRIMARY KEY, Seq INTEGER)")
              .arg(QLatin1String(kSeqTable)));
+  // The counter row starts at the highest number the table holds; from then
+  // on a new row costs one counter step, whatever the table's size.
+  c.exec(QStringLiteral("INSERT OR IGNORE INTO \"%1\" (Name, Seq) VALUES ('%2', (SELECT coalesce(max(%3), 0) FROM %4))")
+             .arg(QLatin1String(kSeqTable), lit, quoteIdent(column), quoteIdent(table)));
   c.exec(QStringLiteral(
              "CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
-             "INSERT OR IGNORE INTO \"%4\" (Name, Seq) VALUES ('%5', 0); "
-             "UPDATE \"%4\" SET Seq = max(Seq, (SELECT coalesce(max(%3), 0) FROM %2)) + 1 WHERE Name = '%5'; "
+             "UPDATE \"%4\" SET Seq = Seq + 1 WHERE Name = '%5'; "
              "UPDATE %2 SET %3 = (SELECT Seq FROM \"%4\" WHERE Name = '%5') WHERE rowid = NEW.rowid; "
              "END")
              .arg(trig, quoteIdent(table), quoteIdent(column), QLatin1String(kSeqTable), lit));
+  // A row that brings its own number moves the counter past it.
+  c.exec(QStringLiteral(
+             "CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NOT NULL BEGIN "
+             "UPDATE \"%4\" SET Seq = max(Seq, NEW.%3) WHERE Name = '%5'; "
+             "END")
+             .arg(given, quoteIdent(table), quoteIdent(column), QLatin1String(kSeqTable), lit));
+}
+
+void upgradeAutoInc(Connection& c, const TableSchema& s) {
+  for (const TFieldDef& f : s.fields) {
+    if (f.DataType != ftAutoInc) continue;
+    const QString trig = QStringLiteral("__corvanta_ai_") + f.Name;
+    const QVariant sql =
+        c.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {trig});
+    // Files made before the counter kept itself scanned the table on every
+    // insert: their trigger is replaced once.
+    if (!sql.isValid() || !sql.toString().contains(QLatin1String("max(Seq, (SELECT"))) continue;
+    Transaction tx(c);
+    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoteIdent(trig)));
+    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE Name = ?").arg(QLatin1String(kSeqTable)), {f.Name});
+    installAutoInc(c, s.table, f.Name);
+    tx.commit();
+  }
 }
 
 void installRowCounter(Connection& c, const QString& table) {
@@ -324,9 +351,9 @@ bool hasSecondaryIndex(Connection& c, int slot) {
 void addColumn(Connection& c, const TableSchema& s, const QString& name, const QString& declared) {
   c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoteIdent(s.table), quoteIdent(name), declared));
   if (declared.trimmed().compare(QLatin1String("AUTOINC"), Qt::CaseInsensitive) == 0) {
-    installAutoInc(c, s.table, name);
-    // Number the existing rows.
+    // Number the existing rows; the counter then starts past them.
     c.exec(QStringLiteral("UPDATE %1 SET %2 = rowid").arg(quoteIdent(s.table), quoteIdent(name)));
+    installAutoInc(c, s.table, name);
   }
 }
 

@@ -47,6 +47,9 @@ bool hasPrimaryIndex(Connection& c);
 // Adds a column (ALTER TABLE ... ADD) with its declared type.
 void addColumn(Connection& c, const TableSchema& schema, const QString& name, const QString& declared);
 void installAutoInc(Connection& c, const QString& table, const QString& column);
+// Replaces the numbering trigger of files made by earlier versions (which
+// scanned the whole table on every insert); nothing happens on current files.
+void upgradeAutoInc(Connection& c, const TableSchema& schema);
 // A row counter kept by triggers, so a table's size is known without
 // counting (grids over large tables open at once).
 void installRowCounter(Connection& c, const QString& table);
