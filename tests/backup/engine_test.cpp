@@ -420,7 +420,7 @@ TEST_F(EngineTest, RestoreNeverWritesOutsideItsFolder) {
   EXPECT_FALSE(QFileInfo::exists(outside));
   // The climbing name that stays inside after its ".." lands inside.
   EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/../outside.txt"));
-  // Restoring to the original place refuses names with "..".
+  // Restoring to where the files came from refuses names with "..".
   r.RedirectRestore = false;
   EXPECT_NE(r.Restore(), 0);
   EXPECT_FALSE(QFileInfo::exists(outside));

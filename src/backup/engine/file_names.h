@@ -1,4 +1,4 @@
-// Names of backed-up files: wildcard and file-specification matching, and
+// Names of backed-up files: wildcard and file-name pattern matching, and
 // the two forms of a path. The archive keeps every name in its Windows form
 // (backslashes, single-byte text); a Linux path is stored with backslashes
 // and no drive letter, and a name with a drive letter or a UNC root (an

@@ -586,7 +586,7 @@ QStringList ExtractZip(const QString& archiveName, const QString& password, cons
     if (!targetFolder.isEmpty()) {
       target = SafeTarget(targetFolder, stored);
     } else {
-      // The original place: a stored drive letter, else drive C:.
+      // Back where it came from: a stored drive letter, else drive C:.
       const bool drive = stored.size() >= 2 && stored[1] == QLatin1Char(':');
       const QString letter = drive ? stored.left(2) : QStringLiteral("C:");
       target = SafeTarget(PathMap::toLocal(letter + QLatin1Char('\\')), drive ? stored.mid(2) : stored);

@@ -96,7 +96,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
   return a == b;
 }
 
-// The copy must hold every row of the original with every value, and the new
+// The copy must hold every row of the old table with every value, and the new
 // columns as an upgraded fixed annuity has them.
 void checkCopy(TTable& src, TTable& dst, const QString& dstPath) {
   const TVerifyResult v = VerifyTableFile(dstPath);

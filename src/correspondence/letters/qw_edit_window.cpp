@@ -300,7 +300,7 @@ void TfmQWEdit::Copy1Click() {
   const QByteArray text = qwMemo1->rtf();  // with unsaved changes
   try {
     if (editing_) {
-      // The original keeps its stored text; the copy takes the edited one.
+      // The stored document keeps its text; the copy takes the edited one.
       editing_ = false;
     }
     DBqwrite->Append();
