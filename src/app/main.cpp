@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/wiring.h"
 #include "backup/zip/zip_commands.h"
 #include "backup/backup_commands.h"
 #include "clients/agent_setup/agent_setup_dialog.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
       RegisterBackupMediaCommands(*main);
       RegisterUploadCommands(*main);
       RegisterBackupCommands(*main);
+      // Hooks the subsystems leave for each other.
+      WireSubsystems(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

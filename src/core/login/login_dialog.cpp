@@ -12,6 +12,7 @@
 
 #include "core/login/password_store.h"
 #include "core/startup/app_state.h"
+#include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/ui/form_storage.h"
 
@@ -132,6 +133,7 @@ void TfmLoginDlg::OKBtnClick() {
     return;
   }
   state_.UserLogin = name.left(20);
+  Session.setUserName(state_.UserLogin);  // record-lock messages name the logged-in user
   state_.Password.clear();  // the password is not kept past the check
   state_.UserLevel = check.userLevel.left(4);
   state_.UserLevelNum = level;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/login/login_dialog.h"
+#include "platform/db/database.h"
 #include "login_fixture.h"
 #include "platform/ui/form_storage.h"
 
@@ -79,6 +80,9 @@ TEST_F(LoginDialogTest, NamesAndPasswordsMatchExactly) {
   EXPECT_EQ(st.UserLevel, QStringLiteral("5"));
   EXPECT_EQ(st.UserLevelNum, 5);
   EXPECT_TRUE(st.Password.isEmpty());  // never kept
+  // Other workstations' lock messages name the logged-in user.
+  EXPECT_EQ(Session.UserName(), QStringLiteral("Ann"));
+  Session.setUserName(QString());
 }
 
 TEST_F(LoginDialogTest, ClearPasswordMovesToItsHashAndAResetWins) {

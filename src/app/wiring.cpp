@@ -1,0 +1,72 @@
+#include "app/wiring.h"
+
+#include <QTableWidget>
+#include <QTabWidget>
+
+#include "clients/client_window.h"
+#include "clients/notes/notes_pane.h"
+#include "core/main/main_window.h"
+#include "core/reflists/lookup_edit_dialog.h"
+#include "correspondence/dialer/dial_string.h"
+#include "correspondence/dialer/dialer_form.h"
+#include "correspondence/letters/quick_write_window.h"
+#include "correspondence/mailing/lead_edit_window.h"
+#include "correspondence/notes/merge_fields.h"
+#include "correspondence/notes/notes_defaults.h"
+#include "platform/db/dataset.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "products/directories/agent_rep_window.h"
+
+namespace {
+
+// Tag of the TAGS reference list.
+constexpr int kTagsList = 9;
+// Column of the dependents grid that holds the telephone.
+constexpr int kDependentPhoneColumn = 2;
+
+// A category's font and margins from the user settings file; without one
+// the editor keeps its own defaults.
+void applyNotesDefaults(TRichEditPanel& panel, const QString& category) {
+  if (fmMain && fmMain->UserIni()) ApplyWPDefaults(panel, *fmMain->UserIni(), category);
+}
+
+// The number "Dial Preferred Phone" dials: on the dependents page the
+// selected dependent's telephone, everywhere else (and when the household
+// has no dependent) the client's preferred phone.
+QString preferredPhoneOf(TfmClient& w) {
+  if (w.TNclient && w.TNclient->currentIndex() == cpDependents && w.DependentList &&
+      w.DependentList->rowCount() > 0) {
+    const int row = w.DependentList->currentRow() < 0 ? 0 : w.DependentList->currentRow();
+    if (const QTableWidgetItem* item = w.DependentList->item(row, kDependentPhoneColumn)) return item->text();
+    return QString();
+  }
+  if (!w.DBclient.Active()) return QString();
+  TField* phone = w.DBclient.FindField(QStringLiteral("PreferredPhone"));
+  return phone ? phone->AsString() : QString();
+}
+
+}  // namespace
+
+void WireSubsystems(TfmMain& main) {
+  (void)main;  // the hooks reach the shared state through fmMain when they run
+
+  // Notes editors: category defaults and merge fields.
+  SetNotesDefaultsHook(applyNotesDefaults);
+  SetNotesMergeFieldHook([](TDataSet& row, int number, const QString& name) {
+    return MergeFieldText(&row, mmClient, number, name);
+  });
+  TfmComAgentEdit::ApplyWPDefaults = applyNotesDefaults;
+
+  // Reference-list pickers.
+  SetReferencePicker([](QWidget* owner, int tag, QString& item) { return PickReferenceEntry(owner, tag, item); });
+  TfmLeadEdit::PickTag = [](QWidget* owner) {
+    QString entry;
+    return PickReferenceEntry(owner, kTagsList, entry) ? entry : QString();
+  };
+
+  // Client window commands carried out by the correspondence windows.
+  SetClientWindowCommand(QStringLiteral("QuickWrite1"),
+                         [](TfmClient& w) { RunQuickWrite(&w, w.DBclient, w.DBdepend); });
+  SetClientWindowCommand(QStringLiteral("DialPreferredPhone1"),
+                         [](TfmClient& w) { ShowDialer(&w, BuildDialString(preferredPhoneOf(w))); });
+}
