@@ -53,7 +53,10 @@ void WireSubsystems(TfmMain& main) {
   // Notes editors: category defaults and merge fields.
   SetNotesDefaultsHook(applyNotesDefaults);
   SetNotesMergeFieldHook([](TDataSet& row, int number, const QString& name) {
-    return MergeFieldText(&row, mmClient, number, name);
+    // A person's note merges with the person's row; the agent's notebook has
+    // no person, so only the date and time fields give text there.
+    const bool person = row.FindField(QStringLiteral("ClientID")) != nullptr;
+    return person ? MergeFieldText(&row, mmClient, number, name) : MergeFieldText(nullptr, mmNoRow, number, name);
   });
   TfmComAgentEdit::ApplyWPDefaults = applyNotesDefaults;
 
