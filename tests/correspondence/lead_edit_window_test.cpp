@@ -15,6 +15,7 @@
 #include "core/schema/create_tables.h"
 #include "correspondence/correspondence_commands.h"
 #include "correspondence/mailing/lead_edit_window.h"
+#include "clients/lookup/client_lookup.h"
 #include "correspondence/mailing/mass_mail_table.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset_model.h"
@@ -25,6 +26,7 @@
 #include "platform/win/help.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/registry.h"
+#include "platform/win/shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -391,6 +393,51 @@ TEST_F(LeadConvertTest, AFailedConversionLeavesNoClientBehind) {
   EXPECT_TRUE(dialogs.last().startsWith("Key violation")) << dialogs.last().toStdString();
   EXPECT_TRUE(rows("CLIENT", {"ClientID"}).isEmpty());
   EXPECT_TRUE(rows("CNOTE", {"ClientID"}).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LeadEditTest, FindAddressOffersTheRowsThreeNumbers) {
+  ASSERT_FALSE(CreateMassMailTable("Phones", nullptr));
+  TfmLeadEdit& w = open();
+  ASSERT_TRUE(w.OpenList("Phones"));
+  ClickButton(w.AddBtn);
+  type(w.db_last_name, "Reed");
+  type(w.db_phone_office, "309-555-0199");
+  ClickButton(w.SaveBtn);
+  TModalScript script;
+  script.expect<TfmClientPhoneList>([](TfmClientPhoneList& d) {
+    EXPECT_EQ(d.tblPhoneList.RecordCount(), 3) << "empty numbers are offered too";
+    d.tblPhoneList.First();
+    EXPECT_EQ(d.tblPhoneList.FieldByName("PhoneType")->AsString(), "Home");
+    d.tblPhoneList.Next();  // Office
+    return int(mrOk);
+  });
+  // The page goes to the shell, recorded here instead of a browser; the
+  // empty Home number chosen next is refused before any page opens.
+  struct Recorder : ShellOpener {
+    QStringList urls;
+    bool openUrl(const QUrl& url) override {
+      urls << url.toString();
+      return true;
+    }
+  } recorder;
+  setShellOpener(&recorder);
+  script.expect<TfmClientPhoneList>([](TfmClientPhoneList& d) {
+    d.tblPhoneList.First();
+    return int(mrOk);
+  });
+  w.FindAddress1->trigger();
+  ASSERT_EQ(recorder.urls.size(), 1);
+  EXPECT_TRUE(recorder.urls[0].contains("npa=309&telephone=555-0199")) << recorder.urls[0].toStdString();
+  dialogs.clear();
+  w.FindAddress1->trigger();
+  EXPECT_EQ(dialogs.last(), "Invalid Telephone Number");
+  EXPECT_EQ(recorder.urls.size(), 1);
+  EXPECT_EQ(script.pending(), 0);
+  setShellOpener(nullptr);
 }
 
 }  // namespace

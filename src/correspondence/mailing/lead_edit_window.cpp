@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "clients/contact_key.h"
+#include "clients/lookup/client_lookup.h"
 #include "core/helpers/date_helpers.h"
 #include "core/main/main_window.h"
 #include "correspondence/dialer/dial_string.h"
@@ -728,13 +729,13 @@ void TfmLeadEdit::AreaMap1Click() {
 
 void TfmLeadEdit::FindAddress1Click() {
   if (!needList()) return;
-  // The numbers of the row, to choose from.
-  QStringList items;
+  // The row's three numbers, empty ones included, to choose from.
+  std::unique_ptr<TfmClientPhoneList> dlg(CreateForm<TfmClientPhoneList>(this));
   for (auto [label, field] : {std::pair{"Home", "PhoneHome"}, std::pair{"Office", "PhoneOffice"}, std::pair{"Fax", "PhoneFax"}})
-    items << QLatin1String(label) + QLatin1Char('\t') + DBlead.FieldByName(QLatin1String(field))->AsString();
-  QString chosen = DBlead.FieldByName(QStringLiteral("PhoneHome"))->AsString();
-  if (!InputQuery(QStringLiteral("Select Phone Number"), items.join(QLatin1Char('\r')), chosen)) return;
-  FindAddressFor(chosen);
+    dlg->tblPhoneList.AppendRecord({QLatin1String(label), DBlead.FieldByName(QLatin1String(field))->AsString()});
+  dlg->tblPhoneList.First();
+  if (dlg->ShowModal() != mrOk) return;
+  FindAddressFor(dlg->tblPhoneList.FieldByName(QStringLiteral("PhoneNumber"))->AsString());
 }
 
 void TfmLeadEdit::FindAddressFor(const QString& number) {
