@@ -378,8 +378,6 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
       DBlead.FieldByName(QStringLiteral("Greeting"))->setAsString(field->AsString());
     if (field->FieldName().compare(QLatin1String("ZipCode"), Qt::CaseInsensitive) == 0) zipChanged();
   });
-  DBzip.setDatabaseName(QStringLiteral("dbSHARED"));
-  DBzip.setTableName(QStringLiteral("ZIPCODE"));
   resize(760, 560);
 }
 
@@ -895,14 +893,8 @@ void TfmLeadEdit::storeNotes() {
 
 void TfmLeadEdit::zipChanged() {
   if (!DBlead.Active() || !DBzip.Active()) return;
-  const QString zip = DBlead.FieldByName(QStringLiteral("ZipCode"))->AsString().trimmed();
-  if (zip.isEmpty()) return;
   try {
-    DBzip.setIndexName(QString());
-    if (!DBzip.FindKey({zip})) return;
-    if (DBlead.State() == dsBrowse) DBlead.Edit();
-    DBlead.FieldByName(QStringLiteral("City"))->setAsString(DBzip.FieldByName(QStringLiteral("City"))->AsString());
-    DBlead.FieldByName(QStringLiteral("State"))->setAsString(DBzip.FieldByName(QStringLiteral("State"))->AsString());
+    ApplyZipLookup(DBzip, DBlead, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);
   }

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include "core/zipcodes/zip_lookup.h"
 #include "platform/db/data_source.h"
 #include "platform/db/table.h"
 #include "platform/ui/form.h"
@@ -35,7 +36,7 @@ class TfmLeadEdit : public TForm {
   // The open list (closed and nameless when none is open).
   TTable DBlead;
   TDataSource DSlead;
-  TTable DBzip;  // ZIPCODE of dbSHARED
+  TZipLookup DBzip;  // ZIPCODE of dbSHARED, open while the window is
   QString BaseCaption;
 
   // --- list commands
