@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/ui/control_names.h"
+
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -32,16 +34,6 @@ class TRadioGroup : public QGroupBox {
  private:
   QButtonGroup* group_ = nullptr;
 };
-
-// Sets a control's objectName and accessibleName; returns it.
-template <class W>
-W* Named(W* w, const QString& name, const QString& caption) {
-  w->setObjectName(name);
-  QString a = caption;
-  a.remove(QLatin1Char('&'));
-  w->setAccessibleName(a.trimmed());
-  return w;
-}
 
 // A label for a control (its buddy), named "<control>Label".
 QLabel* CaptionFor(QWidget* control, const QString& caption, QWidget* parent);

@@ -28,3 +28,11 @@ W* Named(W* widget, const char* objectName, const QString& caption = QString()) 
   if (!name.isEmpty()) widget->setAccessibleName(AccessibleCaption(name));
   return widget;
 }
+
+// The same for a name made at run time ("Radio" + number).
+template <class W>
+W* Named(W* widget, const QString& objectName, const QString& caption) {
+  widget->setObjectName(objectName);
+  widget->setAccessibleName(AccessibleCaption(caption));
+  return widget;
+}
