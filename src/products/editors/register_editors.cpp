@@ -1,0 +1,13 @@
+#include "products/editors/register_editors.h"
+
+#include "core/main/main_window.h"
+#include "products/center/product_center_window.h"
+#include "products/center/product_kinds.h"
+#include "products/editors/policy_edit.h"
+
+void RegisterProductEditors(TfmMain& main) {
+  (void)main;
+  SetProductEditor(pkPolicy, [](TfmProductE1& centre) -> TProductEditor* {
+    return CreateForm<TfmPolicyEdit>(&centre);
+  });
+}
