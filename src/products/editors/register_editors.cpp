@@ -3,11 +3,15 @@
 #include "core/main/main_window.h"
 #include "products/center/product_center_window.h"
 #include "products/center/product_kinds.h"
+#include "products/editors/annuity_edit.h"
 #include "products/editors/policy_edit.h"
 
 void RegisterProductEditors(TfmMain& main) {
   (void)main;
   SetProductEditor(pkPolicy, [](TfmProductE1& centre) -> TProductEditor* {
     return CreateForm<TfmPolicyEdit>(&centre);
+  });
+  SetProductEditor(pkAnnuity, [](TfmProductE1& centre) -> TProductEditor* {
+    return CreateForm<TfmAnnuityEdit>(&centre);
   });
 }

@@ -128,6 +128,12 @@ class EditorTest : public ::testing::Test {
     fmProductE1->OpenBtnClick();
     settle();
   }
+  // Opens a product written straight into its table.
+  void openExisting(int kind, int seq) {
+    fmProductE1->BuildProductList();
+    fmProductE1->SelectProduct(int16_t(seq), kind);
+    openProduct();
+  }
   template <class W>
   static W* child(QWidget& form, const char* name) {
     W* w = form.findChild<W*>(QLatin1String(name));
