@@ -5,9 +5,10 @@
 #include "products/center/product_kinds.h"
 #include "products/editors/annuity_edit.h"
 #include "products/editors/policy_edit.h"
+#include "products/editors/policy_update.h"
 
 void RegisterProductEditors(TfmMain& main) {
-  (void)main;
+  RegisterPremiumUpdate(main);
   SetProductEditor(pkPolicy, [](TfmProductE1& centre) -> TProductEditor* {
     return CreateForm<TfmPolicyEdit>(&centre);
   });
