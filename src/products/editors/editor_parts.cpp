@@ -33,9 +33,16 @@ const QStringList& PolicyStatusCodes() {
   return codes;
 }
 
+void TExitDBEdit::focusInEvent(QFocusEvent* e) {
+  const bool entering = !Editing();
+  TDBEdit::focusInEvent(e);
+  if (entering && OnEnter) OnEnter();
+}
+
 void TExitDBEdit::focusOutEvent(QFocusEvent* e) {
+  const bool leaving = Editing();
   TDBEdit::focusOutEvent(e);
-  if (OnExit) OnExit();
+  if (leaving && OnExit) OnExit();
 }
 
 void TExitDBComboBox::focusOutEvent(QFocusEvent* e) {

@@ -39,9 +39,11 @@ const QStringList& PolicyStatusCodes();
 class TExitDBEdit : public TDBEdit {
  public:
   using TDBEdit::TDBEdit;
+  std::function<void()> OnEnter;
   std::function<void()> OnExit;
 
  protected:
+  void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
 };
 
