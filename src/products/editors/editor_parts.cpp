@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "clients/notes/notes_pane.h"
+#include "core/dialogs/select_dt_format_dialog.h"
 #include "core/helpers/product_helpers.h"
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
@@ -133,6 +134,14 @@ TFieldNotes::TFieldNotes(TDataSource& source, const QString& field, const QStrin
   Panel->documentFolder = DocumentFolder();
   Panel->statusPanel(12)->setText(QStringLiteral(" Page 1"));
   Panel->statusPanel(5)->setText(QStringLiteral("Ins"));
+  Panel->pickDateTimeText = [parent]() -> std::optional<QString> {
+    TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(parent);
+    const bool ok = f->ShowModal() == mrOk;
+    const QString text = f->SelectedText();
+    f->Free();
+    if (!ok || text.isEmpty()) return std::nullopt;
+    return text;
+  };
   connect(&source, &TDataSource::dataSetChanged, this, [this] { Load(); });
   connect(&source, &TDataSource::scrolled, this, [this] { Load(); });
   // Typing is a change of the row, as in a bound memo.

@@ -282,17 +282,32 @@ void TfmPolicyEdit::SpeedButton1Click() {
   QString newNumber = oldNumber;
   if (!InputQuery(QLatin1String(kEnterNewPolicyNo), QLatin1String(kPolicyNoPrompt), newNumber)) return;
   if (MessageDlg(QLatin1String(kApplyChanges), mtConfirmation, mbYesNo) != mrYes) return;
-  DataGuard([&] {
-    UpdatePolicyNumber(oldNumber, newNumber);
+  TField* number = row->FieldByName(QStringLiteral("Number"));
+  auto postRow = [&](const QString& value) {
     if (row->State() == dsBrowse) row->Edit();
-    Riders->Store();
-    Comments->Store();
-    row->FieldByName(QStringLiteral("Number"))->setAsString(newNumber);
+    number->setAsString(value);
     row->DataEvent(deUpdateRecord);
     row->Post();
     if (auto* t = dynamic_cast<TTable*>(row)) t->FlushBuffers();
-    row->Edit();
+  };
+  // The row goes first: when it cannot be posted nothing else has changed.
+  const bool posted = DataGuard([&] {
+    Riders->Store();
+    Comments->Store();
+    postRow(newNumber);
   });
+  if (!posted) {
+    if (row->State() == dsEdit) number->setAsString(oldNumber);
+    return;
+  }
+  try {
+    UpdatePolicyNumber(oldNumber, newNumber);
+  } catch (const std::exception& e) {
+    // The payments kept the old number: so does the policy.
+    ShowDataError(e);
+    DataGuard([&] { postRow(oldNumber); });
+  }
+  DataGuard([&] { row->Edit(); });
 }
 
 void TfmPolicyEdit::CommissionEditButtonClick() {
