@@ -1,11 +1,13 @@
 // The policy editor driven through the Product Control Center: create, edit,
 // save, cancel and delete; the payment-mode rule; refused input; the policy
 // number change that carries the payments and policy receipts along.
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "core/reflists/lookup_edit_dialog.h"
 #include "editor_fixture.h"
 #include "platform/win/help.h"
+#include "products/center/product_links.h"
 #include "products/editors/policy_edit.h"
 
 namespace {
@@ -193,6 +195,57 @@ TEST_F(PolicyEditTest, ListButtonStoresThePickedCompanyAndF1ShowsThePage) {
   EXPECT_EQ(Value("POLICY", "Company").toString(), "Acme Life");
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   EXPECT_TRUE(HelpPageFor(kPolicyEditHelpContext).toLocalFile().endsWith("policy_editor.html"));
+}
+
+
+TEST_F(PolicyEditTest, CommissionButtonOpensTheSplitsOfASavedPolicyOnly) {
+  struct Call {
+    int kind;
+    int32_t id;
+    int16_t dep, seq;
+  };
+  std::vector<Call> calls;
+  SetCommissionListOpener([&](QWidget*, int kind, int32_t id, int16_t dep, int16_t seq) {
+    calls.push_back({kind, id, dep, seq});
+  });
+  create([](TfmPolicyEdit& e) {
+    EXPECT_FALSE(e.CommissionEditButton->isEnabled());
+    return save(e);
+  });
+  edit([](TfmPolicyEdit& e) {
+    EXPECT_TRUE(e.CommissionEditButton->isEnabled());
+    ClickButton(e.CommissionEditButton);
+    return mrCancel;
+  });
+  SetCommissionListOpener({});
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, ckPolicy);
+  EXPECT_EQ(calls[0].id, 7);
+  EXPECT_EQ(calls[0].dep, 0);
+  EXPECT_EQ(calls[0].seq, 1);
+  edit([](TfmPolicyEdit& e) {
+    EXPECT_FALSE(e.CommissionEditButton->isEnabled());  // no splits window in this program
+    return mrCancel;
+  });
+}
+
+TEST_F(PolicyEditTest, DoubleClickOnAPanelAsksForItsScaling) {
+  dialogs.type("abc");
+  dialogs.type("20");
+  create([this](TfmPolicyEdit& e) {
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(e.PanelGeneral, &dbl);
+    EXPECT_EQ(dialogs.last(), "Invalid Scaling Value");
+    EXPECT_EQ(ObjectTag(e.PanelGeneral), 0);
+    QMouseEvent dbl2(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(e.PanelMore, &dbl2);
+    EXPECT_EQ(dialogs.last(), "You must close this window for new scaling to take effect");
+    EXPECT_EQ(ObjectTag(e.PanelMore), 20);
+    return mrCancel;
+  });
+  EXPECT_EQ(dialogs.prompts.value(0), "Change Control Scaling|Enter New Value");
 }
 
 }  // namespace
