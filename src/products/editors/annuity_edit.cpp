@@ -339,6 +339,7 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   connect(TNannuity, &QTabWidget::currentChanged, this, [this](int page) { TNannuityChange(page); });
   SetCancelButton(CancelBtn);
   PanelGeneral->installEventFilter(this);
+  AllocationGrid->installEventFilter(this);
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("AnnuityEditWindow"));
   FormStorage1->OnRestorePlacement = [this] {
@@ -693,5 +694,11 @@ void TfmAnnuityEdit::DeleteAllocationClick() {
 
 bool TfmAnnuityEdit::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonDblClick && watched == PanelGeneral) AskPanelScaling(PanelGeneral);
+  if (e->type() == QEvent::Resize && watched == AllocationGrid) {
+    // Description takes 70% of the list, the percentage 25%.
+    const int w = AllocationGrid->width() - 4;
+    AllocationGrid->setColumnWidthOf(QStringLiteral("AllocationName"), int(w * 0.7));
+    AllocationGrid->setColumnWidthOf(QStringLiteral("AllocationPct"), int(w * 0.25));
+  }
   return TProductEditor::eventFilter(watched, e);
 }

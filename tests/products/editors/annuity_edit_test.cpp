@@ -168,6 +168,27 @@ TEST_F(AnnuityEditTest, AllocationsAreHeldToOneHundredPercent) {
   EXPECT_EQ(ColumnValues(KLDS(), "AIXDESC", "Description"), QStringList{});
 }
 
+TEST_F(AnnuityEditTest, CancelAsksOnlyWhenTheAnnuityChanged) {
+  addAnnuity("0");
+  dialogs.answer(mrYes);
+  TModalScript script;
+  script.expect<TfmAnnuityEdit>([this](TfmAnnuityEdit& e) {
+    ClickButton(e.CancelBtn);  // nothing changed: closes without a question
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    return e.ModalResult();
+  });
+  script.expect<TfmAnnuityEdit>([this](TfmAnnuityEdit& e) {
+    type(child<QWidget>(e, "DBOther"), "changed");
+    ClickButton(e.CancelBtn);
+    EXPECT_EQ(dialogs.last(), "Discard Changes?");
+    return e.ModalResult();
+  });
+  openExisting(pkAnnuity, 1);
+  openProduct();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_TRUE(Value("ANNUITY", "Other").toString().isEmpty());
+}
+
 TEST_F(AnnuityEditTest, TenThousandDepositsOfTenCentsTotalOneThousandDollars) {
   addAnnuity("0");
   {
