@@ -1,5 +1,6 @@
 #include "products/editors/policy_update.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGridLayout>
@@ -126,6 +127,14 @@ TfmPolicyUpdate::TfmPolicyUpdate(QWidget* owner) : TForm(owner) {
   buttons->addWidget(EditBtn, 1);
   buttons->addWidget(DeleteBtn, 1);
   PanelPayments->hide();
+  EditBtn->setEnabled(false);
+  DeleteBtn->setEnabled(false);
+  // Edit and Delete work while the focus is inside the payments panel.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    const bool inside = now && PanelPayments->isAncestorOf(now);
+    EditBtn->setEnabled(inside);
+    DeleteBtn->setEnabled(inside);
+  });
 
   connect(EditNumber, &QLineEdit::textChanged, this, [this](const QString& t) { EditNumberChange(t); });
   connect(ShowDeposits, &QCheckBox::toggled, this, [this](bool on) { ShowDepositsClick(on); });
@@ -193,9 +202,6 @@ void TfmPolicyUpdate::EditNumberChange(const QString& text) {
 
 void TfmPolicyUpdate::ShowDepositsClick(bool checked) {
   PanelPayments->setVisible(checked);
-  // The payment buttons work while the payments are shown.
-  EditBtn->setEnabled(checked);
-  DeleteBtn->setEnabled(checked);
   if (checked) DBGridPayments->setFocus();
 }
 

@@ -115,10 +115,16 @@ TEST_F(PolicyUpdateTest, PaymentsAreChangedAndDeletedFromThePaymentsPanel) {
   TModalScript script;
   script.expect<TfmPolicyUpdate>([this](TfmPolicyUpdate& w) {
     EXPECT_FALSE(w.PanelPayments->isVisibleTo(&w));
+    EXPECT_FALSE(w.EditBtn->isEnabled());
     w.ShowDeposits->setChecked(true);
     EXPECT_TRUE(w.PanelPayments->isVisibleTo(&w));
+    EXPECT_TRUE(w.EditBtn->isEnabled());
     ClickButton(w.EditBtn);
     EXPECT_EQ(w.DBppay.RecordCount(), 1);
+    EXPECT_FALSE(w.DeleteBtn->isEnabled());  // the focus went back to Account Number
+    w.activateWindow();
+    QApplication::processEvents();
+    w.DBGridPayments->setFocus();
     ClickButton(w.DeleteBtn);
     EXPECT_EQ(dialogs.last(), kDeletePaymentSure);
     ClickButton(w.EditBtn);  // no payment: nothing happens
