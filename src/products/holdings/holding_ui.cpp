@@ -1,0 +1,113 @@
+#include "products/holdings/holding_ui.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "core/main/main_window.h"
+#include "core/reflists/lookup_edit_dialog.h"
+#include "platform/ui/data_link.h"
+#include "platform/ui/form.h"
+
+namespace holdings {
+
+const QStringList& AccountTypeItems() {
+  static const QStringList items = {"Non-Qualified",
+                                    "Traditional",
+                                    "Traditional Jumbo",
+                                    "Traditional Rollover",
+                                    "Roth",
+                                    "Roth Conversion",
+                                    "Education",
+                                    "SEP",
+                                    "SARSEP",
+                                    "Simple",
+                                    "Other",
+                                    "TSA - 403(b)",
+                                    "401k Profit Sharing EE",
+                                    "401k Profit Sharing ER",
+                                    "401k Profit Sharing ER Forfeiture",
+                                    "Profit Sharing",
+                                    "Defined Contribution",
+                                    "Defined Benefit",
+                                    "Severence Benefit",
+                                    "Individual",
+                                    "Joint",
+                                    "529 Plan"};
+  return items;
+}
+
+const QStringList& AccountTypeCodes() {
+  static const QStringList codes = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A",
+                                    "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+  return codes;
+}
+
+TDBComboBox* AddList(QWidget* page, QGridLayout* g, TDataSource* src, const char* field, const QString& label,
+                     const QStringList& items, const QStringList& values, int row, int col) {
+  auto* c = AddBox<TDBComboBox>(page, g, src, field, label, row, col);
+  c->setStyle(csDropDownList);
+  c->setItems(items);
+  if (!values.isEmpty()) c->setValues(values);
+  return c;
+}
+
+TDBLookupComboBox* AddLookup(QWidget* page, QGridLayout* g, TDataSource* src, const char* field,
+                             const QString& label, TDataSource* list, const QString& emptyText, int tag,
+                             const QString& buttonHint, int row, int col) {
+  auto* box = new QWidget(page);
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(0, 0, 0, 0);
+  auto* c = Named(new TDBLookupComboBox(box), (QByteArray("db_") + field).constData(), label);
+  c->setListSource(list);
+  c->setKeyField(QStringLiteral("Name"));
+  c->setListField(QStringLiteral("Name"));
+  c->setDisplayEmpty(emptyText);
+  c->setDataSource(src);
+  c->setDataField(QLatin1String(field));
+  h->addWidget(c, 1);
+  auto* b = Button(box, (QByteArray("LookupBtn_") + field).constData(), QStringLiteral("..."), buttonHint);
+  b->setAccessibleName(buttonHint);
+  h->addWidget(b);
+  auto* l = new QLabel(label, page);
+  l->setBuddy(c);
+  g->addWidget(l, row, col * 2);
+  g->addWidget(box, row, col * 2 + 1);
+  const QString fieldName = QLatin1String(field);
+  QObject::connect(b, &QPushButton::clicked, c, [c, src, list, tag, fieldName, page] {
+    auto* f = CreateForm<TfmLookupEditFromBtn>(page->window());
+    f->Tag = tag;
+    const int r = f->ShowModal();
+    const QString picked = f->SelectedItem();
+    const bool changed = f->ListChanged;
+    f->Free();
+    if (changed && list->DataSet()) list->DataSet()->Refresh();
+    if (changed) c->ReloadList();
+    if (r != mrOk || picked.isEmpty() || !src->DataSet()) return;
+    DataGuard([&] {
+      if (!Editing(src->DataSet())) src->DataSet()->Edit();
+      src->DataSet()->FieldByName(fieldName)->setAsString(picked);
+    });
+  });
+  return c;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+  auto* b = Named(new QPushButton(caption, parent), name);
+  if (!hint.isEmpty()) b->setToolTip(hint);
+  return b;
+}
+
+void SetupTable(TTable& t, const char* db, const char* table, const char* name) {
+  t.Name = QLatin1String(name);
+  t.setDatabaseName(QLatin1String(db));
+  t.setTableName(QLatin1String(table));
+}
+
+bool ServiceMode() {
+  if (!fmMain) return false;
+  return QFile::exists(QDir(fmMain->SystemDir()).filePath(QStringLiteral("RADAV.INI")));
+}
+
+void ShowError(const std::exception& e) { ShowDataError(e); }
+
+}  // namespace holdings
