@@ -68,25 +68,57 @@ THoldingTotals HoldingTotals(const THoldingKey& key, const QDate& before, bool i
   return out;
 }
 
-TSubAccountTxTotals SubAccountTxTotals(const QString& txTable, const QString& number, const QString& cusip,
-                                       const QString& fundCode) {
-  // The table name is one of two fixed names, never outside input.
-  const QString table = txTable.compare(QLatin1String("VLIFETX"), Qt::CaseInsensitive) == 0
-                            ? QStringLiteral("VLIFETX")
-                            : QStringLiteral("VANNTX");
-  TQuery q;
-  q.setDatabaseName(QStringLiteral("dbKLDS"));
-  q.SQL() << QStringLiteral("SELECT %1 AS U, %2 AS A FROM %3")
-                 .arg(stepSum(QStringLiteral("Units"), kShareDecimals), stepSum(QStringLiteral("Amount"), kMoneyDecimals),
-                      table)
-          << QStringLiteral("WHERE Number = :pNumber AND CUSIP = :pCusip AND FundCode = :pFund");
-  q.ParamByName(QStringLiteral("pNumber"))->setAsString(number);
-  q.ParamByName(QStringLiteral("pCusip"))->setAsString(cusip);
-  q.ParamByName(QStringLiteral("pFund"))->setAsString(fundCode);
-  q.Open();
+namespace {
+
+// The table name is one of two fixed names, never outside input.
+QString txTableName(const QString& txTable) {
+  return txTable.compare(QLatin1String("VLIFETX"), Qt::CaseInsensitive) == 0 ? QStringLiteral("VLIFETX")
+                                                                              : QStringLiteral("VANNTX");
+}
+
+QString txSums() {
+  return QStringLiteral("%1 AS U, %2 AS A, COUNT(*) AS N")
+      .arg(stepSum(QStringLiteral("Units"), kShareDecimals), stepSum(QStringLiteral("Amount"), kMoneyDecimals));
+}
+
+TSubAccountTxTotals readTxSums(const TQuery& q) {
   TSubAccountTxTotals out;
   out.units = fromSteps(q.FieldByName(QStringLiteral("U"))->Value(), kShareDecimals);
   out.amount = fromSteps(q.FieldByName(QStringLiteral("A"))->Value(), kMoneyDecimals);
+  out.rows = q.FieldByName(QStringLiteral("N"))->AsInteger();
+  return out;
+}
+
+}  // namespace
+
+TSubAccountTxTotals SubAccountTxTotals(const QString& txTable, const QString& number, const QString& cusip,
+                                       const QString& fundCode, const QDate& upTo) {
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbKLDS"));
+  q.SQL() << QStringLiteral("SELECT %1 FROM %2").arg(txSums(), txTableName(txTable))
+          << QStringLiteral("WHERE Number = :pNumber AND CUSIP = :pCusip AND FundCode = :pFund");
+  if (upTo.isValid()) q.SQL() << QStringLiteral("AND TxDate <= :upto");
+  q.ParamByName(QStringLiteral("pNumber"))->setAsString(number);
+  q.ParamByName(QStringLiteral("pCusip"))->setAsString(cusip);
+  q.ParamByName(QStringLiteral("pFund"))->setAsString(fundCode);
+  if (upTo.isValid()) q.ParamByName(QStringLiteral("upto"))->setAsDate(upTo);
+  q.Open();
+  const TSubAccountTxTotals out = readTxSums(q);
+  q.Close();
+  return out;
+}
+
+std::map<QString, TSubAccountTxTotals> ContractTxTotals(const QString& txTable, const QString& number) {
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbKLDS"));
+  q.SQL() << QStringLiteral("SELECT UPPER(CUSIP) AS C, UPPER(FundCode) AS F, %1 FROM %2").arg(txSums(), txTableName(txTable))
+          << QStringLiteral("WHERE Number = :pNumber GROUP BY UPPER(CUSIP), UPPER(FundCode)");
+  q.ParamByName(QStringLiteral("pNumber"))->setAsString(number);
+  q.Open();
+  std::map<QString, TSubAccountTxTotals> out;
+  for (q.First(); !q.Eof(); q.Next())
+    out[q.FieldByName(QStringLiteral("C"))->AsString() + QLatin1Char('|') + q.FieldByName(QStringLiteral("F"))->AsString()] =
+        readTxSums(q);
   q.Close();
   return out;
 }

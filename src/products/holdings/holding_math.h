@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 inline constexpr int kShareDecimals = 4;
@@ -55,9 +56,14 @@ THoldingTotals HoldingTotals(const THoldingKey& key, const QDate& before = QDate
 struct TSubAccountTxTotals {
   double units = 0;
   double amount = 0;
+  int rows = 0;
 };
+// All transactions, or (upTo valid) those dated on or before upTo.
 TSubAccountTxTotals SubAccountTxTotals(const QString& txTable, const QString& number, const QString& cusip,
-                                       const QString& fundCode);
+                                       const QString& fundCode, const QDate& upTo = QDate());
+// The totals of every sub-account of a contract, keyed "CUSIP|FundCode"
+// (upper case), in one grouped query.
+std::map<QString, TSubAccountTxTotals> ContractTxTotals(const QString& txTable, const QString& number);
 
 // A sub-account's balance fields as a transaction moves them.
 struct TSubAccountState {
