@@ -326,3 +326,44 @@ TEST_F(StockEditTest, PageRulesPaymentModeAndHelp) {
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   EXPECT_TRUE(HelpPageFor(kStockEditHelpContext).toString().endsWith("stock_fund_editor.html"));
 }
+
+TEST_F(StockEditTest, BalanceHistoryListsTheHoldingsOwnSeriesInDateOrder) {
+  makeHolding();
+  auto snapshot = [](const char* fund, int month, int day) {
+    AddRow(KLDS, "PRBALHST", {{"FileType", 3}, {"Number", "A1"}, {"CUSIP", "C1"}, {"FundCode", fund}, {"YearNo", 2024},
+                              {"MonthNo", month}, {"DayNo", day}, {"ClientID", 7}, {"DependentID", 0},
+                              {"SequenceNo", 1}, {"Units", 3.0}});
+  };
+  snapshot("F1", 2, 28);
+  snapshot("F1", 1, 31);
+  snapshot("F2", 1, 15);  // another holding with the same account number
+  open<TfmStock>("A1", [&](TfmStock& e) {
+    script.expect<TfmBalanceHistoryList>([&](TfmBalanceHistoryList& l) {
+      EXPECT_EQ(l.Caption(), "Balance History - A1/C1/F1");
+      EXPECT_FALSE(l.LeftPanel->isVisible());
+      QStringList dates;
+      for (l.DBprbalhst.First(); !l.DBprbalhst.Eof(); l.DBprbalhst.Next())
+        dates << l.DBprbalhst.FieldByName("BalanceDate")->AsDate().toString(Qt::ISODate);
+      EXPECT_EQ(dates, QStringList({"2024-01-31", "2024-02-28"}));
+      l.DBprbalhst.First();
+      script.expect<TfmBalanceHistoryEdit>([&](TfmBalanceHistoryEdit& d) {
+        EXPECT_EQ(d.BalanceDate->Date(), QDate(2024, 1, 31));
+        typeInto(d.db_unitvalue, "2");
+        d.BalanceBtn->click();
+        d.SaveBtn->click();
+        return d.ModalResult();
+      });
+      l.EditBtn->click();
+      dialogs.answer(mrYes);
+      l.DBprbalhst.Last();
+      l.DeleteBtn->click();
+      EXPECT_EQ(l.DBprbalhst.RecordCount(), 1);
+      return mrCancel;
+    });
+    e.BalanceHistoryBtn->click();
+    return mrCancel;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_DOUBLE_EQ(valueOf("PRBALHST", "Balance", "MonthNo = 1 AND DayNo = 31").toDouble(), 6.0);
+  EXPECT_EQ(valueOf("PRBALHST", "COUNT(*)").toInt(), 2);
+}
