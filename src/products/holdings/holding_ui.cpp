@@ -1,12 +1,19 @@
 #include "products/holdings/holding_ui.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 
+#include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
+#include "platform/format/format.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/timer_list.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/control_scaling.h"
 #include "platform/ui/form.h"
+#include "platform/ui/form_storage.h"
 
 namespace holdings {
 
@@ -106,6 +113,68 @@ void SetupTable(TTable& t, const char* db, const char* table, const char* name) 
 bool ServiceMode() {
   if (!fmMain) return false;
   return QFile::exists(QDir(fmMain->SystemDir()).filePath(QStringLiteral("RADAV.INI")));
+}
+
+namespace {
+
+// Asks for a panel's scaling value when the panel is double-clicked.
+class TScalingOnDblClick : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonDblClick)
+      if (auto* w = qobject_cast<QWidget*>(watched)) AskPanelScaling(w);
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+}  // namespace
+
+TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
+                              const QList<QWidget*>& grids) {
+  auto* storage = new TFormStorage(form, section);
+  auto* scaling = new TScalingOnDblClick(form);
+  for (QWidget* p : panels) p->installEventFilter(scaling);
+  storage->OnRestorePlacement = [storage, panels, grids] {
+    for (QWidget* p : panels) storage->RestoreScaledPanel(p);
+    for (QWidget* g : grids) {
+      g->setFont(storage->ReadFont(g->objectName() + QStringLiteral("_Font"), g->font()));
+      QPalette pal = g->palette();
+      pal.setColor(QPalette::Base, storage->ReadColor(g->objectName() + QStringLiteral("_Color"), pal.color(QPalette::Base)));
+      g->setPalette(pal);
+    }
+  };
+  storage->OnSavePlacement = [storage, panels, grids] {
+    for (QWidget* p : panels) storage->WriteTag(p);
+    for (QWidget* g : grids) {
+      storage->WriteFont(g->objectName() + QStringLiteral("_Font"), g->font());
+      storage->WriteColor(g->objectName() + QStringLiteral("_Color"), g->palette().color(QPalette::Base));
+    }
+  };
+  storage->SetActive(true);
+  return storage;
+}
+
+void ApplyNotesCategory(TRichEditPanel& panel, const QString& category) {
+  if (const TApplyNotesDefaults& hook = NotesDefaultsHook()) hook(panel, category);
+}
+
+::TTimerEvent* TakeNotesTimer(TRichEditPanel& panel, const char* timerName, QObject* context) {
+  panel.statusPanel(12)->setText(QStringLiteral(" Page 1"));
+  panel.statusPanel(5)->setText(QStringLiteral("Ins"));
+  if (!fmMain || !fmMain->RxTimerList1) return nullptr;
+  ::TTimerEvent* timer = fmMain->RxTimerList1->Find(QLatin1String(timerName));
+  if (!timer) return nullptr;
+  TRichEditPanel* p = &panel;
+  timer->SetOnTimer(
+      [p] {
+        p->statusPanel(10)->setText(FormatDateTime(QStringLiteral("m/d/yyyy h:mm:ssam/pm"), QDateTime::currentDateTime()));
+        p->statusPanel(5)->setText(p->WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
+      },
+      context);
+  return timer;
 }
 
 void ShowError(const std::exception& e) { ShowDataError(e); }

@@ -14,6 +14,9 @@
 #include "platform/ui/data_controls.h"
 
 class TForm;
+class TFormStorage;
+class TTimerEvent;
+class TRichEditPanel;
 
 namespace holdings {
 
@@ -59,6 +62,18 @@ inline bool Editing(const TDataSet* ds) { return ds && (ds->State() == dsEdit ||
 
 // The service-mode marker file RADAV.INI in the system folder.
 bool ServiceMode();
+
+// The window's placement in its registry section, with the scaling values
+// of its panels (a double-click on a panel asks for a new one, applied at
+// the next opening) and the fonts and colours of its grids.
+TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
+                              const QList<QWidget*>& grids);
+
+// The notes page: the category's font and margins (when the correspondence
+// layer has registered them) and the main window's shared status-bar timer
+// of this editor, whose refresh the notes panel takes over.
+void ApplyNotesCategory(TRichEditPanel& panel, const QString& category);
+::TTimerEvent* TakeNotesTimer(TRichEditPanel& panel, const char* timerName, QObject* context);
 
 // Shows a database or conversion error as the engine's message.
 void ShowError(const std::exception& e);

@@ -83,6 +83,7 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   connect(SharesBtn, &QPushButton::clicked, this, [this] { db_sharesButtonClick(); });
   connect(CostBasisBtn, &QPushButton::clicked, this, [this] { db_costbasisButtonClick(); });
+  AttachPlacement(this, QStringLiteral("StockDepositEditWindow"), {}, {});
 }
 
 void TfmSdepositEdit::FormShow() {

@@ -19,6 +19,7 @@
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/timer_list.h"
 #include "platform/win/help.h"
 #include "products/center/product_center_window.h"
 #include "products/center/product_kinds.h"
@@ -318,6 +319,8 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     }
   });
   resize(760, 560);
+  NotesTimer = TakeNotesTimer(*WPT, "StockCommentsSBTimer", this);
+  AttachPlacement(this, QStringLiteral("StockEditWindow"), {general, more}, {DepositGrid});
 }
 
 TfmStock::~TfmStock() = default;
@@ -362,7 +365,16 @@ void TfmStock::FormShow() {
   }
   updateSaveState();
   ShowTotals();
+  ApplyNotesCategory(*WPT, QStringLiteral("StockCommentsNotes"));
   db_number->setFocus();
+}
+
+void TfmStock::FormActivate() {
+  if (NotesTimer) NotesTimer->SetEnabled(true);
+}
+
+void TfmStock::FormDeactivate() {
+  if (NotesTimer) NotesTimer->SetEnabled(false);
 }
 
 void TfmStock::FormCloseQuery(bool& canClose) {
@@ -372,6 +384,7 @@ void TfmStock::FormCloseQuery(bool& canClose) {
 
 void TfmStock::FormClose(TCloseAction& action) {
   (void)action;
+  if (NotesTimer) NotesTimer->SetEnabled(false);
   for (TTable* t : {&DBsdeposit, &DBcompany, &DBptype, &DBcusip, &DBcomagent, &DBiclass, &DBtxtype}) t->Close();
 }
 

@@ -62,6 +62,8 @@ class TfmStock : public TProductEditor {
   QPushButton *BalanceHistoryBtn = nullptr, *OKBtn = nullptr, *CancelBtn = nullptr,
               *CommissionEditButton = nullptr, *HelpBtn = nullptr;
   TRichEditPanel* WPT = nullptr;
+  // The main window's shared status-bar timer of the notes panel.
+  class TTimerEvent* NotesTimer = nullptr;
   TDBGrid* DepositGrid = nullptr;
   QToolButton* AddDepositBtn = nullptr;
   QAction *DepositRedemption1 = nullptr, *Dividend1 = nullptr, *CapitalGain1 = nullptr;
@@ -95,6 +97,8 @@ class TfmStock : public TProductEditor {
 
  protected:
   void FormShow() override;
+  void FormActivate() override;
+  void FormDeactivate() override;
   void FormCloseQuery(bool& canClose) override;
   void FormClose(TCloseAction& action) override;
   bool eventFilter(QObject* watched, QEvent* e) override;

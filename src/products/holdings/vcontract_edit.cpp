@@ -17,6 +17,7 @@
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/timer_list.h"
 #include "platform/win/help.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/contract_tx_edit.h"
@@ -217,6 +218,9 @@ void TfmVContractEdit::buildWindow() {
     }
   });
   resize(820, 600);
+  NotesTimer = TakeNotesTimer(*WPT, Spec.kind == 4 ? "VannCommentsSBTimer" : "VlifeCommentsSBTimer", this);
+  AttachPlacement(this, QLatin1String(Spec.kind == 4 ? "VannEditWindow" : "VLifeEditWindow"), {PanelGeneral, PanelMore},
+                  {SubAccountGrid, TxSAGrid, TxGrid});
 }
 
 void TfmVContractEdit::openTables() {
@@ -250,13 +254,23 @@ void TfmVContractEdit::FormShow() {
   DBtx.First();
   updateSaveState();
   ShowBalances();
+  ApplyNotesCategory(*WPT, QLatin1String(Spec.kind == 4 ? "VariableAnnuityNotes" : "VariableLifeNotes"));
   db_number->setFocus();
+}
+
+void TfmVContractEdit::FormActivate() {
+  if (NotesTimer) NotesTimer->SetEnabled(true);
+}
+
+void TfmVContractEdit::FormDeactivate() {
+  if (NotesTimer) NotesTimer->SetEnabled(false);
 }
 
 void TfmVContractEdit::FormCloseQuery(bool& canClose) { canClose = CancelBtn->isEnabled(); }
 
 void TfmVContractEdit::FormClose(TCloseAction& action) {
   (void)action;
+  if (NotesTimer) NotesTimer->SetEnabled(false);
   for (TTable* t : {&DBtx, &DBsa, &DBcompany, &DBptype, &DBcusip, &DBiclass, &DBcomagent, &DBtxtype}) t->Close();
 }
 

@@ -73,6 +73,8 @@ class TfmVContractEdit : public TProductEditor {
   TDBGrid *SubAccountGrid = nullptr, *TxSAGrid = nullptr, *TxGrid = nullptr;
   QLabel *AccountBalanceLabel = nullptr, *UnitBalanceLabel = nullptr;
   TRichEditPanel* WPT = nullptr;
+  // The main window's shared status-bar timer of the notes panel.
+  class TTimerEvent* NotesTimer = nullptr;
 
   TDataSet& Contract() const { return *DScontract.DataSet(); }
 
@@ -105,6 +107,8 @@ class TfmVContractEdit : public TProductEditor {
   void buildWindow();
 
   void FormShow() override;
+  void FormActivate() override;
+  void FormDeactivate() override;
   void FormCloseQuery(bool& canClose) override;
   void FormClose(TCloseAction& action) override;
   bool eventFilter(QObject* watched, QEvent* e) override;

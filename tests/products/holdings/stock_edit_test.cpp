@@ -11,7 +11,9 @@
 #include "holdings_fixture.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
+#include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
+#include <QMouseEvent>
 #include "products/holdings/balance_history.h"
 #include "products/holdings/distribution_edit.h"
 #include "products/holdings/stock_deposit_edit.h"
@@ -366,4 +368,22 @@ TEST_F(StockEditTest, BalanceHistoryListsTheHoldingsOwnSeriesInDateOrder) {
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_DOUBLE_EQ(valueOf("PRBALHST", "Balance", "MonthNo = 1 AND DayNo = 31").toDouble(), 6.0);
   EXPECT_EQ(valueOf("PRBALHST", "COUNT(*)").toInt(), 2);
+}
+
+TEST_F(StockEditTest, NotesAreSavedWithTheHoldingAndPanelsTakeAScalingValue) {
+  makeHolding();
+  open<TfmStock>("A1", [&](TfmStock& e) {
+    e.TNstock->setCurrentIndex(2);
+    e.WPT->WPT->insertPlainText("Rebalance yearly");
+    e.WPT->setModified(true);
+    dialogs.type("15");
+    QWidget* panel = e.TNstock->widget(0);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(panel, &dbl);
+    EXPECT_EQ(ObjectTag(panel), 15);
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(valueOf("STOCK", "Comments").toString().contains("Rebalance yearly"));
 }
