@@ -14,6 +14,7 @@
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
 #include <QMouseEvent>
+#include "products/directories/cusip_edit_window.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/distribution_edit.h"
 #include "products/holdings/stock_deposit_edit.h"
@@ -386,4 +387,29 @@ TEST_F(StockEditTest, NotesAreSavedWithTheHoldingAndPanelsTakeAScalingValue) {
     return mrOk;
   });
   EXPECT_TRUE(valueOf("STOCK", "Comments").toString().contains("Rebalance yearly"));
+}
+
+TEST_F(StockEditTest, FundSearchFillsCompanyAndProductTypeAndTheOwnerButtonTakesThePerson) {
+  AddRow("dbSHARED", "CUSIP", {{"CUSIP", "C7"}, {"FundCode", "F7"}, {"FundName", "Growth Fund"}, {"MgmtName", "Acme Funds"}});
+  create<TfmStock>(pkStock, [&](TfmStock& e) {
+    script.expect<TfmCusipEdit>([](TfmCusipEdit& f) {
+      f.SelCUSIP = "C7";
+      f.SelFundCode = "F7";
+      return mrOk;
+    });
+    dialogs.answer(mrYes);
+    e.CusipBtn->click();
+    EXPECT_EQ(e.db_cusip->text(), "C7");
+    EXPECT_EQ(e.Holding().FieldByName("Company")->AsString(), "Acme Funds");
+    EXPECT_EQ(e.Holding().FieldByName("ProductType")->AsString(), "Growth Fund");
+    e.OwnerBtn->click();
+    EXPECT_EQ(e.Holding().FieldByName("Owner")->AsString(), "Zimmer, Zoe");
+    typeInto(e.db_number, "A7");
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_EQ(valueOf("STOCK", "FundCode").toString(), "F7");
+  EXPECT_EQ(dump("COMPANY").size(), 1);
+  EXPECT_EQ(dump("PTYPE").size(), 1);
 }
