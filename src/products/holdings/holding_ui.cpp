@@ -1,7 +1,12 @@
 #include "products/holdings/holding_ui.h"
 
 #include <QDir>
+#include <QColorDialog>
 #include <QEvent>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
 #include <QFile>
 
 #include "clients/notes/notes_pane.h"
@@ -144,6 +149,9 @@ TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<Q
       QPalette pal = g->palette();
       pal.setColor(QPalette::Base, storage->ReadColor(g->objectName() + QStringLiteral("_Color"), pal.color(QPalette::Base)));
       g->setPalette(pal);
+      if (auto* view = qobject_cast<QTableView*>(g))
+        view->horizontalHeader()->setFont(
+            storage->ReadFont(g->objectName() + QStringLiteral("_TitleFont"), view->horizontalHeader()->font()));
     }
   };
   storage->OnSavePlacement = [storage, panels, grids] {
@@ -151,10 +159,42 @@ TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<Q
     for (QWidget* g : grids) {
       storage->WriteFont(g->objectName() + QStringLiteral("_Font"), g->font());
       storage->WriteColor(g->objectName() + QStringLiteral("_Color"), g->palette().color(QPalette::Base));
+      if (auto* view = qobject_cast<QTableView*>(g))
+        storage->WriteFont(g->objectName() + QStringLiteral("_TitleFont"), view->horizontalHeader()->font());
     }
   };
+  for (QWidget* g : grids)
+    if (auto* view = qobject_cast<QTableView*>(g)) AddGridLookMenu(view);
   storage->SetActive(true);
   return storage;
+}
+
+void AddGridLookMenu(QTableView* grid) {
+  auto* menu = new QMenu(grid);
+  menu->setObjectName(grid->objectName() + QStringLiteral("Menu"));
+  QAction* font = menu->addAction(QStringLiteral("Change &Font"));
+  QAction* color = menu->addAction(QStringLiteral("Change &Background Color"));
+  QAction* title = menu->addAction(QStringLiteral("Change &Title Font"));
+  QObject::connect(font, &QAction::triggered, grid, [grid] {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, grid->font(), grid->window());
+    if (ok) grid->setFont(f);
+  });
+  QObject::connect(color, &QAction::triggered, grid, [grid] {
+    const QColor c = QColorDialog::getColor(grid->palette().color(QPalette::Base), grid->window());
+    if (!c.isValid()) return;
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, c);
+    grid->setPalette(p);
+  });
+  QObject::connect(title, &QAction::triggered, grid, [grid] {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, grid->horizontalHeader()->font(), grid->window());
+    if (ok) grid->horizontalHeader()->setFont(f);
+  });
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
+                   [grid, menu](const QPoint& p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
 }
 
 void ApplyNotesCategory(TRichEditPanel& panel, const QString& category) {

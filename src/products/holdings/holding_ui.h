@@ -13,6 +13,7 @@
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_controls.h"
 
+class QTableView;
 class TForm;
 class TFormStorage;
 class TTimerEvent;
@@ -68,6 +69,10 @@ bool ServiceMode();
 // the next opening) and the fonts and colours of its grids.
 TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
                               const QList<QWidget*>& grids);
+
+// The grid's context menu "Change &Font", "Change &Background Color" and
+// "Change &Title Font"; AttachPlacement keeps what they set.
+void AddGridLookMenu(QTableView* grid);
 
 // The notes page: the category's font and margins (when the correspondence
 // layer has registered them) and the main window's shared status-bar timer
