@@ -54,9 +54,10 @@ TfmVannEditSA::TfmVannEditSA(QWidget* owner, bool life) : TRecordForm(owner), Li
   ThirdValueLabel = qobject_cast<QLabel*>(g->itemAtPosition(r++, 0)->widget());
   db_currentvalue = AddBox<TDBEdit>(this, g, &DSvannsa, "CurrentValue", QStringLiteral("Value"), r++, 0);
   db_asof = AddBox<TDBDateEdit>(this, g, &DSvannsa, "AsOf", QStringLiteral("As Of"), r++, 0);
-  // Values that follow the transactions; a double-click opens them.
+  // Values that follow the transactions; a double-click opens them (the
+  // variable life dialog starts with them open).
   const bool open = life;
-  db_thirdvalue->setEnabled(false);
+  db_thirdvalue->setEnabled(open);
   db_currentvalue->setEnabled(open);
   db_asof->setEnabled(open);
   auto* bar = new QHBoxLayout;
