@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <memory>
+
+#include "platform/db/database.h"
 #include "platform/db/query.h"
 
 namespace {
@@ -18,6 +21,29 @@ QString stepSum(const QString& expr, int decimals, const QString& condition = QS
 }
 
 double fromSteps(const QVariant& v, int decimals) { return double(v.toLongLong()) / scaleOf(decimals); }
+
+// The totals queries are run again and again with other values; each shape
+// is prepared once per data folder and kept closed between runs (it holds no
+// lock then, and a file replaced meanwhile is attached afresh). A changed
+// folder makes a new one. Kept until the process ends, so that no query
+// outlives the session at exit.
+TQuery& cachedQuery(int shape, const QStringList& sql) {
+  struct TCached {
+    QString folder;
+    std::unique_ptr<TQuery> query;
+  };
+  static TCached* cache = new TCached[3];
+  TCached& c = cache[shape];
+  const QString folder = Session.ResolveDirectory(QStringLiteral("dbKLDS"));
+  if (!c.query || c.folder != folder || c.query->SQL() != sql) {
+    c.query = std::make_unique<TQuery>();
+    c.query->setDatabaseName(QStringLiteral("dbKLDS"));
+    c.query->SQL() = sql;
+    c.folder = folder;
+  }
+  c.query->Close();
+  return *c.query;
+}
 
 }  // namespace
 
@@ -45,14 +71,14 @@ double ValueOf(double units, double price) { return RoundTo(units * price, kMone
 THoldingTotals HoldingTotals(const THoldingKey& key, const QDate& before, bool inclusive) {
   // A declared distribution counts only when reinvested.
   const QString counts = QStringLiteral("NOT (COALESCE(Declared,0) <> 0 AND COALESCE(RID,0) = 0 AND COALESCE(RICG,0) = 0)");
-  TQuery q;
-  q.setDatabaseName(QStringLiteral("dbKLDS"));
-  q.SQL() << QStringLiteral("SELECT %1 AS S, %2 AS I, COUNT(*) AS N, MIN(DepositDate) AS F FROM SDEPOSIT")
-                 .arg(stepSum(QStringLiteral("Shares"), kShareDecimals, counts),
-                      stepSum(QStringLiteral("InitialContribution"), kMoneyDecimals, counts))
-          << QStringLiteral("WHERE ClientID = :cid AND DependentID = :did AND SequenceNo = :seq");
+  QStringList sql;
+  sql << QStringLiteral("SELECT %1 AS S, %2 AS I, COUNT(*) AS N, MIN(DepositDate) AS F FROM SDEPOSIT")
+             .arg(stepSum(QStringLiteral("Shares"), kShareDecimals, counts),
+                  stepSum(QStringLiteral("InitialContribution"), kMoneyDecimals, counts))
+      << QStringLiteral("WHERE ClientID = :cid AND DependentID = :did AND SequenceNo = :seq");
   if (before.isValid())
-    q.SQL() << (inclusive ? QStringLiteral("AND DepositDate <= :before") : QStringLiteral("AND DepositDate < :before"));
+    sql << (inclusive ? QStringLiteral("AND DepositDate <= :before") : QStringLiteral("AND DepositDate < :before"));
+  TQuery& q = cachedQuery(before.isValid() ? (inclusive ? 2 : 1) : 0, sql);
   q.ParamByName(QStringLiteral("cid"))->setAsInteger(key.clientId);
   q.ParamByName(QStringLiteral("did"))->setAsSmallInt(key.dependentId);
   q.ParamByName(QStringLiteral("seq"))->setAsSmallInt(key.sequenceNo);
