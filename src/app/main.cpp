@@ -23,6 +23,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
+#include "products/holdings/holding_editors.h"
 #include "products/product_commands.h"
 #include "products/editors/register_editors.h"
 #include "reports/report_commands.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
       RegisterProductEditors(*main);
+      RegisterHoldingEditors(*main);
       RegisterReportCommands(*main);
       RegisterLetterCommands(*main);
       RegisterBackupMediaCommands(*main);

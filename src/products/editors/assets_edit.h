@@ -18,7 +18,7 @@ namespace editors {
 class TFieldNotes;
 }
 
-inline constexpr int kAssetsEditHelpContext = 1900;
+inline constexpr int kAssetsEditHelpContext = 1920;
 inline constexpr const char* kAssetsEditCaption = "Other Assets/Liabilities Information";
 
 class TfmAssetsEdit;
