@@ -127,7 +127,7 @@ TEST_F(AgentAppEditTest, CancelledNewAppointmentLeavesNoRowAndEveryEditorHasItsH
   EXPECT_EQ(RowCount("AGENTAPP"), 0);
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   for (auto [context, page] : {std::pair{1700, "policy_editor.html"}, std::pair{1710, "premium_update.html"},
-                               std::pair{1800, "annuity_editor.html"}, std::pair{1900, "other_assets_editor.html"},
+                               std::pair{1800, "annuity_editor.html"}, std::pair{1920, "other_assets_editor.html"},
                                std::pair{1910, "agent_appointment_editor.html"}})
     EXPECT_TRUE(HelpPageFor(context).toLocalFile().endsWith(QLatin1String(page))) << context;
   SetHelpFile(QString());
