@@ -24,6 +24,7 @@
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
 #include "products/product_commands.h"
+#include "products/splits/splits_commands.h"
 #include "reports/report_commands.h"
 #include "reports/upload/upload_commands.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
+      RegisterSplitsAndTrackingCommands(*main);
       RegisterReportCommands(*main);
       RegisterLetterCommands(*main);
       RegisterBackupMediaCommands(*main);
