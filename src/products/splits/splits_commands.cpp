@@ -6,10 +6,12 @@
 #include "products/receipts/payments_view_window.h"
 #include "products/receipts/product_crd_window.h"
 #include "products/splits/commission_list_window.h"
+#include "products/tracking/tracking_global_window.h"
 
 void RegisterSplitsAndTrackingCommands(TfmMain& main) {
   SetCommissionListOpener(&OpenCommissionListWindow);
   SetProductReceiptsOpener(&CheckReceipts1Click);
   SetProductNewReceiptOpener(&CheckDisbursement1Click);
   RegisterProductCRDCommand(main);
+  RegisterProductTrackingCommands(main);
 }
