@@ -225,10 +225,9 @@ TEST_F(CommissionTest, LibraryListShowsOnlyItsKindAndDeletes) {
 
 TEST_F(CommissionTest, RegistrationSetsTheOpenerAndEditorsHaveHelpPages) {
   SetCommissionListOpener({});
-  TfmMain main;
-  main.SystemInitializationTimer->SetEnabled(false);
-  RegisterSplitsAndTrackingCommands(main);
+  startMain();
   EXPECT_TRUE(HasCommissionListOpener());
+  stopMain();
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   for (int ctx : {3000, 3001, 3002, kCommListHelpContext, kCommLibListHelpContext})
     EXPECT_TRUE(HelpPageFor(ctx).toLocalFile().endsWith("commission_splits.html")) << ctx;

@@ -31,21 +31,9 @@ class ReceiptsTest : public SplitsFixture {
     // The category chosen by an earlier test is remembered between runs.
     QWidget scratch;
     TFormStorage(&scratch, QStringLiteral("CRDWindow")).WriteInteger(QStringLiteral("CategoryListIndex"), 3);
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
-    RegisterProductCommands(*main);
-    RegisterSplitsAndTrackingCommands(*main);
-    settle();
+    startMain();
   }
-  void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
-  }
+  void TearDown() override { stopMain(); }
   TfmProductE1* centreOn(int id) {
     TProductCenterRequest r;
     r.person = {id, 0};
@@ -89,7 +77,6 @@ class ReceiptsTest : public SplitsFixture {
     EXPECT_EQ(script.pending(), 0);
   }
 
-  TfmMain* main = nullptr;
 };
 
 TEST_F(ReceiptsTest, ReceiptAndDisbursementChangeTheProductsTotalsAndShowInBothWindows) {

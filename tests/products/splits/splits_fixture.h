@@ -7,6 +7,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "core/main/main_window.h"
+#include "products/product_commands.h"
+#include "products/splits/splits_commands.h"
 
 #include "platform/db/table.h"
 #include "platform/ui/data_controls.h"
@@ -68,6 +74,27 @@ class SplitsFixture : public ::testing::Test {
     AddRow(KLDS, "COMAGENT", {{"Name", "Jones, Bo"}, {"AgentNo", "B2"}});
   }
 
+  // The main window with the product and tracking commands registered.
+  void startMain() {
+    main = new TfmMain;
+    main->FormStorage1->SetActive(false);
+    main->show();
+    main->SystemInitializationTimer->SetEnabled(false);
+    main->EnableMainMenus(true);
+    RegisterProductCommands(*main);
+    RegisterSplitsAndTrackingCommands(*main);
+    settle();
+  }
+  void stopMain() {
+    if (!main) return;
+    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
+    settle();
+    delete main;
+    main = nullptr;
+    settle();
+  }
+
+  TfmMain* main = nullptr;
   TempDir tmp;
   TDataFolders data{tmp};
   ScriptedDialogs dialogs;

@@ -37,21 +37,9 @@ class TrackingTest : public SplitsFixture {
     AddRow(KLDS, "UWTYPES", {{"TypeID", "EXAM"}, {"TypeName", "Medical exam"}, {"StatusDays", 30}});
     AddRow(KLDS, "UWTYPES", {{"TypeID", "APS"}, {"TypeName", "Physician statement"}, {"StatusDays", 5}});
     AddRow(KLDS, "UWTYPES", {{"TypeID", "PAY"}, {"TypeName", "Payment"}, {"StatusDays", 0}});
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
-    RegisterProductCommands(*main);
-    RegisterSplitsAndTrackingCommands(*main);
-    settle();
+    startMain();
   }
-  void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
-  }
+  void TearDown() override { stopMain(); }
   // The centre on person 7 with a product selected.
   static void centreAt(const QString& number) {
     TProductCenterRequest r;
@@ -98,7 +86,6 @@ class TrackingTest : public SplitsFixture {
     return fmProductTrackingGlobal;
   }
 
-  TfmMain* main = nullptr;
 };
 
 TEST_F(TrackingTest, ItemPastFollowUpShowsUnderItsCategoryAndDisappearsWhenCompleted) {
