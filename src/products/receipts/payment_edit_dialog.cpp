@@ -209,7 +209,10 @@ void PrintReceipts(TDataSet& table, const QString& subTitle, const QString& pdfF
   printer.AddField(QStringLiteral("DateSent"), 1.0).Heading = QStringLiteral("Date Sent");
   printer.AddField(QStringLiteral("SendMethod"), 1.5).Heading = QStringLiteral("How Sent");
   printer.AddField(QStringLiteral("DateEntered"), 1.4).Heading = QStringLiteral("Date Entered");
-  ReportSystem1.OnPrint = [&](TReportWriter& w) { printer.Execute(w); };
+  ReportSystem1.OnPrint = [&](TReportWriter& w) {
+    w.SetFont(QStringLiteral("Arial"), 10);
+    printer.Execute(w);
+  };
   const TBookmark here = table.GetBookmark();
   table.DisableControls();
   if (pdfFile.isEmpty())

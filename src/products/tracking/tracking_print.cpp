@@ -57,6 +57,7 @@ void run(const QString& title, TDataSet& data, const QStringList& before, std::i
     return true;
   };
   ReportSystem1.OnPrint = [&](TReportWriter& w) {
+    w.SetFont(QStringLiteral("Arial"), 10);
     for (const QString& line : before) {
       w.PrintLeft(line, 0.5);
       w.NewLine();

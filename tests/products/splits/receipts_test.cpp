@@ -126,6 +126,14 @@ TEST_F(ReceiptsTest, ReceiptAndDisbursementChangeTheProductsTotalsAndShowInBothW
     EXPECT_EQ(fmProductE1->DBppay.RecordCount(), 2);
     EXPECT_DOUBLE_EQ(total(fmProductE1->DBppay, "Amount"), 300);
     EXPECT_DOUBLE_EQ(total(fmProductE1->DBppay, "CommissionAmt"), 25);
+    const QString pdf = tmp.path() + "/receipts.pdf";
+    v.PrintBtnClick(pdf);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Check Receipts and Disbursements")) << text.toStdString();
+    EXPECT_TRUE(text.contains("P-100 - Zimmer, Zoe"));
+    EXPECT_TRUE(text.contains("Totals:"));
+    EXPECT_TRUE(text.contains("$300.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("$25.00"));
   });
   EXPECT_FALSE(fmProductE1->DBppay.Active());
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 
 #include "core/main/main_window.h"
 #include "products/product_commands.h"
@@ -50,6 +51,14 @@ inline QStringList rows(const QString& table, const QStringList& fields) {
   }
   t.Close();
   return out;
+}
+
+// The text of a PDF file (pdftotext, layout kept).
+inline QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class SplitsFixture : public ::testing::Test {

@@ -174,7 +174,11 @@ TEST_F(TrackingTest, PerProductListAddsAroundDuplicatesAndDeletesWithoutAsking) 
     EXPECT_EQ(w.Query1.RecordCount(), 1);
     QFile::remove(tmp.path() + "/t.pdf");
     w.PrintBtnClick(tmp.path() + "/t.pdf");
-    EXPECT_TRUE(QFile::exists(tmp.path() + "/t.pdf"));
+    const QString text = pdfText(tmp.path() + "/t.pdf");
+    EXPECT_TRUE(text.contains("Client Tracking Report")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Account Number: P-100"));
+    EXPECT_TRUE(text.contains("EXAM-Medical exam"));
+    EXPECT_FALSE(text.contains("APS-"));
   });
   EXPECT_EQ(rows("UNDERW", {"SequenceNo", "FileType", "UWType"}).size(), 2);
 }
