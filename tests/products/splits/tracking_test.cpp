@@ -20,6 +20,8 @@
 #include "products/splits/splits_commands.h"
 #include "products/tracking/product_tracking_window.h"
 #include "products/tracking/tracking_add_dialog.h"
+#include "products/tracking/tracking_edit_dialog.h"
+#include "platform/db/query.h"
 #include "products/tracking/tracking_global_window.h"
 #include "products/tracking/tracking_items.h"
 #include "products/tracking/tracking_types_window.h"
@@ -241,6 +243,27 @@ TEST_F(TrackingTest, NotesAreSavedAndToolButtonAndHelpWork) {
   t.Open();
   EXPECT_TRUE(t.FieldByName("Notes")->AsBlob().contains("Lab results pending"));
   t.Close();
+  // The item editor changes the follow-up date; the agent filter keeps the
+  // items of products of that agent.
+  TModalScript edit;
+  edit.expect<TfmProductTrackingEdit>([](TfmProductTrackingEdit& e) {
+    EXPECT_EQ(e.db_description->text(), "Blood work");
+    EXPECT_FALSE(e.db_user_name->isVisible());  // no logins in use
+    typeInto(e.db_status_date, "04/15/2024");
+    ClickButton(e.OKBtn);
+    return int(mrNone);
+  });
+  ClickButton(g->EditBtn);
+  EXPECT_EQ(rows("UNDERW", {"StatusDate"}), QStringList{"4/15/2024"});
+  g->AgentList->setCurrentIndex(g->AgentList->findText("Smith, Al"));
+  EXPECT_EQ(g->Query1.RecordCount(), 0);
+  TQuery q;
+  q.setDatabaseName(KLDS);
+  q.SQL() << "UPDATE POLICY SET AgentName = :a WHERE Number = 'P-100'";
+  q.ParamByName("a")->setAsString("Smith, Al");
+  q.ExecSQL();
+  g->RefreshGlobalTrackingList();
+  EXPECT_EQ(g->Query1.RecordCount(), 1);
   g->ProductSBtnClick();
   settle();
   ASSERT_NE(fmProductE1, nullptr);
