@@ -69,7 +69,7 @@ TfmProductCRD::TfmProductCRD(QWidget* owner) : TForm(owner) {
   top->addWidget(CloseBtn);
   lay->addLayout(top);
 
-  auto* split = new QSplitter(Qt::Vertical, this);
+  auto* split = Splitter1 = new QSplitter(Qt::Vertical, this);
   split->setObjectName(QStringLiteral("Splitter1"));
   ProductGrid = Named(new TDBGrid(split), "ProductGrid", QStringLiteral("Products"));
   ProductGrid->setReadOnly(true);
@@ -142,6 +142,9 @@ void TfmProductCRD::FormShow() {
     DBppay.Open();
   });
   CategoryListClick();
+  const int detail = FormStorage1->ReadInteger(QStringLiteral("DetailHeight"), 0);
+  const int total = Splitter1->height();
+  if (detail > 0 && detail < total) Splitter1->setSizes({total - detail, detail});
   ProductGrid->RestoreLayout(*FormStorage1, QStringLiteral("ProductGrid"));
   TxGrid->RestoreLayout(*FormStorage1, QStringLiteral("TxGrid"));
   EditNumber->setFocus();

@@ -41,6 +41,7 @@ class TfmProductCRD : public TForm {
   QPushButton* CloseBtn = nullptr;
   QCheckBox* ShowDeposits = nullptr;
   TDBGrid* ProductGrid = nullptr;
+  class QSplitter* Splitter1 = nullptr;
   QWidget* PanelBottomClient = nullptr;
   TDBGrid* TxGrid = nullptr;
   QPushButton *AddBtn = nullptr, *EditBtn = nullptr, *DeleteBtn = nullptr;

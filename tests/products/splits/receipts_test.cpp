@@ -185,6 +185,13 @@ TEST_F(ReceiptsTest, ToolButtonOpensTheWindowWhichOpensTheCentreAtItsProduct) {
   dialogs.clear();
   ClickButton(fmProductCRD->DeleteBtn);
   EXPECT_EQ(dialogs.last(), kNoRecordsToDelete);
+  // With an account number typed, another category lands on its nearest number.
+  fmProductCRD->EditNumber->setText("P-15");
+  fmProductCRD->CategoryList->setCurrentIndex(0);
+  emit fmProductCRD->CategoryList->activated(0);
+  EXPECT_EQ(fmProductCRD->DBproduct.FieldByName("Number")->AsString(), "P-200");
+  fmProductCRD->CategoryList->setCurrentIndex(3);
+  emit fmProductCRD->CategoryList->activated(3);
   fmProductCRD->EditNumber->setText("V-9");
   fmProductCRD->ProductGridDblClick();
   settle();
