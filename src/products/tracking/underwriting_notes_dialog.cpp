@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "clients/notes/notes_pane.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_link.h"
@@ -40,7 +41,10 @@ bool TfmUnderwritingNotes::Locate(const TTrackingKey& key) {
     found = DBunderw.FindKey({key.ClientID, key.DependentID, key.SequenceNo, key.FileType, key.UWType});
   });
   if (!found) return false;
-  Editor->loadRtf(DBunderw.FieldByName(QStringLiteral("Notes"))->AsBlob());
+  const QByteArray notes = DBunderw.FieldByName(QStringLiteral("Notes"))->AsBlob();
+  Editor->loadRtf(notes);
+  // A new note starts with the category's page and font.
+  if (notes.isEmpty() && NotesDefaultsHook()) NotesDefaultsHook()(*Editor, QStringLiteral("UnderwritingNotes"));
   Editor->setModified(false);
   FormStorage1->SetActive(true);
   return true;

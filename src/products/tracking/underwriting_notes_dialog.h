@@ -12,7 +12,6 @@ class TFormStorage;
 inline constexpr int kUnderwritingNotesHelpContext = 3033;
 inline constexpr const char* kClearNotesSure =
     "Clear Selected\rSelecting Yes will purge the contents of the current document\r\rAre you sure?";
-inline constexpr const char* kSaveChanges = "Save Changes?";
 
 class TfmUnderwritingNotes : public TForm {
   Q_OBJECT
