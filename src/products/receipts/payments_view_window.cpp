@@ -12,6 +12,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "products/center/product_center_window.h"
 #include "products/receipts/payment_edit_dialog.h"
 
@@ -88,6 +89,7 @@ TfmPaymentsView::TfmPaymentsView(TfmProductE1& centre, QWidget* owner) : TForm(o
   connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
   SetButtonModalResult(CloseBtn, this, mrCancel);
   SetCancelButton(CloseBtn);
+  AddGridLookMenu(PaymentGrid, QStringLiteral("PaymentGrid"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("PaymentViewWindow"));
   resize(760, 320);
 }
@@ -105,11 +107,13 @@ void TfmPaymentsView::FormCreate() {
                            {QStringLiteral("DateEntered"), QStringLiteral("Last Changed")}});
   FormStorage1->SetActive(true);
   ButtonBar->setFixedHeight(FormStorage1->ReadInteger(QStringLiteral("ButtonBarHeight"), 30));
+  RestoreGridLook(PaymentGrid, *FormStorage1, QStringLiteral("PaymentGrid"));
 }
 
 void TfmPaymentsView::FormClose(TCloseAction& action) {
   (void)action;
   FormStorage1->WriteInteger(QStringLiteral("ButtonBarHeight"), ButtonBar->height());
+  SaveGridLook(PaymentGrid, *FormStorage1, QStringLiteral("PaymentGrid"));
 }
 
 void TfmPaymentsView::EditBtnClick(int mode) {

@@ -18,6 +18,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "products/center/product_center_window.h"
 #include "products/receipts/payment_edit_dialog.h"
 
@@ -113,10 +114,14 @@ TfmProductCRD::TfmProductCRD(QWidget* owner) : TForm(owner) {
   connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
   ProductGrid->OnDblClick = [this] { ProductGridDblClick(); };
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
+  AddGridLookMenu(ProductGrid, QStringLiteral("ProductGrid"));
+  AddGridLookMenu(TxGrid, QStringLiteral("TxGrid"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("CRDWindow"));
   FormStorage1->OnSavePlacement = [this] {
     FormStorage1->WriteInteger(QStringLiteral("CategoryListIndex"), CategoryList->currentIndex());
     FormStorage1->WriteInteger(QStringLiteral("DetailHeight"), PanelBottomClient->height());
+    SaveGridLook(ProductGrid, *FormStorage1, QStringLiteral("ProductGrid"));
+    SaveGridLook(TxGrid, *FormStorage1, QStringLiteral("TxGrid"));
     ProductGrid->SaveLayout(*FormStorage1, QStringLiteral("ProductGrid"));
     TxGrid->SaveLayout(*FormStorage1, QStringLiteral("TxGrid"));
   };
@@ -145,6 +150,8 @@ void TfmProductCRD::FormShow() {
   const int detail = FormStorage1->ReadInteger(QStringLiteral("DetailHeight"), 0);
   const int total = Splitter1->height();
   if (detail > 0 && detail < total) Splitter1->setSizes({total - detail, detail});
+  RestoreGridLook(ProductGrid, *FormStorage1, QStringLiteral("ProductGrid"));
+  RestoreGridLook(TxGrid, *FormStorage1, QStringLiteral("TxGrid"));
   ProductGrid->RestoreLayout(*FormStorage1, QStringLiteral("ProductGrid"));
   TxGrid->RestoreLayout(*FormStorage1, QStringLiteral("TxGrid"));
   EditNumber->setFocus();

@@ -10,6 +10,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "products/center/product_center_window.h"
 #include "products/tracking/tracking_add_dialog.h"
 #include "products/tracking/tracking_items.h"
@@ -49,17 +50,20 @@ TfmProductTracking::TfmProductTracking(QWidget* owner) : TForm(owner) {
   connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
   SetButtonModalResult(CloseBtn, this, mrCancel);
   SetCancelButton(CloseBtn);
+  AddGridLookMenu(TrackingList, QStringLiteral("TrackingList"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingWindow"));
   resize(640, 320);
 }
 
 void TfmProductTracking::FormShow() {
   FormStorage1->SetActive(true);
+  RestoreGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
   RefreshTrackingList();
 }
 
 void TfmProductTracking::FormClose(TCloseAction& action) {
   (void)action;
+  SaveGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
   Query1.Close();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "products/center/product_center_window.h"
 #include "products/tracking/product_tracking_window.h"
 #include "products/tracking/tracking_items.h"
@@ -131,11 +132,13 @@ TfmProductTrackingGlobal::TfmProductTrackingGlobal(QWidget* owner) : TForm(owner
   connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
+  AddGridLookMenu(TrackingList, QStringLiteral("TrackingList"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingGlobalWindow"));
   FormStorage1->OnSavePlacement = [this] {
     FormStorage1->WriteInteger(QStringLiteral("CategoryListIndex"), CategoryList->currentIndex());
     FormStorage1->WriteInteger(QStringLiteral("SortOrderListIndex"), OrderList->currentIndex());
     FormStorage1->WriteInteger(QStringLiteral("HideCompleted"), HideCompleted->isChecked() ? 1 : 0);
+    SaveGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
     TrackingList->SaveLayout(*FormStorage1, QStringLiteral("TrackingList"));
   };
   resize(900, 420);
@@ -157,6 +160,7 @@ void TfmProductTrackingGlobal::FormCreate() {
 void TfmProductTrackingGlobal::FormShow() {
   FillTrackingFilters();
   RefreshGlobalTrackingList();
+  RestoreGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
   TrackingList->RestoreLayout(*FormStorage1, QStringLiteral("TrackingList"));
   Timer1->start();
 }

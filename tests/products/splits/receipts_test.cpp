@@ -198,10 +198,21 @@ TEST_F(ReceiptsTest, ToolButtonOpensTheWindowWhichOpensTheCentreAtItsProduct) {
   ASSERT_NE(fmProductE1, nullptr);
   EXPECT_EQ(fmProductE1->CurrentClientID, 9);
   EXPECT_EQ(fmProductE1->MTProduct.FieldByName("Number")->AsString(), "V-900");
+  // The grid's look, changed from its menu, is kept for the next opening.
+  QMenu* look = fmProductCRD->ProductGrid->findChild<QMenu*>("ProductGridMenu");
+  ASSERT_NE(look, nullptr);
+  EXPECT_EQ(look->actions().size(), 3);
+  fmProductCRD->ProductGrid->setFont(QFont("Arial", 15));
   fmProductCRD->Close();
   settle();
   EXPECT_EQ(fmProductCRD, nullptr);
   EXPECT_TRUE(main->Button("CRDSBtn")->isEnabled());
+  main->Click("CheckReceipts1");
+  settle();
+  ASSERT_NE(fmProductCRD, nullptr);
+  EXPECT_EQ(fmProductCRD->ProductGrid->font().pointSize(), 15);
+  fmProductCRD->Close();
+  settle();
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   for (int ctx : {kPaymentsViewHelpContext, kPaymentEditHelpContext, kProductCRDHelpContext})
     EXPECT_TRUE(HelpPageFor(ctx).toLocalFile().endsWith("check_receipts.html")) << ctx;
