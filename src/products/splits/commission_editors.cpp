@@ -276,9 +276,12 @@ void TfmCommEdit::SaveBtnClick() {
   SetModalResult(mrOk);
 }
 
-void TfmCommEdit::CancelBtnClick() {
-  if (SplitChanged() && MessageDlg(QString::fromLatin1(kDiscardChanges), mtConfirmation, mbYesNo) != mrYes) return;
-  SetModalResult(mrCancel);
+void TfmCommEdit::CancelBtnClick() { SetModalResult(mrCancel); }
+
+void TfmCommEdit::FormCloseQuery(bool& canClose) {
+  // Cancel, Escape and the window's close box all ask before changes go.
+  if (ModalResult() == mrOk || !SplitChanged()) return;
+  canClose = MessageDlg(QString::fromLatin1(kDiscardChanges), mtConfirmation, mbYesNo) == mrYes;
 }
 
 void TfmCommEdit::CommLibBtnClick() {

@@ -56,6 +56,7 @@ class TfmCommEdit : public TRecordForm {
  protected:
   void FormCreate() override;
   void FormShow() override;
+  void FormCloseQuery(bool& canClose) override;
   void FormClose(TCloseAction& action) override;
 
  private:

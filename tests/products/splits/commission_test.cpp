@@ -136,7 +136,10 @@ TEST_F(CommissionTest, SplitOutsideZeroToHundredIsRefusedAndNothingIsSaved) {
       typeInto(static_cast<QLineEdit*>(e.Control("C_y2")), "-1");
       ClickButton(e.SaveBtn);
       EXPECT_EQ(dialogs.last(), "-1 is not a valid value for field 'C_y2'. The allowed range is 0 to 100");
-      // The user gives up: the changes are discarded after the question.
+      // The user gives up: No keeps the editor open, Yes discards.
+      dialogs.answer(mrNo);
+      ClickButton(e.CancelBtn);
+      EXPECT_TRUE(e.isVisible());
       dialogs.answer(mrYes);
       ClickButton(e.CancelBtn);
       return int(mrNone);
