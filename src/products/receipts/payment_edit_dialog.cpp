@@ -22,6 +22,7 @@
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
+#include "products/dialog_rows.h"
 
 TfmPaymentEdit::TfmPaymentEdit(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmPaymentEdit"));
@@ -36,13 +37,7 @@ TfmPaymentEdit::TfmPaymentEdit(QWidget* owner) : TForm(owner) {
   lay->addWidget(Heading);
   auto* g = new QGridLayout;
   int r = 0;
-  auto row = [&](QWidget* w, const char* name, const char* caption) {
-    Named(w, name, QString::fromLatin1(caption));
-    auto* l = new QLabel(QString::fromLatin1(caption), this);
-    l->setBuddy(w);
-    g->addWidget(l, r, 0);
-    g->addWidget(w, r++, 1);
-  };
+  auto row = [&](QWidget* w, const char* name, const char* caption) { AddLabelledRow(g, r, w, name, caption); };
   row(DateReceived = new TDBDateEdit(this), "DateReceived", "Date Received");
   row(EditCheckNo = new QLineEdit(this), "EditCheckNo", "Check/Cert. #");
   EditCheckNo->setMaxLength(20);
@@ -67,15 +62,8 @@ TfmPaymentEdit::TfmPaymentEdit(QWidget* owner) : TForm(owner) {
   g->addWidget(sentTo, r++, 1);
   row(CBHowSent = new QComboBox(this), "CBHowSent", "How Sent");
   lay->addLayout(g);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  SaveBtn = MakeModalButton(this, QStringLiteral("&Save"), mrOk, true);
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  Named(SaveBtn, "SaveBtn");
-  Named(CancelBtn, "CancelBtn");
-  buttons->addWidget(SaveBtn);
-  buttons->addWidget(CancelBtn);
-  lay->addLayout(buttons);
+  SaveBtn = AddOkCancelRow(this, lay, "&Save", "SaveBtn", &CancelBtn);
+  SetButtonModalResult(SaveBtn, this, mrOk);
   connect(EditSentToButton, &QToolButton::clicked, this, [this] { EditSentToButtonClick(); });
 }
 

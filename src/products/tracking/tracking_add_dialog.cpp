@@ -14,6 +14,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
+#include "products/dialog_rows.h"
 
 TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmProductTrackingAdd"));
@@ -34,22 +35,14 @@ TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
   listLabel->setBuddy(TrackingList);
   lay->addWidget(TrackingList, 1);
   auto* g = new QGridLayout;
-  StartDateEdit = Named(new TDBDateEdit(this), "StartDateEdit", QStringLiteral("Start Date"));
-  DescriptionEdit = Named(new QLineEdit(this), "DescriptionEdit", QStringLiteral("Description"));
+  StartDateEdit = new TDBDateEdit(this);
+  DescriptionEdit = new QLineEdit(this);
   DescriptionEdit->setMaxLength(64);
-  g->addWidget(new QLabel(QStringLiteral("Start Date"), this), 0, 0);
-  g->addWidget(StartDateEdit, 0, 1);
-  g->addWidget(new QLabel(QStringLiteral("Description"), this), 1, 0);
-  g->addWidget(DescriptionEdit, 1, 1);
+  int r = 0;
+  AddLabelledRow(g, r, StartDateEdit, "StartDateEdit", "Start Date");
+  AddLabelledRow(g, r, DescriptionEdit, "DescriptionEdit", "Description");
   lay->addLayout(g);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  OKBtn = Named(new QPushButton(QStringLiteral("&OK"), this), "OKBtn");
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  Named(CancelBtn, "CancelBtn");
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  lay->addLayout(buttons);
+  OKBtn = AddOkCancelRow(this, lay, "&OK", "OKBtn", &CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   resize(420, 360);
 }

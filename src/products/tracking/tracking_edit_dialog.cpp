@@ -10,6 +10,7 @@
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_link.h"
+#include "products/dialog_rows.h"
 
 TfmProductTrackingEdit::TfmProductTrackingEdit(QWidget* owner) : TRecordForm(owner) {
   setObjectName(QStringLiteral("fmProductTrackingEdit"));
@@ -31,14 +32,9 @@ TfmProductTrackingEdit::TfmProductTrackingEdit(QWidget* owner) : TRecordForm(own
   auto* g = new QGridLayout;
   int r = 0;
   auto row = [&](QWidget* w, const char* name, const char* caption, const char* field) -> QLabel* {
-    Named(w, name, QString::fromLatin1(caption));
     dynamic_cast<TDataControl*>(w)->setDataSource(&DSunderw);
     dynamic_cast<TDataControl*>(w)->setDataField(QLatin1String(field));
-    auto* l = new QLabel(QString::fromLatin1(caption), this);
-    l->setBuddy(w);
-    g->addWidget(l, r, 0);
-    g->addWidget(w, r++, 1);
-    return l;
+    return AddLabelledRow(g, r, w, name, caption);
   };
   db_uwtype = new TDBLookupComboBox(this);
   db_uwtype->setListSource(&DSuwtypes);
@@ -58,14 +54,7 @@ TfmProductTrackingEdit::TfmProductTrackingEdit(QWidget* owner) : TRecordForm(own
   db_user_name->setVisible(false);
   LabelUserName->setVisible(false);
   lay->addLayout(g);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  OKBtn = Named(new QPushButton(QStringLiteral("&Save"), this), "OKBtn");
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  Named(CancelBtn, "CancelBtn");
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  lay->addLayout(buttons);
+  OKBtn = AddOkCancelRow(this, lay, "&Save", "OKBtn", &CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
 }
 

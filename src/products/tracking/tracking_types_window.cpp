@@ -16,6 +16,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "products/dialog_rows.h"
 #include "products/tracking/tracking_print.h"
 
 TfmUWTypeLookupEdit::TfmUWTypeLookupEdit(QWidget* owner) : TForm(owner) {
@@ -107,13 +108,7 @@ TfmUWTypeEdit::TfmUWTypeEdit(QWidget* owner) : TRecordForm(owner) {
   auto* lay = new QVBoxLayout(this);
   auto* g = new QGridLayout;
   int r = 0;
-  auto row = [&](QWidget* w, const char* name, const char* caption) {
-    Named(w, name, QString::fromLatin1(caption));
-    auto* l = new QLabel(QString::fromLatin1(caption), this);
-    l->setBuddy(w);
-    g->addWidget(l, r, 0);
-    g->addWidget(w, r++, 1);
-  };
+  auto row = [&](QWidget* w, const char* name, const char* caption) { AddLabelledRow(g, r, w, name, caption); };
   row(TypeID = new QLineEdit(this), "TypeID", "Type ID");
   TypeID->setMaxLength(5);
   row(TypeName = new QLineEdit(this), "TypeName", "Description");
@@ -123,14 +118,7 @@ TfmUWTypeEdit::TfmUWTypeEdit(QWidget* owner) : TRecordForm(owner) {
   row(StatusDays = new QLineEdit(this), "StatusDays", "Status Days");
   StatusDays->setValidator(new QIntValidator(-9999, 9999, StatusDays));
   lay->addLayout(g);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  OkBtn = Named(new QPushButton(QStringLiteral("&Save"), this), "OkBtn");
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  Named(CancelBtn, "CancelBtn");
-  buttons->addWidget(OkBtn);
-  buttons->addWidget(CancelBtn);
-  lay->addLayout(buttons);
+  OkBtn = AddOkCancelRow(this, lay, "&Save", "OkBtn", &CancelBtn);
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
 }
 
