@@ -138,6 +138,13 @@ TEST_F(TrackingTest, ItemPastFollowUpShowsUnderItsCategoryAndDisappearsWhenCompl
   EXPECT_EQ(g->Query1.RecordCount(), 1);
   g->FilterList->setCurrentIndex(0);
   EXPECT_EQ(g->Query1.RecordCount(), 3);
+  const QString pdf = tmp.path() + "/tracking.pdf";
+  g->PrintBtnClick(pdf);
+  const QString text = pdfText(pdf);
+  EXPECT_TRUE(text.contains("Tracking Report")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Category: Policy")) << text.toStdString();
+  EXPECT_TRUE(text.contains("EXAM-Medical")) << text.toStdString();  // wrapped in its cell
+  EXPECT_TRUE(text.contains(QDate::currentDate().toString("MM/dd/yyyy")));  // the completion date
   g->Close();
   settle();
   EXPECT_TRUE(main->Button("ProductTrackingSBtn")->isEnabled());
