@@ -26,6 +26,7 @@
 #include "products/holdings/holding_editors.h"
 #include "products/product_commands.h"
 #include "products/editors/register_editors.h"
+#include "products/splits/splits_commands.h"
 #include "reports/report_commands.h"
 #include "reports/upload/upload_commands.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
       RegisterProductCommands(*main);
       RegisterProductEditors(*main);
       RegisterHoldingEditors(*main);
+      RegisterSplitsAndTrackingCommands(*main);
       RegisterReportCommands(*main);
       RegisterLetterCommands(*main);
       RegisterBackupMediaCommands(*main);
