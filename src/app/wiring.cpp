@@ -6,6 +6,7 @@
 #include "clients/client_window.h"
 #include "clients/move/client_move.h"
 #include "clients/purge/client_purge_window.h"
+#include "clients/summary/client_summary.h"
 #include "clients/tags/tag_update.h"
 #include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
@@ -77,10 +78,12 @@ void WireSubsystems(TfmMain& main) {
   SetClientWindowCommand(QStringLiteral("DialPreferredPhone1"),
                          [](TfmClient& w) { ShowDialer(&w, BuildDialString(preferredPhoneOf(w))); });
 
-  // Household commands of the client window: move, purge and tags.
+  // Household commands of the client window: move, purge, tags, summary,
+  // member labels and envelopes.
   SetClientMove(RunClientMove);
   SetClientPurge(RunClientPurgeWindow);
   SetClientWindowCommand(QStringLiteral("GlobalUpdateTags1"), [](TfmClient& w) { ShowTagUpdate(&w); });
+  SetClientWindowCommand(QStringLiteral("ClientSummary1"), [](TfmClient& w) { ShowClientSummary(w); });
   SetClientWindowCommand(QStringLiteral("ClientLabels1"), [](TfmClient& w) { ShowMemberList(w, false); });
   SetClientWindowCommand(QStringLiteral("ClientEnvelopes1"), [](TfmClient& w) { ShowMemberList(w, true); });
 }

@@ -36,7 +36,7 @@ inline std::vector<const schema::TableDef*> keyedTables() {
 class HouseholdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (Database db : {Database::KLDS, Database::CONTACT, Database::IMAGING}) {
+    for (Database db : {Database::KLDS, Database::CONTACT, Database::IMAGING, Database::SHARED}) {
       const QString folder = dir.mkdir(aliasOf(db));
       schema::CreateTables(folder, db);
       Session.AddAlias(aliasOf(db), folder);
