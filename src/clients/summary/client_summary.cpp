@@ -240,7 +240,7 @@ void TfmClientSummary::restoreOptions() {
   for (const auto& [name, c] : boxes) c->setChecked(storage_->ReadBool(QLatin1String(name), c->isChecked()));
   if (storage_->ValueExists(QStringLiteral("Memo1")))
     Memo1->setPlainText(storage_->ReadString(QStringLiteral("Memo1")));
-  PanelFromThru->setVisible(storage_->ReadBool(QStringLiteral("PanelFromThru"), IncludeDeposits->isChecked() && false));
+  PanelFromThru->setVisible(storage_->ReadBool(QStringLiteral("PanelFromThru"), false));
   DateEditFrom->setText(storage_->ReadString(QStringLiteral("DateEditFrom")));
   DateEditThru->setText(storage_->ReadString(QStringLiteral("DateEditThru")));
   PrintAcctPlusFund->setChecked(storage_->ReadBool(QStringLiteral("PrintAcctPlusFund"), false));

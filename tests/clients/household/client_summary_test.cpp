@@ -2,6 +2,7 @@
 // active products section by section with hand-computed totals, printed to
 // PDF.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -123,6 +124,19 @@ TEST_F(ClientSummaryTest, StatementTotalsMatchTheHandComputedTable) {
   EXPECT_TRUE(text.contains("Dee Abbott"));
   EXPECT_FALSE(text.contains("Old Abbott"));
   EXPECT_TRUE(text.contains("PUR-Premium"));
+
+  // With the date range shown and only "From" typed, earlier deposits are
+  // neither listed nor summed.
+  w->IncludeDeposits->setChecked(false);
+  w->IncludeDeposits->setChecked(true);
+  ASSERT_TRUE(w->PanelFromThru->isVisibleTo(w));
+  w->DateEditFrom->setText("01/15/2020");
+  w->PrintBtn->click();
+  const QString ranged = pdfText();
+  EXPECT_TRUE(QRegularExpression("Ann Abbott\\s+2\\.00\\s+7\\.00\\s+\\$12\\.00").match(ranged).hasMatch())
+      << ranged.toStdString();
+  EXPECT_TRUE(QRegularExpression("TOTAL:\\s+\\$4,000\\.00\\s+\\$1,500\\.00").match(ranged).hasMatch());
+  w->DateEditFrom->clear();
 
   // Without transactions and with only Cid the statement shrinks to his annuity.
   w->IncludeDeposits->setChecked(false);
