@@ -1,16 +1,11 @@
 #include "clients/move/client_move.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
 
 #include "clients/contact_key.h"
 #include "core/schema/catalogue.h"
 #include "platform/db/transaction_set.h"
 #include "platform/ui/busy_cursor.h"
-#include "platform/ui/control_names.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 
@@ -217,55 +212,32 @@ bool MoveClientData(int mode, int32_t newClientId, int32_t oldClientId, int16_t 
 
 // ------------------------------------------------------------------ window
 
-TfmClientMove::TfmClientMove(QWidget* owner) : TForm(owner) {
-  setObjectName(QStringLiteral("fmClientMove"));
-  SetCaption(QString::fromLatin1(kMovingClientCaption));
+TfmClientMove::TfmClientMove(QWidget* owner)
+    : TStepWindow(owner, "fmClientMove", QString::fromLatin1(kMovingClientCaption), "Label1", kClientMoveHelpContext) {
   setToolTip(QStringLiteral("Working.....Please Wait"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  HelpContext = kClientMoveHelpContext;
-  auto* box = new QVBoxLayout(this);
-  Label1 = Named(new QLabel(this), "Label1", QStringLiteral("Step"));
-  ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1", QStringLiteral("Progress"));
-  ProgressBar1->setRange(0, 100);
-  box->addWidget(Label1);
-  box->addWidget(ProgressBar1);
-  resize(380, 90);
+  Label1 = StepLabel;
 }
 
-void TfmClientMove::FormActivate() {
-  if (!ran_) Execute();
-}
-
-bool TfmClientMove::Execute() {
-  if (ran_) return completed_;
-  ran_ = true;
-  if (!isVisible()) show();
-  ProcessMessages();
+bool TfmClientMove::Work() {
   TBusyCursor busy;
   try {
     TContactKey key;
     const bool moved = MoveClientData(
         Tag, NewClientID, OldClientID, OldDependentID,
-        [this](const QString& text, int position) {
-          if (!text.isEmpty()) Label1->setText(text);
-          ProgressBar1->setValue(position);
-          ProcessMessages();
-        },
-        &key);
+        [this](const QString& text, int position) { ShowStep(text, position); }, &key);
     busy.Restore();
     if (!moved) {
       MessageDlg(QString::fromLatin1(kCannotMoveWithDependents), mtWarning, mbOK);
-    } else {
-      NewDependentID = key.DependentID;
-      completed_ = true;
-      MessageDlg(QString::fromLatin1(kMoveCompleted), mtInformation, mbOK);
+      return false;
     }
+    NewDependentID = key.DependentID;
+    MessageDlg(QString::fromLatin1(kMoveCompleted), mtInformation, mbOK);
+    return true;
   } catch (const std::exception& e) {
     busy.Restore();
     ShowDataError(e);  // nothing was changed
+    return false;
   }
-  close();
-  return completed_;
 }
 
 void RunClientMove(QWidget* owner, TContactKey newOwner, TContactKey oldKey) {

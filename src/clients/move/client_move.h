@@ -16,10 +16,7 @@
 
 #include "clients/contact_key.h"
 #include "clients/move/person_tables.h"
-#include "platform/ui/form.h"
-
-class QLabel;
-class QProgressBar;
+#include "clients/move/step_window.h"
 
 inline constexpr const char* kMovingClientCaption = "Moving Client Data...Do Not Interrupt!";
 inline constexpr const char* kCannotMoveWithDependents = "Cannot move a client with existing dependents/employees";
@@ -52,7 +49,7 @@ bool MoveClientData(int mode, int32_t newClientId, int32_t oldClientId, int16_t 
 // "Moving Client Data...Do Not Interrupt!": the small window that shows the
 // move's steps. The opener sets the fields and calls Execute, which shows
 // the window, runs the move once and closes it.
-class TfmClientMove : public TForm {
+class TfmClientMove : public TStepWindow {
   Q_OBJECT
 
  public:
@@ -62,20 +59,12 @@ class TfmClientMove : public TForm {
   int16_t NewDependentID = 0;
   int32_t OldClientID = 0;
   int16_t OldDependentID = 0;
-  QLabel* Label1 = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-
-  // Runs the move of Tag's mode with its messages: the dependents warning,
-  // "Move Completed Successfully", or the engine's message after a failure.
-  // True when the move completed.
-  bool Execute();
-  bool Completed() const { return completed_; }
+  QLabel* Label1 = nullptr;  // the step label
 
  protected:
-  void FormActivate() override;
-
- private:
-  bool ran_ = false, completed_ = false;
+  // The move of Tag's mode with its messages: the dependents warning,
+  // "Move Completed Successfully", or the engine's message after a failure.
+  bool Work() override;
 };
 
 // The client window's move hook: newOwner is the chosen client (moving a

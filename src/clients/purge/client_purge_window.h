@@ -5,15 +5,12 @@
 
 #include <cstdint>
 
-#include "platform/ui/form.h"
-
-class QLabel;
-class QProgressBar;
+#include "clients/move/step_window.h"
 
 inline constexpr const char* kPurgingClientCaption = "Purging Client Data...Do Not Interrupt!";
 inline constexpr int kClientPurgeHelpContext = 1143;
 
-class TfmClientPurge : public TForm {
+class TfmClientPurge : public TStepWindow {
   Q_OBJECT
 
  public:
@@ -21,18 +18,12 @@ class TfmClientPurge : public TForm {
 
   int32_t PurgeClientID = 0;
   int16_t PurgeDependentID = 0;  // 0: the whole household
-  QLabel* LabelTop = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-
-  // Shows the window, runs the purge once and closes it; true when the
-  // rows were deleted (a failure has been shown and changed nothing).
-  bool Execute();
+  QLabel* LabelTop = nullptr;    // the step label
 
  protected:
-  void FormActivate() override;
-
- private:
-  bool ran_ = false, completed_ = false;
+  // The purge; true when the rows were deleted (a failure has been shown
+  // and changed nothing).
+  bool Work() override;
 };
 
 // The client window's purge hook.

@@ -433,6 +433,14 @@ void TfmClientSummary::heading(TReportWriter& w, int lines, const QString& title
   w.SetUnderline(false);
 }
 
+// The end of a product section's footer: two new lines, its value total
+// into the grand total, the section totals zeroed.
+void TfmClientSummary::endSection(TReportWriter& w) {
+  w.NewLines(2);
+  GrandTotal += SectionTotals[1];
+  SectionTotals.fill(0);
+}
+
 void TfmClientSummary::printHousehold(TReportWriter& w) {
   const std::vector<TSummaryRow> rows = BuildSummaryQuery(ssHousehold);
   const TSummaryRow* chosen = nullptr;
@@ -606,9 +614,7 @@ void TfmClientSummary::printPolicies(TReportWriter& w) {
   w.PrintTab(QString());
   w.PrintTab(FormatFloat(kWholeMoney, SectionTotals[2]));
   w.PrintTab(FormatFloat(kWholeMoney, SectionTotals[3]));
-  w.NewLines(2);
-  GrandTotal += SectionTotals[1];
-  SectionTotals.fill(0);
+  endSection(w);
 }
 
 void TfmClientSummary::printStocks(TReportWriter& w) {
@@ -726,9 +732,7 @@ void TfmClientSummary::printStocks(TReportWriter& w) {
   w.RestoreFont(2);
   w.PrintTab(QStringLiteral("S/F TOTAL:"));
   w.PrintTab(money(SectionTotals[1]));
-  w.NewLines(2);
-  GrandTotal += SectionTotals[1];
-  SectionTotals.fill(0);
+  endSection(w);
 }
 
 void TfmClientSummary::printAnnuities(TReportWriter& w) {
@@ -804,9 +808,7 @@ void TfmClientSummary::printAnnuities(TReportWriter& w) {
   w.PrintTab(QStringLiteral("TOTAL:"));
   w.PrintTab(money(SectionTotals[1]));
   w.PrintTab(money(SectionTotals[0]));
-  w.NewLines(2);
-  GrandTotal += SectionTotals[1];
-  SectionTotals.fill(0);
+  endSection(w);
 }
 
 void TfmClientSummary::printVariable(TReportWriter& w, bool life) {
@@ -965,9 +967,7 @@ void TfmClientSummary::printVariable(TReportWriter& w, bool life) {
   w.RestoreFont(2);
   w.PrintTab(life ? QStringLiteral("VL TOTAL:") : QStringLiteral("VA TOTAL:"));
   w.PrintTab(money(SectionTotals[1]));
-  w.NewLines(2);
-  GrandTotal += SectionTotals[1];
-  SectionTotals.fill(0);
+  endSection(w);
 }
 
 void TfmClientSummary::printOtherAssets(TReportWriter& w) {
@@ -1017,9 +1017,7 @@ void TfmClientSummary::printOtherAssets(TReportWriter& w) {
   w.Print(QStringLiteral("\tA/L TOTALS: "));
   w.PrintTab(money(SectionTotals[2]));
   w.PrintTab(money(SectionTotals[1]));
-  w.NewLines(2);
-  GrandTotal += SectionTotals[1];
-  SectionTotals.fill(0);
+  endSection(w);
 }
 
 void TfmClientSummary::printGrandTotal(TReportWriter& w) {

@@ -100,6 +100,7 @@ class TfmClientSummary : public TForm {
   void printVariable(TReportWriter& w, bool life);
   void printOtherAssets(TReportWriter& w);
   void printGrandTotal(TReportWriter& w);
+  void endSection(TReportWriter& w);
 
   int32_t clientId_;
   int16_t dependentId_;

@@ -30,17 +30,7 @@ class MemberLabelsTest : public CorrespondenceTest {
     addPerson(1, 2, {{"FirstName", "Al"}, {"LastName", "Lee"}, {"Address1", "7 Pine"}, {"City", "Alton"},
                      {"State", "IL"}, {"ZipCode", "62002"}, {"SearchName", "Lee Al"}});
     addPerson(2, 0, {{"FirstName", "Cy"}, {"LastName", "Moe"}, {"SearchName", "Moe Cy"}});
-    ini->WriteString("Labels", "CurrentStyle", "5160");
-    TTable labels;
-    labels.setDatabaseName("dbSYS");
-    labels.setTableName("LABELS");
-    labels.Open();
-    labels.AppendRecord({"5160", "Avery", 1, 1.0, 2.625, 3, 10, 0.5, 0.1875, 0.0, 2.75, 1.0});
-    TTable env;
-    env.setDatabaseName("dbSYS");
-    env.setTableName("ENVELOPE");
-    env.Open();
-    env.AppendRecord({"Size 10", 9.5, 4.125, 4.0, 2.0, 0.25, 0.25});
+    addLabelAndEnvelopeStyles();
   }
   TfmMemberList* open(int tag) {
     auto* d = CreateForm<TfmMemberList>(nullptr, 1, 0);
