@@ -85,6 +85,30 @@ class HouseholdWindowTest : public HouseholdTest {
 TEST_F(HouseholdWindowTest, DeleteAndMoveRunWhileTheWindowHoldsItsTables) {
   TfmClient* w = fmClient;
   w->GotoContact(30, 0);
+  // A purge that fails (a damaged tracking table) keeps the client, its
+  // LCLIENT row included.
+  {
+    TTransaction tr;
+    tr.AddTable("dbKLDS", "UNDERW");
+    tr.Start();
+    tr.Exec("UNDERW", "ALTER TABLE %t RENAME COLUMN DependentID TO DepID");
+    tr.Commit();
+  }
+  dlg.answer(mrYes);
+  dlg.answer(mrYes);
+  w->DeleteBtnClick();
+  EXPECT_TRUE(dlg.last().startsWith("Error deleting data from UNDERW")) << dlg.last().toStdString();
+  EXPECT_EQ(countOf("CLIENT", 30, 0), 1);
+  EXPECT_EQ(countOf("LCLIENT", 30, 0), 1);
+  {
+    TTransaction tr;
+    tr.AddTable("dbKLDS", "UNDERW");
+    tr.Start();
+    tr.Exec("UNDERW", "ALTER TABLE %t RENAME COLUMN DepID TO DependentID");
+    tr.Commit();
+  }
+  dlg.clear();
+  w->GotoContact(30, 0);
   dlg.answer(mrYes);
   dlg.answer(mrYes);
   w->DeleteBtnClick();
