@@ -4,6 +4,7 @@
 
 #include "clients/contact_key.h"
 #include "core/schema/catalogue.h"
+#include "platform/db/db_error.h"
 #include "platform/db/transaction_set.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_link.h"
@@ -130,6 +131,7 @@ bool MoveClientData(int mode, int32_t newClientId, int32_t oldClientId, int16_t 
     newDependentId = nextDependentId(tr, newClientId);
     show(QStringLiteral("Retrieving Client Data"), 5);
     const QVariantMap person = readPerson(tr, oldClientId, 0);
+    if (person.isEmpty()) DatabaseError(QString::fromLatin1(kMovePersonNotFound));
     show(QStringLiteral("Copying Client To New Dependent"), 15);
     insertPerson(tr, QStringLiteral("DEPEND"), newClientId, newDependentId, person);
     show(QStringLiteral("Updating LCLIENT Table"), 25);
@@ -138,6 +140,7 @@ bool MoveClientData(int mode, int32_t newClientId, int32_t oldClientId, int16_t 
     show(QStringLiteral("Adding New Client Records"), 0);
     show(QStringLiteral("Retrieving Dep/Empl. Data Fields"), 20);
     const QVariantMap person = readPerson(tr, oldClientId, oldDependentId);
+    if (person.isEmpty()) DatabaseError(QString::fromLatin1(kMovePersonNotFound));
     show(QStringLiteral("Copying Dependent/Employee To Client Record"), 25);
     insertPerson(tr, QStringLiteral("CLIENT"), newClientId, 0, person);
     show(QStringLiteral("Updating LCLIENT Table"), 30);

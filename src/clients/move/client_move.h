@@ -21,6 +21,8 @@
 inline constexpr const char* kMovingClientCaption = "Moving Client Data...Do Not Interrupt!";
 inline constexpr const char* kCannotMoveWithDependents = "Cannot move a client with existing dependents/employees";
 inline constexpr const char* kMoveCompleted = "Move Completed Successfully";
+// A person whose row is gone (another workstation purged it meanwhile).
+inline constexpr const char* kMovePersonNotFound = "The person to be moved no longer exists";
 
 // Help context of the move window.
 inline constexpr int kClientMoveHelpContext = 1142;

@@ -84,6 +84,9 @@ TEST_F(MovePurgeTest, ClientBecomesDependentWithEveryRowUnderTheNextNumber) {
   person(40, 0, "Dunn", "Di");
   ASSERT_TRUE(MoveClientData(cmClientToDependent, 40, 20, 0, {}, &key) == false);
   EXPECT_EQ(count("CLIENT", "ClientID = 20"), 1);
+  // A person no longer there is refused before anything changes.
+  EXPECT_THROW(MoveClientData(cmDependentToClient, 70, 20, 9), EDatabaseError);
+  EXPECT_EQ(count("CLIENT", "ClientID = 70"), 0);
 }
 
 TEST_F(MovePurgeTest, DependentBecomesClientAndFamilyMembersItsDependents) {
