@@ -24,6 +24,7 @@
 #include <map>
 
 #include "clients/client_purge_rows.h"
+#include "platform/db/query.h"
 #include "clients/dependents/dependents.h"
 #include "clients/notes/notes_pane.h"
 #include "clients/linear_client.h"
@@ -920,8 +921,18 @@ void TfmClient::DeleteClient() {
                  mbYesNo) != mrYes)
     return;
   RunClientPurge(this, id, 0);
-  // The purge removes the LCLIENT row; one left behind goes now.
-  DataGuard([this] { UpdateLClient(DBclient, DBlclient, ulDelete); });
+  // The purge removes the LCLIENT row; one left behind goes now, unless the
+  // purge failed (and changed nothing): then the client is still there.
+  DataGuard([this, id] {
+    TQuery left;
+    left.setDatabaseName(DBclient.DatabaseName());
+    left.SQL() << QStringLiteral("SELECT ClientID FROM CLIENT WHERE ClientID = :cid");
+    left.ParamByName(QStringLiteral("cid"))->setAsInteger(id);
+    left.Open();
+    const bool purged = left.Eof();
+    left.Close();
+    if (purged) UpdateLClient(DBclient, DBlclient, ulDelete);
+  });
   // Show the next client at once instead of the removed one's fields.
   DataGuard([this] { DBclient.Refresh(); });
   if (DBclient.IsEmpty()) ButtonClick(1);
