@@ -24,10 +24,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/dialogs/select_dt_format_dialog.h"
 #include "core/main/main_window.h"
 #include "correspondence/notes/notes_defaults.h"
 #include "correspondence/notes/notes_dialogs.h"
+#include "correspondence/wordproc/wordproc_window.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/form_storage.h"
@@ -329,14 +329,7 @@ TfmEmail2Cnote::TfmEmail2Cnote(QWidget* owner) : TForm(owner) {
   AttachEditBtn = Named(new QPushButton(QStringLiteral("0"), this), "AttachEditBtn", QStringLiteral("Attachments"));
   wpMemo = Named(new TRichEditPanel(this), "wpMemo", QStringLiteral("Message"));
   wpMemo->pickMergeField = [this] { return PickMergeField(this); };
-  wpMemo->pickDateTimeText = [this]() -> std::optional<QString> {
-    TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(this);
-    const bool ok = f->ShowModal() == mrOk;
-    const QString text = f->SelectedText();
-    f->Free();
-    if (!ok || text.isEmpty()) return std::nullopt;
-    return text;
-  };
+  wpMemo->pickDateTimeText = [this] { return PickDateTimeStamp(this); };
   PlainTextCheckBox = Named(new QCheckBox(QStringLiteral("Plain Text"), this), "PlainTextCheckBox");
   ConfirmCheckBox = Named(new QCheckBox(QStringLiteral("Confirm"), this), "ConfirmCheckBox");
   SaveToNotesCheckBox = Named(new QCheckBox(QStringLiteral("Save To Notes"), this), "SaveToNotesCheckBox");
