@@ -8,6 +8,7 @@
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "correspondence/dialer/dial_string.h"
+#include "correspondence/email/client_links.h"
 #include "correspondence/dialer/dialer_form.h"
 #include "correspondence/letters/quick_write_window.h"
 #include "correspondence/mailing/lead_edit_window.h"
@@ -72,4 +73,8 @@ void WireSubsystems(TfmMain& main) {
                          [](TfmClient& w) { RunQuickWrite(&w, w.DBclient, w.DBdepend); });
   SetClientWindowCommand(QStringLiteral("DialPreferredPhone1"),
                          [](TfmClient& w) { ShowDialer(&w, BuildDialString(preferredPhoneOf(w))); });
+
+  // Client window outward links: maps, reverse lookup, mail (with the notes'
+  // "Send Note As E-Mail"), LaserApp, client import and export.
+  WireClientOutwardLinks();
 }

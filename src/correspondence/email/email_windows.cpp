@@ -653,3 +653,7 @@ void TfmEmail2Cnote::SaveAs1Click() {
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   SaveBodyAs(dlg.selectedFiles().first());
 }
+
+void RegisterEmailCommands(TfmMain& main) {
+  main.RegisterModal(QStringLiteral("EMailSettings1"), [](QWidget* owner) { return CreateForm<TfmEmailSetup>(owner); });
+}

@@ -161,3 +161,7 @@ class TfmEmail2Cnote : public TForm {
 
 // Opens "E-Mail Settings" modally.
 void ShowEmailSetup(QWidget* owner);
+
+class TfmMain;
+// Setup > E-Mail Settings.
+void RegisterEmailCommands(TfmMain& main);
