@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
+#include "clients/notes/notes_pane.h"
 #include "correspondence/email/client_links.h"
 #include "correspondence/email/email_windows.h"
 #include "correspondence/laserapp/laserapp_export.h"
@@ -195,6 +196,35 @@ TEST_F(ClientLinksTest, LaserAppStartsOnlyWhereInstalledAndItsFileGoesWithTheWin
   w->Close();
   settle();
   EXPECT_FALSE(QFile::exists(priv + "/temp.~ls"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientLinksTest, SendNoteAsEmailCarriesTheNoteToThePersonsAddress) {
+  RichDocument note;
+  note.setPlainText("Call about the annuity.");
+  {
+    TTable cnote;
+    cnote.setDatabaseName(klds);
+    cnote.setTableName("CNOTE");
+    cnote.Open();
+    cnote.AppendRecord({1, 0, "Reminder", note.toRtf()});
+  }
+  w->GotoContact(2, 0);
+  w->GotoContact(1, 0);
+  page(cpNotes);
+  ASSERT_TRUE(w->NotesPane->SendAsEmailSBtn->isEnabled());
+  TModalScript script;
+  script.expect<TfmEmail2Cnote>([](TfmEmail2Cnote& f) {
+    EXPECT_EQ(f.EditTo->toPlainText(), "al@example.com");
+    EXPECT_TRUE(f.wpMemo->WPT->toPlainText().contains("Call about the annuity."));
+    return int(mrCancel);
+  });
+  w->NotesPane->SendAsEmailSBtn->click();
+  settle();
+  EXPECT_EQ(script.pending(), 0);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "correspondence/email/email_settings.h"
 #include "correspondence/email/email_windows.h"
 #include "correspondence/email/mail_sender.h"
+#include "core/main/main_window.h"
+#include "platform/win/help.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/registry.h"
@@ -336,4 +338,36 @@ TEST_F(SmtpTest, FailuresKeepTheMailUnsent) {
     EXPECT_TRUE(received().isEmpty());
     f->Free();
   }
+}
+
+TEST(EmailCommands, SettingsOpenFromTheSetupMenuAndWindowsHaveHelp) {
+  TempDir dir;
+  TRegistry::setUserFile(dir.file("registry.ini"));
+  TfmMain main;
+  main.State.UserIni = std::make_unique<TIniFile>(dir.file("ZOZUV.INI"));
+  RegisterEmailCommands(main);
+  TModalScript script;
+  script.expect<TfmEmailSetup>([](TfmEmailSetup& f) {
+    EXPECT_EQ(f.Caption(), "E-Mail Settings");
+    f.EditHostName->setText("smtp.example.com");
+    f.EditPort->setText("587x");
+    f.OKBtnClick();  // refused: not a port
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    f.EditPort->setText("587");
+    f.OKBtnClick();
+    return f.ModalResult();
+  });
+  ScriptedDialogs dialogs;
+  main.Click("EMailSettings1");
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_TRUE(dialogs.last().startsWith("Invalid SMTP Port"));
+  EXPECT_EQ(main.UserIni()->ReadString("EmailSetup", "SMTPPort", ""), "587");
+  EXPECT_EQ(main.UserIni()->ReadString("EmailSetup", "HostName", ""), "smtp.example.com");
+
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(kEmailSetupHelpContext).toLocalFile().endsWith("email_setup.html"));
+  EXPECT_TRUE(HelpPageFor(kSendEmailHelpContext).toLocalFile().endsWith("send_email.html"));
+  EXPECT_TRUE(HelpPageFor(kSelectEmailHelpContext).toLocalFile().endsWith("send_email.html"));
+  SetHelpFile(QString());
+  TRegistry::setUserFile(QString());
 }
