@@ -438,6 +438,7 @@ void TfmEmail2Cnote::buildMenus() {
   item(insert, "EmbeddedInText1", QStringLiteral("&Embedded in text..."), [this] { wpMemo->InsertPicture1Click(); });
   QMenu* format = MainMenu1->addMenu(QStringLiteral("F&ormat"));
   item(format, "PageSetup1", QStringLiteral("&Page Setup..."), [this] { wpMemo->PageSetup1Click(); });
+  item(format, "Font1", QStringLiteral("&Font..."), [this] { ChooseFont(*wpMemo, this); });
   item(format, "Paragraph1", QStringLiteral("&Paragraph..."), [this] { wpMemo->FormatParagraph1Click(); });
   item(format, "Tabs1", QStringLiteral("&Tabs..."), [this] { wpMemo->FormatTabs1Click(); });
   item(format, "Bullets1", QStringLiteral("&Bullets"), [this] { wpMemo->Bullets1Click(); });

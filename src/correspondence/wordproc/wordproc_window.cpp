@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -45,6 +46,18 @@ std::optional<QString> PickDateTimeStamp(QWidget* owner) {
   f->Free();
   if (!ok || text.isEmpty()) return std::nullopt;
   return text;
+}
+
+void ChooseFont(TRichEditPanel& editor, QWidget* owner) {
+  if (editor.isReadOnly()) return;
+  QTextCursor c = editor.WPT->textCursor();
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, c.charFormat().font(), owner, QStringLiteral("Font"));
+  if (!ok) return;
+  QTextCharFormat f;
+  f.setFont(font);
+  c.mergeCharFormat(f);
+  editor.WPT->mergeCurrentCharFormat(f);
 }
 
 TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
@@ -218,7 +231,7 @@ void TfmWordp::buildMenus() {
   item(insert, "MailMergeField1", QStringLiteral("&Mail Merge Field..."), [this] { MailMergeField1Click(); });
 
   QMenu* format = MainMenu1->addMenu(QStringLiteral("F&ormat"));
-  item(format, "Font1", QStringLiteral("&Font..."), [p] { p->WPT->setFocus(); }, QKeySequence(Qt::Key_F9));
+  item(format, "Font1", QStringLiteral("&Font..."), [this, p] { ChooseFont(*p, this); }, QKeySequence(Qt::Key_F9));
   item(format, "Paragraph1", QStringLiteral("&Paragraph..."), [p] { p->FormatParagraph1Click(); }, QKeySequence(Qt::Key_F8));
   item(format, "Tabs1", QStringLiteral("&Tabs..."), [p] { p->FormatTabs1Click(); });
   item(format, "Bullets1", QStringLiteral("&Bullets..."), [p] { p->Bullets1Click(); });

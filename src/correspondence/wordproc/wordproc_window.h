@@ -27,6 +27,8 @@ inline constexpr const char* kWordProcessingUntitled = "Word Processing - (Untit
 
 // The shared "Select Date/Time" list: the chosen line, or nothing.
 std::optional<QString> PickDateTimeStamp(QWidget* owner);
+// "&Font...": the font dialog on the selection (or the next typed text).
+void ChooseFont(TRichEditPanel& editor, QWidget* owner);
 
 class TfmWordp : public TForm {
   Q_OBJECT
