@@ -12,6 +12,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3 zlib1g-dev libzip-dev libtiff-dev libhunspell-dev hunspell-en-us libsane-dev
   # dBASE files of the data export, and their reader in the tests
   libshp-dev python3-dbfread
+  # SMTP with STARTTLS and MIME for e-mail
+  libcurl4-openssl-dev
   # fonts: "Arial" resolves to the metric-compatible Liberation Sans
   fonts-liberation2 fontconfig
   # tests

@@ -11,6 +11,8 @@
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
 #include "correspondence/correspondence_commands.h"
+#include "correspondence/email/email_windows.h"
+#include "correspondence/wordproc/wordproc_window.h"
 #include "core/main/main_window.h"
 #include "reports/updates/update_commands.h"
 #include "core/tools/tool_commands.h"
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
       RegisterBackupMediaCommands(*main);
       RegisterUploadCommands(*main);
       RegisterBackupCommands(*main);
+      RegisterEmailCommands(*main);
+      RegisterWordProcessorCommands(*main);
       // Hooks the subsystems leave for each other.
       WireSubsystems(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine

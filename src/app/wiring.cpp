@@ -12,6 +12,7 @@
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "correspondence/dialer/dial_string.h"
+#include "correspondence/email/client_links.h"
 #include "correspondence/dialer/dialer_form.h"
 #include "correspondence/letters/quick_write_window.h"
 #include "correspondence/member_labels/member_list_dialog.h"
@@ -86,4 +87,7 @@ void WireSubsystems(TfmMain& main) {
   SetClientWindowCommand(QStringLiteral("ClientSummary1"), [](TfmClient& w) { ShowClientSummary(w); });
   SetClientWindowCommand(QStringLiteral("ClientLabels1"), [](TfmClient& w) { ShowMemberList(w, false); });
   SetClientWindowCommand(QStringLiteral("ClientEnvelopes1"), [](TfmClient& w) { ShowMemberList(w, true); });
+  // Client window outward links: maps, reverse lookup, mail (with the notes'
+  // "Send Note As E-Mail"), LaserApp, client import and export.
+  WireClientOutwardLinks();
 }
