@@ -11,6 +11,7 @@
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
 #include "correspondence/correspondence_commands.h"
+#include "correspondence/imaging/imaging_commands.h"
 #include "core/main/main_window.h"
 #include "reports/updates/update_commands.h"
 #include "core/tools/tool_commands.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
       RegisterClientCommands(*main);
       RegisterToolCommands(*main);
       RegisterCorrespondenceCommands(*main);
+      RegisterImagingCommands(*main);
       RegisterUpdateCommands(*main);
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);
