@@ -87,6 +87,31 @@ QString withDetail(const QString& text) {
 constexpr int kMaxPages = 10000;
 constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
 
+// Signs of a file cut short that Qt's readers let pass (they fill the
+// missing part with grey): a JPEG without its end marker after the last
+// scan, an uncompressed BMP shorter than its rows.
+bool looksTruncated(const QByteArray& data, const QByteArray& format) {
+  if (format == "jpeg" || format == "jpg") {
+    const qsizetype eoi = data.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    return eoi < 0 || eoi < data.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  }
+  if (format == "bmp" && data.size() >= 34) {
+    auto u32 = [&](int at) {
+      return quint32(uchar(data[at])) | quint32(uchar(data[at + 1])) << 8 | quint32(uchar(data[at + 2])) << 16 |
+             quint32(uchar(data[at + 3])) << 24;
+    };
+    const quint32 header = u32(14);
+    if (header < 40) return false;  // the old OS/2 header: left to Qt
+    const qint64 width = qint32(u32(18)), height = std::abs(qint64(qint32(u32(22))));
+    const int bpp = uchar(data[28]) | uchar(data[29]) << 8;
+    const quint32 compression = u32(30);
+    if (compression != 0 && compression != 3) return false;
+    const qint64 stride = ((width * bpp + 31) / 32) * 4;
+    return qint64(u32(10)) + stride * height > data.size();
+  }
+  return false;
+}
+
 QImage readDirectory(TIFF* t, QString* error) {
   uint32_t w = 0, h = 0;
   if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) || w == 0 || h == 0) {
@@ -107,7 +132,9 @@ QImage readDirectory(TIFF* t, QString* error) {
     *error = QStringLiteral("Not enough memory to read a page of the image.");
     return QImage();
   }
-  if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+  // Stop at the first error: a truncated or damaged strip is a damaged
+  // page, not a page with a grey band.
+  if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 1)) {
     *error = withDetail(QStringLiteral("A page of the image cannot be read; the image is damaged."));
     return QImage();
   }
@@ -242,7 +269,15 @@ bool ReadTiffPages(const QByteArray& data, QList<QImage>& pages, QString* error)
       break;
     }
     pages << page;
-  } while (TIFFReadDirectory(t));
+    if (TIFFLastDirectory(t)) break;
+    // A further page is announced: failing to read it means the file was
+    // cut short or damaged.
+    if (!TIFFReadDirectory(t)) {
+      err = withDetail(QStringLiteral("A page of the image cannot be read; the image is damaged."));
+      ok = false;
+      break;
+    }
+  } while (true);
   TIFFClose(t);
   if (!ok) pages.clear();
   return ok;
@@ -304,6 +339,8 @@ bool LoadImageFile(const QString& path, QList<QImage>& pages, QString* error) {
   const QSize size = reader.size();
   if (size.isValid() && qint64(size.width()) * size.height() > kMaxPagePixels)
     return fail(QStringLiteral("The image is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
+  if (looksTruncated(data, reader.format().toLower()))
+    return fail(QStringLiteral("The image is damaged: the file ends too soon."));
   QImage img = reader.read();
   if (img.isNull())
     return fail(QStringLiteral("The image is damaged: %1").arg(reader.errorString()));

@@ -143,9 +143,7 @@ class Options {
 
 void applySettings(SANE_Handle h, const TScanSettings& s) {
   Options o(h);
-  // Flatbed scans may come from the feeder when the device has one.
-  o.setString(SANE_NAME_SCAN_SOURCE, {QStringLiteral("Automatic Document Feeder"), QStringLiteral("ADF"),
-                                      QStringLiteral("ADF Front"), QStringLiteral("Flatbed")});
+  // The source (flatbed or feeder) stays as the device's own settings have it.
   switch (s.Mode) {
     case smBlackWhite:
       if (!o.setString(SANE_NAME_SCAN_MODE, {QStringLiteral(SANE_VALUE_SCAN_MODE_LINEART),
