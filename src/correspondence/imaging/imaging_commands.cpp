@@ -1,10 +1,12 @@
 #include "correspondence/imaging/imaging_commands.h"
 
 #include <QLabel>
+#include <QToolButton>
 
 #include "clients/images/image_container_tab.h"
 #include "core/main/main_window.h"
 #include "correspondence/imaging/image_edit.h"
+#include "correspondence/imaging/image_view_window.h"
 #include "platform/db/table.h"
 #include "platform/ui/busy_cursor.h"
 
@@ -29,6 +31,10 @@ void ShowImageEdit(QWidget* owner, TTable& cimage, const TImageEditRequest& requ
 }
 
 void RegisterImagingCommands(TfmMain& main) {
-  (void)main;
+  // The container pages of the record windows open the image editor.
   SetImageEditOpener(ShowImageEdit);
+  // File > Imaging and its tool button: the image browser, owned by the
+  // application.
+  main.RegisterChildWindow<TfmImageView>(QStringLiteral("Imaging1"), fmImageView,
+                                         [] { return CreateForm<TfmImageView>(nullptr); });
 }

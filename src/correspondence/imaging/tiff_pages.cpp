@@ -242,7 +242,7 @@ int StoredBitsPerPixel(const QImage& page) {
   return 24;
 }
 
-bool ReadTiffPages(const QByteArray& data, QList<QImage>& pages, QString* error) {
+bool ReadTiffPages(const QByteArray& data, QList<QImage>& pages, QString* error, int maxPages) {
   QString ignored;
   QString& err = error ? *error : ignored;
   pages.clear();
@@ -269,7 +269,7 @@ bool ReadTiffPages(const QByteArray& data, QList<QImage>& pages, QString* error)
       break;
     }
     pages << page;
-    if (TIFFLastDirectory(t)) break;
+    if (TIFFLastDirectory(t) || (maxPages > 0 && pages.size() >= maxPages)) break;
     // A further page is announced: failing to read it means the file was
     // cut short or damaged.
     if (!TIFFReadDirectory(t)) {

@@ -20,8 +20,9 @@
 #include <QString>
 
 // Pages of a TIFF held in memory. An empty blob is a container without
-// pages (true, no pages).
-bool ReadTiffPages(const QByteArray& data, QList<QImage>& pages, QString* error);
+// pages (true, no pages). maxPages > 0 reads only the first pages (a
+// thumbnail needs one).
+bool ReadTiffPages(const QByteArray& data, QList<QImage>& pages, QString* error, int maxPages = 0);
 // The pages as one TIFF; empty (and *error set) when it cannot be written.
 // No pages give an empty blob.
 QByteArray WriteTiffPages(const QList<QImage>& pages, QString* error);
