@@ -154,11 +154,7 @@ void TfmImageEdit::buildWindow() {
   tool("InvertTool", "Invert", [this] { Viewer->Invert(); });
   tool("Rotate90Tool", "Rotate 90", [this] { Viewer->Rotate(90); });
   tool("Rotate180Tool", "Rotate 180", [this] { Viewer->Rotate(180); });
-  for (QAction* a : ToolBar->actions())
-    if (QWidget* w = ToolBar->widgetForAction(a)) {
-      w->setObjectName(a->objectName() + QStringLiteral("Btn"));
-      w->setAccessibleName(a->text());
-    }
+  NameToolButtons(ToolBar);
 
   ImageDescriptionLabel = Named(new QLabel(this), "ImageDescriptionLabel", QStringLiteral("Image Description"));
   v->addWidget(ImageDescriptionLabel);

@@ -1,6 +1,8 @@
 #include "correspondence/imaging/image_view_window.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDate>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -221,12 +223,16 @@ void TfmImageView::buildWindow() {
   tool("ZoomOutTool", "Zoom Out", [this] { Viewer->ZoomOut(); });
   tool("ResetZoomTool", "Reset Zoom", [this] { Viewer->ResetZoom(); });
   tool("BestFitTool", "Best Fit", [this] { Viewer->BestFit(); });
+  tool("CopyTool", "Copy", [this] {
+    if (!Viewer->DisplayedPage().isNull()) QGuiApplication::clipboard()->setImage(Viewer->DisplayedPage());
+  });
   tool("Rotate90Tool", "Rotate 90", [this] { Viewer->Rotate(90); });
   tool("Rotate180Tool", "Rotate 180", [this] { Viewer->Rotate(180); });
   tool("FirstPageTool", "First Page", [this] { Viewer->setCurrentPage(0); });
   tool("PriorPageTool", "Previous Page", [this] { Viewer->setCurrentPage(Viewer->CurrentPage() - 1); });
   tool("NextPageTool", "Next Page", [this] { Viewer->setCurrentPage(Viewer->CurrentPage() + 1); });
   tool("LastPageTool", "Last Page", [this] { Viewer->setCurrentPage(Viewer->PageCount() - 1); });
+  NameToolButtons(tools);
   connect(Viewer, &TImagePageView::changed, this, [this] { updateStatus(); });
   StatusBar = new QStatusBar(right);
   StatusBar->setSizeGripEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QToolBar>
 #include <QTransform>
 
 #include "correspondence/imaging/tiff_pages.h"
@@ -84,4 +85,12 @@ void TImagePageView::render() {
     label_->resize(target);
   }
   emit changed();
+}
+
+void NameToolButtons(QToolBar* bar) {
+  for (QAction* a : bar->actions())
+    if (QWidget* w = bar->widgetForAction(a)) {
+      w->setObjectName(a->objectName() + QStringLiteral("Btn"));
+      w->setAccessibleName(a->text());
+    }
 }

@@ -9,6 +9,11 @@
 #include <QScrollArea>
 
 class QLabel;
+class QToolBar;
+
+// Gives the buttons of a tool bar the names of their actions ("ZoomInTool"
+// -> "ZoomInToolBtn") and their captions as accessible names.
+void NameToolButtons(QToolBar* bar);
 
 class TImagePageView : public QScrollArea {
   Q_OBJECT

@@ -335,7 +335,11 @@ bool LoadImageFile(const QString& path, QList<QImage>& pages, QString* error) {
   buf.open(QIODevice::ReadOnly);
   QImageReader reader(&buf);
   reader.setDecideFormatFromContent(true);
-  if (!reader.canRead()) return fail(QStringLiteral("The file is not an image of a known kind, or it is damaged."));
+  // Only plain raster formats: a document format that a plug-in may add
+  // (pictures that fetch other files) is not taken from outside.
+  static const QByteArrayList kRaster = {"jpeg", "jpg", "png", "bmp", "gif", "pbm", "pgm", "ppm", "webp"};
+  if (!reader.canRead() || !kRaster.contains(reader.format().toLower()))
+    return fail(QStringLiteral("The file is not an image of a known kind, or it is damaged."));
   const QSize size = reader.size();
   if (size.isValid() && qint64(size.width()) * size.height() > kMaxPagePixels)
     return fail(QStringLiteral("The image is too large (%1 x %2 pixels).").arg(size.width()).arg(size.height()));
