@@ -65,7 +65,11 @@ class ImageViewTest : public ImagingTest {
 TEST_F(ImageViewTest, ListsEveryContactsContainersByName) {
   TfmImageView& w = open();
   EXPECT_FALSE(main.Item("Imaging1")->isEnabled());
+  auto* button = main.findChild<QToolButton*>("ImagingSBtn");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
   EXPECT_EQ(w.Caption(), "Imaging");
+  EXPECT_EQ(w.OpenBtn->accessibleName(), "Open");
   EXPECT_FALSE(w.Query1.SQL().contains("Where"));
   EXPECT_EQ(w.OrderLine(), "ORDER BY SearchName,ImageDesc ASC");
   EXPECT_EQ(column(w, "imagedesc"), (QStringList{"Application", "Deed", "Policy papers", "Birth certificate"}));
@@ -90,6 +94,7 @@ TEST_F(ImageViewTest, ListsEveryContactsContainersByName) {
   QApplication::processEvents();
   EXPECT_EQ(fmImageView, nullptr);
   EXPECT_TRUE(main.Item("Imaging1")->isEnabled());
+  EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(ImageViewTest, FiltersAreBoundValuesAndTypeFollowsWhereAlone) {
