@@ -154,6 +154,7 @@ void TfmImageEdit::buildWindow() {
   tool("InvertTool", "Invert", [this] { Viewer->Invert(); });
   tool("Rotate90Tool", "Rotate 90", [this] { Viewer->Rotate(90); });
   tool("Rotate180Tool", "Rotate 180", [this] { Viewer->Rotate(180); });
+  tool("RemoveBorderTool", "Remove Border", [this] { Viewer->RemoveBorder(); });
   NameToolButtons(ToolBar);
 
   ImageDescriptionLabel = Named(new QLabel(this), "ImageDescriptionLabel", QStringLiteral("Image Description"));

@@ -52,6 +52,26 @@ void TImagePageView::Invert() {
   render();
 }
 
+void TImagePageView::RemoveBorder() {
+  if (shown_.isNull()) return;
+  const QImage grey = shown_.convertToFormat(QImage::Format_Grayscale8);
+  int top = grey.height(), bottom = -1, left = grey.width(), right = -1;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* line = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      if (line[x] < 128) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  }
+  if (bottom < 0) return;  // a blank page keeps its size
+  shown_ = shown_.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+  edited_ = true;
+  render();
+}
+
 void TImagePageView::setScale(int percent) {
   scale_ = std::clamp(percent, kMinScale, kMaxScale);
   render();

@@ -32,6 +32,8 @@ class TImagePageView : public QScrollArea {
   bool PageEdited() const { return edited_; }
   void Rotate(int degrees);
   void Invert();
+  // Cuts the white margins off the shown page.
+  void RemoveBorder();
 
   // Display scale in percent.
   int Scale() const { return scale_; }

@@ -135,11 +135,14 @@ TEST_F(ImagingTest, UpdateWritesTheEditedPageBack) {
   edit([](TfmImageEdit& f) {
     f.Viewer->Rotate(90);
     f.UpdatePage();
+    f.NextPage();
+    f.Viewer->RemoveBorder();  // the black box at (5,5), 51 x 30
+    f.UpdatePage();
   });
   const QList<QImage> pages = stored();
   ASSERT_EQ(pages.size(), 2);
   EXPECT_EQ(pages[0].size(), QSize(80, 101));
-  EXPECT_EQ(pages[1].width(), 102);
+  EXPECT_EQ(pages[1].size(), QSize(51, 30));
 }
 
 TEST_F(ImagingTest, OpenFileInsertsItsFirstPageOrBecomesTheContainer) {
