@@ -341,6 +341,13 @@ bool TfmImageEdit::scanPages(int count, QList<QImage>& out) {
   Progress->setValue(0);
   Progress->show();
   TScanSettings s;  // black and white, 200 dpi, 8.49 x 11 inches
+  // The window takes no clicks while the scanner works (the progress bar
+  // still repaints).
+  struct Freeze {
+    QWidget* w;
+    ~Freeze() { w->setEnabled(true); }
+  } freeze{this};
+  setEnabled(false);
   try {
     out = scanner().Scan(ScannerName, s, count, [this](int, int pct) {
       Progress->setValue(pct);
