@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-liberation2 fontconfig
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip zip unrtf
+  # SANE's test backend stands in for a scanner in the imaging tests
+  sane-utils libsane1
   # benchmarks: parallel gzip, the fair baseline of the backup benchmark
   pigz
   # LibreOffice opens the RTF files the letter library saves

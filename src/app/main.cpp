@@ -13,6 +13,7 @@
 #include "correspondence/correspondence_commands.h"
 #include "correspondence/email/email_windows.h"
 #include "correspondence/wordproc/wordproc_window.h"
+#include "correspondence/imaging/imaging_commands.h"
 #include "core/main/main_window.h"
 #include "reports/updates/update_commands.h"
 #include "core/tools/tool_commands.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
       RegisterClientCommands(*main);
       RegisterToolCommands(*main);
       RegisterCorrespondenceCommands(*main);
+      RegisterImagingCommands(*main);
       RegisterUpdateCommands(*main);
       RegisterAgentSetupCommand(*main);
       RegisterZipCodeCommands(*main);

@@ -1,5 +1,7 @@
 #include "clients/client_window.h"
 
+#include "clients/images/image_container_tab.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -525,7 +527,9 @@ void TfmClient::buildOtherPages() {
   dep->layout()->addWidget(DependentList);
   AttachDependents(*this);
   page("ActivityPage", "&5 Activity History");
-  page("ImagesPage", "&6 Image Containers");
+  QWidget* images = page("ImagesPage", "&6 Image Containers");
+  ImageTab = new TImageContainerTab(DSclient, kImageOwnerClient, images);
+  images->layout()->addWidget(ImageTab);
   connect(TNclient, &QTabWidget::currentChanged, this, [this](int p) { TabChanged(p); });
 }
 
@@ -836,6 +840,7 @@ void TfmClient::FormActivate() {
   if (DBclient.Active() && !Editing()) {
     DataGuard([this] { DBclient.Refresh(); });
     if (DBcimage.Active()) DataGuard([this] { DBcimage.Refresh(); });
+    if (ImageTab) ImageTab->Refresh();
     RefillDependents();
     emit currentClientChanged();
   }

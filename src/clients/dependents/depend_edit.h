@@ -17,6 +17,7 @@ class TDBDateEdit;
 class TDBEdit;
 class TfmClient;
 class TNotesPane;
+class TImageContainerTab;
 
 inline constexpr int kDependEditHelpContext = 1100;
 inline constexpr const char* kDependentInformation = "Dependent Information";
@@ -37,6 +38,7 @@ class TfmDependEdit : public TRecordForm {
   TDataSource DSfmembers;
   TTable DBcnote;  // CNOTE, the dependent's notes
   TNotesPane* NotesPane = nullptr;
+  TImageContainerTab* ImageTab = nullptr;  // "&5 Image Containers"
 
   QTabWidget* PageControl = nullptr;
   QPushButton* SaveBtn = nullptr;
