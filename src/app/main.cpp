@@ -25,6 +25,7 @@
 #include "platform/win/help.h"
 #include "products/product_commands.h"
 #include "reports/report_commands.h"
+#include "reports/lists/list_commands.h"
 #include "reports/upload/upload_commands.h"
 
 int main(int argc, char** argv) {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
       RegisterZipCodeCommands(*main);
       RegisterProductCommands(*main);
       RegisterReportCommands(*main);
+      RegisterListReportCommands(*main);
       RegisterLetterCommands(*main);
       RegisterBackupMediaCommands(*main);
       RegisterUploadCommands(*main);
