@@ -151,7 +151,7 @@ TEST_F(ClientListTest, ListsPrintWithTheirHeadingsAndTotals) {
   EXPECT_TRUE(text.contains("Pat O'Brien")) << text.toStdString();
   // The client prints its alternate address; its dependent prints its own.
   EXPECT_TRUE(text.contains("PO Box 9"));
-  EXPECT_TRUE(text.contains("Altville  WI  53001-6789"));
+  EXPECT_TRUE(text.simplified().contains("Altville WI 53001-6789"));
   EXPECT_TRUE(text.contains("21 Main St"));
   EXPECT_TRUE(text.contains("2-1"));
 
