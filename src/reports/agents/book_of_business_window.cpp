@@ -245,7 +245,20 @@ bool TfmReportBob::WriteCsv(const QString& fileName) {
     MessageDlg(QStringLiteral("Cannot create %1: %2").arg(fileName, out.errorString()), mtError, mbOK);
     return false;
   }
-  auto line = [&out](const QStringList& fields) { out.write((fields.join(QLatin1Char(',')) + "\r\n").toLocal8Bit()); };
+  // A field holding a comma, a quote or a line break is quoted (inner
+  // quotes doubled): client names hold commas ("Last, First"), and unquoted
+  // they would shift every later field of the line.
+  auto field = [](QString f) -> QString {
+    if (!f.contains(QLatin1Char(',')) && !f.contains(QLatin1Char('"')) && !f.contains(QLatin1Char('\r')) &&
+        !f.contains(QLatin1Char('\n')))
+      return f;
+    return QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+  };
+  auto line = [&out, &field](const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& f : fields) quoted << field(f);
+    out.write((quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toLocal8Bit());
+  };
   line({"Agent Name", "Account Number", "Company", "Product Type", "Client Name", "Address", "City", "State",
         "Zip Code", "Account Type", "Current Value"});
   const int c = FileType->ItemIndex();

@@ -92,6 +92,16 @@ void ListFixture::SetUp() {
                              {"AgentName", "Jones"}, {"CurrentDB", 100000}, {"AnnualAmount", 1200}, {"ModalAmount", 100}});
   AddRow("dbKLDS", "VLIFESA", {{"Number", "L1"}, {"CurrentValue", 750}});
 
+  auto appointment = [](int cid, int did, int seq, const char* company, const char* type, const char* status) {
+    AddRow("dbKLDS", "AGENTAPP", {{"ClientID", cid}, {"DependentID", did}, {"SequenceNo", seq}, {"Company", company},
+                                  {"ProductType", type}, {"Number", QStringLiteral("LIC%1").arg(seq)},
+                                  {"LicenseState", "IL"}, {"Status", status}, {"Bene1", "Spouse"},
+                                  {"LicenseDate", QDate(2001, 4, 1)}});
+  };
+  appointment(1, 0, 7, "Beta's Insurance", "Whole Life", "I");
+  appointment(1, 0, 8, "Acme Life", "Term", "A");
+  appointment(2, 1, 7, "Acme Life", "Term", "A");
+
   pdf = dir.file("report.pdf");
   previous = setReportModalHandler([this](QDialog& d) {
     if (auto* s = qobject_cast<TReportSetupDialog*>(&d)) {
