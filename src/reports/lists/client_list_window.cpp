@@ -417,6 +417,7 @@ bool TfmListRpt::AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVarian
 }
 
 bool TfmListRpt::BuildClientListQuery() {
+  activeKnown_ = false;
   qResultSet.setFiltered(false);
   qResultSet.Close();
   QStringList& sql = qResultSet.SQL();
@@ -469,24 +470,29 @@ bool TfmListRpt::BuildClientListQuery() {
 }
 
 bool TfmListRpt::HasActiveProduct(int clientId, int dependentId) {
-  static const char* const kTables[][2] = {
-      {"POLICY", "IssueDate"}, {"ANNUITY", "TxDate"}, {"STOCK", "TxDate"}, {"VANN", "AcctOpen"}, {"VLIFE", "IssueDate"}};
-  for (const auto& t : kTables) {
-    TQuery q;
-    q.setDatabaseName(QStringLiteral("dbKLDS"));
-    q.SQL() << QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QLatin1String(t[0]))
-            << QStringLiteral("WHERE ClientID = :cid and DependentID = :did and Status = 'A' and %1 IS NOT NULL")
-                   .arg(QLatin1String(t[1]));
-    q.ParamByName(QStringLiteral("cid"))->setAsInteger(clientId);
-    q.ParamByName(QStringLiteral("did"))->setAsInteger(dependentId);
-    try {
-      q.Open();
-    } catch (const EDatabaseError&) {
-      continue;  // a product table that is missing holds no product
+  // The contacts with an active, dated product are read once per result (one
+  // query per product table) instead of five queries for every row read.
+  if (!activeKnown_) {
+    static const char* const kTables[][2] = {
+        {"POLICY", "IssueDate"}, {"ANNUITY", "TxDate"}, {"STOCK", "TxDate"}, {"VANN", "AcctOpen"}, {"VLIFE", "IssueDate"}};
+    activeOwners_.clear();
+    for (const auto& t : kTables) {
+      TQuery q;
+      q.setDatabaseName(QStringLiteral("dbKLDS"));
+      q.SQL() << QStringLiteral("SELECT DISTINCT ClientID, DependentID FROM %1").arg(QLatin1String(t[0]))
+              << QStringLiteral("WHERE Status = 'A' and %1 IS NOT NULL").arg(QLatin1String(t[1]));
+      try {
+        q.Open();
+      } catch (const EDatabaseError&) {
+        continue;  // a product table that is missing holds no product
+      }
+      for (q.First(); !q.Eof(); q.Next())
+        activeOwners_.insert(qMakePair(q.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                                       q.FieldByName(QStringLiteral("DependentID"))->AsInteger()));
     }
-    if (q.FieldByName(QStringLiteral("N"))->AsInteger() > 0) return true;
+    activeKnown_ = true;
   }
-  return false;
+  return activeOwners_.contains(qMakePair(clientId, dependentId));
 }
 
 bool TfmListRpt::FilterClientRecord(TDataSet& row) {

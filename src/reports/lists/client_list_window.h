@@ -5,6 +5,8 @@
 // mass-mailing list.
 #pragma once
 
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 
 #include "platform/db/data_source.h"
@@ -108,5 +110,7 @@ class TfmListRpt : public TForm {
   QString ReportTitle() const;
   bool AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVariant>>& params);
   int linesPerRow() const;
+  QSet<QPair<int, int>> activeOwners_;
+  bool activeKnown_ = false;
   int style() const;
 };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "clients/client_window.h"
 #include "core/main/main_window.h"
 #include "platform/win/help.h"
 #include "list_fixture.h"
@@ -179,6 +180,7 @@ TEST_F(AgentGroupReportsTest, MenuItemsOpenTheReportsAndHelpPagesExist) {
   main.show();
   main.SystemInitializationTimer->SetEnabled(false);
   RegisterListReportCommands(main);
+  EXPECT_TRUE(HasClientWindowCommand("GroupReports1"));
   expectModal<TfmListRpt>(main, "ClientList1", [](TfmListRpt& f) {
     EXPECT_EQ(f.Caption(), "Client List Reports");
     EXPECT_EQ(f.ReportStyle->ItemIndex(), 0);
@@ -217,6 +219,32 @@ TEST_F(AgentGroupReportsTest, MenuItemsOpenTheReportsAndHelpPagesExist) {
   EXPECT_TRUE(HelpPageFor(2522).toString().endsWith("group_report.html"));
   for (const char* page : {"client_list_reports.html", "product_reports.html"})
     EXPECT_TRUE(QFile::exists(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1/") + page)) << page;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AgentGroupReportsTest, ControlsCarryTheirNamesAndCaptions) {
+  std::vector<TForm*> forms{CreateForm<TfmListRpt>(nullptr), CreateForm<TfmProductDates>(nullptr),
+                            CreateForm<TfmReportBob>(nullptr), CreateForm<TfmReportAapt>(nullptr),
+                            CreateForm<TfmRptGroup>(nullptr)};
+  for (TForm* f : forms) {
+    int controls = 0;
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                           qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w);
+      if (!control || w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+      ++controls;
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << f->objectName().toStdString() << "." << w->objectName().toStdString();
+    }
+    EXPECT_GT(controls, 5) << f->objectName().toStdString();
+    f->Free();
+  }
+  auto* list = CreateForm<TfmListRpt>(nullptr);
+  EXPECT_EQ(list->findChild<QWidget*>("ProcessBtn")->accessibleName(), "Process");
+  EXPECT_EQ(list->findChild<QWidget*>("AdHocLookupGrid1")->accessibleName(), "Select Agents");
+  list->Free();
 }
 
 }  // namespace
