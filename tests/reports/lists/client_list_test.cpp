@@ -166,6 +166,28 @@ TEST_F(ClientListTest, ListsPrintWithTheirHeadingsAndTotals) {
   EXPECT_TRUE(births.contains(QStringLiteral("TOTALS: %1").arg(calendarOrder(false, 0).size())));
 }
 
+TEST_F(ClientListTest, LongListsBreakPagesWithoutSplittingARow) {
+  for (int n = 10; n < 90; ++n)
+    AddRow("dbKLDS", "LCLIENT", {{"ClientID", n}, {"DependentID", 0}, {"FirstName", QStringLiteral("First%1").arg(n)},
+                                 {"LastName", QStringLiteral("Last%1").arg(n)}, {"Status", "A"},
+                                 {"SearchName", QStringLiteral("Last%1, First%1").arg(n)}});
+  open(0);
+  form->ReportStyle->SetItemIndex(TfmListRpt::rsDoubleLine);
+  ASSERT_EQ(run().size(), 86);
+  ASSERT_TRUE(form->RunListReport(true));
+  const TDisplayList& pages = form->ReportSystem1.DisplayList();
+  ASSERT_GT(pages.pageCount(), 2);
+  QMap<QString, int> pageOf;
+  for (int p = 1; p <= pages.pageCount(); ++p) {
+    const QStringList t = pages.texts(p);
+    EXPECT_TRUE(t.contains("Address1/")) << "page " << p;  // headings on every page
+    for (const QString& s : t) pageOf.insert(s, p);
+  }
+  for (int n = 10; n < 90; ++n)  // both lines of a contact on one page
+    EXPECT_EQ(pageOf.value(QStringLiteral("First%1 Last%1").arg(n)), pageOf.value(QStringLiteral("%1-0").arg(n))) << n;
+  EXPECT_TRUE(pages.texts(pages.pageCount()).contains("TOTALS: 86"));
+}
+
 TEST_F(ClientListTest, TransferMakesOneListRowPerContactAndLabelsPrint) {
   open(0);
   form->IncludeTag->setText("VIP");

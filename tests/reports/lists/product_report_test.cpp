@@ -134,6 +134,24 @@ TEST_F(ProductReportTest, AgentProductionSubtotalsAddUpToTheGrandTotals) {
   EXPECT_TRUE(own.contains("TOTALS: 4 $3,100.00 $2,500.00"));
 }
 
+TEST_F(ProductReportTest, AgentGroupsBreakPagesRepeatingOnlyTheHeadings) {
+  for (int n = 10; n < 70; ++n)
+    AddRow("dbKLDS", "POLICY", {{"ClientID", 4}, {"DependentID", 0}, {"SequenceNo", n}, {"Company", "Acme Life"},
+                                {"ProductType", "Term"}, {"Number", QStringLiteral("Q%1").arg(n)},
+                                {"AnnualPremium", 100}, {"Status", "A"}, {"AgentName", "Jones"}});
+  open(1);
+  ASSERT_EQ(run().size(), 64);
+  ASSERT_TRUE(form->RunProductReport(true));
+  const TDisplayList& pages = form->ReportSystem1.DisplayList();
+  ASSERT_GT(pages.pageCount(), 1);
+  for (int p = 1; p <= pages.pageCount(); ++p) EXPECT_TRUE(pages.texts(p).contains("Premium")) << "page " << p;
+  // The agent's name heads its group once and ends it in the subtotal line.
+  EXPECT_EQ(pages.find("Jones").size(), 2u);
+  EXPECT_EQ(pages.find("TOTALS: 62").size(), 1u);
+  EXPECT_EQ(pages.find("TOTALS: 64").size(), 1u);
+  EXPECT_EQ(pages.find("$7,300.00").size(), 1u);  // Jones: 1,000 + 300 + 60 x 100
+}
+
 TEST_F(ProductReportTest, ListingsShowTheirFiguresAndTotals) {
   // Fixed annuities: the deposits make the contribution; none make zero.
   open(4);
