@@ -251,6 +251,7 @@ bool TfmProductDates::UseCommission() const {
 }
 
 void TfmProductDates::FormShow() {
+  setWindowState(windowState() | Qt::WindowMaximized);
   UseComAgentClick();
   FillNameList(CompanyList, QStringLiteral("company"));
   FillNameList(ProductList, QStringLiteral("ptype"));

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "core/dialogs/date_range_dialog.h"
 #include "list_fixture.h"
 #include "platform/db/field.h"
 #include "reports/products/product_report_window.h"
@@ -101,6 +102,25 @@ TEST_F(ProductReportTest, ChoicesSelectTheHoldingsWithBoundValues) {
     open(c.tag);
     c.choose(*this);
     EXPECT_EQ(run(), c.expected) << shown();
+  }
+  // From/Thru asks for the two dates; Cancel leaves both at the zero date,
+  // which no holding matches.
+  open(0);
+  form->DateRange->setCurrentIndex(13);
+  {
+    TModalScript script;
+    script.expect<TfmDateRange>([](TfmDateRange& d) {
+      d.DateFrom->SetText("3/1/2004");
+      d.DateThru->SetText("3/31/2004");
+      return int(mrOk);
+    });
+    script.expect<TfmDateRange>([](TfmDateRange&) { return int(mrCancel); });
+    form->DateRangeClick();
+    EXPECT_EQ(form->FromDate, QDate(2004, 3, 1));
+    EXPECT_EQ(run(), QStringList{"1/0"});
+    form->DateRangeClick();
+    EXPECT_FALSE(form->FromDate.isValid());
+    EXPECT_TRUE(run().isEmpty());
   }
   open(3);
   category(TfmProductDates::pcAnnuity);
