@@ -205,8 +205,8 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
   // Page 2: the criteria grid.
   auto* page2 = new QWidget;
   auto* v2 = new QVBoxLayout(page2);
-  AdHocGrid1 = Named(new QTableWidget(0, 3, page2), "AdHocGrid1", "Criteria");
-  AdHocGrid1->setHorizontalHeaderLabels({"Column", "Comparison", "Value"});
+  AdHocGrid1 = Named(new QTableWidget(0, 4, page2), "AdHocGrid1", "Criteria");
+  AdHocGrid1->setHorizontalHeaderLabels({"Column", "Comparison", "Value", "Join"});
   AdHocGrid1->horizontalHeader()->setStretchLastSection(true);
   AdHocGrid1->setToolTip(QStringLiteral("Enter filter values into cells."));
   auto* gridButtons = new QHBoxLayout;
@@ -341,7 +341,7 @@ void TfmListRpt::ReportStyleClick() {
   DateRange->setAccessibleName(DateRangeLabel->text().remove(QLatin1Char('&')));
 }
 
-void TfmListRpt::AddCriterion(const QString& column, const QString& op, const QString& value) {
+void TfmListRpt::AddCriterion(const QString& column, const QString& op, const QString& value, const QString& join) {
   const int r = AdHocGrid1->rowCount();
   AdHocGrid1->insertRow(r);
   auto* col = new QComboBox(AdHocGrid1);
@@ -355,6 +355,13 @@ void TfmListRpt::AddCriterion(const QString& column, const QString& op, const QS
   AdHocGrid1->setCellWidget(r, 0, col);
   AdHocGrid1->setCellWidget(r, 1, cmp);
   AdHocGrid1->setItem(r, 2, new QTableWidgetItem(value));
+  // How the row joins the rows above it.
+  auto* conn = new QComboBox(AdHocGrid1);
+  conn->setObjectName(QStringLiteral("CriterionJoin%1").arg(r));
+  conn->addItems({QStringLiteral("And"), QStringLiteral("Or")});
+  conn->setCurrentText(join);
+  AdHocGrid1->setCellWidget(r, 3, conn);
+  connect(conn, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
   connect(col, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
   connect(cmp, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
   DisableOutputs();
@@ -362,6 +369,15 @@ void TfmListRpt::AddCriterion(const QString& column, const QString& op, const QS
 
 bool TfmListRpt::AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVariant>>& params) {
   QStringList conds;
+  QString where;
+  // Each row's condition goes after the join of the row (none before the first).
+  auto add = [&](const QString& cond, int r) {
+    auto* joinBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 3));
+    const bool orJoin = joinBox && joinBox->currentIndex() == 1;
+    if (!conds.isEmpty()) where += orJoin ? QStringLiteral(" or ") : QStringLiteral(" and ");
+    where += cond;
+    conds << cond;
+  };
   for (int r = 0; r < AdHocGrid1->rowCount(); ++r) {
     auto* colBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 0));
     auto* opBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 1));
@@ -373,17 +389,17 @@ bool TfmListRpt::AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVarian
     const QString text = AdHocGrid1->item(r, 2) ? AdHocGrid1->item(r, 2)->text() : QString();
     const QString p = QStringLiteral("Crit%1").arg(r);
     if (op == QLatin1String("Is Blank")) {
-      conds << QStringLiteral("(A.%1 IS NULL OR A.%1 = '')").arg(column);
+      add(QStringLiteral("(A.%1 IS NULL OR A.%1 = '')").arg(column), r);
       continue;
     }
     if (op == QLatin1String("Is Not Blank")) {
-      conds << QStringLiteral("(A.%1 IS NOT NULL AND A.%1 <> '')").arg(column);
+      add(QStringLiteral("(A.%1 IS NOT NULL AND A.%1 <> '')").arg(column), r);
       continue;
     }
     if (op == QLatin1String("Begins With") || op == QLatin1String("Contains")) {
       const QString pattern = (op == QLatin1String("Contains") ? QStringLiteral("%") : QString()) + LikeEscaped(text) +
                               QStringLiteral("%");
-      conds << QStringLiteral("A.%1 LIKE :%2 ESCAPE '!'").arg(column, p);
+      add(QStringLiteral("A.%1 LIKE :%2 ESCAPE '!'").arg(column, p), r);
       params << qMakePair(p, QVariant(pattern));
       continue;
     }
@@ -409,10 +425,10 @@ bool TfmListRpt::AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVarian
     } else if (column == QLatin1String("GrossIncome")) {
       value = StrToFloatDef(text.trimmed(), 0);
     }
-    conds << QStringLiteral("A.%1 %2 :%3").arg(column, op, p);
+    add(QStringLiteral("A.%1 %2 :%3").arg(column, op, p), r);
     params << qMakePair(p, value);
   }
-  if (!conds.isEmpty()) sql << QStringLiteral("and (") + conds.join(QStringLiteral(" and ")) + QStringLiteral(")");
+  if (!conds.isEmpty()) sql << QStringLiteral("and (") + where + QStringLiteral(")");
   return true;
 }
 

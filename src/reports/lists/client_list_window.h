@@ -54,7 +54,7 @@ class TfmListRpt : public TForm {
   QComboBox* DateRange = nullptr;
   QLineEdit* ageFrom = nullptr;
   QLineEdit* ageThru = nullptr;
-  // Criteria grid: one row per condition (column, comparison, value).
+  // Criteria grid: one row per condition (column, comparison, value, join).
   QTableWidget* AdHocGrid1 = nullptr;
   TDBGrid* RxDBGrid1 = nullptr;
   QLabel* TotalLabel = nullptr;
@@ -80,8 +80,10 @@ class TfmListRpt : public TForm {
   // The comparisons of the criteria grid.
   static const QStringList& CriteriaOperators();
 
-  // Adds a criteria row (for the criteria grid's "Insert" and for tests).
-  void AddCriterion(const QString& column, const QString& op, const QString& value);
+  // Adds a criteria row (for the criteria grid's "Insert" and for tests);
+  // join ("And" or "Or") links it to the rows above.
+  void AddCriterion(const QString& column, const QString& op, const QString& value,
+                    const QString& join = QStringLiteral("And"));
 
   bool BuildClientListQuery();
   bool FilterClientRecord(TDataSet& row);

@@ -81,6 +81,12 @@ TEST_F(ClientListTest, SelectionFollowsTheChoicesAndCriteriaAreBound) {
       {"criterion with quote", [](TfmListRpt& f, ClientListTest&) { f.AddCriterion("LastName", "=", "O'Brien"); }, {"1/0"}},
       {"percent is literal", [](TfmListRpt& f, ClientListTest&) { f.AddCriterion("Company", "Begins With", "100%"); },
        {"2/0"}},
+      {"criteria joined by or",
+       [](TfmListRpt& f, ClientListTest&) {
+         f.AddCriterion("LastName", "=", "O'Brien");
+         f.AddCriterion("Company", "Contains", "Mutual", "Or");
+       },
+       {"1/0", "2/0"}},
       {"criterion on a date", [](TfmListRpt& f, ClientListTest&) { f.AddCriterion("DOB", "<", "1/1/1961"); },
        {"1/0", "2/0", "2/1"}},
       {"investors", [](TfmListRpt& f, ClientListTest&) { f.InsuredOnly->setChecked(true); },
