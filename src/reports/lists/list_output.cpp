@@ -177,7 +177,11 @@ bool PrintResultLabels(QWidget* owner, TDataSet& rows, const std::function<QStri
     QApplication::processEvents();
   };
   report.OnPrint = [&](TReportWriter& w) { shell.Execute(w); };
-  return report.Execute();
+  // A grid on the rows stays still while the labels walk them.
+  rows.DisableControls();
+  const bool ok = report.Execute();
+  rows.EnableControls();
+  return ok;
 }
 
 QString TransferResultToMassMail(QWidget* owner, TDataSet& rows, const QString& text, bool secondCompany) {
