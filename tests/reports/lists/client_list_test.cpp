@@ -139,6 +139,9 @@ TEST_F(ClientListTest, BirthdatesAndAnniversariesInCalendarOrderWithAges) {
 
 TEST_F(ClientListTest, ListsPrintWithTheirHeadingsAndTotals) {
   open(0);
+  // The result page needs a result.
+  form->PageControl1->setCurrentIndex(2);
+  EXPECT_EQ(form->PageControl1->currentIndex(), 0);
   form->ReportStyle->SetItemIndex(TfmListRpt::rsDoubleLine);
   for (const char* f : {"ZipCode", "LastName"}) {
     auto items = form->FieldList->findItems(f, Qt::MatchExactly);
