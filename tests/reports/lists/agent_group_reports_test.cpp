@@ -122,6 +122,12 @@ TEST_F(AgentGroupReportsTest, AppointmentsPerPersonWithRunningCount) {
   text = PdfText(pdf).simplified();
   EXPECT_TRUE(text.contains("(O'Brien, Pat) TOTAL: 1"));
   EXPECT_TRUE(text.contains("REPORT TOTAL: 2"));
+  // One person chosen: the page header carries the name.
+  w->StatusList->setCurrentIndex(0);
+  w->ClientList->clearSelection();
+  w->SelectPersons({{2, 1}});
+  ASSERT_TRUE(w->BitBtn1Click());
+  EXPECT_TRUE(PdfText(pdf).simplified().contains("Agent Appointment Report Carter, Bob"));
   w->Close();
   w->Free();
 }
@@ -135,6 +141,9 @@ TEST_F(AgentGroupReportsTest, GroupReportListsTheHousehold) {
   EXPECT_TRUE(text.contains("Carter, Bob 21 Main St Springfield IL 62701"));
   EXPECT_TRUE(text.contains("2/29/1960"));
   EXPECT_TRUE(text.contains("TOTAL: 2"));
+  // The group's own row prints bold, the members' rows do not.
+  EXPECT_TRUE(g->ReportSystem1.DisplayList().dump().contains("Arial 10 B \"100% Mutual\""));
+  EXPECT_FALSE(g->ReportSystem1.DisplayList().dump().contains("Arial 10 B \"Carter, Bob\""));
   // Census leaves the group's own row out.
   g->ReportType->SetItemIndex(1);
   ASSERT_TRUE(g->RunGroupReport(true));
