@@ -31,6 +31,7 @@
 #include "products/editors/register_editors.h"
 #include "products/splits/splits_commands.h"
 #include "reports/report_commands.h"
+#include "reports/lists/list_commands.h"
 #include "reports/upload/upload_commands.h"
 
 int main(int argc, char** argv) {
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
       RegisterHoldingEditors(*main);
       RegisterSplitsAndTrackingCommands(*main);
       RegisterReportCommands(*main);
+      RegisterListReportCommands(*main);
       RegisterLetterCommands(*main);
       RegisterBackupMediaCommands(*main);
       RegisterUploadCommands(*main);
