@@ -3,6 +3,8 @@
 // members, and the small family-member editor ("Family Members").
 #pragma once
 
+#include "core/helpers/common_texts.h"
+
 #include <QString>
 
 #include "platform/db/data_source.h"
@@ -22,7 +24,6 @@ class TImageContainerTab;
 inline constexpr int kDependEditHelpContext = 1100;
 inline constexpr const char* kDependentInformation = "Dependent Information";
 inline constexpr const char* kEmployeeInformation = "Employee Information";
-inline constexpr const char* kDiscardChanges = "Discard Changes?";
 inline constexpr const char* kCopyAddressQuestion = "Copy address information?";
 
 class TfmDependEdit : public TRecordForm {

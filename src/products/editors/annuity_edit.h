@@ -6,6 +6,8 @@
 // Cancel button is disabled.
 #pragma once
 
+#include "core/helpers/common_texts.h"
+
 #include <QString>
 
 #include "platform/db/data_source.h"
@@ -27,7 +29,6 @@ class TFieldNotes;
 
 inline constexpr int kAnnuityEditHelpContext = 1800;
 inline constexpr const char* kAnnuityEditCaption = "Annuity Information";
-inline constexpr const char* kUpdateCurrentValue = "Update the Current Value?";
 inline constexpr const char* kDeleteDepositSure = "Delete selected, are you sure ?";
 inline constexpr const char* kNewAllocationsNot = "New Allocations Not, save changes and reopen.";
 inline constexpr const char* kSaveAndReopenAnnuity = "Save changes and re-open Annuity.";

@@ -4,6 +4,8 @@
 // product row, and the page guard for products not saved yet.
 #pragma once
 
+#include "core/helpers/common_texts.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,7 +25,6 @@ class TTimerEvent;
 
 namespace editors {
 
-inline constexpr const char* kDiscardChanges = "Discard Changes?";
 inline constexpr const char* kSaveChangesClose = "Save Changes & Close";
 inline constexpr const char* kCancelChangesClose = "Cancel Changes & Close";
 inline constexpr const char* kFeatureNotAvailable = "Feature Not Available Yet";

@@ -5,6 +5,8 @@
 // posts or cancels the row when the window closes.
 #pragma once
 
+#include "core/helpers/common_texts.h"
+
 #include <QDate>
 #include <QString>
 
@@ -31,11 +33,9 @@ inline constexpr int kStockEditHelpContext = 1900;
 inline constexpr const char* kStockCaption = "Stock/Fund Information";
 inline constexpr const char* kAccountNumberRequired = "An account number must be entered";
 inline constexpr const char* kDuplicateAccountKey = "Duplicate Account Key(s) Entered";
-inline constexpr const char* kDiscardChanges = "Discard Changes?";
 inline constexpr const char* kUpdateFromCusip =
     "Update Company and Product Type using \rFund Name and Mgmt. Name from CUSIP Table?";
 inline constexpr const char* kUpdateValuePriceDates = "Update the Current Value, Current Price and As Of Dates?";
-inline constexpr const char* kUpdateCurrentValue = "Update the Current Value?";
 inline constexpr const char* kDeleteSelectedSureQ = "Delete selected, are you sure ?";
 
 class TfmStock : public TProductEditor {

@@ -6,6 +6,8 @@
 // applies one (commission_library.h).
 #pragma once
 
+#include "core/helpers/common_texts.h"
+
 #include <QHash>
 #include <QVariantList>
 #include <cstdint>
@@ -20,7 +22,6 @@ class QToolButton;
 class TDBLookupComboBox;
 
 inline constexpr const char* kSaveToLibrary = "Save To Library?";
-inline constexpr const char* kDiscardChanges = "Discard Changes?";
 
 class TfmCommEdit : public TRecordForm {
   Q_OBJECT
