@@ -121,15 +121,27 @@ QVariant cellValue(const Rec& r, int col, TFieldType type) {
 // ---------------------------------------------------------------- cursor
 
 static QString colExpr(const TDataSetCursor& c, const dbi::OrderCol& o) {
-  QString e = o.col < 0 ? QStringLiteral("rowid") : dbi::quoteIdent(c.columns[o.col]);
+  QString e = o.col < 0 ? QStringLiteral("rowid") : c.quotedColumns()[o.col];
   if (o.nocase) e += QStringLiteral(" COLLATE NOCASE");
   return e;
 }
 
+const QStringList& TDataSetCursor::quotedColumns() const {
+  if (quotedFor != columns || quoted.size() != columns.size()) {
+    quoted.clear();
+    quoted.reserve(columns.size());
+    for (const QString& c : columns) quoted << dbi::quoteIdent(c);
+    QString s = QStringLiteral("rowid");
+    for (const QString& q : quoted) s += QStringLiteral(", ") + q;
+    selectListText = s;
+    quotedFor = columns;
+  }
+  return quoted;
+}
+
 QString TDataSetCursor::selectList() const {
-  QString s = QStringLiteral("rowid");
-  for (const QString& c : columns) s += QStringLiteral(", ") + dbi::quoteIdent(c);
-  return s;
+  quotedColumns();
+  return selectListText;
 }
 
 QString TDataSetCursor::orderBy(bool forward) const {
@@ -1181,7 +1193,7 @@ qint64 TDataSet::InternalInsert(const std::vector<QVariant>& values) {
   std::vector<QVariant> args;
   for (size_t i = 0; i < values.size() && i < size_t(c_->columns.size()); ++i) {
     if (!values[i].isValid() || values[i].isNull()) continue;
-    cols << dbi::quoteIdent(c_->columns[int(i)]);
+    cols << c_->quotedColumns()[int(i)];
     qs << QStringLiteral("?");
     args.push_back(values[i]);
   }
@@ -1204,7 +1216,7 @@ void TDataSet::InternalUpdate(qint64 rowid, const std::vector<QVariant>& values,
   std::vector<QVariant> args;
   for (size_t i = 0; i < values.size(); ++i) {
     if (!changed[i]) continue;
-    sets << dbi::quoteIdent(c_->columns[int(i)]) + QStringLiteral(" = ?");
+    sets << c_->quotedColumns()[int(i)] + QStringLiteral(" = ?");
     args.push_back(values[i]);
   }
   if (sets.isEmpty()) return;
@@ -1215,7 +1227,7 @@ void TDataSet::InternalUpdate(qint64 rowid, const std::vector<QVariant>& values,
   if (c_->orig.size() == values.size()) {
     for (size_t i = 0; i < values.size(); ++i) {
       if (!changed[i]) continue;
-      cond += QStringLiteral(" AND %1 IS (? COLLATE BINARY)").arg(dbi::quoteIdent(c_->columns[int(i)]));
+      cond += QStringLiteral(" AND %1 IS (? COLLATE BINARY)").arg(c_->quotedColumns()[int(i)]);
       args.push_back(c_->orig[i]);
     }
   }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <deque>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,12 +142,63 @@ struct TQuery::Impl {
 
 TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
 
+// ---------------------------------------------------------------- reuse
+
+// Windows make a query, run it and drop it, again and again with the same
+// text. The connection of a query that goes, with its files attached and its
+// statement translated and prepared, waits here for the next query of the
+// same text on the same folder. A waiting connection is outside any
+// transaction and holds no lock; the files it names are checked on reuse
+// like on any reopen (a file made anew or altered is attached afresh). Kept
+// until the process ends, so that none is closed after the session.
+namespace {
+constexpr size_t kParkedQueries = 32;
+
+std::deque<std::unique_ptr<TQuery::Impl>>& parkedQueries() {
+  static auto* parked = new std::deque<std::unique_ptr<TQuery::Impl>>;
+  return *parked;
+}
+
+void parkQuery(std::unique_ptr<TQuery::Impl> d) {
+  if (!d || !d->conn || !d->openPlan.valid || !d->locks.empty() || d->liveLock || !d->ops.empty()) return;
+  if (!sqlite3_get_autocommit(d->conn->db())) return;
+  // The rows of the last result are of no use to the next query.
+  if (!d->resultLayout.isEmpty() &&
+      sqlite3_exec(d->conn->db(), "DELETE FROM temp._r", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return;
+  d->live = false;
+  d->baseTable.clear();
+  d->basePath.clear();
+  d->baseColumns.clear();
+  d->firstTableName.clear();
+  auto& parked = parkedQueries();
+  parked.push_back(std::move(d));
+  while (parked.size() > kParkedQueries) parked.pop_front();
+}
+
+std::unique_ptr<TQuery::Impl> unparkQuery(const QString& text, const QString& folder, bool allowPaths) {
+  auto& parked = parkedQueries();
+  for (auto it = parked.rbegin(); it != parked.rend(); ++it) {
+    const auto& p = (*it)->openPlan;
+    if (p.text != text || p.folder != folder || p.allowPaths != allowPaths) continue;
+    std::unique_ptr<TQuery::Impl> d = std::move(*it);
+    parked.erase(std::next(it).base());
+    return d;
+  }
+  return nullptr;
+}
+}  // namespace
+
 TQuery::~TQuery() {
   try {
     Close();
   } catch (...) {
   }
   if (link_) link_->setDataSource(nullptr);
+  try {
+    parkQuery(std::move(q_));
+  } catch (...) {
+  }
 }
 
 void TQuery::setSQL(const QString& text) {
@@ -756,6 +809,8 @@ struct ReadTransaction {
 void TQuery::InternalOpen() {
   openedText_ = Text();
   const QString folder = Directory();
+  if (!q_->conn)
+    if (auto d = unparkQuery(openedText_, folder, allowTablePaths_)) q_ = std::move(d);
   q_->ops.clear();
   Plan& plan = q_->openPlan;
   if (!q_->conn) q_->conn = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());

@@ -119,6 +119,11 @@ struct TDataSetCursor {
   std::vector<QVariant>* calcBuf = nullptr;
 
   QString selectList() const;
+  // The columns quoted for SQL, made once for the column list they were
+  // made from (every read and post names them).
+  const QStringList& quotedColumns() const;
+  mutable QStringList quotedFor, quoted;
+  mutable QString selectListText;
   QString orderBy(bool forward) const;
   // Keyset condition relative to an anchor row.
   QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;

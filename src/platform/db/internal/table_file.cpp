@@ -1,6 +1,7 @@
 #include "platform/db/internal/table_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -377,9 +378,43 @@ QHash<QString, LockEntry>& lockTable() {
   return t;
 }
 
-QString lockKey(const QString& path) {
+bool fileIdOf(const QString& path, dev_t& dev, ino_t& ino) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  dev = st.st_dev;
+  ino = st.st_ino;
+  return true;
+}
+
+QString resolveLockKey(const QString& path) {
   QString c = QFileInfo(path).canonicalFilePath();
   return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+}
+
+// Resolving a path walks and reads every link on the way, on each open of
+// a table. The name it resolved to is kept with the file it reached; while
+// the path still reaches that same file (one stat), the name stands.
+QString lockKey(const QString& path) {
+  struct Known {
+    QString key;
+    dev_t dev;
+    ino_t ino;
+  };
+  static QHash<QString, Known> known;
+  dev_t dev{};
+  ino_t ino{};
+  if (!fileIdOf(path, dev, ino)) return resolveLockKey(path);
+  auto it = known.find(path);
+  if (it != known.end() && it->dev == dev && it->ino == ino) return it->key;
+  const QString key = resolveLockKey(path);
+  // Only a name that reaches the very file the path did is kept.
+  dev_t kdev{};
+  ino_t kino{};
+  if (fileIdOf(key, kdev, kino) && kdev == dev && kino == ino) {
+    if (known.size() > 4096) known.clear();
+    known.insert(path, {key, dev, ino});
+  }
+  return key;
 }
 
 int tryLock(const QString& path, bool exclusive) {
