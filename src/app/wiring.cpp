@@ -3,6 +3,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 
+#include "clients/activities/calendar_window.h"
 #include "clients/client_window.h"
 #include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
@@ -72,4 +73,6 @@ void WireSubsystems(TfmMain& main) {
                          [](TfmClient& w) { RunQuickWrite(&w, w.DBclient, w.DBdepend); });
   SetClientWindowCommand(QStringLiteral("DialPreferredPhone1"),
                          [](TfmClient& w) { ShowDialer(&w, BuildDialString(preferredPhoneOf(w))); });
+  // The activity calendar's "&Dial".
+  SetCalendarDialer([](QWidget* owner, const QString& number) { ShowDialer(owner, BuildDialString(number)); });
 }

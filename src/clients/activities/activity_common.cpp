@@ -1,0 +1,149 @@
+#include "clients/activities/activity_common.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "clients/activities/calendar_window.h"
+#include "core/helpers/activity_text.h"
+#include "core/helpers/text_helpers.h"
+#include "core/main/main_window.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/report/report_system.h"
+#include "platform/ui/dialogs.h"
+#include "platform/win/paths.h"
+
+namespace {
+std::function<QDateTime()>& activityClock() {
+  static std::function<QDateTime()> c;
+  return c;
+}
+}  // namespace
+
+QDateTime ActivityNow() {
+  const QDateTime now = activityClock() ? activityClock()() : QDateTime::currentDateTime();
+  const QTime t = now.time();
+  return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+void SetActivityClock(std::function<QDateTime()> c) { activityClock() = std::move(c); }
+
+QString LoggedInUser() { return fmMain ? fmMain->State.UserLogin : QString(); }
+
+bool MaintainerMode() {
+  return fmMain && !fmMain->SystemDir().isEmpty() &&
+         QFileInfo::exists(PathMap::matchCase(fmMain->SystemDir() + QStringLiteral("/VORUZURU.INI")));
+}
+
+void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void(TDataSet&)> more) {
+  struct Def {
+    const char* name;
+    int size;
+  };
+  static const Def defs[] = {{"TypeStr", 7}, {"LTStr", 8}, {"PriorityStr", 6}, {"DurationStr", 12}, {"StatusStr", 10}};
+  for (const Def& d : defs)
+    if (names.contains(QLatin1String(d.name)) && !ds.FindField(QLatin1String(d.name)))
+      ds.AddCalcField(QLatin1String(d.name), ftString, d.size);
+  ds.OnCalcFields = [more](TDataSet& row) {
+    auto set = [&](const char* name, const char* source, QString (*text)(int)) {
+      TField* f = row.FindField(QLatin1String(name));
+      TField* s = row.FindField(QLatin1String(source));
+      if (f && s) f->setAsString(text(s->AsInteger()));
+    };
+    set("TypeStr", "AType", ActivityTypeText);
+    set("LTStr", "LeadTime", LeadTimeText);
+    set("PriorityStr", "Priority", PriorityText);
+    set("StatusStr", "Status", ActivityStatusText);
+    if (TField* f = row.FindField(QStringLiteral("DurationStr")))
+      if (TField* s = row.FindField(QStringLiteral("Duration"))) f->setAsString(DurationText(qint16(s->AsInteger())));
+    if (more) more(row);
+  };
+}
+
+namespace {
+bool runByUniqueId(const QString& sql, int uniqueId, int status) {
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbCONTACT"));
+  q.SQL() << sql;
+  q.ParamByName(QStringLiteral("puid"))->setAsInteger(uniqueId);
+  if (status >= 0) q.ParamByName(QStringLiteral("st"))->setAsInteger(status);
+  try {
+    q.ExecSQL();
+    return true;
+  } catch (const EDatabaseError& e) {
+    MessageDlg(e.Message(), mtError, mbOK);
+    return false;
+  }
+}
+}  // namespace
+
+bool SetActivityStatus(int uniqueId, int status) {
+  return runByUniqueId(QStringLiteral("update activity set status = :st where uniqueid = :puid"), uniqueId, status);
+}
+
+bool DeleteActivityRow(int uniqueId) {
+  return runByUniqueId(QStringLiteral("delete from activity where UniqueID = :puid"), uniqueId, -1);
+}
+
+TActivityContact ActivityContact(int32_t clientId, int16_t dependentId) {
+  TActivityContact c;
+  if (clientId < 1) return c;
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbKLDS"));
+  q.SQL() << QStringLiteral("SELECT LastName,FirstName,MI,Company,SearchName,PreferredPhone FROM %1")
+                 .arg(dependentId != 0 ? QStringLiteral("DEPEND") : QStringLiteral("CLIENT"))
+          << QStringLiteral("WHERE ClientID = :cid AND DependentID = :did");
+  q.ParamByName(QStringLiteral("cid"))->setAsInteger(clientId);
+  q.ParamByName(QStringLiteral("did"))->setAsInteger(dependentId);
+  try {
+    q.Open();
+  } catch (const EDatabaseError&) {
+    return c;
+  }
+  if (q.IsEmpty()) return c;
+  const QString last = q.FieldByName(QStringLiteral("LastName"))->AsString();
+  const QString first = q.FieldByName(QStringLiteral("FirstName"))->AsString();
+  const QString mi = q.FieldByName(QStringLiteral("MI"))->AsString();
+  const QString company = q.FieldByName(QStringLiteral("Company"))->AsString();
+  c.name = last.trimmed().isEmpty() && first.trimmed().isEmpty()
+               ? company
+               : QStringList{first, mi, last}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' '));
+  c.searchName = q.FieldByName(QStringLiteral("SearchName"))->AsString();
+  c.phone = q.FieldByName(QStringLiteral("PreferredPhone"))->AsString();
+  return c;
+}
+
+QString ActivityTimeText(const QTime& t, const QString& format) {
+  if (!t.isValid()) return QString();
+  return FormatDateTime(format, EncodeTime(t.hour(), t.minute(), t.second(), 0));
+}
+
+bool CalendarOpen() {
+  QAction* item = fmMain ? fmMain->Item(QStringLiteral("ContactManager2")) : nullptr;
+  return fmCalendar && item && !item->isEnabled();
+}
+
+void RefreshCalendarIfOpen() {
+  if (CalendarOpen()) fmCalendar->RefreshCalendar();
+}
+
+namespace {
+QString& reportFile() {
+  static QString f;
+  return f;
+}
+}  // namespace
+
+void SetActivityReportFile(const QString& pdfFile) { reportFile() = pdfFile; }
+
+bool RunActivityReport(TReportSystem& report) {
+  if (!reportFile().isEmpty()) {
+    report.SystemSetups = 0;
+    report.ShowStatus = false;
+    report.DefaultDest = rdFile;
+    report.OutputFileName = reportFile();
+  }
+  return report.Execute();
+}
