@@ -1,6 +1,8 @@
 #include "clients/activities/activity_common.h"
 
 #include <QAction>
+#include <array>
+#include <memory>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -37,6 +39,16 @@ bool MaintainerMode() {
          QFileInfo::exists(PathMap::matchCase(fmMain->SystemDir() + QStringLiteral("/VORUZURU.INI")));
 }
 
+TField* CachedField(const TDataSet& ds, int& slot, QLatin1String name) {
+  if (slot >= 0 && slot < ds.FieldCount()) {
+    TField* f = ds.Fields(slot);
+    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  }
+  TField* f = ds.FindField(name);
+  slot = f ? f->Index() : -1;
+  return f;
+}
+
 void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void(TDataSet&)> more) {
   struct Def {
     const char* name;
@@ -46,18 +58,21 @@ void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void
   for (const Def& d : defs)
     if (names.contains(QLatin1String(d.name)) && !ds.FindField(QLatin1String(d.name)))
       ds.AddCalcField(QLatin1String(d.name), ftString, d.size);
-  ds.OnCalcFields = [more](TDataSet& row) {
+  // Positions of the five texts and their codes, remembered between rows.
+  auto positions = std::make_shared<std::array<int, 10>>();
+  positions->fill(-1);
+  ds.OnCalcFields = [more, positions](TDataSet& row) {
+    int i = 0;
     auto set = [&](const char* name, const char* source, QString (*text)(int)) {
-      TField* f = row.FindField(QLatin1String(name));
-      TField* s = row.FindField(QLatin1String(source));
+      TField* f = CachedField(row, (*positions)[size_t(i++)], QLatin1String(name));
+      TField* s = CachedField(row, (*positions)[size_t(i++)], QLatin1String(source));
       if (f && s) f->setAsString(text(s->AsInteger()));
     };
     set("TypeStr", "AType", ActivityTypeText);
     set("LTStr", "LeadTime", LeadTimeText);
     set("PriorityStr", "Priority", PriorityText);
     set("StatusStr", "Status", ActivityStatusText);
-    if (TField* f = row.FindField(QStringLiteral("DurationStr")))
-      if (TField* s = row.FindField(QStringLiteral("Duration"))) f->setAsString(DurationText(qint16(s->AsInteger())));
+    set("DurationStr", "Duration", [](int minutes) { return DurationText(qint16(minutes)); });
     if (more) more(row);
   };
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLatin1String>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,6 +38,12 @@ bool MaintainerMode();
 // DurationStr, StatusStr) and installs the handler that fills them. `more`
 // runs after them for the window's own calculated fields.
 void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void(TDataSet&)> more = {});
+
+// A field by name through its remembered position: calculated fields run
+// once per row, and a name search over every column of a joined list for
+// each of them would cost more than the row itself. slot starts at -1.
+class TField;
+TField* CachedField(const TDataSet& ds, int& slot, QLatin1String name);
 
 // Sets the status of one activity (0 Incomplete, 1 Completed, 2 Ignored) or
 // deletes it, by UniqueID. A database error is shown with the engine's

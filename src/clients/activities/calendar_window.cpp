@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
+#include <memory>
 
 #include "clients/activities/activity_common.h"
 #include "clients/activities/activity_edit.h"
@@ -104,25 +106,27 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   DBactivity.Name = QStringLiteral("DBactivity");
   DBactivity.setDatabaseName(QStringLiteral("dbCONTACT"));
   DBactivity.setTableName(QStringLiteral("ACTIVITY"));
-  AddActivityTexts(Query1, {"TypeStr", "LTStr", "PriorityStr", "DurationStr"}, [](TDataSet& row) {
-    auto s = [&row](const char* n) {
-      TField* f = row.FindField(QLatin1String(n));
+  auto positions = std::make_shared<std::array<int, 8>>();
+  positions->fill(-1);
+  AddActivityTexts(Query1, {"TypeStr", "LTStr", "PriorityStr", "DurationStr"}, [positions](TDataSet& row) {
+    auto s = [&](int k, const char* n) {
+      TField* f = CachedField(row, (*positions)[size_t(k)], QLatin1String(n));
       return f ? f->AsString() : QString();
     };
-    const QString name = s("PreferredPhoneName");
+    const QString name = s(0, "PreferredPhoneName");
     QString phone, phone2;
     if (name.compare(QStringLiteral("Office"), Qt::CaseInsensitive) == 0) {
-      phone = QStringLiteral("O:") + s("PreferredPhone") + QStringLiteral("  ") + s("OfficeExt");
-      phone2 = QStringLiteral("H:") + s("Home");
+      phone = QStringLiteral("O:") + s(1, "PreferredPhone") + QStringLiteral("  ") + s(2, "OfficeExt");
+      phone2 = QStringLiteral("H:") + s(3, "Home");
     } else if (name.compare(QStringLiteral("Home"), Qt::CaseInsensitive) == 0) {
-      phone = QStringLiteral("H:") + s("PreferredPhone");
-      phone2 = QStringLiteral("O:") + s("Office") + QStringLiteral("  ") + s("OfficeExt");
+      phone = QStringLiteral("H:") + s(1, "PreferredPhone");
+      phone2 = QStringLiteral("O:") + s(4, "Office") + QStringLiteral("  ") + s(2, "OfficeExt");
     } else {
-      phone = s("PreferredPhone");
-      phone2 = QStringLiteral("H:") + s("Home");
+      phone = s(1, "PreferredPhone");
+      phone2 = QStringLiteral("H:") + s(3, "Home");
     }
-    row.FieldByName(QStringLiteral("Phone"))->setAsString(phone);
-    row.FieldByName(QStringLiteral("Phone2"))->setAsString(phone2);
+    if (TField* f = CachedField(row, (*positions)[6], QLatin1String("Phone"))) f->setAsString(phone);
+    if (TField* f = CachedField(row, (*positions)[7], QLatin1String("Phone2"))) f->setAsString(phone2);
   });
   Query1.AddCalcField(QStringLiteral("Phone"), ftString, 21);
   Query1.AddCalcField(QStringLiteral("Phone2"), ftString, 14);
