@@ -60,7 +60,8 @@ void TfmActivityNotes::DSactivitynotesStateChange() {
   const bool on = editing() && !ReadOnly;
   SaveWPToolButton->setEnabled(on);
   CancelWPToolButton->setEnabled(on);
-  ClearWPToolButton->setEnabled(on || ClearWPToolButton->isEnabled());
+  // Clear only once the note has content that was saved.
+  ClearWPToolButton->setEnabled(!ReadOnly && hasNote_);
 }
 
 void TfmActivityNotes::FormShow() {
@@ -83,9 +84,9 @@ void TfmActivityNotes::FormShow() {
       if (NotesDefaultsHook()) NotesDefaultsHook()(*WPT, QStringLiteral("ActivityNotes"));
       WPT->setModified(false);
       loading_ = false;
-      ClearWPToolButton->setEnabled(false);
+      hasNote_ = false;
     } else {
-      ClearWPToolButton->setEnabled(true);
+      hasNote_ = true;
     }
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);

@@ -47,6 +47,7 @@ class TfmActivityNotes : public TForm {
   void DSactivitynotesStateChange();
   void textChanged();
   bool prompted_ = false;
+  bool hasNote_ = false;  // the row had a saved note when opened
   bool loading_ = false;
   TFormStorage* storage_ = nullptr;
 };

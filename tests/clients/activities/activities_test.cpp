@@ -12,6 +12,10 @@
 #include "clients/activities/activity_commands.h"
 #include "clients/activities/activity_common.h"
 #include "clients/activities/activity_edit.h"
+#include "clients/activities/activity_notes.h"
+#include "clients/activities/activity_search.h"
+#include "clients/notes/notes_pane.h"
+#include "platform/richtext/rich_edit_panel.h"
 #include "clients/activities/activity_tab.h"
 #include "clients/activities/calendar_window.h"
 #include "clients/activities/client_activity.h"
@@ -398,6 +402,82 @@ TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTi
   cal->Close();
   settle();
   EXPECT_TRUE(main->Item("ContactManager2")->isEnabled());
+}
+
+TEST_F(ActivitiesTest, NotesAreSavedClearedAndPromptedAndTheSearchBringsTheCalendarToTheRow) {
+  const int uid = add({kNow.date(), QTime(9, 0), 30, "Call the broker"});
+  add({QDate(2028, 4, 2), QTime(9, 0), 30, "Return CALL", 2, 1, "BOB"});
+  add({QDate(2028, 4, 3), QTime(9, 0), 30, "Meeting", 2});
+  TTable t;
+  t.setDatabaseName("dbCONTACT");
+  t.setTableName("ACTIVITY");
+  t.Open();
+  ASSERT_TRUE(t.FindKey({uid}));
+  auto runNotes = [&](const std::function<int(TfmActivityNotes&)>& step) {
+    TModalScript script;
+    script.expect<TfmActivityNotes>(step);
+    auto* n = CreateForm<TfmActivityNotes>(main);
+    n->DSactivitynotes.setDataSet(&t);
+    const int r = n->ShowModal();
+    n->Free();
+    return r;
+  };
+  // An empty note opens in edit state with Clear disabled; Save writes it.
+  EXPECT_EQ(runNotes([&](TfmActivityNotes& n) {
+              EXPECT_EQ(t.State(), dsEdit);
+              EXPECT_FALSE(n.ClearWPToolButton->isEnabled());
+              EXPECT_TRUE(n.SaveWPToolButton->isEnabled());
+              n.WPT->WPT->insertPlainText("Asked for the new quote");
+              n.SaveWPToolButtonClick();
+              return n.ModalResult();
+            }),
+            mrOk);
+  EXPECT_EQ(t.State(), dsBrowse);
+  const QString saved = activityRows("Notes", QString("UniqueID = %1").arg(uid)).value(0);
+  EXPECT_TRUE(saved.startsWith("{\\rtf")) << saved.toStdString();
+  // A changed note closed with No keeps the stored one; unchanged closes silently.
+  dlg.answer(mrNo);
+  runNotes([&](TfmActivityNotes& n) {
+    EXPECT_TRUE(n.ClearWPToolButton->isEnabled());
+    n.WPT->WPT->insertPlainText("More text");
+    n.Close();
+    return mrNone;
+  });
+  EXPECT_EQ(dlg.last(), kSaveChanges);
+  EXPECT_EQ(activityRows("Notes", QString("UniqueID = %1").arg(uid)).value(0), saved);
+  EXPECT_EQ(t.State(), dsBrowse);
+  dlg.clear();
+  runNotes([&](TfmActivityNotes& n) {
+    n.Close();
+    return mrNone;
+  });
+  EXPECT_TRUE(dlg.messages().empty());
+  // Clear empties it after the question.
+  dlg.answer(mrYes);
+  EXPECT_EQ(runNotes([&](TfmActivityNotes& n) {
+              n.ClearBtnClick();
+              return n.ModalResult();
+            }),
+            mrOk);
+  EXPECT_EQ(activityRows("Notes", QString("UniqueID = %1").arg(uid)), QStringList{""});
+
+  // The calendar's search: "call" anywhere in the description, any case; the
+  // completed hit switches Incomplete Only off and the calendar goes there.
+  TfmCalendar* cal = openCalendar();
+  ASSERT_NE(cal, nullptr);
+  dlg.type("call");
+  TModalScript script;
+  script.expect<TfmActivitySearch>([&](TfmActivitySearch& s) {
+    EXPECT_EQ(descriptions(s.qResult), (QStringList{"Call the broker", "Return CALL"}));
+    s.qResult.Last();
+    s.GoBtnClick();
+    return mrOk;
+  });
+  cal->ExplorerButtonSearchClick();
+  EXPECT_FALSE(cal->IncompleteOnly1->isChecked());
+  EXPECT_EQ(cal->CurrentDate, QDate(2028, 4, 2));
+  const QString found = cal->Query1.FieldByName("Description")->AsString();
+  EXPECT_EQ(found, "Return CALL") << cal->Query1.FieldByName("UniqueID")->AsInteger();
 }
 
 TEST_F(ActivitiesTest, HelpPageAndCalendarQueryUsesAnIndex) {
