@@ -49,6 +49,14 @@ class ActivitiesTest : public ClientWindowTest {
   void SetUp() override {
     ClientWindowTest::SetUp();
     SetActivityClock([] { return kNow; });
+    // Every test starts from the windows' default filters and minutes.
+    TFormStorage calendar(nullptr, "ContactManagerWindow");
+    for (const char* v : {"CurrentRangeIndex", "CBCalls_Checked", "CBMeetings_Checked", "CBTodos_Checked", "CBSupport_Checked",
+                          "CBLow_Checked", "CBMedium_Checked", "CBHigh_Checked", "CBUrgent_Checked", "IncompleteOnly1_Checked"})
+      calendar.DeleteValue(v);
+    TFormStorage reminder(nullptr, "ActivityReminderWindow");
+    reminder.DeleteValue("SpinEdit1_Value");
+    reminder.DeleteValue("CheckBox1_Checked");
     main->Reminder->Now = [] { return kNow; };
     RegisterActivityCommands(*main);
     main->EnableMainMenus(true);
