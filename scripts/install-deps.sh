@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-image-formats-plugins libgl-dev
   # tables, archives, images, spell check, scanning
   libsqlite3-dev sqlite3 zlib1g-dev libzip-dev libtiff-dev libhunspell-dev hunspell-en-us libsane-dev
+  # dBASE files of the data export, and their reader in the tests
+  libshp-dev python3-dbfread
   # fonts: "Arial" resolves to the metric-compatible Liberation Sans
   fonts-liberation2 fontconfig
   # tests

@@ -5,6 +5,7 @@
 #include "reports/commission/annuity_commission_window.h"
 #include "reports/commission/policy_commission_window.h"
 #include "reports/definitions/report_editor_window.h"
+#include "reports/export/data_export_dialog.h"
 
 void RegisterReportCommands(TfmMain& main) {
   // Reports > Commissions > Policy / Annuity, Reports > Commission Audit.
@@ -17,4 +18,7 @@ void RegisterReportCommands(TfmMain& main) {
   // Setup > Report Setup.
   main.RegisterModal(QStringLiteral("ReportTitles1"),
                      [](QWidget* owner) -> TForm* { return CreateForm<TfmRptEdit>(owner); });
+  // Utilities > Export Data (refused by the menu's guard while a window is open).
+  main.RegisterModal(QStringLiteral("ExportData1"),
+                     [](QWidget* owner) -> TForm* { return CreateForm<TfmExport>(owner); });
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include "correspondence/dialer/dial_string.h"
 #include "correspondence/dialer/dialer_form.h"
 #include "correspondence/mailing/lead_convert.h"
+#include "correspondence/mailing/lead_reports_window.h"
 #include "correspondence/mailing/list_export.h"
 #include "correspondence/mailing/list_import.h"
 #include "core/dialogs/progress_window.h"
@@ -129,8 +131,18 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   sortMenu->setObjectName(QStringLiteral("SortBy1"));
   QMenu* printMenu = MassMailingMenu->addMenu(QStringLiteral("&Print"));
   printMenu->setObjectName(QStringLiteral("Print1"));
-  for (const char* c : {"&Reports", "&Mail Merge", "&Labels", "&Envelopes", "&Fax Merge"})
-    printMenu->addAction(QLatin1String(c))->setEnabled(false);
+  {
+    static const char* names[] = {"Reports1", "MailMerge1", "Labels1", "Envelopes1", "FaxMerge1"};
+    static const char* captions[] = {"&Reports", "&Mail Merge", "&Labels", "&Envelopes", "&Fax Merge"};
+    for (int output = 0; output < 5; ++output) {
+      QAction* a = printMenu->addAction(QLatin1String(captions[output]));
+      a->setObjectName(QLatin1String(names[output]));
+      connect(a, &QAction::triggered, this, [this, output] { ListOutputClick(output); });
+      PrintItems[output] = a;
+    }
+    // The fax merge is a service-mode command.
+    PrintItems[4]->setEnabled(fmMain && QFileInfo::exists(PathMap::matchCase(fmMain->SystemDir() + QStringLiteral("/RADAV.INI"))));
+  }
   MassMailingMenu->addSeparator();
   Exit1 = item(MassMailingMenu, "Exit1", "E&xit Mass Mailing", "Close the Mass Mailing window", "", [this] { Close(); });
   lay->setMenuBar(MenuBar);
@@ -151,8 +163,14 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   tool("DeleteFileSBtn", QStringLiteral("Delete"), [this] { Delete1Click(); });
   tool("CloseSBtn", QStringLiteral("&Close"), [this] { Close(); });
   tools->addSeparator();
-  for (const char* n : {"Reports", "Mail Merge", "Labels", "Envelopes"})
-    tool(QString(QLatin1String(n)).remove(' ').append("SBtn").toLatin1().constData(), QLatin1String(n), {});
+  {
+    int output = 0;
+    for (const char* n : {"Reports", "Mail Merge", "Labels", "Envelopes"}) {
+      tool(QString(QLatin1String(n)).remove(' ').append("SBtn").toLatin1().constData(), QLatin1String(n),
+           [this, output] { ListOutputClick(output); });
+      ++output;
+    }
+  }
   tool("CopyAllToNewClientsSBtn", QStringLiteral("Copy All To New Clients"), [this] { CopyAllToClient1Click(); });
   SortMenuRxSBtn = Named(new QToolButton(tools), "SortMenuRxSBtn", "Change Sort Order");
   SortMenuRxSBtn->setToolTip(QStringLiteral("Change Sort Order"));
@@ -794,6 +812,17 @@ void TfmLeadEdit::XferToClientClick() {
     return;
   }
   if (id > 0) MessageDlg(QStringLiteral("New Client Added: CLIENTID = %1").arg(id), mtInformation, mbOK);
+}
+
+void TfmLeadEdit::ListOutputClick(int output) {
+  if (!needList()) return;
+  TfmLeadReports dlg(this);
+  dlg.ListName = DBlead.TableName();
+  QStringList columns;
+  DBlead.GetFieldNames(columns);
+  dlg.SetFieldNames(columns);
+  dlg.Tag = output;
+  dlg.ShowModal();
 }
 
 void TfmLeadEdit::CopyAllToClient1Click() {

@@ -74,6 +74,8 @@ class TfmLeadEdit : public TForm {
   // Copies the current row (Client button) or every row into new clients.
   void XferToClientClick();
   void CopyAllToClient1Click();
+  // The list outputs: 0 Reports, 1 Mail Merge, 2 Labels, 3 Envelopes, 4 Fax Merge.
+  void ListOutputClick(int output);
 
   // Web pages of the map commands (shown by the shell; tests read them).
   QString RouteMapUrl() const;
@@ -87,6 +89,7 @@ class TfmLeadEdit : public TForm {
   QAction* SortItems[2][4] = {};  // menu and sort button, items 0..3
   QToolButton* SortMenuRxSBtn = nullptr;
   QToolButton* MapSBtn = nullptr;
+  QAction* PrintItems[5] = {};  // Print > Reports ... Fax Merge
   QAction *RouteMap1 = nullptr, *AreaMap1 = nullptr, *FindAddress1 = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* PanelGeneral = nullptr;

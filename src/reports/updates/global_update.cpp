@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/db/db_error.h"
+#include "platform/db/table.h"
 #include "platform/db/transaction.h"
 
 namespace {
@@ -28,7 +29,32 @@ void Revalue(TTransaction& tr, const QString& where, const std::vector<QVariant>
           args);
 }
 
+// New price and price date of the matching holdings, revalued in the same
+// statement: value = price x all shares when the holding has transactions,
+// and the as-of date moves forward only. ?1 price, ?2 date; `where` may use
+// ?3 and up.
+QString PriceUpdateSql(const QString& where) {
+  return QStringLiteral("UPDATE %t SET CurrentPrice = ?1, CPAsOf = ?2, "
+                        "CurrentValue = coalesce(?1 * (SELECT sum(d.Shares) FROM %{SDEPOSIT} d WHERE %1), CurrentValue), "
+                        "AsOf = CASE WHEN (AsOf IS NULL OR AsOf < ?2) AND EXISTS (SELECT 1 FROM %{SDEPOSIT} d WHERE %1) "
+                        "THEN ?2 ELSE AsOf END "
+                        "WHERE %2")
+      .arg(QLatin1String(kHoldingKey), where);
+}
+
 }  // namespace
+
+QStringList ReferenceNames(const QString& database, const QString& table) {
+  TTable t;
+  t.setDatabaseName(database);
+  t.setTableName(table);
+  t.setReadOnly(true);
+  t.Open();
+  QStringList names;
+  for (t.First(); !t.Eof(); t.Next()) names << t.FieldByName(QStringLiteral("Name"))->AsString();
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
 
 int RunGlobalUpdate(const TGlobalUpdateRequest& r, const std::function<bool(int, int)>& progress, bool* cancelled) {
   if (cancelled) *cancelled = false;
@@ -57,15 +83,8 @@ int RunGlobalUpdate(const TGlobalUpdateRequest& r, const std::function<bool(int,
   tr.Start();
   if (r.mode == guPricePerShare) {
     // Price, price date and the revaluation in one pass over the holdings.
-    changed = tr.Exec(
-        QStringLiteral("STOCK"),
-        QStringLiteral("UPDATE %t SET CurrentPrice = ?1, CPAsOf = ?2, "
-                       "CurrentValue = coalesce(?1 * (SELECT sum(d.Shares) FROM %{SDEPOSIT} d WHERE %1), CurrentValue), "
-                       "AsOf = CASE WHEN (AsOf IS NULL OR AsOf < ?2) AND EXISTS (SELECT 1 FROM %{SDEPOSIT} d WHERE %1) "
-                       "THEN ?2 ELSE AsOf END "
-                       "WHERE Company = ?3 AND ProductType = ?4")
-            .arg(QLatin1String(kHoldingKey)),
-        {r.value, Iso(r.date), company, ptype});
+    changed = tr.Exec(QStringLiteral("STOCK"), PriceUpdateSql(QStringLiteral("Company = ?3 AND ProductType = ?4")),
+                      {r.value, Iso(r.date), company, ptype});
     tr.Exec(QStringLiteral("SPHIST"),
             QStringLiteral("INSERT INTO %t (PriceChangeDate, PriceChangeTime, ProductType, StockName, Company, Price) "
                            "VALUES (?, ?, ?, NULL, ?, ?)"),
@@ -121,6 +140,137 @@ int RunGlobalUpdate(const TGlobalUpdateRequest& r, const std::function<bool(int,
     Revalue(tr, QStringLiteral("ClientID = ? AND DependentID = ? AND SequenceNo = ?"), {h[0], h[1], h[2]}, r.date);
     ++changed;
   }
+  tr.Commit();
+  return changed;
+}
+
+// --- Unit values ------------------------------------------------------------------
+
+QString UnitValueTable(int category) {
+  switch (category) {
+    case uvVAnnuity: return QStringLiteral("VANNSA");
+    case uvVLife: return QStringLiteral("VLIFESA");
+    default: return QStringLiteral("STOCK");
+  }
+}
+
+namespace {
+
+// The fund's rows: by CUSIP and fund number, or by quote symbol (variable
+// life sub-accounts have none).
+QString FundWhere(const TUnitValueRequest& r, const QString& alias = QString()) {
+  const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+  if (r.bySymbol && r.category != uvVLife) return p + QStringLiteral("QSymbol = ?");
+  return p + QStringLiteral("CUSIP = ? AND ") + p + QStringLiteral("FundCode = ?");
+}
+
+std::vector<QVariant> FundArgs(const TUnitValueRequest& r) {
+  if (r.bySymbol && r.category != uvVLife) return {r.symbol};
+  return {r.cusip, r.fundCode};
+}
+
+}  // namespace
+
+QString UnitValuePreviewSql(const TUnitValueRequest& r, QStringList* paramNames) {
+  QString columns;
+  switch (r.category) {
+    case uvVAnnuity:
+      columns = QStringLiteral("Number, CUSIP, FundCode, QSymbol, UnitValue, UVAsOf, UnitBalance, CurrentValue, AsOf");
+      break;
+    case uvVLife:
+      columns = QStringLiteral("Number, CUSIP, FundCode, UnitValue, UVAsOf, UnitBalance, CurrentValue, AsOf");
+      break;
+    default:
+      columns = QStringLiteral(
+          "Number, CUSIP, FundCode, QSymbol, CurrentPrice, CPAsOf, CurrentValue, AsOf, Company, ProductType, Status");
+  }
+  QString where = FundWhere(r);
+  QStringList names;
+  for (int i = 0; where.contains(QLatin1Char('?')); ++i) {
+    const QString name = QStringLiteral("p%1").arg(i);
+    where.replace(where.indexOf(QLatin1Char('?')), 1, QLatin1Char(':') + name);
+    names << name;
+  }
+  if (paramNames) *paramNames = names;
+  return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, UnitValueTable(r.category), where);
+}
+
+QVariantList UnitValuePreviewArgs(const TUnitValueRequest& r) {
+  QVariantList out;
+  for (const QVariant& v : FundArgs(r)) out << v;
+  return out;
+}
+
+TUnitValueResult RunUnitValueUpdate(const TUnitValueRequest& r, const std::function<bool(int, int)>& progress) {
+  TUnitValueResult result;
+  const QString table = UnitValueTable(r.category);
+  TTransaction tr;
+  tr.AddTable(r.database, table);
+  if (r.category == uvStock) {
+    tr.AddTable(r.database, QStringLiteral("SDEPOSIT"));
+  } else {
+    tr.AddTable(r.database, r.category == uvVAnnuity ? QStringLiteral("VANN") : QStringLiteral("VLIFE"));
+  }
+  tr.Start();
+  // The fund's rows with what decides whether each takes part.
+  std::vector<QVariantList> rows;
+  if (r.category == uvStock) {
+    rows = tr.Select(table,
+                     QStringLiteral("SELECT rowid, coalesce(IsDST, 0) = 0 AND Status = 'A' FROM %t WHERE %1 ORDER BY rowid")
+                         .arg(FundWhere(r)),
+                     FundArgs(r));
+  } else {
+    const QString owner = r.category == uvVAnnuity ? QStringLiteral("VANN") : QStringLiteral("VLIFE");
+    // Variable life has no download flag.
+    const QString dst = r.category == uvVAnnuity ? QStringLiteral(" AND coalesce(c.IsDST, 0) = 0") : QString();
+    rows = tr.Select(table,
+                     QStringLiteral("SELECT sa.rowid, EXISTS (SELECT 1 FROM %{%1} c WHERE c.Number = sa.Number "
+                                    "AND c.Status = 'A'%2) FROM %t sa WHERE %3 ORDER BY sa.rowid")
+                         .arg(owner, dst, FundWhere(r, QStringLiteral("sa"))),
+                     FundArgs(r));
+  }
+  const QString day = Iso(r.date);
+  const QString update =
+      r.category == uvStock
+          ? PriceUpdateSql(QStringLiteral("rowid = ?3"))
+          : QStringLiteral("UPDATE %t SET UnitValue = ?1, UVAsOf = ?2, "
+                           "CurrentValue = CASE WHEN UnitBalance > 0 THEN UnitBalance * ?1 ELSE CurrentValue END, "
+                           "AsOf = CASE WHEN UnitBalance > 0 THEN ?2 ELSE AsOf END WHERE rowid = ?3");
+  int done = 0;
+  for (const QVariantList& row : rows) {
+    ++done;
+    if (progress && !progress(done, int(rows.size()))) {
+      tr.Rollback();
+      return TUnitValueResult{0, 0, true};
+    }
+    if (!row[1].toBool()) continue;
+    // Each row is one statement: it is written whole or not at all.
+    try {
+      tr.Exec(table, update, {r.value, day, row[0]});
+      ++result.updated;
+    } catch (const EDatabaseError&) {
+      ++result.failed;
+    }
+  }
+  tr.Commit();
+  return result;
+}
+
+// --- Investment classes ----------------------------------------------------------------
+
+int RunInvestmentClassUpdate(int category, const QString& iclass, const QString& company, const QString& productType,
+                             const QString& database) {
+  static const char* tables[] = {"ANNUITY", "STOCK", "VANNSA", "VLIFESA"};
+  if (category < icAnnuity || category > icVLife) return 0;
+  const QString table = QLatin1String(tables[category]);
+  TTransaction tr;
+  tr.AddTable(database, table);
+  tr.Start();
+  const bool byCompany = category == icAnnuity || category == icStock;
+  const int changed =
+      byCompany ? tr.Exec(table, QStringLiteral("UPDATE %t SET IClass = ? WHERE Company = ? AND ProductType = ?"),
+                          {iclass, company, productType})
+                : tr.Exec(table, QStringLiteral("UPDATE %t SET IClass = ? WHERE ProductType = ?"), {iclass, productType});
   tr.Commit();
   return changed;
 }

@@ -24,19 +24,6 @@ namespace {
 
 constexpr int kHelp = 2004;
 
-// The names of a reference list, sorted as the list box shows them.
-QStringList Names(const QString& database, const QString& table) {
-  TTable t;
-  t.setDatabaseName(database);
-  t.setTableName(table);
-  t.setReadOnly(true);
-  t.Open();
-  QStringList names;
-  for (t.First(); !t.Eof(); t.Next()) names << t.FieldByName(QStringLiteral("Name"))->AsString();
-  names.sort(Qt::CaseInsensitive);
-  return names;
-}
-
 }  // namespace
 
 TfmGlobalUpdate::TfmGlobalUpdate(QWidget* owner) : TForm(owner) {
@@ -93,9 +80,9 @@ TfmGlobalUpdate::TfmGlobalUpdate(QWidget* owner) : TForm(owner) {
 void TfmGlobalUpdate::FormShow() {
   try {
     CompanyList->clear();
-    CompanyList->addItems(Names(database_, QStringLiteral("COMPANY")));
+    CompanyList->addItems(ReferenceNames(database_, QStringLiteral("COMPANY")));
     ProductList->clear();
-    ProductList->addItems(Names(database_, QStringLiteral("PTYPE")));
+    ProductList->addItems(ReferenceNames(database_, QStringLiteral("PTYPE")));
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);
     SetModalResult(mrCancel);
