@@ -308,6 +308,7 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
   add({d, QTime(16, 0), 30, "Next meeting", 1, 0, "", 1});
   add({d.addDays(3), QTime(9, 0), 30, "Later to-do", 1, 0, "", 2});
   add({d, QTime(16, 0), 30, "Other client", 2});
+  addClient(3, "Brown", "Ann");
 
   // The person's list opens on the first activity from now on.
   auto* list = CreateForm<TfmClientActivity>(main);
@@ -318,6 +319,15 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
     EXPECT_EQ(l.DBactivity.RecordCount(), 3);
     l.StatusChangeClick(1);
     EXPECT_EQ(l.DBactivity.FieldByName("StatusStr")->AsString(), "Completed");
+    // The printed history lists every activity of the person in date order.
+    SetActivityReportFile(dir.file("history.pdf"));
+    l.ExplorerButtonPrintClick();
+    const QString text = pdfText(dir.file("history.pdf"));
+    EXPECT_TRUE(text.contains("Client Activity History")) << text.toStdString();
+    EXPECT_GE(text.indexOf("Old call"), 0);
+    EXPECT_LT(text.indexOf("Old call"), text.indexOf("Next meeting"));
+    EXPECT_LT(text.indexOf("Next meeting"), text.indexOf("Later to-do"));
+    EXPECT_TRUE(text.contains("Completed"));
     dlg.answer(mrYes);
     l.StatusChangeClick(3);
     EXPECT_EQ(l.DBactivity.RecordCount(), 2);
@@ -354,12 +364,19 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
   EXPECT_EQ(tab->QueryActivity.RecordCount(), 3);
   EXPECT_EQ(activityRows("ClientID,DependentID,AType,ADate", "Description = 'From the menu'"), QStringList{"1|0|1|3/15/2028"});
 
-  // No activities: Print warns.
+  // Another client shows only its own; one without activities cannot be
+  // edited and has nothing to print.
   w->GotoContact(2, 0);
   settle();
-  dlg.clear();
-  tab->RefreshHistory();
-  EXPECT_EQ(tab->QueryActivity.RecordCount(), 1);
+  EXPECT_EQ(descriptions(tab->QueryActivity), QStringList{"Other client"});
+  w->GotoContact(3, 0);
+  w->TNclient->setCurrentIndex(cpActivity);  // entering the page reads the history
+  settle();
+  EXPECT_TRUE(tab->QueryActivity.IsEmpty());
+  EXPECT_FALSE(tab->EditBtn->isEnabled());
+  EXPECT_FALSE(tab->NotesBtn->isEnabled());
+  tab->PrintClick();
+  EXPECT_EQ(dlg.last(), kNoActivitiesToPrint);
 }
 
 TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTimeOrder) {
@@ -407,9 +424,22 @@ TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTi
   EXPECT_EQ(cal->Query1.RecordCount(), 4);
   cal->CBCalls->click();
   EXPECT_TRUE(cal->Query1.IsEmpty());
+  // A refresh interval that is not a whole number falls back to 300000 ms
+  // without being stored; a number is stored in milliseconds.
+  TTimerEvent* timer = main->RxTimerList1->Find("ActCalendarRefreshTimer");
+  dlg.type("abc");
+  cal->ChangeRefreshTime1Click();
+  EXPECT_EQ(dlg.last(), kInvalidValueDefaultUsed);
+  EXPECT_EQ(timer->Interval(), 300000);
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ActivityCalendarRefreshInterval", -1), -1);
+  dlg.type("120");
+  cal->ChangeRefreshTime1Click();
+  EXPECT_EQ(timer->Interval(), 120000);
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ActivityCalendarRefreshInterval", -1), 120000);
   cal->Close();
   settle();
   EXPECT_TRUE(main->Item("ContactManager2")->isEnabled());
+  EXPECT_FALSE(timer->Enabled());
 }
 
 TEST_F(ActivitiesTest, NotesAreSavedClearedAndPromptedAndTheSearchBringsTheCalendarToTheRow) {
