@@ -387,9 +387,19 @@ TCalendarFilter TfmCalendar::Filter() const {
 
 void TfmCalendar::RefreshCalendar() {
   if (refreshing_) return;
+  // Whatever happens inside, the list is usable and refreshable afterwards.
+  struct Guard {
+    TfmCalendar& w;
+    bool disabled = false;
+    ~Guard() {
+      w.refreshing_ = false;
+      if (disabled) w.Query1.EnableControls();
+    }
+  } guard{*this};
   refreshing_ = true;
   TBusyCursor busy;
   Query1.DisableControls();
+  guard.disabled = true;
   const int uid = Query1.Active() && !Query1.IsEmpty() ? Query1.FieldByName(QStringLiteral("UniqueID"))->AsInteger() : -1;
   const TCalendarFilter f = Filter();
   const TCalendarRange r = CalendarRange(f.viewMode, f.day);
@@ -423,10 +433,10 @@ void TfmCalendar::RefreshCalendar() {
     if (TField* t = Query1.FindField(QStringLiteral("ATime"))) t->setDisplayFormat(QStringLiteral("hh:nnam/pm"));
   }
   Query1.EnableControls();
+  guard.disabled = false;
   const bool rows = Query1.Active() && !Query1.IsEmpty();
   ExplorerButtonEdit->setEnabled(rows);
   ExplorerButtonNotes->setEnabled(rows);
-  refreshing_ = false;
 }
 
 void TfmCalendar::LocateCurrentDate() {
