@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
     weekRaw = std::min(weekRaw, double(t.nsecsElapsed()));
   }
   benchmark::DoNotOptimize(rowsLayer + rowsRaw);
-  std::printf("month_rows=%d month_ms=%.2f raw=%.2f week_ms=%.2f raw=%.2f\n", cal->Query1.Active() ? 0 : 0, monthLayer / 1e6,
+  layerView(*cal, 3);
+  std::printf("month_rows=%d month_ms=%.2f raw=%.2f week_ms=%.2f raw=%.2f\n", cal->Query1.RecordCount(), monthLayer / 1e6,
               monthRaw / 1e6, weekLayer / 1e6, weekRaw / 1e6);
   std::printf("month_ratio=%.2f week_ratio=%.2f calendar_ratio=%.2f\n", monthLayer / monthRaw, weekLayer / weekRaw,
               (monthLayer + weekLayer) / (monthRaw + weekRaw));
