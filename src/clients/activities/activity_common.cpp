@@ -1,6 +1,11 @@
 #include "clients/activities/activity_common.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QTableView>
 #include <array>
 #include <memory>
 #include <QFileInfo>
@@ -15,6 +20,7 @@
 #include "platform/db/table.h"
 #include "platform/report/report_system.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -161,4 +167,51 @@ bool RunActivityReport(TReportSystem& report) {
     report.OutputFileName = reportFile();
   }
   return report.Execute();
+}
+
+void AddGridLookItems(QWidget* grid, TFormStorage* storage) {
+  auto* view = qobject_cast<QTableView*>(grid);
+  grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto item = [grid](const char* name, const char* caption, std::function<void()> fn) {
+    auto* a = new QAction(QString::fromLatin1(caption), grid);
+    a->setObjectName(QLatin1String(name));
+    QObject::connect(a, &QAction::triggered, grid, std::move(fn));
+    grid->addAction(a);
+  };
+  item("ChangeFont1", "Change &Font", [grid] {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, grid->font(), grid);
+    if (ok) grid->setFont(f);
+  });
+  item("ChangeBackgroundColor1", "Change &Background Color", [grid] {
+    const QColor c = QColorDialog::getColor(grid->palette().color(QPalette::Base), grid);
+    if (!c.isValid()) return;
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, c);
+    grid->setPalette(p);
+  });
+  if (view) {
+    item("ChangeTitleFont1", "Change &Title Font", [view] {
+      bool ok = false;
+      const QFont f = QFontDialog::getFont(&ok, view->horizontalHeader()->font(), view);
+      if (ok) view->horizontalHeader()->setFont(f);
+    });
+  }
+  if (!storage) return;
+  const QString n = grid->objectName();
+  grid->setFont(storage->ReadFont(n + QStringLiteral("_Font"), grid->font()));
+  const QColor c = storage->ReadColor(n + QStringLiteral("_Color"), grid->palette().color(QPalette::Base));
+  QPalette p = grid->palette();
+  p.setColor(QPalette::Base, c);
+  grid->setPalette(p);
+  if (view) view->horizontalHeader()->setFont(storage->ReadFont(n + QStringLiteral("_TitleFont"), view->horizontalHeader()->font()));
+  QPointer<QWidget> g(grid);
+  auto previous = storage->OnSavePlacement;
+  storage->OnSavePlacement = [previous, storage, g, view, n] {
+    if (previous) previous();
+    if (!g) return;
+    storage->WriteFont(n + QStringLiteral("_Font"), g->font());
+    storage->WriteColor(n + QStringLiteral("_Color"), g->palette().color(QPalette::Base));
+    if (view) storage->WriteFont(n + QStringLiteral("_TitleFont"), view->horizontalHeader()->font());
+  };
 }

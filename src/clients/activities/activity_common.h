@@ -76,3 +76,11 @@ class TReportSystem;
 // into that PDF (scripts and tests).
 bool RunActivityReport(TReportSystem& report);
 void SetActivityReportFile(const QString& pdfFile);
+
+class QWidget;
+class TFormStorage;
+// The list look items of an activity grid's pop-up menu: "Change &Font",
+// "Change &Background Color" and "Change &Title Font" through the standard
+// dialogs. With a storage the grid's font, title font and colour are
+// restored now and written whenever the window's placement is saved.
+void AddGridLookItems(QWidget* grid, TFormStorage* storage = nullptr);

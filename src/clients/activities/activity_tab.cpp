@@ -45,6 +45,7 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
     ActivityGrid->addAction(a);
   }
   SortDescending->setChecked(true);
+  AddGridLookItems(ActivityGrid);
   connect(SortAscending, &QAction::triggered, this, [this] {
     SortDescending->setChecked(false);
     SortAscending->setChecked(true);

@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,6 +194,21 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
     ActCalViewGrid->addAction(a);
   };
   popup("Call2", "&Dial", [this] { Call2Click(); });
+  // "Change &Font": the list's or the calendar's font.
+  auto* fontMenu = new QMenu(QStringLiteral("Change &Font"), this);
+  fontMenu->setObjectName(QStringLiteral("ChangeFont1"));
+  auto fontItem = [&](const char* name, const char* caption, QWidget* target) {
+    QAction* a = fontMenu->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, [this, target] {
+      bool ok = false;
+      const QFont f = QFontDialog::getFont(&ok, target->font(), this);
+      if (ok) target->setFont(f);
+    });
+  };
+  fontItem("ActivityList1", "&Activity List", ActCalViewGrid);
+  fontItem("Calendar1", "&Calendar", Calendar);
+  ActCalViewGrid->addAction(fontMenu->menuAction());
   popup("Refresh1", "&Refresh", [this] { RefreshCalendar(); });
   popup("ChangeRefreshTime1", "Change Refresh Interval", [this] { ChangeRefreshTime1Click(); });
 
@@ -316,12 +332,16 @@ void TfmCalendar::FormCreate() {
     for (QCheckBox* b : {CBCalls, CBMeetings, CBTodos, CBSupport, CBLow, CBMedium, CBHigh, CBUrgent})
       b->setChecked(storage_->ReadBool(b->objectName() + QStringLiteral("_Checked"), true));
     IncompleteOnly1->setChecked(storage_->ReadBool(QStringLiteral("IncompleteOnly1_Checked"), true));
+    ActCalViewGrid->setFont(storage_->ReadFont(QStringLiteral("ActCalViewGrid_Font"), ActCalViewGrid->font()));
+    Calendar->setFont(storage_->ReadFont(QStringLiteral("Calendar_Font"), Calendar->font()));
   };
   storage_->OnSavePlacement = [this] {
     storage_->WriteInteger(QStringLiteral("CurrentRangeIndex"), ViewMode);
     for (QCheckBox* b : {CBCalls, CBMeetings, CBTodos, CBSupport, CBLow, CBMedium, CBHigh, CBUrgent})
       storage_->WriteBool(b->objectName() + QStringLiteral("_Checked"), b->isChecked());
     storage_->WriteBool(QStringLiteral("IncompleteOnly1_Checked"), IncompleteOnly1->isChecked());
+    storage_->WriteFont(QStringLiteral("ActCalViewGrid_Font"), ActCalViewGrid->font());
+    storage_->WriteFont(QStringLiteral("Calendar_Font"), Calendar->font());
   };
   storage_->SetActive(true);
   if (TTimerEvent* t = refreshTimer()) {

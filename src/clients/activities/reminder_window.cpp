@@ -104,6 +104,7 @@ void TfmReminder::FormCreate() {
     storage_->WriteInteger(QStringLiteral("SpinEdit1_Value"), SpinEdit1->value());
     storage_->WriteBool(QStringLiteral("CheckBox1_Checked"), CheckBox1->isChecked());
   };
+  AddGridLookItems(DBGrid1, storage_);
   storage_->SetActive(true);
 }
 

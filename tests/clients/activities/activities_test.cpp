@@ -263,6 +263,9 @@ TEST_F(ActivitiesTest, ReminderDueInTenMinutesShowsInTheWindowAndTheStatusBar) {
   timer->Fire();
   EXPECT_EQ(descriptions(fmReminder->Query1), QStringList{"Call about renewal"});
   EXPECT_EQ(fmReminder->Query1.FieldByName("ContactName")->AsString(), "John Smith");
+  QStringList look;
+  for (QAction* a : fmReminder->DBGrid1->actions()) look << a->text();
+  EXPECT_EQ(look, (QStringList{"Change &Font", "Change &Background Color", "Change &Title Font"}));
   EXPECT_FALSE(main->StatusBar1->isHidden());
   EXPECT_EQ(main->StatusPanels[0]->text(), "Call - John Smith - Call about renewal");
 
