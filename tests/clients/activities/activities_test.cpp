@@ -272,6 +272,19 @@ TEST_F(ActivitiesTest, ReminderDueInTenMinutesShowsInTheWindowAndTheStatusBar) {
   // A wider window takes the later one in too; Disable stops the polling.
   fmReminder->SpinEdit1->setValue(200);
   EXPECT_EQ(descriptions(fmReminder->Query1), (QStringList{"Call about renewal", "Later"}));
+  // Late in the evening the window looks only past midnight.
+  const QDateTime late(d, QTime(23, 30));
+  add({d, QTime(23, 10), 30, "Late today", 1, 0, "", 0, QDateTime(d, QTime(23, 0))});
+  add({d.addDays(1), QTime(0, 25), 30, "Just after midnight", 1, 0, "", 0, QDateTime(d.addDays(1), QTime(0, 15))});
+  SetActivityClock([late] { return late; });
+  fmReminder->SpinEdit1->setValue(60);
+  EXPECT_EQ(descriptions(fmReminder->Query1), QStringList{"Just after midnight"});
+  // With logins only the logged-in user's reminders count.
+  main->State.UserLogin = "ANN";
+  timer->Fire();
+  EXPECT_TRUE(fmReminder->Query1.IsEmpty());
+  EXPECT_TRUE(main->StatusBar1->isHidden());
+  main->State.UserLogin.clear();
   fmReminder->CheckBox1->click();
   EXPECT_FALSE(timer->Enabled());
   EXPECT_TRUE(fmReminder->Close());
@@ -519,6 +532,21 @@ TEST_F(ActivitiesTest, NotesAreSavedClearedAndPromptedAndTheSearchBringsTheCalen
   EXPECT_EQ(cal->CurrentDate, QDate(2028, 4, 2));
   const QString found = cal->Query1.FieldByName("Description")->AsString();
   EXPECT_EQ(found, "Return CALL") << cal->Query1.FieldByName("UniqueID")->AsInteger();
+}
+
+TEST_F(ActivitiesTest, WithLoginsTheCalendarShowsTheChosenUsersActivities) {
+  add({kNow.date(), QTime(9, 0), 30, "Ann's call", 1, 0, "ANN"});
+  add({kNow.date(), QTime(10, 0), 30, "Bob's call", 2, 0, "BOB"});
+  main->State.UserLogin = "ANN";
+  TfmCalendar* cal = openCalendar();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->Caption(), "Activity Calendar - (ANN)");
+  EXPECT_FALSE(cal->PanelUserListCombo->isHidden());
+  EXPECT_EQ(cal->CBUserList->currentText(), "ANN");
+  EXPECT_EQ(descriptions(cal->Query1), QStringList{"Ann's call"});
+  cal->Close();
+  settle();
+  main->State.UserLogin.clear();
 }
 
 TEST_F(ActivitiesTest, HelpPageAndCalendarQueryUsesAnIndex) {
