@@ -259,14 +259,12 @@ void TActivityTab::PrintClick() {
   };
   QStringList head{s("SearchName")};
   const bool alt = c.FindField(QStringLiteral("PrintAltAddress")) && c.FieldByName(QStringLiteral("PrintAltAddress"))->AsBoolean();
-  const QString p = alt ? QStringLiteral("A") : QString();
   auto field = [&](const char* main, const char* alternate) { return s(alt ? alternate : main); };
   for (const QString& line : {field("Address1", "Aaddress1"), field("Address2", "Aaddress2")})
     if (!line.isEmpty()) head << line;
   if (!field("City", "Acity").isEmpty())
     head << QStringLiteral("%1  %2 %3-%4").arg(field("City", "Acity"), field("State", "Astate"), field("ZipCode", "AzipCode"),
                                                field("PlusFour", "AplusFour"));
-  (void)p;
   TReportSystem rs;
   rs.Title = QStringLiteral("Activity Report");
   rs.OnPrintHeader = [head](TReportWriter& w) {

@@ -192,8 +192,7 @@ void TfmClientActivity::CloseBtnClick() {
   Close();
 }
 
-void PrintClientActivityHistory(TReportWriter& w, TDataSet& rows, const QString& contactLine) {
-  (void)contactLine;
+void PrintClientActivityHistory(TReportWriter& w, TDataSet& rows) {
   w.SetFont(QStringLiteral("Arial"), 10);
   w.SetBold(false);
   TTablePrinter tp;
@@ -243,7 +242,7 @@ void TfmClientActivity::ExplorerButtonPrintClick() {
   };
   DBactivity.DisableControls();
   const TBookmark b = DBactivity.GetBookmark();
-  rs.OnPrint = [this, contact](TReportWriter& w) { PrintClientActivityHistory(w, DBactivity, contact); };
+  rs.OnPrint = [this](TReportWriter& w) { PrintClientActivityHistory(w, DBactivity); };
   RunActivityReport(rs);
   try {
     if (b) DBactivity.GotoBookmark(b);

@@ -14,6 +14,7 @@ class QMenu;
 class QPushButton;
 class TDBGrid;
 class TFormStorage;
+class TDataSet;
 class TReportWriter;
 
 class TfmClientActivity : public TForm {
@@ -60,7 +61,7 @@ class TfmClientActivity : public TForm {
   TFormStorage* storage_ = nullptr;
 };
 
-// The "Client Activity History" page body: headings and one line per row
-// of the dataset (TypeStr, ADate, ATime, DurationStr, PriorityStr,
-// StatusStr, Description) in boxed cells.
-void PrintClientActivityHistory(TReportWriter& w, TDataSet& rows, const QString& contactLine);
+// The "Client Activity History" body: headings and one line per row of the
+// dataset (TypeStr, ADate, ATime, DurationStr, PriorityStr, StatusStr,
+// Description) in boxed cells.
+void PrintClientActivityHistory(TReportWriter& w, TDataSet& rows);
