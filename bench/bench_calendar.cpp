@@ -116,11 +116,7 @@ qint64 layerView(TfmCalendar& cal, int viewMode) {
   if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::printf("refresh %.1f ms\n", t.nsecsElapsed() / 1e6);
   qint64 n = 0;
   TQuery& q = cal.Query1;
-  if (qEnvironmentVariableIsSet("BENCH_NOCALC")) q.OnCalcFields = nullptr;
   q.DisableControls();  // as the printout walks it
-  t.restart();
-  for (q.First(); !q.Eof(); q.Next()) ++n;
-  if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::printf("bare walk %.1f ms\n", t.nsecsElapsed() / 1e6);
   TField* name = q.FieldByName("SearchName");
   TField* date = q.FieldByName("ADate");
   TField* time = q.FieldByName("ATime");
