@@ -366,6 +366,13 @@ void ShowClientActivityHistory(TfmClient& window) {
   int32_t cid = 0;
   int16_t dep = 0;
   if (!ClientWindowPerson(window, cid, dep)) return;
+  // The dependent whose list is shown becomes the current one.
+  if (dep != 0 && window.DBdepend.Active()) {
+    try {
+      window.DBdepend.Locate(QStringLiteral("DependentID"), {int(dep)});
+    } catch (const EDatabaseError&) {
+    }
+  }
   auto* list = CreateForm<TfmClientActivity>(&window);
   list->ClientID = cid;
   list->DependentID = dep;

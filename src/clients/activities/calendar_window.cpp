@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -137,6 +138,7 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   Calendar = Named(new QCalendarWidget(this), "Calendar", QStringLiteral("Calendar"));
   Calendar->setFirstDayOfWeek(Qt::Sunday);
   LabelCurrentDate = Named(new QLabel(this), "LabelCurrentDate", QStringLiteral("Current Date"));
+  LabelCurrentDate->installEventFilter(this);  // a double-click goes to today
   auto* speed = new QHBoxLayout;
   auto sb = [&](const char* name, const char* hint, const char* text) {
     auto* b = Named(new QToolButton(this), name, QString::fromLatin1(hint));
@@ -468,6 +470,11 @@ void TfmCalendar::ShowCurrentDate() { LabelCurrentDate->setText(FormatDateTime(Q
 void TfmCalendar::SetCalendarDate(const QDate& d) {
   if (Calendar->selectedDate() == d) return;
   Calendar->setSelectedDate(d);  // runs the calendar's change
+}
+
+bool TfmCalendar::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == LabelCurrentDate && e->type() == QEvent::MouseButtonDblClick) SetCalendarDate(ActivityNow().date());
+  return TForm::eventFilter(watched, e);
 }
 
 void TfmCalendar::filterChanged() {

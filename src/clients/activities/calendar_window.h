@@ -122,6 +122,7 @@ class TfmCalendar : public TForm {
   void FormShow() override;
   void FormActivate() override;
   void FormClose(TCloseAction& action) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void filterChanged();

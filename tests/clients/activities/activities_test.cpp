@@ -42,6 +42,7 @@ struct Act {
   QString user;
   int type = 0;
   QDateTime remind;  // invalid: no reminder
+  int dependent = 0;
 };
 
 class ActivitiesTest : public ClientWindowTest {
@@ -83,7 +84,7 @@ class ActivitiesTest : public ClientWindowTest {
     t.FieldByName("Duration")->setAsInteger(a.duration);
     t.FieldByName("Description")->setAsString(a.description);
     t.FieldByName("ClientID")->setAsInteger(a.client);
-    t.FieldByName("DependentID")->setAsInteger(0);
+    t.FieldByName("DependentID")->setAsInteger(a.dependent);
     t.FieldByName("GroupID")->setAsInteger(0);
     t.FieldByName("AType")->setAsInteger(a.type);
     t.FieldByName("Priority")->setAsInteger(0);
@@ -380,9 +381,32 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
   EXPECT_EQ(tab->QueryActivity.RecordCount(), 3);
   EXPECT_EQ(activityRows("ClientID,DependentID,AType,ADate", "Description = 'From the menu'"), QStringList{"1|0|1|3/15/2028"});
 
+  // A dependent's activities are not on the client's page; History on the
+  // dependents page lists them, after a dependent was chosen.
+  addDependent(1, 1, "Smith", "Jane");
+  add({d, QTime(18, 0), 30, "Jane's call", 1, 0, "", 0, QDateTime(), 1});
+  tab->RefreshHistory();
+  EXPECT_FALSE(descriptions(tab->QueryActivity).contains("Jane's call"));
+  w->GotoContact(1, 0);
+  w->RefillDependents();
+  w->TNclient->setCurrentIndex(cpDependents);
+  w->DependentList->setCurrentCell(-1, -1);
+  w->Action("ActivityHistory1")->trigger();
+  EXPECT_EQ(dlg.last(), kNoDependentSelected);
+  ASSERT_GT(w->DependentList->rowCount(), 0);
+  w->DependentList->setCurrentCell(0, 0);
+  script.expect<TfmClientActivity>([&](TfmClientActivity& l) {
+    EXPECT_EQ(l.DependentID, 1);
+    EXPECT_EQ(descriptions(l.DBactivity), QStringList{"Jane's call"});
+    return mrCancel;
+  });
+  w->Action("ActivityHistory1")->trigger();
+  EXPECT_EQ(script.pending(), 0);
+
   // Another client shows only its own; one without activities cannot be
   // edited and has nothing to print.
   w->GotoContact(2, 0);
+  w->TNclient->setCurrentIndex(cpActivity);
   settle();
   EXPECT_EQ(descriptions(tab->QueryActivity), QStringList{"Other client"});
   w->GotoContact(3, 0);
