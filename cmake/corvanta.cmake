@@ -31,7 +31,7 @@ function(corvanta_tests name)
   cmake_parse_arguments(ARG "NO_UI" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # A sub-folder with its own CMakeLists.txt is a test executable of its own.
-  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  file(GLOB_RECURSE own_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(l ${own_lists})
     get_filename_component(d ${l} DIRECTORY)
     list(FILTER srcs EXCLUDE REGEX "^${d}/")

@@ -12,10 +12,14 @@ PACKAGES=(
   libsqlite3-dev sqlite3 zlib1g-dev libzip-dev libtiff-dev libhunspell-dev hunspell-en-us libsane-dev
   # dBASE files of the data export, and their reader in the tests
   libshp-dev python3-dbfread
+  # SMTP with STARTTLS and MIME for e-mail
+  libcurl4-openssl-dev
   # fonts: "Arial" resolves to the metric-compatible Liberation Sans
   fonts-liberation2 fontconfig
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip zip unrtf
+  # SANE's test backend stands in for a scanner in the imaging tests
+  sane-utils libsane1
   # benchmarks: parallel gzip, the fair baseline of the backup benchmark
   pigz
   # LibreOffice opens the RTF files the letter library saves

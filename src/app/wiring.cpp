@@ -5,12 +5,18 @@
 
 #include "clients/activities/calendar_window.h"
 #include "clients/client_window.h"
+#include "clients/move/client_move.h"
+#include "clients/purge/client_purge_window.h"
+#include "clients/summary/client_summary.h"
+#include "clients/tags/tag_update.h"
 #include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "correspondence/dialer/dial_string.h"
+#include "correspondence/email/client_links.h"
 #include "correspondence/dialer/dialer_form.h"
 #include "correspondence/letters/quick_write_window.h"
+#include "correspondence/member_labels/member_list_dialog.h"
 #include "correspondence/mailing/lead_edit_window.h"
 #include "correspondence/notes/merge_fields.h"
 #include "correspondence/notes/notes_defaults.h"
@@ -75,4 +81,16 @@ void WireSubsystems(TfmMain& main) {
                          [](TfmClient& w) { ShowDialer(&w, BuildDialString(preferredPhoneOf(w))); });
   // The activity calendar's "&Dial".
   SetCalendarDialer([](QWidget* owner, const QString& number) { ShowDialer(owner, BuildDialString(number)); });
+
+  // Household commands of the client window: move, purge, tags, summary,
+  // member labels and envelopes.
+  SetClientMove(RunClientMove);
+  SetClientPurge(RunClientPurgeWindow);
+  SetClientWindowCommand(QStringLiteral("GlobalUpdateTags1"), [](TfmClient& w) { ShowTagUpdate(&w); });
+  SetClientWindowCommand(QStringLiteral("ClientSummary1"), [](TfmClient& w) { ShowClientSummary(w); });
+  SetClientWindowCommand(QStringLiteral("ClientLabels1"), [](TfmClient& w) { ShowMemberList(w, false); });
+  SetClientWindowCommand(QStringLiteral("ClientEnvelopes1"), [](TfmClient& w) { ShowMemberList(w, true); });
+  // Client window outward links: maps, reverse lookup, mail (with the notes'
+  // "Send Note As E-Mail"), LaserApp, client import and export.
+  WireClientOutwardLinks();
 }

@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <functional>
 
-// Text of a failed delete: table name and the engine's message.
+// Text of a failed purge: table name and the engine's message.
 inline constexpr const char* kErrorDeletingData = "Error deleting data from %1 : %2";
 
 // One step as it starts: the label text ("Purging Data From POLICY").
 using TPurgeStep = std::function<void(const QString& label)>;
 
-// Deletes the rows, table by table in the fixed order; a failed statement
-// shows "Error deleting data from <table> : <message>" and the purge goes on
-// with the next one. Tables missing from their folder are skipped. Returns
-// the number of failed statements.
+// Deletes the rows, table by table in the fixed order, as one transaction
+// over every table file: when a statement fails (a row another workstation
+// holds, for one) "Error deleting data from <table> : <message>" is shown
+// and every table stays as it was. Tables missing from their folder are
+// skipped. Returns the number of failed purges: 0 or 1.
 int PurgeContactData(int32_t clientId, int16_t dependentId, const TPurgeStep& step = {});

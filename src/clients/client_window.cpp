@@ -1,5 +1,7 @@
 #include "clients/client_window.h"
 
+#include "clients/images/image_container_tab.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <map>
 
 #include "clients/client_purge_rows.h"
+#include "platform/db/query.h"
 #include "clients/dependents/dependents.h"
 #include "clients/notes/notes_pane.h"
 #include "clients/linear_client.h"
@@ -530,7 +533,9 @@ void TfmClient::buildOtherPages() {
   AttachDependents(*this);
   QWidget* activities = page("ActivityPage", "&5 Activity History");
   if (activityPage()) activityPage()(*this, activities);
-  page("ImagesPage", "&6 Image Containers");
+  QWidget* images = page("ImagesPage", "&6 Image Containers");
+  ImageTab = new TImageContainerTab(DSclient, kImageOwnerClient, images);
+  images->layout()->addWidget(ImageTab);
   connect(TNclient, &QTabWidget::currentChanged, this, [this](int p) { TabChanged(p); });
 }
 
@@ -841,6 +846,7 @@ void TfmClient::FormActivate() {
   if (DBclient.Active() && !Editing()) {
     DataGuard([this] { DBclient.Refresh(); });
     if (DBcimage.Active()) DataGuard([this] { DBcimage.Refresh(); });
+    if (ImageTab) ImageTab->Refresh();
     RefillDependents();
     emit currentClientChanged();
   }
@@ -926,8 +932,18 @@ void TfmClient::DeleteClient() {
                  mbYesNo) != mrYes)
     return;
   RunClientPurge(this, id, 0);
-  // The purge removes the LCLIENT row; one left behind goes now.
-  DataGuard([this] { UpdateLClient(DBclient, DBlclient, ulDelete); });
+  // The purge removes the LCLIENT row; one left behind goes now, unless the
+  // purge failed (and changed nothing): then the client is still there.
+  DataGuard([this, id] {
+    TQuery left;
+    left.setDatabaseName(DBclient.DatabaseName());
+    left.SQL() << QStringLiteral("SELECT ClientID FROM CLIENT WHERE ClientID = :cid");
+    left.ParamByName(QStringLiteral("cid"))->setAsInteger(id);
+    left.Open();
+    const bool purged = left.Eof();
+    left.Close();
+    if (purged) UpdateLClient(DBclient, DBlclient, ulDelete);
+  });
   // Show the next client at once instead of the removed one's fields.
   DataGuard([this] { DBclient.Refresh(); });
   if (DBclient.IsEmpty()) ButtonClick(1);

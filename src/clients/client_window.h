@@ -41,6 +41,7 @@ class TDBLookupComboBox;
 class TFormStorage;
 class TfmClient;
 class TNotesPane;
+class TImageContainerTab;
 
 // Help context of the window.
 inline constexpr int kClientWindowHelpContext = 1000;
@@ -159,6 +160,7 @@ class TfmClient : public TForm {
   QToolButton* AgentPickBtn = nullptr;
   // Notes page: the client's own notes.
   TNotesPane* NotesPane = nullptr;
+  TImageContainerTab* ImageTab = nullptr;  // "&6 Image Containers"
   // Dependents page: ID, Name, Telephone, Relationship, DOB, SSN.
   QTableWidget* DependentList = nullptr;
 

@@ -6,6 +6,7 @@
 #include "reports/commission/policy_commission_window.h"
 #include "reports/definitions/report_editor_window.h"
 #include "reports/export/data_export_dialog.h"
+#include "reports/query/query_tool_window.h"
 
 void RegisterReportCommands(TfmMain& main) {
   // Reports > Commissions > Policy / Annuity, Reports > Commission Audit.
@@ -21,4 +22,6 @@ void RegisterReportCommands(TfmMain& main) {
   // Utilities > Export Data (refused by the menu's guard while a window is open).
   main.RegisterModal(QStringLiteral("ExportData1"),
                      [](QWidget* owner) -> TForm* { return CreateForm<TfmExport>(owner); });
+  // Utilities > Query Tool.
+  RegisterQueryToolCommand(main);
 }

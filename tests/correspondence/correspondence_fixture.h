@@ -41,6 +41,22 @@ class CorrespondenceTest : public ::testing::Test {
     lclient.Close();
   }
 
+  // The 5160 label sheet (the current label style) and the "Size 10"
+  // envelope in dbSYS.
+  void addLabelAndEnvelopeStyles() {
+    ini->WriteString("Labels", "CurrentStyle", "5160");
+    TTable labels;
+    labels.setDatabaseName("dbSYS");
+    labels.setTableName("LABELS");
+    labels.Open();
+    labels.AppendRecord({"5160", "Avery", 1, 1.0, 2.625, 3, 10, 0.5, 0.1875, 0.0, 2.75, 1.0});
+    TTable env;
+    env.setDatabaseName("dbSYS");
+    env.setTableName("ENVELOPE");
+    env.Open();
+    env.AppendRecord({"Size 10", 9.5, 4.125, 4.0, 2.0, 0.25, 0.25});
+  }
+
   // Appends a person to CLIENT (dep 0) or DEPEND and to LCLIENT.
   void addPerson(int id, int dep, std::initializer_list<std::pair<const char*, QVariant>> values) {
     for (TTable* t : {dep == 0 ? &client : &depend, &lclient}) {

@@ -89,17 +89,7 @@ class LeadReportsTest : public CorrespondenceTest {
     q.setTableName("QWRITE");
     q.Open();
     q.AppendRecord({"Welcome", doc.toRtf()});
-    ini->WriteString("Labels", "CurrentStyle", "5160");
-    TTable labels;
-    labels.setDatabaseName("dbSYS");
-    labels.setTableName("LABELS");
-    labels.Open();
-    labels.AppendRecord({"5160", "Avery", 1, 1.0, 2.625, 3, 10, 0.5, 0.1875, 0.0, 2.75, 1.0});
-    TTable env;
-    env.setDatabaseName("dbSYS");
-    env.setTableName("ENVELOPE");
-    env.Open();
-    env.AppendRecord({"Size 10", 9.5, 4.125, 4.0, 2.0, 0.25, 0.25});
+    addLabelAndEnvelopeStyles();
   }
   void TearDown() override {
     w.reset();

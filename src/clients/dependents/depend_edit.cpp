@@ -1,5 +1,7 @@
 #include "clients/dependents/depend_edit.h"
 
+#include "clients/images/image_container_tab.h"
+
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -181,6 +183,8 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
   auto* images = new QWidget;
   images->setObjectName(QStringLiteral("ImagesPage"));
   new QVBoxLayout(images);
+  ImageTab = new TImageContainerTab(DSdepend, kImageOwnerDependent, images);
+  images->layout()->addWidget(ImageTab);
   PageControl->addTab(images, QStringLiteral("&5 Image Containers"));
 
   auto* bar = new QHBoxLayout;

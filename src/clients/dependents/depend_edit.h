@@ -3,6 +3,8 @@
 // members, and the small family-member editor ("Family Members").
 #pragma once
 
+#include "core/helpers/common_texts.h"
+
 #include <QString>
 
 #include "platform/db/data_source.h"
@@ -17,11 +19,11 @@ class TDBDateEdit;
 class TDBEdit;
 class TfmClient;
 class TNotesPane;
+class TImageContainerTab;
 
 inline constexpr int kDependEditHelpContext = 1100;
 inline constexpr const char* kDependentInformation = "Dependent Information";
 inline constexpr const char* kEmployeeInformation = "Employee Information";
-inline constexpr const char* kDiscardChanges = "Discard Changes?";
 inline constexpr const char* kCopyAddressQuestion = "Copy address information?";
 
 class TfmDependEdit : public TRecordForm {
@@ -37,6 +39,7 @@ class TfmDependEdit : public TRecordForm {
   TDataSource DSfmembers;
   TTable DBcnote;  // CNOTE, the dependent's notes
   TNotesPane* NotesPane = nullptr;
+  TImageContainerTab* ImageTab = nullptr;  // "&5 Image Containers"
 
   QTabWidget* PageControl = nullptr;
   QPushButton* SaveBtn = nullptr;

@@ -72,11 +72,16 @@ TProductCenterCommand& receiptsOpener() {
   static TProductCenterCommand f;
   return f;
 }
+TProductCenterCommand& newReceiptOpener() {
+  static TProductCenterCommand f;
+  return f;
+}
 
 }  // namespace
 
 void SetProductTrackingOpener(TProductCenterCommand opener) { trackingOpener() = std::move(opener); }
 void SetProductReceiptsOpener(TProductCenterCommand opener) { receiptsOpener() = std::move(opener); }
+void SetProductNewReceiptOpener(TProductCenterCommand opener) { newReceiptOpener() = std::move(opener); }
 
 // ------------------------------------------------------------------ editor registry
 
@@ -226,7 +231,10 @@ void TfmProductE1::buildControls() {
   QAction* crd = PopupMenuNew->addAction(QStringLiteral("Check Receipt/Disbursement"));
   crd->setObjectName(QStringLiteral("CheckReceipt1"));
   connect(crd, &QAction::triggered, this, [this] {
-    if (receiptsOpener()) receiptsOpener()(*this);
+    if (newReceiptOpener())
+      newReceiptOpener()(*this);
+    else if (receiptsOpener())
+      receiptsOpener()(*this);
   });
   NewEBtn->setMenu(PopupMenuNew);
 

@@ -72,6 +72,9 @@ void RegisterProductCenterCommands(TfmMain& main);
 using TProductCenterCommand = std::function<void(TfmProductE1& centre)>;
 void SetProductTrackingOpener(TProductCenterCommand opener);
 void SetProductReceiptsOpener(TProductCenterCommand opener);
+// New > Check Receipt/Disbursement: adds one receipt to the selected product
+// (without it, the receipts opener serves).
+void SetProductNewReceiptOpener(TProductCenterCommand opener);
 
 class TfmProductE1 : public TForm {
   Q_OBJECT

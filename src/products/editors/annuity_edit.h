@@ -1,0 +1,132 @@
+// "Annuity Information": the modal editor of one ANNUITY row (a fixed or an
+// indexed annuity, kind 2) of the Product Control Center, with the
+// annuity's deposits and withdrawals (ADEPOSIT) and index allocations
+// (AIXALLOC). Detail rows are saved at once, not with the annuity; once a
+// deposit was saved or deleted the editor reports DetailChanged and its
+// Cancel button is disabled.
+#pragma once
+
+#include "core/helpers/common_texts.h"
+
+#include <QString>
+
+#include "platform/db/data_source.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "products/center/product_editor.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TDBGrid;
+class TDBLookupComboBox;
+class TFormStorage;
+class TImageContainerTab;
+
+namespace editors {
+class TFieldNotes;
+}
+
+inline constexpr int kAnnuityEditHelpContext = 1800;
+inline constexpr const char* kAnnuityEditCaption = "Annuity Information";
+inline constexpr const char* kDeleteDepositSure = "Delete selected, are you sure ?";
+inline constexpr const char* kNewAllocationsNot = "New Allocations Not, save changes and reopen.";
+inline constexpr const char* kSaveAndReopenAnnuity = "Save changes and re-open Annuity.";
+inline constexpr const char* kAllocationsAlready100 = "Allocations Already 100 Percent!";
+inline constexpr const char* kTotalExceeds100 = "Total Exceeds 100 percent. Changes reversed.";
+inline constexpr const char* kDepositDateRequired = "Please enter the Deposit Date.";
+
+class TfmAnnuityEdit;
+extern TfmAnnuityEdit* fmAnnuityEdit;
+
+// One deposit or withdrawal ("AddDeposit" / "EditDeposit").
+class TfmAdepositEdit : public TForm {
+  Q_OBJECT
+ public:
+  explicit TfmAdepositEdit(QWidget* owner = nullptr);
+  TDataSource DSadeposit;
+  QPushButton* SaveBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  // Posts the deposit and writes the table to disk; the dialog closes with
+  // OK only when that worked.
+  void SaveBtnClick();
+};
+
+// "Indexed Annuity Allocation": one allocation row.
+class TfmAIXAllocEdit : public TForm {
+  Q_OBJECT
+ public:
+  TfmAIXAllocEdit(TDataSource& allocations, TDataSource& descriptions, QWidget* owner = nullptr);
+  TDBLookupComboBox* AllocationName = nullptr;
+  QPushButton* DescriptionBtn = nullptr;
+  QPushButton* SaveBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  TDataSource& Allocations() { return allocations_; }
+
+ private:
+  TDataSource& allocations_;
+};
+
+class TfmAnnuityEdit : public TProductEditor {
+  Q_OBJECT
+ public:
+  explicit TfmAnnuityEdit(QWidget* owner = nullptr);
+  ~TfmAnnuityEdit() override;
+  TDataSource* ProductSource() override { return &DSannuity; }
+  TDataSource* DepositSource() override { return &DSadeposit; }
+  TTable* DepositTable() override { return &DBadeposit; }
+
+  TDataSource DSannuity, DSadeposit, DSaixalloc;
+  TTable DBcompany, DBptype, DBcomagent, DBadeposit, DBaixalloc, DBaixdesc;
+  TDataSource DScompany, DSptype, DScomagent, DSaixdesc;
+  TQuery qSumAllocationPct;
+
+  QTabWidget* TNannuity = nullptr;
+  QWidget* PanelGeneral = nullptr;
+  QPushButton *OKBtn = nullptr, *CancelBtn = nullptr, *CommissionEditButton = nullptr, *HelpBtn = nullptr;
+  QPushButton* OwnerBtn = nullptr;
+  TDBGrid* DepositGrid = nullptr;
+  QPushButton *DepositAddBtn = nullptr, *DepositEditBtn = nullptr, *DepositDeleteBtn = nullptr,
+              *DepositHelpBtn = nullptr;
+  QLabel* DepositTotal = nullptr;
+  TDBGrid* AllocationGrid = nullptr;
+  QPushButton *AllocAddBtn = nullptr, *AllocEditBtn = nullptr, *AllocDeleteBtn = nullptr;
+  QLabel* AllocationTotal = nullptr;
+  TDBLookupComboBox *CompanyList = nullptr, *ProductTypeList = nullptr, *AgentList = nullptr;
+  editors::TFieldNotes* Notes = nullptr;
+  TImageContainerTab* Images = nullptr;
+  TFormStorage* FormStorage1 = nullptr;
+
+  void OwnerBtnClick();
+  void LookupListEdit(int tag);
+  void CommissionEditButtonClick();
+  void OKBtnClick();
+  void CancelBtnClick();
+  // mode 3 adds, 2 edits the selected deposit.
+  void EditAnnuityDeposit(int mode);
+  void DeleteDepositClick();
+  void RefreshAllocationTotal(bool reopen);
+  void AddAllocationClick();
+  void EditAllocationClick();
+  void DeleteAllocationClick();
+  // The sum of the annuity's allocation percentages.
+  double AllocationSum();
+  // The sum of the annuity's deposits, shown under the deposits to the cent.
+  void RefreshDepositTotal();
+
+ protected:
+  void FormCreate() override;
+  void FormShow() override;
+  void FormActivate() override;
+  void FormDeactivate() override;
+  void FormClose(TCloseAction& action) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void updatePages();
+  void TNannuityChange(int page);
+  void setKey(TDataSet& detail);
+  void closeTables();
+  double allocMax_ = 100;
+  bool shown_ = false;
+};

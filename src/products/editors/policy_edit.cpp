@@ -1,0 +1,362 @@
+#include "products/editors/policy_edit.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "clients/images/image_container_tab.h"
+#include "platform/db/transaction.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/control_scaling.h"
+#include "platform/ui/data_link.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
+#include "products/center/product_kinds.h"
+#include "products/center/product_links.h"
+#include "products/editors/editor_parts.h"
+
+using namespace editors;
+
+TfmPolicyEdit* fmPolicyEdit = nullptr;
+
+namespace {
+void openTable(TTable& t, const char* name, const char* table) {
+  t.Name = QLatin1String(name);
+  t.setDatabaseName(QStringLiteral("dbKLDS"));
+  t.setTableName(QLatin1String(table));
+  t.setReadOnly(true);
+}
+}  // namespace
+
+TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
+  setObjectName(QStringLiteral("fmPolicyEdit"));
+  SetCaption(QLatin1String(kPolicyEditCaption));
+  HelpContext = kPolicyEditHelpContext;
+  openTable(DBcompany, "DBcompany", "COMPANY");
+  openTable(DBptype, "DBptype", "PTYPE");
+  openTable(DBcomagent, "DBcomagent", "COMAGENT");
+  DScompany.setDataSet(&DBcompany);
+  DSptype.setDataSet(&DBptype);
+  DScomagent.setDataSet(&DBcomagent);
+  TDataSource* src = &DSpolicy;
+
+  auto* v = new QVBoxLayout(this);
+  TNpolicy = new QTabWidget(this);
+  TNpolicy->setObjectName(QStringLiteral("TNpolicy"));
+  v->addWidget(TNpolicy);
+
+  // ---- 1 General
+  PanelGeneral = new QWidget;
+  PanelGeneral->setObjectName(QStringLiteral("PanelGeneral"));
+  auto* pv = new QVBoxLayout(PanelGeneral);
+  auto* g = new QGridLayout;
+  pv->addLayout(g);
+  int r = 0;
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBNumber", "Number", "Policy &Number", r, 0);
+  SpeedButton1 = new QToolButton(PanelGeneral);
+  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+  SpeedButton1->setText(QStringLiteral("#"));
+  SpeedButton1->setToolTip(QStringLiteral("Click to change Policy Number"));
+  SpeedButton1->setAccessibleName(QStringLiteral("Click to change Policy Number"));
+  g->addWidget(SpeedButton1, r, 2);
+  auto* modal = FieldBox<TExitDBEdit>(PanelGeneral, g, src, "DBModalPremium", "ModalPremium", "Modal Premi&um", r++, 1);
+  CompanyList = NameList(PanelGeneral, g, src, "DBCompany", "Company", "Compan&y", &DScompany, "Name", r, 0);
+  auto* companyBtn = ListButton(PanelGeneral, g, "CompanyBtn", "Add/Edit/Delete Company Names", 1, r, 0);
+  auto* mode = FixedList<TExitDBComboBox>(PanelGeneral, g, src, "DBMode", "Mode", "&Mode", ModeItems(), {}, r++, 1);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBPlanName", "PlanName", "P&lan", r, 0);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBAnnualPremium", "AnnualPremium", "Annual P&remium", r++, 1);
+  ProductTypeList =
+      NameList(PanelGeneral, g, src, "DBProductType", "ProductType", "Product &Type", &DSptype, "Name", r, 0);
+  auto* ptypeBtn = ListButton(PanelGeneral, g, "ProductTypeBtn", "Add/Edit/Delete Product Types", 2, r, 0);
+  auto* addl = FieldBox<TExitDBEdit>(PanelGeneral, g, src, "DBAddlSum", "AddlSum", "Additional Sum", r++, 1);
+  AgentList = NameList(PanelGeneral, g, src, "DBAgentName", "AgentName", "Agent Name", &DScomagent, "Name;AgentNo",
+                       r, 0);
+  auto* agentBtn = ListButton(PanelGeneral, g, "AgentBtn", "Add/Edit/Delete Agent Names", 3, r, 0);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBLumpSum", "LumpSum", "Lump Sum", r++, 1);
+  FieldBox<TDBDateEdit>(PanelGeneral, g, src, "DBAppDate", "AppDate", "&Application Date", r, 0);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBFaceAmount", "FaceAmount", "Face Amount", r++, 1);
+  FieldBox<TDBDateEdit>(PanelGeneral, g, src, "DBReqDate", "ReqDate", "Re&quest Date", r, 0);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBMonthlyBenefit", "MonthlyBenefit", "Monthly Benefit", r++, 1);
+  FieldBox<TDBDateEdit>(PanelGeneral, g, src, "DBIssueDate", "IssueDate", "&Issue Date", r, 0);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBDeductible", "Deductible", "&Deductible", r++, 1);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBBeneficiary", "Beneficiary", "&Beneficiary 1", r, 0);
+  FixedList(PanelGeneral, g, src, "DBSmoker", "Smoker", "Smoker", {"Yes", "No"}, {"Y", "N"}, r++, 1);
+  FieldBox<TDBEdit>(PanelGeneral, g, src, "DBOwner", "Owner", "O&wner", r, 0);
+  FixedList(PanelGeneral, g, src, "DBStatus", "Status", "Status", PolicyStatusItems(), PolicyStatusCodes(), r++, 1);
+  FixedList(PanelGeneral, g, src, "DBRating", "Rating", "Rated", {"Yes", "No", "Preferred"}, {"Y", "N", "P"}, r, 1);
+  auto* cancelled = new TDBCheckBox(QStringLiteral("Cancelled"), PanelGeneral);
+  cancelled->setObjectName(QStringLiteral("DBCancelled"));
+  cancelled->setAccessibleName(QStringLiteral("Cancelled"));
+  cancelled->setDataSource(src);
+  cancelled->setDataField(QStringLiteral("Cancelled"));
+  g->addWidget(cancelled, r++, 1);
+  auto* commission = new TDBCheckBox(QStringLiteral("Commission"), PanelGeneral);
+  commission->setObjectName(QStringLiteral("DBCommission"));
+  commission->setAccessibleName(QStringLiteral("Commission"));
+  commission->setDataSource(src);
+  commission->setDataField(QStringLiteral("Commission"));
+  g->addWidget(commission, r++, 1);
+  pv->addStretch(1);
+  auto* bar = new QHBoxLayout;
+  pv->addLayout(bar);
+  bar->addStretch(1);
+  OKBtn = EditorButton(PanelGeneral, "OKBtn", QStringLiteral("&Save"), QLatin1String(kSaveChangesClose));
+  CancelBtn = EditorButton(PanelGeneral, "CancelBtn", QStringLiteral("&Cancel"), QLatin1String(kCancelChangesClose));
+  CommissionEditButton = EditorButton(PanelGeneral, "CommissionEditButton", QStringLiteral("C&ommission"));
+  HelpBtn = EditorButton(PanelGeneral, "HelpBtn", QStringLiteral("Help"));
+  for (QPushButton* b : {OKBtn, CancelBtn, CommissionEditButton, HelpBtn}) bar->addWidget(b);
+  TNpolicy->addTab(PanelGeneral, QStringLiteral("&1 General"));
+
+  // ---- 2 Coverage, 3 Comments
+  auto* coverage = new QWidget;
+  coverage->setObjectName(QStringLiteral("CoveragePage"));
+  Riders = new TFieldNotes(DSpolicy, QStringLiteral("Riders"), QStringLiteral("PolicyCoverageNotes"),
+                           QStringLiteral("WPTRiders"), coverage);
+  TNpolicy->addTab(coverage, QStringLiteral("&2 Coverage"));
+  auto* comments = new QWidget;
+  comments->setObjectName(QStringLiteral("CommentsPage"));
+  Comments = new TFieldNotes(DSpolicy, QStringLiteral("Comments"), QStringLiteral("PolicyCommentsNotes"),
+                             QStringLiteral("WPTComments"), comments);
+  TNpolicy->addTab(comments, QStringLiteral("&3 Comments"));
+
+  // ---- 4 Policy Values
+  PanelMore = new QWidget;
+  PanelMore->setObjectName(QStringLiteral("PanelMore"));
+  auto* mv = new QVBoxLayout(PanelMore);
+  auto* m = new QGridLayout;
+  mv->addLayout(m);
+  r = 0;
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBCurrentValue", "CurrentValue", "&Value", r, 0);
+  FieldBox<TDBDateEdit>(PanelMore, m, src, "DBAsOf", "AsOf", "&As Of", r++, 1);
+  m->addWidget(new QLabel(QStringLiteral("Future Policy Values"), PanelMore), r++, 0, 1, 2);
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBProjectedValue1", "ProjectedValue1", "1 Year Hence", r++, 0);
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBProjectedValue5", "ProjectedValue5", "5 Year Hence", r++, 0);
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBProjectedValue10", "ProjectedValue10", "10 Year Hence", r++, 0);
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBProjectedValue20", "ProjectedValue20", "20 Year Hence", r++, 0);
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBProjectedValue65", "ProjectedValue65", "Age 65", r++, 0);
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBSurrenderValue", "SurrenderValue", "Surrender Value", r, 0);
+  FieldBox<TDBDateEdit>(PanelMore, m, src, "DBSVAsOf", "SVAsOf", "&As Of", r++, 1);
+  FieldBox<TDBEdit>(PanelMore, m, src, "DBLoanAmount", "LoanAmount", "Loan Amount", r, 0);
+  FieldBox<TDBDateEdit>(PanelMore, m, src, "DBLAAsOf", "LAAsOf", "As Of", r++, 1);
+  mv->addStretch(1);
+  TNpolicy->addTab(PanelMore, QStringLiteral("&4 Policy Values"));
+
+  // ---- 5 Image Containers
+  auto* imagePage = new QWidget;
+  imagePage->setObjectName(QStringLiteral("ImagePage"));
+  auto* iv = new QVBoxLayout(imagePage);
+  Images = new TImageContainerTab(DSpolicy, ImageOwnerOfProductKind(pkPolicy), imagePage);
+  iv->addWidget(Images);
+  TNpolicy->addTab(imagePage, QStringLiteral("&5 Image Containers"));
+
+  modal->OnExit = [this] { db_modal_premiumExit(); };
+  addl->OnExit = [this] { db_modal_premiumExit(); };
+  mode->OnExit = [this] { db_modal_premiumExit(); };
+  for (QPushButton* b : {companyBtn, ptypeBtn, agentBtn})
+    connect(b, &QPushButton::clicked, this, [this, b] { LookupListEdit(ObjectTag(b)); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+  connect(CommissionEditButton, &QPushButton::clicked, this, [this] { CommissionEditButtonClick(); });
+  connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
+  connect(&DSpolicy, &TDataSource::stateChanged, this, [this] { DSpolicyStateChange(); });
+  connect(TNpolicy, &QTabWidget::currentChanged, this, [this](int page) { TNpolicyChange(page); });
+  SetCancelButton(CancelBtn);
+  PanelGeneral->installEventFilter(this);
+  PanelMore->installEventFilter(this);
+
+  FormStorage1 = new TFormStorage(this, QStringLiteral("PolicyEditWindow"));
+  FormStorage1->OnRestorePlacement = [this] {
+    FormStorage1->RestoreScaledPanel(PanelGeneral);
+    FormStorage1->RestoreScaledPanel(PanelMore);
+    Riders->Panel->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("RidersToolBar_Visible"), true));
+    Comments->Panel->WPToolPanel1->setVisible(
+        FormStorage1->ReadBool(QStringLiteral("CommentsToolBar_Visible"), true));
+    Riders->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("RidersZoom"), 100));
+    Comments->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("CommentsZoom"), 100));
+  };
+  FormStorage1->OnSavePlacement = [this] {
+    FormStorage1->WriteTag(PanelGeneral);
+    FormStorage1->WriteTag(PanelMore);
+    FormStorage1->WriteBool(QStringLiteral("RidersToolBar_Visible"), Riders->Panel->WPToolPanel1->isVisibleTo(Riders->Panel));
+    FormStorage1->WriteBool(QStringLiteral("CommentsToolBar_Visible"),
+                            Comments->Panel->WPToolPanel1->isVisibleTo(Comments->Panel));
+    FormStorage1->WriteInteger(QStringLiteral("RidersZoom"), Riders->Panel->zoom());
+    FormStorage1->WriteInteger(QStringLiteral("CommentsZoom"), Comments->Panel->zoom());
+  };
+  resize(760, 560);
+  fmPolicyEdit = this;
+}
+
+TfmPolicyEdit::~TfmPolicyEdit() {
+  if (fmPolicyEdit == this) fmPolicyEdit = nullptr;
+  closeTables();
+}
+
+void TfmPolicyEdit::FormCreate() {
+  DataGuard([this] {
+    DBcompany.Open();
+    DBptype.Open();
+    DBcomagent.Open();
+  });
+  TNpolicy->setCurrentIndex(0);
+  Riders->AttachTimer(QStringLiteral("PolicyRidersSBTimer"), this);
+  Comments->AttachTimer(QStringLiteral("PolicyCommentsSBTimer"), this);
+  FormStorage1->SetActive(true);
+}
+
+void TfmPolicyEdit::FormShow() {
+  const bool isNew = EditMode == 3;
+  QWidget* number = findChild<QWidget*>(QStringLiteral("DBNumber"));
+  number->setEnabled(isNew);
+  SpeedButton1->setEnabled(!isNew);
+  CommissionEditButton->setEnabled(!isNew && HasCommissionListOpener());
+  // The image containers hang on the policy's key: not before its first save.
+  TNpolicy->setTabEnabled(4, !isNew);
+  Riders->Load();
+  Comments->Load();
+  Riders->ApplyDefaults();
+  Comments->ApplyDefaults();
+  DSpolicyStateChange();
+  if (isNew) number->setFocus();
+  else if (QWidget* w = findChild<QWidget*>(QStringLiteral("DBAppDate"))) w->setFocus();
+}
+
+void TfmPolicyEdit::FormActivate() {
+  Riders->EnableTimer(true);
+  Comments->EnableTimer(true);
+}
+
+void TfmPolicyEdit::FormDeactivate() {
+  Riders->EnableTimer(false);
+  Comments->EnableTimer(false);
+}
+
+void TfmPolicyEdit::FormClose(TCloseAction& action) {
+  (void)action;
+  FormDeactivate();
+  closeTables();
+}
+
+void TfmPolicyEdit::closeTables() {
+  DBcompany.Close();
+  DBptype.Close();
+  DBcomagent.Close();
+}
+
+void TfmPolicyEdit::db_modal_premiumExit() {
+  if (TDataSet* row = DSpolicy.DataSet())
+    ApplyModeRule(*row, QStringLiteral("ModalPremium"), QStringLiteral("Mode"), QStringLiteral("AnnualPremium"),
+                  QStringLiteral("AddlSum"));
+}
+
+void TfmPolicyEdit::LookupListEdit(int tag) {
+  static const char* const fields[] = {"", "Company", "ProductType", "AgentName"};
+  TDBLookupComboBox* lists[] = {nullptr, CompanyList, ProductTypeList, AgentList};
+  if (tag < 1 || tag > 3 || !DSpolicy.DataSet()) return;
+  PickReferenceInto(this, tag, *DSpolicy.DataSet(), QLatin1String(fields[tag]), lists[tag]);
+}
+
+void TfmPolicyEdit::UpdatePolicyNumber(const QString& oldNumber, const QString& newNumber) {
+  TTransaction tr;
+  tr.AddTable(QStringLiteral("dbKLDS"), QStringLiteral("PPAY"));
+  tr.AddTable(QStringLiteral("dbKLDS"), QStringLiteral("PCRD"));
+  tr.Start();
+  tr.Exec(QStringLiteral("PPAY"), QStringLiteral("UPDATE %t SET Number = ? WHERE Number = ?"), {newNumber, oldNumber});
+  tr.Exec(QStringLiteral("PCRD"), QStringLiteral("UPDATE %t SET Number = ? WHERE FileType = 1 AND Number = ?"),
+          {newNumber, oldNumber});
+  tr.Commit();
+}
+
+void TfmPolicyEdit::SpeedButton1Click() {
+  TDataSet* row = DSpolicy.DataSet();
+  if (!row || !row->Active()) return;
+  const QString oldNumber = row->FieldByName(QStringLiteral("Number"))->AsString();
+  QString newNumber = oldNumber;
+  if (!InputQuery(QLatin1String(kEnterNewPolicyNo), QLatin1String(kPolicyNoPrompt), newNumber)) return;
+  if (MessageDlg(QLatin1String(kApplyChanges), mtConfirmation, mbYesNo) != mrYes) return;
+  TField* number = row->FieldByName(QStringLiteral("Number"));
+  auto postRow = [&](const QString& value) {
+    if (row->State() == dsBrowse) row->Edit();
+    number->setAsString(value);
+    row->DataEvent(deUpdateRecord);
+    row->Post();
+    if (auto* t = dynamic_cast<TTable*>(row)) t->FlushBuffers();
+  };
+  // The row goes first: when it cannot be posted nothing else has changed.
+  const bool posted = DataGuard([&] {
+    Riders->Store();
+    Comments->Store();
+    postRow(newNumber);
+  });
+  if (!posted) {
+    if (row->State() == dsEdit) number->setAsString(oldNumber);
+    return;
+  }
+  try {
+    UpdatePolicyNumber(oldNumber, newNumber);
+  } catch (const std::exception& e) {
+    // The payments kept the old number: so does the policy.
+    ShowDataError(e);
+    DataGuard([&] { postRow(oldNumber); });
+  }
+  DataGuard([&] { row->Edit(); });
+}
+
+void TfmPolicyEdit::CommissionEditButtonClick() {
+  TDataSet* row = DSpolicy.DataSet();
+  if (!row || !row->Active() || EditMode == 3) return;
+  OpenCommissionList(this, ckPolicy, row->FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                     int16_t(row->FieldByName(QStringLiteral("DependentID"))->AsInteger()),
+                     int16_t(row->FieldByName(QStringLiteral("SequenceNo"))->AsInteger()));
+}
+
+void TfmPolicyEdit::OKBtnClick() {
+  TDataSet* row = DSpolicy.DataSet();
+  if (!row || !Editing(DSpolicy)) return;
+  // Typed text reaches the row now, so that a value the field refuses stops
+  // the save and keeps the window open with the edits.
+  const bool ok = DataGuard([&] {
+    row->DataEvent(deUpdateRecord);
+    Riders->Store();
+    Comments->Store();
+  });
+  if (ok) SetModalResult(mrOk);
+}
+
+void TfmPolicyEdit::CancelBtnClick() {
+  if (!ConfirmDiscard(DSpolicy)) {
+    SetModalResult(mrNone);
+    return;
+  }
+  SetModalResult(mrCancel);
+}
+
+void TfmPolicyEdit::DSpolicyStateChange() { OKBtn->setEnabled(Editing(DSpolicy)); }
+
+void TfmPolicyEdit::TNpolicyChange(int page) {
+  QWidget* target = nullptr;
+  switch (page) {
+    case 1: target = Riders->Panel->WPT; break;
+    case 2: target = Comments->Panel->WPT; break;
+    case 3: target = findChild<QWidget*>(QStringLiteral("DBCurrentValue")); break;
+    case 4: target = Images; break;
+    default: break;
+  }
+  if (target) target->setFocus();
+}
+
+void TfmPolicyEdit::PanelDblClick(QWidget* panel) { AskPanelScaling(panel); }
+
+bool TfmPolicyEdit::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonDblClick && (watched == PanelGeneral || watched == PanelMore))
+    PanelDblClick(static_cast<QWidget*>(watched));
+  return TProductEditor::eventFilter(watched, e);
+}

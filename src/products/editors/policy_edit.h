@@ -1,0 +1,86 @@
+// "Policy Information": the modal editor of one POLICY row of the Product
+// Control Center (kind 1). The centre binds DSpolicy to its own table with
+// the row in edit state, sets EditMode and posts or cancels after the
+// editor closes; the editor posts the row itself only when the policy
+// number is changed (the payments and receipts follow the new number).
+#pragma once
+
+#include <QString>
+
+#include "platform/db/data_source.h"
+#include "platform/db/table.h"
+#include "products/center/product_editor.h"
+
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TDBLookupComboBox;
+class TFormStorage;
+class TImageContainerTab;
+
+namespace editors {
+class TFieldNotes;
+class TExitDBEdit;
+}
+
+inline constexpr int kPolicyEditHelpContext = 1700;
+inline constexpr const char* kPolicyEditCaption = "Policy Information";
+inline constexpr const char* kEnterNewPolicyNo = "Enter New Policy #";
+inline constexpr const char* kPolicyNoPrompt = "POlicy #";
+inline constexpr const char* kApplyChanges = "Apply changes?";
+
+class TfmPolicyEdit;
+extern TfmPolicyEdit* fmPolicyEdit;
+
+class TfmPolicyEdit : public TProductEditor {
+  Q_OBJECT
+ public:
+  explicit TfmPolicyEdit(QWidget* owner = nullptr);
+  ~TfmPolicyEdit() override;
+  TDataSource* ProductSource() override { return &DSpolicy; }
+
+  TDataSource DSpolicy;
+  TTable DBcompany, DBptype, DBcomagent;
+  TDataSource DScompany, DSptype, DScomagent;
+
+  QTabWidget* TNpolicy = nullptr;
+  QWidget* PanelGeneral = nullptr;
+  QWidget* PanelMore = nullptr;
+  QPushButton* OKBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  QPushButton* CommissionEditButton = nullptr;
+  QPushButton* HelpBtn = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  TDBLookupComboBox *CompanyList = nullptr, *ProductTypeList = nullptr, *AgentList = nullptr;
+  editors::TFieldNotes* Riders = nullptr;
+  editors::TFieldNotes* Comments = nullptr;
+  TImageContainerTab* Images = nullptr;
+  TFormStorage* FormStorage1 = nullptr;
+
+  // The payment-mode rule on the row (leaving Modal Premium, Mode or
+  // Additional Sum).
+  void db_modal_premiumExit();
+  void LookupListEdit(int tag);
+  // Change policy number.
+  void SpeedButton1Click();
+  // Rewrites the policy number of the payments and policy receipts (one
+  // transaction). Values are bound, never pasted into the statements.
+  static void UpdatePolicyNumber(const QString& oldNumber, const QString& newNumber);
+  void CommissionEditButtonClick();
+  void OKBtnClick();
+  void CancelBtnClick();
+  void DSpolicyStateChange();
+  void PanelDblClick(QWidget* panel);
+
+ protected:
+  void FormCreate() override;
+  void FormShow() override;
+  void FormActivate() override;
+  void FormDeactivate() override;
+  void FormClose(TCloseAction& action) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void TNpolicyChange(int page);
+  void closeTables();
+};

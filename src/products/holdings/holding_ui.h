@@ -1,0 +1,83 @@
+// Small builders shared by the holding editors: labelled data-bound boxes in
+// a grid, named buttons, the fixed lists of the product editors, reference
+// lists picked from a button, and the own tables they open.
+#pragma once
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+#include "platform/db/data_source.h"
+#include "platform/db/table.h"
+#include "platform/ui/control_names.h"
+#include "platform/ui/data_controls.h"
+
+class QTableView;
+class TForm;
+class TFormStorage;
+class TTimerEvent;
+class TRichEditPanel;
+
+namespace holdings {
+
+// "Status" items and codes.
+inline const QStringList kStatusItems = {"Active", "Inactive", "Cancelled", "Pending"};
+inline const QStringList kStatusCodes = {"A", "I", "C", "P"};
+
+// One labelled data-bound box at (row, col) of a two-column-pair grid.
+template <class Box>
+Box* AddBox(QWidget* page, QGridLayout* g, TDataSource* src, const char* field, const QString& label, int row,
+            int col, const char* objectName = nullptr) {
+  auto* e = new Box(page);
+  Named(e, objectName ? objectName : (QByteArray("db_") + field).constData(), label);
+  e->setDataSource(src);
+  e->setDataField(QLatin1String(field));
+  auto* l = new QLabel(label, page);
+  l->setBuddy(e);
+  g->addWidget(l, row, col * 2);
+  g->addWidget(e, row, col * 2 + 1);
+  return e;
+}
+
+TDBComboBox* AddList(QWidget* page, QGridLayout* g, TDataSource* src, const char* field, const QString& label,
+                     const QStringList& items, const QStringList& values, int row, int col);
+
+// A lookup list of a reference table's Name column, with its
+// "Add/Edit/Delete ..." button beside it; the button opens the reference
+// list editor with its Tag and stores the picked entry.
+TDBLookupComboBox* AddLookup(QWidget* page, QGridLayout* g, TDataSource* src, const char* field,
+                             const QString& label, TDataSource* list, const QString& emptyText, int tag,
+                             const QString& buttonHint, int row, int col);
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint = QString());
+
+// Opens one of the editors' own tables; database errors are the caller's.
+void SetupTable(TTable& t, const char* db, const char* table, const char* name);
+
+// True while a dataset's row is being edited or inserted.
+inline bool Editing(const TDataSet* ds) { return ds && (ds->State() == dsEdit || ds->State() == dsInsert); }
+
+// The service-mode marker file RADAV.INI in the system folder.
+bool ServiceMode();
+
+// The window's placement in its registry section, with the scaling values
+// of its panels (a double-click on a panel asks for a new one, applied at
+// the next opening) and the fonts and colours of its grids.
+TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
+                              const QList<QWidget*>& grids);
+
+// The grid's context menu "Change &Font", "Change &Background Color" and
+// "Change &Title Font"; AttachPlacement keeps what they set.
+void AddGridLookMenu(QTableView* grid);
+
+// The notes page: the category's font and margins (when the correspondence
+// layer has registered them) and the main window's shared status-bar timer
+// of this editor, whose refresh the notes panel takes over.
+void ApplyNotesCategory(TRichEditPanel& panel, const QString& category);
+::TTimerEvent* TakeNotesTimer(TRichEditPanel& panel, const char* timerName, QObject* context);
+
+// Shows a database or conversion error as the engine's message.
+void ShowError(const std::exception& e);
+
+}  // namespace holdings

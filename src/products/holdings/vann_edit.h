@@ -1,0 +1,18 @@
+// "Variable Annuity Information": the editor of one variable annuity
+// contract (VANN row) with its sub-accounts and transactions.
+#pragma once
+
+#include "products/holdings/vcontract_edit.h"
+
+class TfmVAnnuityEdit : public TfmVContractEdit {
+  Q_OBJECT
+ public:
+  explicit TfmVAnnuityEdit(QWidget* owner = nullptr);
+  TDataSource& DSvann = DScontract;
+
+ protected:
+  void buildGeneral(QWidget* page, QGridLayout* g) override;
+  void buildMore(QWidget* page, QGridLayout* g) override;
+  TfmVannEditSA* createSubAccountDialog() override;
+  TfmVannTxEdit* createTxDialog() override;
+};

@@ -1,0 +1,703 @@
+#include "reports/lists/client_list_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/helpers/date_helpers.h"
+#include "platform/db/db_error.h"
+#include "platform/db/field.h"
+#include "platform/format/format.h"
+#include "platform/report/report_writer.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
+#include "reports/lists/list_output.h"
+#include "reports/report_controls.h"
+
+using namespace listrep;
+
+namespace {
+
+// A list whose right click selects or deselects the item under the mouse.
+class TToggleList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::RightButton) {
+      if (QListWidgetItem* it = itemAt(e->position().toPoint())) it->setSelected(!it->isSelected());
+      return;
+    }
+    QListWidget::mousePressEvent(e);
+  }
+};
+
+const QStringList kIntegerColumns{"ClientID", "DependentID", "Weight"};
+const QStringList kDateColumns{"DOB", "Anniversary", "EmployDate", "TermDate", "LastChanged"};
+const QStringList kBooleanColumns{"EnableGroup", "ReportCompany", "PrintAltAddress", "IsDstAcct"};
+
+QString LikeEscaped(const QString& v) {
+  QString out;
+  for (QChar c : v) {
+    if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('!');
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+const QStringList& TfmListRpt::ResultColumns() {
+  static const QStringList l{
+      "SearchName", "LastName",      "FirstName",   "MI",        "Company",          "PreferredPhone",
+      "TaxId",      "SSN",           "DOB",         "Anniversary", "Relationship",   "Home",
+      "Office",     "OfficeExt",     "Fax",         "AgentName", "Profile",          "Sex",
+      "Occupation", "Address1",      "Address2",    "City",      "State",            "ZipCode",
+      "PlusFour",   "Cellular",      "Pager",       "Extra1",    "Extra2",           "Email",
+      "ClientID",   "DependentID",   "CustomerNo",  "NameMetaCode", "CompanyMetaCode", "Aaddress1",
+      "Aaddress2",  "Acity",         "Astate",      "AzipCode",  "AplusFour",        "Height",
+      "Weight",     "Tag",           "Greeting",    "Title",     "Assistant",        "Status",
+      "LastChanged", "EnableGroup",  "PreferredPhoneName", "ReportCompany", "IsDstAcct", "PrintAltAddress",
+      "SocialCode", "AgentNo",       "StateCode",   "BestCallTime", "DriversLic",    "County",
+      "EmployDate", "TermDate",      "GrossIncome", "BirthState", "TimeAtAddr"};
+  return l;
+}
+
+const QStringList& TfmListRpt::CriteriaColumns() {
+  static const QStringList l{
+      "ClientID",  "DependentID", "CustomerNo",  "LastName",   "FirstName",   "MI",           "Company",
+      "Address1",  "Address2",    "City",        "State",      "ZipCode",     "PlusFour",     "Aaddress1",
+      "Aaddress2", "Acity",       "Astate",      "AzipCode",   "AplusFour",   "Home",         "Office",
+      "OfficeExt", "Fax",         "Cellular",    "Pager",      "Extra1",      "Extra2",       "Email",
+      "Sex",       "Height",      "Weight",      "Occupation", "DOB",         "SSN",          "EnableGroup",
+      "Tag",       "PreferredPhone", "PreferredPhoneName", "Greeting", "ReportCompany", "Anniversary", "Title",
+      "Relationship", "Profile",  "PrintAltAddress", "LastChanged", "SearchName", "AgentName", "TaxId",
+      "IsDstAcct", "Assistant",   "BestCallTime", "DriversLic", "County",     "EmployDate",   "TermDate",
+      "GrossIncome", "BirthState", "TimeAtAddr"};
+  return l;
+}
+
+const QStringList& TfmListRpt::CriteriaOperators() {
+  static const QStringList l{"=", "<>", "<", "<=", ">", ">=", "Begins With", "Contains", "Is Blank", "Is Not Blank"};
+  return l;
+}
+
+TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
+  setObjectName(QStringLiteral("fmListRpt"));
+  SetCaption(QStringLiteral("Client List Reports"));
+  HelpContext = 2500;
+  auto check = [this](const char* name, const QString& caption, const QString& hint) {
+    auto* c = Named(new QCheckBox(caption, this), QLatin1String(name), caption);
+    c->setToolTip(hint);
+    return c;
+  };
+  auto upper = [this](const char* name, const QString& caption) {
+    auto* e = Named(new QLineEdit(this), QLatin1String(name), caption);
+    connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+      const int pos = e->cursorPosition();
+      e->setText(t.toUpper());
+      e->setCursorPosition(pos);
+    });
+    return e;
+  };
+  PageControl1 = Named(new QTabWidget(this), "PageControl1", "Pages");
+  ReportStyle = new TRadioGroup(QStringLiteral("ReportStyle"), QStringLiteral("Report St&yle"),
+                                {"Single Line", "Double Line", "Birthdate", "Anniversary"}, this);
+  StatusList = Named(new QComboBox(this), "StatusList", "Status");
+  StatusList->addItems({"Active", "Inactive"});
+  IncludeTag = upper("IncludeTag", QStringLiteral("Include Tag"));
+  ExcludeTag = upper("ExcludeTag", QStringLiteral("Exclude Tag"));
+  CumulativeTags = check("CumulativeTags", QStringLiteral(" Use C&umulative Tags"),
+                         QStringLiteral("Tag must contain each query tag listed"));
+  InsuredOnly = check("InsuredOnly", QStringLiteral(" &Investors/Insured Only"),
+                      QStringLiteral("Include clients with one or more active products on file"));
+  GroupOnly = check("GroupOnly", QStringLiteral(" &Group Only"),
+                    QStringLiteral("Print only client records whose group field is checked"));
+  ExcludeDependents = check("ExcludeDependents", QStringLiteral(" &Exclude Dependents"),
+                            QStringLiteral("Include only client records where DependentID = 0"));
+  CompaniesOnly = check("CompaniesOnly", QStringLiteral(" Co&mpanies Only"),
+                        QStringLiteral("Include records whose Company field is not blank."));
+  UseTitles = check("UseTitles", QStringLiteral(" Use Titles"),
+                    QStringLiteral("Print title with name on labels and reports"));
+  FieldList = Named(new QListWidget(this), "FieldList", "Available Sort Fields");
+  FieldList->setToolTip(QStringLiteral("Double click to add"));
+  SortFieldList = Named(new QListWidget(this), "SortFieldList", "Sort Fields Used");
+  SortFieldList->setToolTip(QStringLiteral("Double click to remove"));
+  AdHocLookupGrid1 = Named(new TToggleList(this), "AdHocLookupGrid1", "Select Agents");
+  AdHocLookupGrid1->setSelectionMode(QAbstractItemView::MultiSelection);
+  AdHocLookupGrid1->setToolTip(QStringLiteral("Right click to select/deselect.  Selecting none includes all."));
+  PanelDates = Named(new QWidget(this), "PanelDates", "Dates");
+  DateRange = Named(new QComboBox(PanelDates), "DateRange", "Birthdate Range");
+  DateRange->addItem(QStringLiteral("All"));
+  for (int m = 1; m <= 12; ++m) DateRange->addItem(QLocale(QLocale::English).standaloneMonthName(m));
+  auto* threeDigits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), this);
+  ageFrom = Named(new QLineEdit(PanelDates), "ageFrom", "Age From");
+  ageThru = Named(new QLineEdit(PanelDates), "ageThru", "Age Thru");
+  ageFrom->setValidator(threeDigits);
+  ageThru->setValidator(threeDigits);
+
+  auto button = [this](const char* name, const QString& caption, const QString& hint) {
+    auto* b = Named(new QPushButton(caption, this), QLatin1String(name), caption);
+    b->setAutoDefault(false);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+  };
+  ProcessBtn = button("ProcessBtn", QStringLiteral("Pr&ocess"), QStringLiteral("Process Query"));
+  ProcessBtn->setDefault(true);
+  ViewBtn = button("ViewBtn", QStringLiteral("&View"), QString());
+  PrintBtn = button("PrintBtn", QStringLiteral("&Print"), QString());
+  LabelsBtn = button("LabelsBtn", QStringLiteral("&Labels"), QStringLiteral("Output Results As Labels To The Printer"));
+  TransferBtn = button("TransferBtn", QStringLiteral("&Transfer"), QString());
+  SetupBtn = button("SetupBtn", QStringLiteral("&Setup"), QStringLiteral("Printer Setup"));
+  HelpBtn = button("HelpBtn", QStringLiteral("&Help"), QString());
+  CloseBtn = button("CloseBtn", QStringLiteral("&Close"), QString());
+  SetCancelButton(CloseBtn);
+
+  // Page 1.
+  auto* page1 = new QWidget;
+  auto* g = new QGridLayout(page1);
+  auto* left = new QVBoxLayout;
+  left->addWidget(ReportStyle);
+  left->addWidget(CaptionFor(StatusList, QStringLiteral("Status"), page1));
+  left->addWidget(StatusList);
+  left->addWidget(CaptionFor(IncludeTag, QStringLiteral("I&nclude Tag"), page1));
+  left->addWidget(IncludeTag);
+  left->addWidget(CaptionFor(ExcludeTag, QStringLiteral("E&xclude Tag"), page1));
+  left->addWidget(ExcludeTag);
+  for (QCheckBox* c : {CumulativeTags, InsuredOnly, GroupOnly, ExcludeDependents, CompaniesOnly, UseTitles})
+    left->addWidget(c);
+  auto* dates = new QGridLayout(PanelDates);
+  DateRangeLabel = CaptionFor(DateRange, QStringLiteral("&Birthdate Range"), PanelDates);
+  dates->addWidget(DateRangeLabel, 0, 0);
+  dates->addWidget(DateRange, 0, 1);
+  dates->addWidget(CaptionFor(ageFrom, QStringLiteral("Age &From"), PanelDates), 1, 0);
+  dates->addWidget(ageFrom, 1, 1);
+  dates->addWidget(CaptionFor(ageThru, QStringLiteral("Age Thru"), PanelDates), 2, 0);
+  dates->addWidget(ageThru, 2, 1);
+  left->addWidget(PanelDates);
+  left->addStretch(1);
+  g->addLayout(left, 0, 0, 4, 1);
+  g->addWidget(CaptionFor(FieldList, QStringLiteral("A&vailable Sort Fields"), page1), 0, 1);
+  g->addWidget(FieldList, 1, 1);
+  g->addWidget(CaptionFor(SortFieldList, QStringLiteral("Sort Fields Used"), page1), 2, 1);
+  g->addWidget(SortFieldList, 3, 1);
+  g->addWidget(CaptionFor(AdHocLookupGrid1, QStringLiteral("Select Agents"), page1), 0, 2);
+  g->addWidget(AdHocLookupGrid1, 1, 2, 3, 1);
+  PageControl1->addTab(page1, QStringLiteral("&1 Main Query"));
+
+  // Page 2: the criteria grid.
+  auto* page2 = new QWidget;
+  auto* v2 = new QVBoxLayout(page2);
+  AdHocGrid1 = Named(new QTableWidget(0, 4, page2), "AdHocGrid1", "Criteria");
+  AdHocGrid1->setHorizontalHeaderLabels({"Column", "Comparison", "Value", "Join"});
+  AdHocGrid1->horizontalHeader()->setStretchLastSection(true);
+  AdHocGrid1->setToolTip(QStringLiteral("Enter filter values into cells."));
+  auto* gridButtons = new QHBoxLayout;
+  auto* addRow = button("InsertCriterionBtn", QStringLiteral("&Insert"), QStringLiteral("Add a criteria row"));
+  auto* delRow = button("DeleteCriterionBtn", QStringLiteral("&Delete"), QStringLiteral("Remove the selected row"));
+  auto* clearRows = button("ClearCriteriaBtn", QStringLiteral("Cl&ear"), QStringLiteral("Remove every row"));
+  gridButtons->addWidget(addRow);
+  gridButtons->addWidget(delRow);
+  gridButtons->addWidget(clearRows);
+  gridButtons->addStretch(1);
+  v2->addWidget(AdHocGrid1, 1);
+  v2->addLayout(gridButtons);
+  PageControl1->addTab(page2, QStringLiteral("&2 Customize Query"));
+  connect(addRow, &QPushButton::clicked, this, [this] { AddCriterion(QStringLiteral("LastName"), "=", QString()); });
+  connect(delRow, &QPushButton::clicked, this, [this] {
+    if (AdHocGrid1->currentRow() >= 0) AdHocGrid1->removeRow(AdHocGrid1->currentRow());
+    DisableOutputs();
+  });
+  connect(clearRows, &QPushButton::clicked, this, [this] {
+    AdHocGrid1->setRowCount(0);
+    DisableOutputs();
+  });
+  connect(AdHocGrid1, &QTableWidget::itemChanged, this, [this] { DisableOutputs(); });
+
+  // Page 3: the result.
+  auto* page3 = new QWidget;
+  auto* v3 = new QVBoxLayout(page3);
+  DSResultSet.setDataSet(&qResultSet);
+  RxDBGrid1 = Named(new TDBGrid(page3), "RxDBGrid1", "Results");
+  RxDBGrid1->setReadOnly(true);
+  TotalLabel = Named(new QLabel(page3), "TotalLabel", "Total");
+  v3->addWidget(RxDBGrid1, 1);
+  v3->addWidget(TotalLabel);
+  PageControl1->addTab(page3, QStringLiteral("&3 Preview Results"));
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+    if (i != 2) return;
+    // The result page needs a result.
+    if (!qResultSet.Active()) {
+      PageControl1->setCurrentIndex(0);
+      return;
+    }
+    TotalLabel->setText(QStringLiteral("Total: %1").arg(qResultSet.RecordCount()));
+  });
+
+  auto* top = new QHBoxLayout(this);
+  top->addWidget(PageControl1, 1);
+  auto* right = new QVBoxLayout;
+  for (QPushButton* b : {ProcessBtn, ViewBtn, PrintBtn, LabelsBtn, TransferBtn, SetupBtn, HelpBtn, CloseBtn})
+    right->addWidget(b);
+  right->addStretch(1);
+  top->addLayout(right);
+  resize(860, 560);
+
+  connect(ProcessBtn, &QPushButton::clicked, this, &TfmListRpt::ProcessBtnClick);
+  connect(ViewBtn, &QPushButton::clicked, this, [this] { RunListReport(true); });
+  connect(PrintBtn, &QPushButton::clicked, this, [this] { RunListReport(false); });
+  connect(LabelsBtn, &QPushButton::clicked, this, [this] { LabelsBtnClick(); });
+  connect(TransferBtn, &QPushButton::clicked, this, [this] { TransferBtnClick(); });
+  connect(SetupBtn, &QPushButton::clicked, this, &TfmListRpt::SetupBtnClick);
+  connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
+  connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
+  connect(ReportStyle, &TRadioGroup::changed, this, [this] { ReportStyleClick(); });
+  for (QCheckBox* c : {InsuredOnly, GroupOnly, ExcludeDependents, CompaniesOnly})
+    connect(c, &QCheckBox::clicked, this, [this] { DisableOutputs(); });
+  connect(StatusList, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
+  connect(CumulativeTags, &QCheckBox::toggled, this, [this](bool on) {
+    CumulativeTags->setToolTip(on ? QStringLiteral("Tag must contain one or more of the query tags listed.")
+                                  : QStringLiteral("Tag must contain each query tag listed"));
+  });
+  connect(FieldList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
+    SortFieldList->addItem(it->text());
+    delete FieldList->takeItem(FieldList->row(it));
+  });
+  connect(SortFieldList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
+    FieldList->addItem(it->text());
+    delete SortFieldList->takeItem(SortFieldList->row(it));
+  });
+
+  qResultSet.setDatabaseName(QStringLiteral("dbKLDS"));
+  qResultSet.OnFilterRecord = [this](TDataSet& row) { return FilterClientRecord(row); };
+  SetupLandscapeReport(
+      ReportSystem1, QStringLiteral("Client List"), 0.25, 0.5, 0.25, 0.25, [this](TReportWriter& w) { PrintHeader(w); },
+      [this](TReportWriter& w) { PrintBody(w); });
+  (new TFormStorage(this, QStringLiteral("ClientListReportWindow")))->SetActive(true);
+  DisableOutputs();
+}
+
+TfmListRpt::~TfmListRpt() = default;
+
+int TfmListRpt::style() const { return ReportStyle->ItemIndex(); }
+int TfmListRpt::linesPerRow() const { return style() == rsDoubleLine ? 3 : 1; }
+
+void TfmListRpt::FormShow() {
+  DateField.clear();
+  StatusList->setCurrentIndex(0);
+  PageControl1->setCurrentIndex(0);
+  DateRange->setCurrentIndex(0);
+  FieldList->clear();
+  FieldList->addItems(ResultColumns());
+  SortFieldList->clear();
+  FillNameList(AdHocLookupGrid1, QStringLiteral("comagent order by Name"));
+  ReportStyle->SetItemIndex(std::clamp(Tag, 0, 3));
+  ReportStyleClick();
+  DisableOutputs();
+}
+
+void TfmListRpt::FormClose(TCloseAction& action) {
+  (void)action;
+  qResultSet.Close();
+}
+
+void TfmListRpt::DisableOutputs() {
+  for (QPushButton* b : {ViewBtn, PrintBtn, LabelsBtn, TransferBtn}) b->setEnabled(false);
+}
+
+void TfmListRpt::ReportStyleClick() {
+  switch (style()) {
+    case rsBirthdate:
+      DateField = QStringLiteral("DOB");
+      DateRangeLabel->setText(QStringLiteral("&Birthdate Range"));
+      PanelDates->setVisible(true);
+      break;
+    case rsAnniversary:
+      DateField = QStringLiteral("Anniversary");
+      DateRangeLabel->setText(QStringLiteral("&Anniversary Range"));
+      PanelDates->setVisible(true);
+      break;
+    default:
+      DateField.clear();
+      PanelDates->setVisible(false);
+  }
+  DateRange->setAccessibleName(DateRangeLabel->text().remove(QLatin1Char('&')));
+}
+
+void TfmListRpt::AddCriterion(const QString& column, const QString& op, const QString& value, const QString& join) {
+  const int r = AdHocGrid1->rowCount();
+  AdHocGrid1->insertRow(r);
+  auto* col = new QComboBox(AdHocGrid1);
+  col->setObjectName(QStringLiteral("CriterionColumn%1").arg(r));
+  col->addItems(CriteriaColumns());
+  col->setCurrentText(column);
+  auto* cmp = new QComboBox(AdHocGrid1);
+  cmp->setObjectName(QStringLiteral("CriterionOperator%1").arg(r));
+  cmp->addItems(CriteriaOperators());
+  cmp->setCurrentText(op);
+  AdHocGrid1->setCellWidget(r, 0, col);
+  AdHocGrid1->setCellWidget(r, 1, cmp);
+  AdHocGrid1->setItem(r, 2, new QTableWidgetItem(value));
+  // How the row joins the rows above it.
+  auto* conn = new QComboBox(AdHocGrid1);
+  conn->setObjectName(QStringLiteral("CriterionJoin%1").arg(r));
+  conn->addItems({QStringLiteral("And"), QStringLiteral("Or")});
+  conn->setCurrentText(join);
+  AdHocGrid1->setCellWidget(r, 3, conn);
+  connect(conn, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
+  connect(col, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
+  connect(cmp, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
+  DisableOutputs();
+}
+
+bool TfmListRpt::AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVariant>>& params) {
+  QStringList conds;
+  QString where;
+  // Each row's condition goes after the join of the row (none before the first).
+  auto add = [&](const QString& cond, int r) {
+    auto* joinBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 3));
+    const bool orJoin = joinBox && joinBox->currentIndex() == 1;
+    if (!conds.isEmpty()) where += orJoin ? QStringLiteral(" or ") : QStringLiteral(" and ");
+    where += cond;
+    conds << cond;
+  };
+  for (int r = 0; r < AdHocGrid1->rowCount(); ++r) {
+    auto* colBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 0));
+    auto* opBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 1));
+    if (!colBox || !opBox) continue;
+    // Column names come from the fixed list only; values are bound.
+    const QString column = colBox->currentText();
+    if (!CriteriaColumns().contains(column)) continue;
+    const QString op = opBox->currentText();
+    const QString text = AdHocGrid1->item(r, 2) ? AdHocGrid1->item(r, 2)->text() : QString();
+    const QString p = QStringLiteral("Crit%1").arg(r);
+    if (op == QLatin1String("Is Blank")) {
+      add(QStringLiteral("(A.%1 IS NULL OR A.%1 = '')").arg(column), r);
+      continue;
+    }
+    if (op == QLatin1String("Is Not Blank")) {
+      add(QStringLiteral("(A.%1 IS NOT NULL AND A.%1 <> '')").arg(column), r);
+      continue;
+    }
+    if (op == QLatin1String("Begins With") || op == QLatin1String("Contains")) {
+      const QString pattern = (op == QLatin1String("Contains") ? QStringLiteral("%") : QString()) + LikeEscaped(text) +
+                              QStringLiteral("%");
+      add(QStringLiteral("A.%1 LIKE :%2 ESCAPE '!'").arg(column, p), r);
+      params << qMakePair(p, QVariant(pattern));
+      continue;
+    }
+    if (!CriteriaOperators().mid(0, 6).contains(op)) continue;
+    QVariant value = text;
+    if (kIntegerColumns.contains(column)) {
+      bool ok = false;
+      value = text.trimmed().toInt(&ok);
+      if (!ok) {
+        MessageDlg(QStringLiteral("'%1' is not a valid number for %2").arg(text, column), mtError, mbOK);
+        return false;
+      }
+    } else if (kDateColumns.contains(column)) {
+      const QDate d = StrToDateDef(text.trimmed(), QDate());
+      if (!d.isValid()) {
+        MessageDlg(QStringLiteral("'%1' is not a valid date for %2").arg(text, column), mtError, mbOK);
+        return false;
+      }
+      value = d;
+    } else if (kBooleanColumns.contains(column)) {
+      value = text.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+              text.trimmed().compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0 || text.trimmed() == "1";
+    } else if (column == QLatin1String("GrossIncome")) {
+      value = StrToFloatDef(text.trimmed(), 0);
+    }
+    add(QStringLiteral("A.%1 %2 :%3").arg(column, op, p), r);
+    params << qMakePair(p, value);
+  }
+  if (!conds.isEmpty()) sql << QStringLiteral("and (") + where + QStringLiteral(")");
+  return true;
+}
+
+bool TfmListRpt::BuildClientListQuery() {
+  activeKnown_ = false;
+  qResultSet.setFiltered(false);
+  qResultSet.Close();
+  QStringList& sql = qResultSet.SQL();
+  sql.clear();
+  sql << QStringLiteral("SELECT A.*,") << QStringLiteral("EXTRACT(MONTH FROM DOB) AS BM,")
+      << QStringLiteral("EXTRACT(DAY FROM DOB) AS BD,") << QStringLiteral("EXTRACT(MONTH FROM Anniversary) AS AM,")
+      << QStringLiteral("EXTRACT(DAY FROM Anniversary) AS AD") << QStringLiteral("FROM \"LCLIENT\" AS A")
+      << QStringLiteral("WHERE") << QStringLiteral("(Status = :Status");
+  if (ExcludeDependents->isChecked()) sql << QStringLiteral(" and DependentID = 0");
+  if (CompaniesOnly->isChecked()) sql << QStringLiteral("and Company IS NOT NULL and Company <> ''");
+  if (GroupOnly->isChecked()) sql << QStringLiteral(" and EnableGroup = :Group");
+  const bool dated = !DateField.isEmpty();
+  if (dated) {
+    // DateField is one of two fixed column names.
+    sql << QStringLiteral("and EXTRACT(MONTH FROM ") + DateField + QStringLiteral(") ") +
+               (DateRange->currentIndex() == 0 ? QStringLiteral(" >") : QStringLiteral(" ="))
+        << QStringLiteral(":Month");
+  }
+  sql << QStringLiteral(")");
+  QList<QPair<QString, QVariant>> params;
+  if (!AddCriteriaLines(sql, params)) return false;
+  const QStringList agents = SelectedTexts(AdHocLookupGrid1);
+  if (!agents.isEmpty()) {
+    sql << QStringLiteral("and");
+    AddNameGroup(sql, QStringLiteral("AgentName"), QStringLiteral("Agent"), int(agents.size()));
+  }
+  QStringList sortFields;
+  for (int i = 0; i < SortFieldList->count(); ++i) {
+    const QString f = SortFieldList->item(i)->text();
+    if (ResultColumns().contains(f)) sortFields << f;  // only the result's own columns
+  }
+  if (sortFields.isEmpty()) {
+    if (style() == rsBirthdate) sql << QStringLiteral("ORDER BY BM,BD,SearchName");
+    else if (style() == rsAnniversary) sql << QStringLiteral("ORDER BY AM,AD,SearchName");
+  } else {
+    sql << QStringLiteral("ORDER BY ");
+    for (int i = 0; i < sortFields.size(); ++i) {
+      if (i > 0) sql << QStringLiteral(",");
+      sql << sortFields[i];
+    }
+  }
+  qResultSet.ParamByName(QStringLiteral("Status"))->setAsString(StatusList->currentText().left(1));
+  if (GroupOnly->isChecked()) qResultSet.ParamByName(QStringLiteral("Group"))->setAsBoolean(true);
+  if (dated) qResultSet.ParamByName(QStringLiteral("Month"))->setAsInteger(DateRange->currentIndex());
+  for (const auto& p : params) qResultSet.ParamByName(p.first)->setValue(p.second);
+  BindNames(qResultSet, QStringLiteral("Agent"), agents);
+  qResultSet.Open();
+  qResultSet.setFiltered(true);
+  return qResultSet.RecordCount() > 0;
+}
+
+bool TfmListRpt::HasActiveProduct(int clientId, int dependentId) {
+  // The contacts with an active, dated product are read once per result (one
+  // query per product table) instead of five queries for every row read.
+  if (!activeKnown_) {
+    static const char* const kTables[][2] = {
+        {"POLICY", "IssueDate"}, {"ANNUITY", "TxDate"}, {"STOCK", "TxDate"}, {"VANN", "AcctOpen"}, {"VLIFE", "IssueDate"}};
+    activeOwners_.clear();
+    for (const auto& t : kTables) {
+      TQuery q;
+      q.setDatabaseName(QStringLiteral("dbKLDS"));
+      q.SQL() << QStringLiteral("SELECT DISTINCT ClientID, DependentID FROM %1").arg(QLatin1String(t[0]))
+              << QStringLiteral("WHERE Status = 'A' and %1 IS NOT NULL").arg(QLatin1String(t[1]));
+      try {
+        q.Open();
+      } catch (const EDatabaseError&) {
+        continue;  // a product table that is missing holds no product
+      }
+      for (q.First(); !q.Eof(); q.Next())
+        activeOwners_.insert(qMakePair(q.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                                       q.FieldByName(QStringLiteral("DependentID"))->AsInteger()));
+    }
+    activeKnown_ = true;
+  }
+  return activeOwners_.contains(qMakePair(clientId, dependentId));
+}
+
+bool TfmListRpt::FilterClientRecord(TDataSet& row) {
+  if (InsuredOnly->isChecked() &&
+      !HasActiveProduct(Text(row, QStringLiteral("ClientID")).toInt(), Text(row, QStringLiteral("DependentID")).toInt()))
+    return false;
+  const bool dated = style() == rsBirthdate || style() == rsAnniversary;
+  const QString dateColumn = style() == rsAnniversary ? QStringLiteral("Anniversary") : QStringLiteral("DOB");
+  const TField* date = row.FindField(dateColumn);
+  const QDate d = date && !date->IsNull() ? date->AsDate() : QDate();
+  if (dated && !AgeAccepts(d, ageFrom->text(), ageThru->text(), QDate::currentDate())) return false;
+  if (!TagsAccept(Text(row, QStringLiteral("Tag")), IncludeTag->text(), ExcludeTag->text(), CumulativeTags->isChecked()))
+    return false;
+  if (dated && !d.isValid()) return false;
+  return true;
+}
+
+void TfmListRpt::ProcessBtnClick() {
+  DisableOutputs();
+  bool found = false;
+  {
+    TBusyCursor busy;
+    try {
+      found = BuildClientListQuery();
+    } catch (const EDatabaseError& e) {
+      busy.Restore();
+      MessageDlg(e.Message(), mtError, mbOK);
+      return;
+    }
+  }
+  if (!found) {
+    MessageDlg(QStringLiteral("No Records Found"), mtInformation, mbOK);
+    return;
+  }
+  for (QPushButton* b : {ViewBtn, PrintBtn, LabelsBtn, TransferBtn}) b->setEnabled(true);
+  std::vector<TDBGridColumn> cols;
+  for (const QString& c : ResultColumns())
+    cols.push_back({c, QString(), -1, c != QLatin1String("NameMetaCode") && c != QLatin1String("CompanyMetaCode") &&
+                                          c != QLatin1String("SocialCode") && c != QLatin1String("AgentNo") &&
+                                          c != QLatin1String("StateCode")});
+  RxDBGrid1->setDataSource(&DSResultSet);
+  RxDBGrid1->setColumns(cols);
+}
+
+QString TfmListRpt::ReportTitle() const {
+  switch (style()) {
+    case rsBirthdate: return QStringLiteral("Birthdates Report");
+    case rsAnniversary: return QStringLiteral("Wedding Anniversary Report");
+    default: return QStringLiteral("Client List");
+  }
+}
+
+bool TfmListRpt::RunListReport(bool preview) {
+  ReportSystem1.DefaultDest = preview ? rdPreview : rdPrinter;
+  ReportSystem1.Title = ReportTitle();
+  RowCount = 0;
+  qResultSet.DisableControls();
+  const bool ok = ReportSystem1.Execute();
+  qResultSet.EnableControls();
+  return ok;
+}
+
+void TfmListRpt::PrintHeader(TReportWriter& w) {
+  w.SetFont(QStringLiteral("Arial"), 14);
+  w.SetBold(true);
+  PrintDateAgentPageLine(w);
+  w.PrintCenter(ReportSystem1.Title, w.PageWidth() / 2);
+  w.NewLine();
+  QStringList sort;
+  for (int i = 0; i < SortFieldList->count(); ++i) sort << SortFieldList->item(i)->text();
+  if (!sort.isEmpty()) {
+    w.PrintCenter(QStringLiteral("Sort Order: ") + sort.join(QLatin1Char(',')), w.PageWidth() / 2);
+    w.NewLine();
+  }
+  w.SetBold(false);
+  w.NewLines(2);
+}
+
+void TfmListRpt::BodyHeader(TReportWriter& w) {
+  w.EnsureLines(linesPerRow());
+  w.NewLine();
+  w.SetFont(QStringLiteral("Arial"), 9);
+  w.SetBold(true);
+  const bool co = CompaniesOnly->isChecked();
+  const QString name = co ? QStringLiteral("Company") : QStringLiteral("Name");
+  switch (style()) {
+    case rsSingleLine:
+      w.Println(QStringLiteral("\t%1\tAddress\tCity,ST ZIP\tPref. Phone\tFax\tSS#\tTag\tAgent/Rep.").arg(name));
+      break;
+    case rsDoubleLine:
+      w.Println(QStringLiteral("\t%1\tAddress1/\tCity,ST ZIP/\tPref. Phone/\tSS#/\tDOB/\tTag/\tAgent/Rep./").arg(name));
+      w.Println(QStringLiteral("\t%1\tAddress2\tE-Mail\tFax\tTax ID\tCID-DID\tCustomer #\tOccupation")
+                    .arg(co ? QStringLiteral("Name") : QStringLiteral("Company")));
+      break;
+    case rsBirthdate: w.Println(QStringLiteral("\tName\tDOB\tAge\tAddress\tCity, ST Zip\tPref. Phone\tTag")); break;
+    default: w.Println(QStringLiteral("\tName\tAnniv.\t# Years\tAddress\tCity, ST Zip\tPref. Phone\tTag"));
+  }
+  w.SetBold(false);
+}
+
+void TfmListRpt::RowPrint(TReportWriter& w) {
+  ++RowCount;
+  if (w.EnsureLines(linesPerRow())) BodyHeader(w);
+  const TDataSet& r = qResultSet;
+  const QString name = CompaniesOnly->isChecked() ? Text(r, QStringLiteral("Company"))
+                                                  : ContactNameLine(r, 60, UseTitles->isChecked());
+  const QStringList street = ContactAddressLines(r);
+  const QString city = ContactCityLine(r);
+  const QString prefPhone = Text(r, QStringLiteral("PreferredPhone"));
+  const QString phone =
+      prefPhone.isEmpty() ? QString() : Text(r, QStringLiteral("PreferredPhoneName")).left(1) + QLatin1Char(' ') + prefPhone;
+  auto t = [&](const char* c) { return Text(r, QLatin1String(c)); };
+  QStringList cells;
+  switch (style()) {
+    case rsSingleLine:
+      cells = {name, street.value(0), city, phone, t("Fax"), t("SSN"), t("Tag"), t("AgentName")};
+      break;
+    case rsDoubleLine: {
+      cells = {name, street.value(0), city, phone, t("SSN"), DateText(r, QStringLiteral("DOB")), t("Tag"), t("AgentName")};
+      w.Println(QLatin1Char('\t') + cells.join(QLatin1Char('\t')));
+      cells = {CompaniesOnly->isChecked() ? t("SearchName") : t("Company"), street.value(1), t("Email"), t("Fax"),
+               t("TaxId"), t("ClientID") + QLatin1Char('-') + t("DependentID"), t("CustomerNo"), t("Occupation")};
+      break;
+    }
+    default: {
+      const QString dateText = DateText(r, DateField);
+      QString years;
+      if (!dateText.isEmpty())
+        years = QString::number(YearsOfAge(QDateToDateTime(r.FieldByName(DateField)->AsDate()),
+                                           QDateToDateTime(QDate::currentDate())));
+      // The agent follows the tag in the same cell.
+      cells = {name, dateText, years, street.value(0), city, phone, t("Tag") + t("AgentName")};
+    }
+  }
+  w.Println(QLatin1Char('\t') + cells.join(QLatin1Char('\t')));
+}
+
+void TfmListRpt::PrintBody(TReportWriter& w) {
+  w.TabOffset = w.MarginLeft();
+  w.ClearTabs();
+  static const double kSingle[][2] = {{0.5, 1.7}, {2.25, 1.5}, {3.8, 1.7}, {5.55, 1.1},
+                                      {6.7, 0.95}, {7.7, 1.0}, {8.75, 0.55}, {9.35, 1.25}};
+  static const double kDouble[][2] = {{0.5, 1.8}, {2.35, 1.5}, {3.9, 1.5}, {5.45, 1.05},
+                                      {6.55, 1.0}, {7.6, 0.8}, {8.45, 0.7}, {9.2, 1.3}};
+  static const double kDates[][2] = {{0.5, 2.0}, {2.55, 1.1}, {3.7, 0.4}, {4.15, 2.0},
+                                     {6.2, 1.8}, {8.05, 1.1}, {9.3, 0.85}};
+  if (style() == rsSingleLine) for (const auto& c : kSingle) w.SetTab(c[0], pjLeft, c[1]);
+  else if (style() == rsDoubleLine) for (const auto& c : kDouble) w.SetTab(c[0], pjLeft, c[1]);
+  else for (const auto& c : kDates) w.SetTab(c[0], pjLeft, c[1]);
+  BodyHeader(w);
+  for (qResultSet.First(); !qResultSet.Eof() && !w.Aborted(); qResultSet.Next()) RowPrint(w);
+  w.EnsureLines(2);
+  w.SetBold(true);
+  w.SetUnderline(true);
+  w.NewLine();
+  w.Println(QStringLiteral("\tTOTALS: %1").arg(RowCount));
+  w.SetBold(false);
+  w.SetUnderline(false);
+  RowCount = 0;
+}
+
+QStringList TfmListRpt::ListLabelLines() const {
+  const TDataSet& r = qResultSet;
+  QStringList lines;
+  if (CompaniesOnly->isChecked()) {
+    lines << Text(r, QStringLiteral("Company"));
+  } else {
+    lines << ContactNameLine(r, 60, UseTitles->isChecked());
+    const QString company = Text(r, QStringLiteral("Company"));
+    if (r.FieldByName(QStringLiteral("ReportCompany"))->AsBoolean() && !company.isEmpty()) lines << company;
+  }
+  lines << ContactAddressLines(r) << ContactCityLine(r);
+  return lines;
+}
+
+bool TfmListRpt::LabelsBtnClick() {
+  return PrintResultLabels(this, qResultSet, [this] { return ListLabelLines(); });
+}
+
+QString TfmListRpt::TransferBtnClick() {
+  TransferBtn->setEnabled(false);
+  const QString name = TransferResultToMassMail(this, qResultSet, QStringLiteral("Client List"), false);
+  TransferBtn->setEnabled(true);
+  return name;
+}
+
+void TfmListRpt::SetupBtnClick() {
+  QPrinter printer;
+  QPrintDialog dlg(&printer, this);
+  dlg.setWindowTitle(QStringLiteral("Printer Setup"));
+  if (ExecReportDialog(dlg) == QDialog::Accepted) ReportSystem1.PrinterName = printer.printerName();
+}

@@ -1,0 +1,118 @@
+// "Client List Reports": contacts of LCLIENT chosen by status, tags, groups,
+// agents, free per-column criteria and (for birthdates and anniversaries) a
+// month and an age range, shown in a grid and printed as a single-line,
+// double-line, birthdate or anniversary list, as labels, or copied into a new
+// mass-mailing list.
+#pragma once
+
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+
+#include "platform/db/data_source.h"
+#include "platform/db/query.h"
+#include "platform/report/report_system.h"
+#include "platform/ui/form.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+class TDBGrid;
+class TRadioGroup;
+class TReportWriter;
+
+class TfmListRpt : public TForm {
+  Q_OBJECT
+ public:
+  explicit TfmListRpt(QWidget* owner = nullptr);
+  ~TfmListRpt() override;
+
+  enum TStyle { rsSingleLine = 0, rsDoubleLine = 1, rsBirthdate = 2, rsAnniversary = 3 };
+
+  QTabWidget* PageControl1 = nullptr;
+  TRadioGroup* ReportStyle = nullptr;
+  QComboBox* StatusList = nullptr;
+  QLineEdit* IncludeTag = nullptr;
+  QLineEdit* ExcludeTag = nullptr;
+  QCheckBox* CumulativeTags = nullptr;
+  QCheckBox* InsuredOnly = nullptr;
+  QCheckBox* GroupOnly = nullptr;
+  QCheckBox* ExcludeDependents = nullptr;
+  QCheckBox* CompaniesOnly = nullptr;
+  QCheckBox* UseTitles = nullptr;
+  QListWidget* FieldList = nullptr;
+  QListWidget* SortFieldList = nullptr;
+  QListWidget* AdHocLookupGrid1 = nullptr;  // the agent picker
+  QWidget* PanelDates = nullptr;
+  QLabel* DateRangeLabel = nullptr;
+  QComboBox* DateRange = nullptr;
+  QLineEdit* ageFrom = nullptr;
+  QLineEdit* ageThru = nullptr;
+  // Criteria grid: one row per condition (column, comparison, value, join).
+  QTableWidget* AdHocGrid1 = nullptr;
+  TDBGrid* RxDBGrid1 = nullptr;
+  QLabel* TotalLabel = nullptr;
+  QPushButton* ProcessBtn = nullptr;
+  QPushButton* ViewBtn = nullptr;
+  QPushButton* PrintBtn = nullptr;
+  QPushButton* LabelsBtn = nullptr;
+  QPushButton* TransferBtn = nullptr;
+  QPushButton* SetupBtn = nullptr;
+  QPushButton* HelpBtn = nullptr;
+  QPushButton* CloseBtn = nullptr;
+
+  TQuery qResultSet;
+  TDataSource DSResultSet;
+  TReportSystem ReportSystem1;
+  QString DateField;
+  int RowCount = 0;
+
+  // The persistent columns of the result, in grid order (the sort choices).
+  static const QStringList& ResultColumns();
+  // The columns the criteria grid offers.
+  static const QStringList& CriteriaColumns();
+  // The comparisons of the criteria grid.
+  static const QStringList& CriteriaOperators();
+
+  // Adds a criteria row (for the criteria grid's "Insert" and for tests);
+  // join ("And" or "Or") links it to the rows above.
+  void AddCriterion(const QString& column, const QString& op, const QString& value,
+                    const QString& join = QStringLiteral("And"));
+
+  bool BuildClientListQuery();
+  bool FilterClientRecord(TDataSet& row);
+  bool HasActiveProduct(int clientId, int dependentId);
+  void ProcessBtnClick();
+  // View (true) or Print; false when the run was cancelled.
+  bool RunListReport(bool preview);
+  bool LabelsBtnClick();
+  // The name of the new list ("" when none was made).
+  QString TransferBtnClick();
+  void ReportStyleClick();
+  // The name lines of one label for the current row.
+  QStringList ListLabelLines() const;
+
+ protected:
+  void FormShow() override;
+  void FormClose(TCloseAction& action) override;
+
+ private:
+  void DisableOutputs();
+  void PrintHeader(TReportWriter& w);
+  void PrintBody(TReportWriter& w);
+  void BodyHeader(TReportWriter& w);
+  void RowPrint(TReportWriter& w);
+  void SetupBtnClick();
+  QString ReportTitle() const;
+  bool AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVariant>>& params);
+  int linesPerRow() const;
+  QSet<QPair<int, int>> activeOwners_;
+  bool activeKnown_ = false;
+  int style() const;
+};

@@ -1,0 +1,156 @@
+// The word processor: opened from File > Word Processing, the prompts of
+// New, Open, Save and Close, the plain-text switch, and a document with a
+// merge field printed to PDF merged for a client.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPrinter>
+#include <QTextCursor>
+
+#include "../correspondence_fixture.h"
+#include "core/main/main_window.h"
+#include "correspondence/notes/notes_dialogs.h"
+#include "correspondence/wordproc/wordproc_window.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "platform/win/help.h"
+#include "support/scripted_dialogs.h"
+
+namespace {
+
+class WordProcessorTest : public CorrespondenceTest {
+ protected:
+  void SetUp() override {
+    CorrespondenceTest::SetUp();
+    main.State.UserIni = std::make_unique<TIniFile>(dir.file("USER.INI"));
+    main.State.UserIni->WriteString("Directories", "Document", dir.path());
+    RegisterWordProcessorCommands(main);
+    main.Click("WordProcessing1");
+    w = fmWordp;
+  }
+  void TearDown() override {
+    if (fmWordp) {
+      fmWordp->wpMemo1->setModified(false);
+      fmWordp->Close();
+    }
+    CorrespondenceTest::TearDown();
+  }
+  void type(const QString& text) { w->wpMemo1->WPT->insertPlainText(text); }
+  QString pageField() const { return w->wpMemo1->statusPanel(12)->text(); }
+
+  TfmMain main;
+  ScriptedDialogs dialogs;
+  TfmWordp* w = nullptr;
+};
+
+TEST_F(WordProcessorTest, OpensFromTheMenuAsOneChildWithHelp) {
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(main.Item("WordProcessing1")->isEnabled());
+  EXPECT_EQ(w->Caption(), "Word Processing - (Untitled)");
+  EXPECT_EQ(w->DocumentFolder, dir.path());
+  EXPECT_EQ(w->wpMemo1->WPT->lineWrapMode(), QTextEdit::NoWrap);
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(w->HelpContext).toLocalFile().endsWith("word_processor.html"));
+  SetHelpFile(QString());
+  EXPECT_TRUE(w->Close());  // unchanged: no question
+  EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_TRUE(main.Item("WordProcessing1")->isEnabled());
+  EXPECT_EQ(fmWordp, nullptr);
+}
+
+TEST_F(WordProcessorTest, SaveChangesPromptAndPageMark) {
+  EXPECT_TRUE(pageField().startsWith(" Page "));
+  type("Dear friend");
+  EXPECT_TRUE(pageField().startsWith("* Page ")) << pageField().toStdString();
+
+  // Yes on an untitled document, then Cancel in the save dialog: nothing
+  // happens and the window stays open with the text.
+  w->AskSaveFileName = [] { return QString(); };
+  dialogs.answer(mrYes);
+  EXPECT_FALSE(w->Close());
+  EXPECT_EQ(dialogs.last(), "Save Changes?");
+  EXPECT_TRUE(w->wpMemo1->WPT->toPlainText().contains("Dear friend"));
+
+  // Save As without an extension asks first; No saves nothing.
+  dialogs.answer(mrNo);
+  EXPECT_FALSE(w->SaveAsFile(dir.file("letter")));
+  EXPECT_EQ(dialogs.last(), "No File Extension\r\rContinue?");
+  EXPECT_FALSE(QFile::exists(dir.file("letter")));
+
+  const QString path = dir.file("letter.rtf");
+  w->AskSaveFileName = [path] { return path; };
+  w->Save1Click();
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_EQ(w->Caption(), "Word Processing - " + path);
+  EXPECT_TRUE(pageField().startsWith(" Page "));
+
+  // A changed document: No discards the changes.
+  type(" more");
+  dialogs.answer(mrNo);
+  w->New1Click();
+  EXPECT_EQ(w->Caption(), "Word Processing - (Untitled)");
+  EXPECT_TRUE(w->wpMemo1->WPT->toPlainText().isEmpty());
+  EXPECT_TRUE(w->OpenFile(path));
+  EXPECT_EQ(w->wpMemo1->WPT->toPlainText(), "Dear friend");
+}
+
+TEST_F(WordProcessorTest, TextFileSwitchesToPlainTextForGood) {
+  const QString txt = dir.write("note.txt", "plain words\r\n");
+  RichDocument rich;
+  rich.setHtml("<b>bold</b> text");
+  ASSERT_TRUE(rich.saveToFile(dir.file("rich.rtf")));
+  dialogs.answer(mrYes);
+  ASSERT_TRUE(w->OpenFile(txt));
+  EXPECT_EQ(dialogs.messages().back().caption, "Loading file");
+  EXPECT_EQ(dialogs.last(), "Switch off RTF formatting");
+  EXPECT_TRUE(w->PlainTextMode);
+  ASSERT_TRUE(w->OpenFile(dir.file("rich.rtf")));  // no question for .rtf
+  EXPECT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(w->wpMemo1->WPT->toPlainText(), "bold text");
+  QTextCursor c(w->wpMemo1->document().textDocument());
+  c.movePosition(QTextCursor::NextCharacter);
+  EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(WordProcessorTest, MergeFieldPrintsTheClientsValuesToPdf) {
+  addPerson(7, 0, {{"LastName", "Okafor"}, {"FirstName", "Chidi"}, {"City", "Boston"}});
+  type("Dear ");
+  TModalScript script;
+  script.expect<TfmMergeFields>([](TfmMergeFields& f) {
+    const auto hits = f.ListBox1->findItems("FirstName", Qt::MatchExactly);
+    EXPECT_EQ(hits.size(), 1);
+    if (!hits.isEmpty()) f.ListBox1->setCurrentItem(hits.first());
+    f.OKBtnClick();
+    return f.ModalResult();
+  });
+  w->Action("MailMergeField1")->trigger();
+  type(" of ");
+  script.expect<TfmMergeFields>([](TfmMergeFields& f) {
+    const auto hits = f.ListBox1->findItems("City", Qt::MatchExactly);
+    if (!hits.isEmpty()) f.ListBox1->setCurrentItem(hits.first());
+    f.OKBtnClick();
+    return f.ModalResult();
+  });
+  w->Action("MailMergeField1")->trigger();
+  ASSERT_EQ(w->wpMemo1->document().mergeFields().size(), 2);
+
+  const QString pdf = dir.file("merged.pdf");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  ASSERT_TRUE(w->MergePrint(7, 0, &printer));
+  QProcess text;
+  text.start("pdftotext", {pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString out = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(out.contains("Dear Chidi of Boston")) << out.toStdString();
+  // The document keeps its fields.
+  EXPECT_EQ(w->wpMemo1->document().mergeFields().size(), 2);
+
+  EXPECT_FALSE(w->MergePrint(99, 0, &printer));
+  EXPECT_EQ(dialogs.last(), "Unable to locate client record");
+}
+
+}  // namespace

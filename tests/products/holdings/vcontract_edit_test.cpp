@@ -1,0 +1,302 @@
+// The variable annuity and variable life editors as a user drives them:
+// sub-accounts checked against the fund table, transactions moving units,
+// unit values and values, refused input leaving the tables unchanged, the
+// contract-number and fund cascades, Refresh, and the balance history of
+// each sub-account.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "holdings_fixture.h"
+#include "platform/ui/data_controls.h"
+#include "platform/ui/data_grid.h"
+#include "platform/win/help.h"
+#include "products/holdings/balance_history.h"
+#include "products/holdings/contract_tx_edit.h"
+#include "products/holdings/subaccount_edit.h"
+#include "products/holdings/vann_edit.h"
+#include "products/holdings/vlife_edit.h"
+
+namespace {
+
+class VContractTest : public HoldingsTest {
+ protected:
+  void SetUp() override {
+    HoldingsTest::SetUp();
+    for (auto [c, f, name] : {std::tuple{"C1", "F1", "Growth"}, std::tuple{"C2", "F2", "Bond"}})
+      AddRow("dbSHARED", "CUSIP", {{"CUSIP", c}, {"FundCode", f}, {"FundName", name}});
+  }
+  // A saved variable annuity V1 with a variable sub-account C1/F1 holding
+  // 100 units at 11.00 as of 3/1/2024, and a fixed account C2/F2 worth 1000.
+  void makeContract() {
+    create<TfmVAnnuityEdit>(pkVAnnuity, [&](TfmVAnnuityEdit& e) {
+      EXPECT_FALSE(e.AddSubAccountBtn->isEnabled());  // only after the first save
+      typeInto(e.db_number, "V1");
+      e.OKBtn->click();
+      return mrOk;
+    });
+    AddRow(KLDS, "VANNSA", {{"Number", "V1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"UnitBalance", 100.0},
+                            {"UnitValue", 11.0}, {"CurrentValue", 1100.0}, {"AsOf", QDate(2024, 3, 1)},
+                            {"UVAsOf", QDate(2024, 3, 1)}, {"FixedAcct", false}});
+    AddRow(KLDS, "VANNSA", {{"Number", "V1"}, {"CUSIP", "C2"}, {"FundCode", "F2"}, {"UnitBalance", 0.0},
+                            {"CurrentValue", 1000.0}, {"FixedAcct", true}});
+  }
+  void queueTx(const QString& date, const QString& units, const QString& price, const QString& amount) {
+    script.expect<TfmVannTxEdit>([=](TfmVannTxEdit& d) {
+      typeInto(d.db_txdate, date);
+      typeInto(d.db_units, units);
+      typeInto(d.db_unitprice, price);
+      typeInto(d.db_amount, amount);
+      d.SaveBtn->click();
+      return d.ModalResult() ? d.ModalResult() : mrCancel;
+    });
+  }
+  double sa(const char* field, const char* cusip = "C1") {
+    return valueOf("VANNSA", field, QStringLiteral("CUSIP = '%1'").arg(cusip)).toDouble();
+  }
+};
+
+}  // namespace
+
+TEST_F(VContractTest, SubAccountsAreCheckedAgainstTheFundTable) {
+  AddRow(KLDS, "VANN", {{"ClientID", 9}, {"DependentID", 0}, {"SequenceNo", 1}, {"Number", "V9"}});
+  create<TfmVAnnuityEdit>(pkVAnnuity, [&](TfmVAnnuityEdit& e) {
+    typeInto(e.db_number, "V9");
+    e.OKBtn->click();
+    EXPECT_EQ(dialogs.last(), kAccountNumberInUse);
+    typeInto(e.db_number, "V1");
+    e.OKBtn->click();
+    return mrOk;
+  });
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    EXPECT_TRUE(e.AddSubAccountBtn->isEnabled());
+    e.TNcontract->setCurrentIndex(3);
+    EXPECT_EQ(e.TNcontract->currentIndex(), 0);  // no sub-account yet
+    script.expect<TfmVannEditSA>([&](TfmVannEditSA& d) {
+      d.DSvannsa.DataSet()->FieldByName("CUSIP")->setAsString("C1");
+      typeInto(d.db_fundcode, "F9");
+      d.OkBtn->click();
+      EXPECT_EQ(dialogs.last(), kInvalidCusipFund);
+      EXPECT_EQ(d.ModalResult(), mrNone);
+      typeInto(d.db_fundcode, "F1");
+      d.OkBtn->click();
+      return d.ModalResult();
+    });
+    e.AddSubAccountBtn->click();
+    EXPECT_EQ(e.DBsa.RecordCount(), 1);
+    e.TNcontract->setCurrentIndex(3);
+    EXPECT_EQ(e.TNcontract->currentIndex(), 3);
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_EQ(valueOf("VANNSA", "FundCode", "Number = 'V1'").toString(), "F1");
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(kVContractHelpContext).toString().endsWith("variable_contract_editor.html"));
+}
+
+TEST_F(VContractTest, TransactionsMoveUnitsUnitValueAndValue) {
+  makeContract();
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    EXPECT_TRUE(e.DBsa.Locate("CUSIP", {"C1"}));
+    // Later than the as-of date: 10 units at 12.00 revalue all units.
+    queueTx("4/1/2024", "10", "12", "120");
+    dialogs.answer(mrYes);
+    e.AddTxBtn->click();
+    EXPECT_DOUBLE_EQ(sa("UnitBalance"), 110);
+    EXPECT_DOUBLE_EQ(sa("UnitValue"), 12);
+    EXPECT_DOUBLE_EQ(sa("CurrentValue"), 1320);
+    EXPECT_EQ(valueOf("VANNSA", "AsOf", "CUSIP = 'C1'").toString().left(10), "2024-04-01");
+    EXPECT_FALSE(e.CancelBtn->isEnabled());
+    // Back-dated: the unit value stays; deleting it gives back its value.
+    queueTx("2/1/2024", "10", "9", "90");
+    dialogs.answer(mrYes);
+    e.AddTxBtn->click();
+    EXPECT_DOUBLE_EQ(sa("UnitBalance"), 120);
+    EXPECT_DOUBLE_EQ(sa("CurrentValue"), 1440);
+    EXPECT_TRUE(e.DBtx.Locate("UnitPrice", {9.0}));
+    dialogs.answer(mrYes);  // delete
+    dialogs.answer(mrYes);  // update the sub-account
+    e.DeleteTxBtn->click();
+    EXPECT_DOUBLE_EQ(sa("UnitBalance"), 110);
+    EXPECT_DOUBLE_EQ(sa("CurrentValue"), 1350);
+    // A fixed account adds the amount.
+    EXPECT_TRUE(e.DBsa.Locate("CUSIP", {"C2"}));
+    queueTx("4/2/2024", "0", "0", "500");
+    dialogs.answer(mrYes);
+    e.AddTxBtn->click();
+    EXPECT_DOUBLE_EQ(sa("CurrentValue", "C2"), 1500);
+    EXPECT_EQ(e.AccountBalanceLabel->text(), "$2,850.00");
+    // Refresh: units from the transactions, value at the unit value.
+    dialogs.answer(mrYes);
+    e.RefreshBtn->click();
+    EXPECT_DOUBLE_EQ(sa("UnitBalance"), 10);
+    EXPECT_DOUBLE_EQ(sa("CurrentValue"), 120);
+    EXPECT_DOUBLE_EQ(sa("CurrentValue", "C2"), 500);
+    EXPECT_TRUE(e.DetailChanged);
+    EXPECT_FALSE(e.Close());
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(listed("TotalUnits"), "10.00");
+}
+
+TEST_F(VContractTest, RefusedTransactionsAndDeletesLeaveTheTablesUnchanged) {
+  makeContract();
+  AddRow(KLDS, "VANNTX", {{"Number", "V1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"TxDate", QDate(2024, 3, 1)},
+                          {"Units", 100.0}, {"UnitPrice", 11.0}, {"Amount", 1100.0}});
+  const QStringList sas = dump("VANNSA"), txs = dump("VANNTX");
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    EXPECT_TRUE(e.DBsa.Locate("CUSIP", {"C1"}));
+    script.expect<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
+      typeInto(d.db_unitprice, "twelve");
+      d.SaveBtn->click();
+      EXPECT_TRUE(dialogs.last().contains("twelve")) << dialogs.last().toStdString();
+      EXPECT_EQ(d.ModalResult(), mrNone);
+      typeInto(d.db_unitprice, "12");
+      typeInto(d.db_txdate, "4/1/2024");
+      typeInto(d.db_units, "-100.5");
+      d.SaveBtn->click();
+      EXPECT_EQ(dialogs.last(), "Cannot withdraw 100.50 units: only 100.00 units are held on 4/1/2024.");
+      // Before the first transaction nothing was held.
+      typeInto(d.db_txdate, "2/1/2024");
+      typeInto(d.db_units, "-1");
+      d.SaveBtn->click();
+      EXPECT_EQ(dialogs.last(), "Cannot withdraw 1.00 units: only 0.00 units are held on 2/1/2024.");
+      d.CancelBtn->click();
+      return mrCancel;
+    });
+    e.AddTxBtn->click();
+    dialogs.answer(mrYes);
+    e.DeleteSubAccountBtn->click();
+    EXPECT_EQ(dialogs.last(), kTransactionsStillExist);
+    EXPECT_TRUE(e.CancelBtn->isEnabled());
+    return mrCancel;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_EQ(dump("VANNSA"), sas);
+  EXPECT_EQ(dump("VANNTX"), txs);
+}
+
+TEST_F(VContractTest, NumberAndFundChangesCarryTheDetailRows) {
+  makeContract();
+  AddRow(KLDS, "VANNTX", {{"Number", "V1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"TxDate", QDate(2024, 3, 1)},
+                          {"Units", 5.0}});
+  auto snapshot = [](int seq, const char* cusip) {
+    AddRow(KLDS, "PRBALHST", {{"FileType", 4}, {"Number", "V1"}, {"CUSIP", cusip}, {"FundCode", cusip[1] == '1' ? "F1" : "F2"},
+                              {"YearNo", 2024}, {"MonthNo", 1}, {"DayNo", 31}, {"ClientID", 7}, {"DependentID", 0},
+                              {"SequenceNo", seq}});
+  };
+  snapshot(1, "C1");
+  snapshot(2, "C2");  // another contract's history under the same number
+  AddRow("dbSHARED", "CUSIP", {{"CUSIP", "C3"}, {"FundCode", "F3"}, {"FundName", "Index"}});
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.db_number->setFocus();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(e.db_number, &in);
+    typeInto(e.db_number, "V2");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(e.db_number, &out);
+    EXPECT_FALSE(e.CancelBtn->isEnabled());
+    EXPECT_EQ(e.DBsa.RecordCount(), 2);
+    // The fund of C1 becomes C3/F3 through the search.
+    EXPECT_TRUE(e.DBsa.Locate("CUSIP", {"C1"}));
+    script.expect<TfmVannEditSA>([&](TfmVannEditSA& d) {
+      EXPECT_FALSE(d.db_fixedaccount->isEnabled());
+      d.DSvannsa.DataSet()->FieldByName("CUSIP")->setAsString("C3");
+      d.DSvannsa.DataSet()->FieldByName("FundCode")->setAsString("F3");
+      d.OkBtn->click();
+      return d.ModalResult();
+    });
+    e.EditSubAccountBtn->click();
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_EQ(valueOf("VANNSA", "COUNT(*)", "Number = 'V2'").toInt(), 2);
+  EXPECT_EQ(valueOf("VANNTX", "CUSIP", "Number = 'V2'").toString(), "C3");
+  EXPECT_EQ(valueOf("PRBALHST", "Number || CUSIP", "SequenceNo = 1").toString(), "V2C3");
+  EXPECT_EQ(valueOf("PRBALHST", "Number", "SequenceNo = 2").toString(), "V1");
+}
+
+TEST_F(VContractTest, BalanceHistoryFollowsTheSelectedSubAccount) {
+  makeContract();
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    script.expect<TfmBalanceHistoryList>([&](TfmBalanceHistoryList& l) {
+      EXPECT_EQ(l.CUSIP, "C1");  // the first sub-account
+      EXPECT_TRUE(l.DBprbalhst.IsEmpty());
+      l.saQuery.Next();
+      EXPECT_EQ(l.CUSIP, "C2");
+      for (const char* date : {"2/28/2024", "1/31/2024", "1/31/2024"}) {
+        script.expect<TfmBalanceHistoryEdit>([&, date](TfmBalanceHistoryEdit& d) {
+          EXPECT_EQ(d.Caption(), "Balance History - Add");
+          d.BalanceDate->setText(date);
+          typeInto(d.db_units, "12.5");
+          typeInto(d.db_unitvalue, "10");
+          d.BalanceBtn->click();
+          d.SaveBtn->click();
+          return d.ModalResult() ? d.ModalResult() : mrCancel;
+        });
+        l.AddBtn->click();
+      }
+      EXPECT_TRUE(dialogs.last().startsWith(kSnapshotExists)) << dialogs.last().toStdString();
+      QStringList dates;
+      for (l.DBprbalhst.First(); !l.DBprbalhst.Eof(); l.DBprbalhst.Next())
+        dates << l.DBprbalhst.FieldByName("BalanceDate")->AsDate().toString(Qt::ISODate);
+      EXPECT_EQ(dates, QStringList({"2024-01-31", "2024-02-28"}));
+      const QString pdf = tmp.path() + "/history.pdf";
+      l.PrintReport(pdf);
+      EXPECT_TRUE(QFile::exists(pdf));
+      return mrCancel;
+    });
+    e.BalanceHistoryBtn->click();
+    return mrCancel;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_EQ(valueOf("PRBALHST", "COUNT(*)", "CUSIP = 'C2' AND FundCode = 'F2' AND FileType = 4").toInt(), 2);
+  EXPECT_DOUBLE_EQ(valueOf("PRBALHST", "Balance").toDouble(), 125.0);
+}
+
+TEST_F(VContractTest, VariableLifeAddsTheAdditionalSumAndKeepsItsOwnTables) {
+  create<TfmVLifeEdit>(pkVLife, [&](TfmVLifeEdit& e) {
+    e.TNcontract->setCurrentIndex(1);
+    typeInto(e.db_modalamount, "100");
+    auto* addl = e.findChild<TDBCurrencyEdit*>("db_AddlSum");
+    typeInto(addl, "10");
+    for (auto [mode, annual] : {std::pair{6, 220.0}, std::pair{10, 100.0}}) {
+      e.db_mode->setCurrentIndex(mode);
+      emit e.db_mode->activated(mode);
+      EXPECT_DOUBLE_EQ(e.Contract().FieldByName("AnnualAmount")->AsFloat(), annual);
+    }
+    typeInto(e.db_number, "L1");
+    e.OKBtn->click();
+    return mrOk;
+  });
+  AddRow(KLDS, "VLIFESA", {{"Number", "L1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"UnitValue", 5.0}});
+  open<TfmVLifeEdit>("L1", [&](TfmVLifeEdit& e) {
+    EXPECT_NE(e.findChild<QPushButton*>("AddAccountBtn"), nullptr);
+    e.TNcontract->setCurrentIndex(3);
+    script.expect<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
+      EXPECT_NE(dynamic_cast<TfmVlifeTxEdit*>(&d), nullptr);
+      EXPECT_EQ(d.db_costbasis, nullptr);
+      typeInto(d.db_amount, "50");
+      d.UnitsBtn->click();
+      d.SaveBtn->click();
+      return d.ModalResult();
+    });
+    dialogs.answer(mrYes);
+    e.AddTxBtn->click();
+    e.TxGrid->OnDblClick();  // no service mode: nothing opens
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_DOUBLE_EQ(valueOf("VLIFETX", "Units").toDouble(), 10.0);
+  EXPECT_DOUBLE_EQ(valueOf("VLIFESA", "UnitBalance").toDouble(), 10.0);
+  EXPECT_DOUBLE_EQ(valueOf("VLIFESA", "CurrentValue").toDouble(), 50.0);
+  EXPECT_TRUE(dump("VANNTX").isEmpty());
+}

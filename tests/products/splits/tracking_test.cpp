@@ -1,0 +1,285 @@
+// Product tracking: items added for a product with their follow-up dates,
+// the per-product list, the all-clients list by category with its filters and
+// completion, tracking types, notes, and the main menu's command.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/main/main_window.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/data_grid.h"
+#include "platform/win/help.h"
+#include "products/center/product_center_window.h"
+#include "products/product_commands.h"
+#include "products/splits/splits_commands.h"
+#include "products/tracking/product_tracking_window.h"
+#include "products/tracking/tracking_add_dialog.h"
+#include "products/tracking/tracking_edit_dialog.h"
+#include "platform/db/query.h"
+#include "products/tracking/tracking_global_window.h"
+#include "products/tracking/tracking_items.h"
+#include "products/tracking/tracking_types_window.h"
+#include "products/tracking/underwriting_notes_dialog.h"
+#include "splits_fixture.h"
+
+namespace {
+
+const QStringList kItemFields = {"ClientID", "SequenceNo", "FileType", "UWType", "StartDate", "StatusDate", "CompleteDate"};
+
+class TrackingTest : public SplitsFixture {
+ protected:
+  void SetUp() override {
+    SplitsFixture::SetUp();
+    AddRow(KLDS, "UWTYPES", {{"TypeID", "EXAM"}, {"TypeName", "Medical exam"}, {"StatusDays", 30}});
+    AddRow(KLDS, "UWTYPES", {{"TypeID", "APS"}, {"TypeName", "Physician statement"}, {"StatusDays", 5}});
+    AddRow(KLDS, "UWTYPES", {{"TypeID", "PAY"}, {"TypeName", "Payment"}, {"StatusDays", 0}});
+    startMain();
+  }
+  void TearDown() override { stopMain(); }
+  // The centre on person 7 with a product selected.
+  static void centreAt(const QString& number) {
+    TProductCenterRequest r;
+    r.person = {7, 0};
+    ShowProductCenter(r);
+    settle();
+    TMemTable& m = fmProductE1->MTProduct;
+    for (m.First(); !m.Eof(); m.Next())
+      if (m.FieldByName("Number")->AsString() == number) return;
+    ADD_FAILURE() << "no product " << number.toStdString();
+  }
+  // Selects grid rows (as control-clicks do), in this order.
+  static void selectRows(TDBGrid* grid, std::initializer_list<int> rows) {
+    for (int r : rows)
+      grid->selectionModel()->select(grid->model()->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  // Runs the product's tracking window from the centre's Track button.
+  static void track(std::function<void(TfmProductTracking&)> inWindow) {
+    TModalScript script;
+    script.expect<TfmProductTracking>([&](TfmProductTracking& w) {
+      inWindow(w);
+      return int(mrCancel);
+    });
+    ClickButton(fmProductE1->TrackingBtn);
+    EXPECT_EQ(script.pending(), 0);
+  }
+  // Adds items for the rows of the type list (EXAM is row 1, APS 0, PAY 2).
+  static void addItems(TfmProductTracking& w, std::initializer_list<int> rows, const QDate& start) {
+    TModalScript add;
+    add.expect<TfmProductTrackingAdd>([&](TfmProductTrackingAdd& a) {
+      EXPECT_EQ(a.StartDateEdit->Date(), QDate::currentDate());
+      a.StartDateEdit->setDate(start);
+      a.DescriptionEdit->setText("Ordered");
+      selectRows(a.TrackingList, rows);
+      ClickButton(a.OKBtn);
+      return int(mrNone);
+    });
+    ClickButton(w.AddBtn);
+  }
+  TfmProductTrackingGlobal* openGlobal() {
+    main->Click("ProductTracking1");
+    settle();
+    return fmProductTrackingGlobal;
+  }
+
+};
+
+TEST_F(TrackingTest, ItemPastFollowUpShowsUnderItsCategoryAndDisappearsWhenCompleted) {
+  const QDate start = QDate::currentDate().addDays(-40);
+  centreAt("P-100");
+  track([&](TfmProductTracking& w) {
+    EXPECT_EQ(w.Caption(), "Product Tracking - Zimmer, Zoe - P-100");
+    addItems(w, {1, 0, 2}, start);
+    EXPECT_EQ(w.Query1.RecordCount(), 3);
+  });
+  const QString s = start.toString("M/d/yyyy");
+  auto d = [&](int days) { return start.addDays(days).toString("M/d/yyyy"); };
+  const QStringList items = rows("UNDERW", kItemFields);
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_TRUE(items.contains(QString("7|1|1|EXAM|%1|%2|").arg(s, d(30)))) << items.join(" ").toStdString();
+  EXPECT_TRUE(items.contains(QString("7|1|1|APS|%1|%2|").arg(s, d(5))));
+  EXPECT_TRUE(items.contains(QString("7|1|1|PAY|%1|%2|").arg(s, d(0))));
+
+  TfmProductTrackingGlobal* g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(main->Item("ProductTracking1")->isEnabled());
+  EXPECT_FALSE(main->Button("ProductTrackingSBtn")->isEnabled());
+  EXPECT_EQ(main->Item("ProductTracking1")->shortcut(), QKeySequence("Ctrl+T"));
+  EXPECT_EQ(g->CategoryList->currentText(), "Policy");
+  EXPECT_TRUE(g->HideCompleted->isChecked());
+  EXPECT_EQ(g->Query1.RecordCount(), 3);
+  EXPECT_EQ(g->FilterList->count(), 4);  // "(No Filter)" and the three types
+  g->FilterList->setCurrentIndex(g->FilterList->findText("EXAM-Medical exam"));
+  ASSERT_EQ(g->Query1.RecordCount(), 1);
+  EXPECT_EQ(g->Query1.FieldByName("UWTypeDesc")->AsString(), "EXAM-Medical exam");
+  EXPECT_EQ(g->Query1.FieldByName("SearchName")->AsString(), "Zimmer, Zoe");
+  EXPECT_LT(g->Query1.FieldByName("StatusDate")->AsDate(), QDate::currentDate());  // follow-up is past
+
+  // Another category does not list the policy's items.
+  g->CategoryList->setCurrentIndex(1);
+  emit g->CategoryList->activated(1);
+  EXPECT_EQ(g->Query1.RecordCount(), 0);
+  g->CategoryList->setCurrentIndex(0);
+  emit g->CategoryList->activated(0);
+
+  dialogs.answer(mrYes);
+  ClickButton(g->CompleteBtn);
+  EXPECT_EQ(dialogs.last(), kCompleteSelected);
+  EXPECT_EQ(g->Query1.RecordCount(), 0);  // completed: hidden
+  EXPECT_EQ(rows("UNDERW", {"UWType", "CompleteDate"}).filter("EXAM"),
+            QStringList{"EXAM|" + QDate::currentDate().toString("M/d/yyyy")});
+  g->HideCompleted->setChecked(false);
+  EXPECT_EQ(g->Query1.RecordCount(), 1);
+  g->FilterList->setCurrentIndex(0);
+  EXPECT_EQ(g->Query1.RecordCount(), 3);
+  const QString pdf = tmp.path() + "/tracking.pdf";
+  g->PrintBtnClick(pdf);
+  const QString text = pdfText(pdf);
+  EXPECT_TRUE(text.contains("Tracking Report")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Category: Policy")) << text.toStdString();
+  EXPECT_TRUE(text.contains("EXAM-Medical")) << text.toStdString();  // wrapped in its cell
+  EXPECT_TRUE(text.contains(QDate::currentDate().toString("MM/dd/yyyy")));  // the completion date
+  g->Close();
+  settle();
+  EXPECT_TRUE(main->Button("ProductTrackingSBtn")->isEnabled());
+}
+
+TEST_F(TrackingTest, PerProductListAddsAroundDuplicatesAndDeletesWithoutAsking) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "APS"},
+                          {"StartDate", QDate(2024, 3, 1)}});
+  // The annuity with the same sequence number keeps its own items.
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 2}, {"FileType", 2}, {"UWType", "PAY"},
+                          {"StartDate", QDate(2024, 3, 1)}});
+  centreAt("P-200");
+  track([&](TfmProductTracking& w) {
+    EXPECT_EQ(w.Query1.RecordCount(), 0);
+    ClickButton(w.EditBtn);
+    EXPECT_EQ(dialogs.last(), kNoRecordSelected);
+    ClickButton(w.DeleteBtn);
+    EXPECT_EQ(dialogs.last(), kNoTrackingToDelete);
+    TModalScript add;
+    add.expect<TfmProductTrackingAdd>([&](TfmProductTrackingAdd& a) {
+      ClickButton(a.OKBtn);  // nothing selected
+      EXPECT_EQ(dialogs.last(), kNoTypesSelected);
+      return int(mrCancel);
+    });
+    ClickButton(w.AddBtn);
+  });
+  centreAt("P-100");
+  track([&](TfmProductTracking& w) {
+    ASSERT_EQ(w.Query1.RecordCount(), 1);
+    addItems(w, {0, 1}, QDate(2024, 4, 1));  // APS is already there
+    EXPECT_EQ(dialogs.last(), "Key violation.");
+    EXPECT_EQ(w.Query1.RecordCount(), 2);
+    dialogs.clear();
+    ClickButton(w.DeleteBtn);
+    EXPECT_TRUE(dialogs.messages().empty());  // no question
+    EXPECT_EQ(w.Query1.RecordCount(), 1);
+    QFile::remove(tmp.path() + "/t.pdf");
+    w.PrintBtnClick(tmp.path() + "/t.pdf");
+    const QString text = pdfText(tmp.path() + "/t.pdf");
+    EXPECT_TRUE(text.contains("Client Tracking Report")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Account Number: P-100"));
+    EXPECT_TRUE(text.contains("EXAM-Medical exam"));
+    EXPECT_FALSE(text.contains("APS-"));
+  });
+  EXPECT_EQ(rows("UNDERW", {"SequenceNo", "FileType", "UWType"}).size(), 2);
+}
+
+TEST_F(TrackingTest, TypesRenameIntoItemsAndAreDeletedOnlyWhenUnused) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "APS"},
+                          {"StartDate", QDate(2024, 3, 1)}});
+  TfmProductTrackingGlobal* g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  TModalScript types;
+  types.expect<TfmUWTypeLookupEdit>([&](TfmUWTypeLookupEdit& t) {
+    t.DBuwtypes.First();  // APS
+    TModalScript edit;
+    edit.expect<TfmUWTypeEdit>([](TfmUWTypeEdit& e) {
+      EXPECT_EQ(e.Caption(), "Edit Tracking Type");
+      EXPECT_EQ(e.TypeName->text(), "Physician statement");
+      e.TypeID->setText("APS2");
+      ClickButton(e.OkBtn);
+      return int(mrNone);
+    });
+    ClickButton(t.EditBtn);
+    EXPECT_EQ(rows("UNDERW", {"UWType"}), QStringList{"APS2"});
+    t.DBuwtypes.First();
+    EXPECT_EQ(t.DBuwtypes.FieldByName("TypeID")->AsString(), "APS2");
+    ClickButton(t.DeleteBtn);
+    EXPECT_EQ(dialogs.last(), kTypeInUse);
+    DeleteTrackingItem({7, 0, 1, 1, "APS2"});
+    dialogs.answer(mrYes);
+    ClickButton(t.DeleteBtn);
+    EXPECT_EQ(dialogs.last(), kDeleteSelectedItemQ);
+    EXPECT_EQ(t.DBuwtypes.RecordCount(), 2);
+    return int(mrCancel);
+  });
+  ClickButton(g->TypesBtn);
+  EXPECT_EQ(types.pending(), 0);
+  EXPECT_EQ(rows("UWTYPES", {"TypeID"}), (QStringList{"EXAM", "PAY"}));
+  EXPECT_EQ(g->FilterList->count(), 3);
+}
+
+TEST_F(TrackingTest, NotesAreSavedAndToolButtonAndHelpWork) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "EXAM"},
+                          {"Description", "Blood work"}, {"StartDate", QDate(2024, 3, 1)}});
+  main->Button("ProductTrackingSBtn")->click();
+  settle();
+  TfmProductTrackingGlobal* g = fmProductTrackingGlobal;
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->Query1.RecordCount(), 1);
+  TModalScript notes;
+  notes.expect<TfmUnderwritingNotes>([](TfmUnderwritingNotes& n) {
+    EXPECT_EQ(n.Caption(), "EXAM - Zimmer, Zoe - Blood work");
+    n.Editor->loadRtf("{\\rtf1 Lab results pending}");
+    ClickButton(n.SaveBtn);
+    return int(mrNone);
+  });
+  ClickButton(g->NotesBtn);
+  EXPECT_EQ(notes.pending(), 0);
+  TTable t;
+  t.setDatabaseName(KLDS);
+  t.setTableName("UNDERW");
+  t.Open();
+  EXPECT_TRUE(t.FieldByName("Notes")->AsBlob().contains("Lab results pending"));
+  t.Close();
+  // The item editor changes the follow-up date; the agent filter keeps the
+  // items of products of that agent.
+  TModalScript edit;
+  edit.expect<TfmProductTrackingEdit>([](TfmProductTrackingEdit& e) {
+    EXPECT_EQ(e.db_description->text(), "Blood work");
+    EXPECT_FALSE(e.db_user_name->isVisible());  // no logins in use
+    typeInto(e.db_status_date, "04/15/2024");
+    ClickButton(e.OKBtn);
+    return int(mrNone);
+  });
+  ClickButton(g->EditBtn);
+  EXPECT_EQ(rows("UNDERW", {"StatusDate"}), QStringList{"4/15/2024"});
+  g->AgentList->setCurrentIndex(g->AgentList->findText("Smith, Al"));
+  EXPECT_EQ(g->Query1.RecordCount(), 0);
+  TQuery q;
+  q.setDatabaseName(KLDS);
+  q.SQL() << "UPDATE POLICY SET AgentName = :a WHERE Number = 'P-100'";
+  q.ParamByName("a")->setAsString("Smith, Al");
+  q.ExecSQL();
+  g->RefreshGlobalTrackingList();
+  EXPECT_EQ(g->Query1.RecordCount(), 1);
+  g->ProductSBtnClick();
+  settle();
+  ASSERT_NE(fmProductE1, nullptr);
+  EXPECT_EQ(fmProductE1->CurrentClientID, 7);
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  for (int ctx : {kProductTrackingHelpContext, kTrackingAddHelpContext, kUnderwritingNotesHelpContext,
+                  kTrackingGlobalHelpContext, kTrackingTypesHelpContext, kTrackingTypeEditHelpContext, 3032})
+    EXPECT_TRUE(HelpPageFor(ctx).toLocalFile().endsWith("product_tracking.html")) << ctx;
+  SetHelpFile(QString());
+}
+
+}  // namespace
