@@ -8,6 +8,7 @@
 #include "app/wiring.h"
 #include "backup/zip/zip_commands.h"
 #include "backup/backup_commands.h"
+#include "clients/activities/activity_commands.h"
 #include "clients/agent_setup/agent_setup_dialog.h"
 #include "clients/client_commands.h"
 #include "correspondence/correspondence_commands.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
       started = main->FormCreate();
       // Each subsystem connects the commands whose windows it holds.
       RegisterClientCommands(*main);
+      RegisterActivityCommands(*main);
       RegisterToolCommands(*main);
       RegisterCorrespondenceCommands(*main);
       RegisterImagingCommands(*main);

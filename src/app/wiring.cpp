@@ -3,6 +3,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 
+#include "clients/activities/calendar_window.h"
 #include "clients/client_window.h"
 #include "clients/move/client_move.h"
 #include "clients/purge/client_purge_window.h"
@@ -78,6 +79,8 @@ void WireSubsystems(TfmMain& main) {
                          [](TfmClient& w) { RunQuickWrite(&w, w.DBclient, w.DBdepend); });
   SetClientWindowCommand(QStringLiteral("DialPreferredPhone1"),
                          [](TfmClient& w) { ShowDialer(&w, BuildDialString(preferredPhoneOf(w))); });
+  // The activity calendar's "&Dial".
+  SetCalendarDialer([](QWidget* owner, const QString& number) { ShowDialer(owner, BuildDialString(number)); });
 
   // Household commands of the client window: move, purge, tags, summary,
   // member labels and envelopes.

@@ -58,6 +58,10 @@ TReferencePicker& referencePicker() {
   static TReferencePicker p;
   return p;
 }
+TClientActivityPage& activityPage() {
+  static TClientActivityPage p;
+  return p;
+}
 TClientMove& moveHandler() {
   static TClientMove m;
   return m;
@@ -122,6 +126,7 @@ void RunClientPurge(QWidget* owner, int32_t clientId, int16_t dependentId) {
   else PurgeContactData(clientId, dependentId);
 }
 void SetReferencePicker(TReferencePicker picker) { referencePicker() = std::move(picker); }
+void SetClientActivityPage(TClientActivityPage builder) { activityPage() = std::move(builder); }
 
 const QStringList& TfmClient::SortIndexNames() {
   static const QStringList l = {"", "ByCustomerNo", "ByName", "ByCompany", "ByPreferredPhone", "BySearchName"};
@@ -526,7 +531,8 @@ void TfmClient::buildOtherPages() {
   DependentList->horizontalHeader()->setStretchLastSection(true);
   dep->layout()->addWidget(DependentList);
   AttachDependents(*this);
-  page("ActivityPage", "&5 Activity History");
+  QWidget* activities = page("ActivityPage", "&5 Activity History");
+  if (activityPage()) activityPage()(*this, activities);
   QWidget* images = page("ImagesPage", "&6 Image Containers");
   ImageTab = new TImageContainerTab(DSclient, kImageOwnerClient, images);
   images->layout()->addWidget(ImageTab);

@@ -90,6 +90,11 @@ void RunClientPurge(QWidget* owner, int32_t clientId, int16_t dependentId);
 using TReferencePicker = std::function<bool(QWidget* owner, int tag, QString& item)>;
 void SetReferencePicker(TReferencePicker picker);
 
+// Fills the "&5 Activity History" page when the window is built (the
+// activity windows set it); without one the page stays empty.
+using TClientActivityPage = std::function<void(TfmClient& window, QWidget* page)>;
+void SetClientActivityPage(TClientActivityPage builder);
+
 // Brings a contact up in the client window from any window: opens the
 // window first when it is closed (File > Clients), then runs
 // fmClient->GotoContact.

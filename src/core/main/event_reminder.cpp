@@ -12,11 +12,11 @@
 #include "platform/format/format.h"
 #include "platform/ui/busy_cursor.h"
 
-TReminderRange ReminderRange(const QDateTime& now) {
+TReminderRange ReminderRange(const QDateTime& now, int minutes) {
   // Whole seconds, as the times are stored.
   const QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-  const QDateTime start = moment.addSecs(-60 * 60);
-  const QDateTime end = moment.addSecs(60 * 60);
+  const QDateTime start = moment.addSecs(-60 * qint64(minutes));
+  const QDateTime end = moment.addSecs(60 * qint64(minutes));
   TReminderRange r{start.date(), start.time(), end.time()};
   // Across midnight only the part after midnight is asked for.
   if (start.time() > end.time() && start.date() < end.date()) {

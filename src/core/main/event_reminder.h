@@ -16,13 +16,14 @@ class TfmMain;
 
 // The part of the reminder window a poll at `now` asks for: one day and a
 // time range within it. A window that crosses midnight is cut to its part
-// after midnight.
+// after midnight. The half-width of the window is an hour unless given
+// (the reminder window lets the user choose it).
 struct TReminderRange {
   QDate date;
   QTime from;
   QTime to;
 };
-TReminderRange ReminderRange(const QDateTime& now);
+TReminderRange ReminderRange(const QDateTime& now, int minutes = 60);
 
 class TEventReminder : public QObject {
   Q_OBJECT

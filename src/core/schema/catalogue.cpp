@@ -344,9 +344,11 @@ const Spec kSpecs[] = {
      "UserName CHAR(30); Status SMALLINT; NotUsed1 BOOLEAN; NotUsed2 BOOLEAN;"
      "NotUsed3 SMALLINT; Notes BLOB(20)",
      "UniqueID",
-     // The fourth index serves the per-user calendar and reminder lists.
+     // The fourth index serves the per-user calendar lists, the fifth the
+     // reminder polls (due reminders of one day within a time range).
      "ByDateTime(ADate,ATime) ByClientID(ClientID,DependentID,GroupID,ADate,ATime) "
-     "ByType(AType,ADate,ATime) ByUser(UserName,ADate,ATime,Status,AType,Priority)",
+     "ByType(AType,ADate,ATime) ByUser(UserName,ADate,ATime,Status,AType,Priority) "
+     "ByRemind(RemindDate,RemindTime)",
      50},
     {"ADESCR", CONTACT, TOOL, "Description CHAR(64)", "Description", "", 50},
 

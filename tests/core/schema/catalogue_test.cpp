@@ -75,7 +75,7 @@ const Expected kExpected[] = {
     {"UNDERW", "dbKLDS", 15, "ClientID;DependentID;SequenceNo;FileType;UWType",
      "ByType ByStartDate ByStatusDate"},
     {"UWTYPES", "dbKLDS", 4, "TypeID", ""},
-    {"ACTIVITY", "dbCONTACT", 24, "UniqueID", "ByDateTime ByClientID ByType *"},
+    {"ACTIVITY", "dbCONTACT", 24, "UniqueID", "ByDateTime ByClientID ByType * *"},
     {"ADESCR", "dbCONTACT", 1, "Description", ""},
     {"CIMAGE", "dbIMAGING", 11, "ClientID;DependentID;SequenceNo;FileType;ImageDesc", ""},
     {"RECCODE", "dbSHARED", 2, "RecordCode", "ByDescription"},

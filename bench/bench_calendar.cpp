@@ -1,0 +1,206 @@
+// Speed of the activity calendar over 200,000 activities of 5 users spread
+// over two years, joined with 20,000 contacts: the month view and the week
+// view (rebuild the list and read every row of it, as the printout does),
+// each against the raw sqlite3 query that reads the same rows. Last line:
+// calendar_ratio=<layer over raw>.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <random>
+
+#include "clients/activities/calendar_window.h"
+#include "core/schema/create_tables.h"
+#include "platform/db/database.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+constexpr int kActivities = 200000;
+constexpr int kContacts = 20000;
+const QDate kFirstDay(2027, 1, 1);
+const QDate kMonthDay(2027, 6, 15);  // a Tuesday
+
+struct Fixture {
+  QTemporaryDir dir;
+  QString klds, contact;
+
+  Fixture() {
+    klds = dir.path() + "/klds";
+    contact = dir.path() + "/contact";
+    for (const QString& d : {klds, contact}) QDir().mkpath(d);
+    schema::CreateTables(klds, {schema::FindTableDef("LCLIENT")});
+    schema::CreateTables(contact, {schema::FindTableDef("ACTIVITY")});
+    Session.AddAlias("dbKLDS", klds);
+    Session.AddAlias("dbCONTACT", contact);
+    fillContacts();
+    fillActivities();
+  }
+
+  void fillContacts() {
+    sqlite3* db = nullptr;
+    sqlite3_open((klds + "/LCLIENT.DB").toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO LCLIENT (ClientID, DependentID, LastName, FirstName, SearchName, PreferredPhone,"
+                       " PreferredPhoneName, Home, Address1, City) VALUES (?, 0, ?, 'Pat', ?, '217-555-0100', 'Home',"
+                       " '217-555-0100', '1 Main St', 'Springfield')",
+                       -1, &st, nullptr);
+    for (int i = 1; i <= kContacts; ++i) {
+      const QByteArray last = "Name" + QByteArray::number(i);
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_text(st, 2, last.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 3, (last + " Pat").constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+
+  void fillActivities() {
+    sqlite3* db = nullptr;
+    sqlite3_open((contact + "/ACTIVITY.DB").toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ACTIVITY (ADate, ATime, ClientID, DependentID, GroupID, AType, Description, Duration,"
+                       " LeadTime, Priority, Remind, Status, UserName, NotUsed1) VALUES (?, ?, ?, 0, 0, ?, ?, 30, 0, ?, 0, ?, ?, 0)",
+                       -1, &st, nullptr);
+    std::mt19937 rng(7);
+    const char* users[] = {"ANN", "BOB", "CAROL", "DAVE", "EVE"};
+    for (int i = 0; i < kActivities; ++i) {
+      const QByteArray day = kFirstDay.addDays(rng() % 730).toString(Qt::ISODate).toLatin1();
+      const QByteArray time = QTime(7 + rng() % 12, (rng() % 4) * 15).toString("HH:mm:ss").toLatin1();
+      const QByteArray description = "Follow-up " + QByteArray::number(i);
+      sqlite3_bind_text(st, 1, day.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, time.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 3, 1 + rng() % kContacts);
+      sqlite3_bind_int(st, 4, rng() % 3);
+      sqlite3_bind_text(st, 5, description.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 6, rng() % 4);
+      sqlite3_bind_int(st, 7, rng() % 5 ? 0 : 1);
+      sqlite3_bind_text(st, 8, users[i % 5], -1, SQLITE_STATIC);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+class SilentDialogs : public DialogService {
+ public:
+  int messageDlg(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons, int) override { return mrOk; }
+  bool inputQuery(const QString&, const QString&, QString&) override { return false; }
+};
+
+// The calendar's list of a view, every row read.
+qint64 layerView(TfmCalendar& cal, int viewMode) {
+  cal.ViewMode = viewMode;
+  cal.CurrentDate = kMonthDay;
+  QElapsedTimer t;
+  t.start();
+  cal.RefreshCalendar();
+  if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::printf("refresh %.1f ms\n", t.nsecsElapsed() / 1e6);
+  qint64 n = 0;
+  TQuery& q = cal.Query1;
+  q.DisableControls();  // as the printout walks it
+  TField* name = q.FieldByName("SearchName");
+  TField* date = q.FieldByName("ADate");
+  TField* time = q.FieldByName("ATime");
+  TField* description = q.FieldByName("Description");
+  TField* phone = q.FieldByName("Phone");
+  t.restart();
+  for (q.First(); !q.Eof(); q.Next())
+    n += name->AsString().size() + date->AsDate().day() + time->AsDateTime().time().minute() + description->AsString().size() +
+         phone->AsString().size();
+  if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::printf("field walk %.1f ms\n", t.nsecsElapsed() / 1e6);
+  q.EnableControls();
+  return n;
+}
+
+qint64 rawView(int viewMode) {
+  const TCalendarRange r = CalendarRange(viewMode, kMonthDay);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((fixture().contact + "/ACTIVITY.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(db, ("ATTACH '" + fixture().klds + "/LCLIENT.DB' AS k").toUtf8().constData(), nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT A.*,B.* FROM ACTIVITY AS A JOIN k.LCLIENT AS B ON A.ClientID = B.ClientID AND"
+                     " A.DependentID = B.DependentID WHERE A.ADate >= ? AND A.ADate <= ? AND A.Status = 0"
+                     " ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority",
+                     -1, &st, nullptr);
+  const QByteArray from = r.from.toString(Qt::ISODate).toLatin1(), to = r.to.toString(Qt::ISODate).toLatin1();
+  sqlite3_bind_text(st, 1, from.constData(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, to.constData(), -1, SQLITE_TRANSIENT);
+  const int cols = sqlite3_column_count(st);
+  int cName = 0, cDate = 0, cTime = 0, cDescription = 0, cPhone = 0;
+  for (int c = 0; c < cols; ++c) {
+    const QByteArray n = sqlite3_column_name(st, c);
+    if (n == "SearchName") cName = c;
+    if (n == "ADate") cDate = c;
+    if (n == "ATime") cTime = c;
+    if (n == "Description") cDescription = c;
+    if (n == "PreferredPhone") cPhone = c;
+  }
+  auto text = [&](int c) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+  };
+  qint64 n = 0;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    n += text(cName).size() + QDate::fromString(text(cDate), Qt::ISODate).day() +
+         QTime::fromString(text(cTime), "HH:mm:ss").minute() + text(cDescription).size() + text(cPhone).size() + 2;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  SilentDialogs silent;
+  setDialogService(&silent);
+  fixture();
+  auto* cal = CreateForm<TfmCalendar>();
+  double monthLayer = 1e18, monthRaw = 1e18, weekLayer = 1e18, weekRaw = 1e18;
+  qint64 rowsLayer = 0, rowsRaw = 0;
+  // Best of several interleaved runs, so a busy machine weighs on both alike.
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    rowsLayer = layerView(*cal, 3);
+    monthLayer = std::min(monthLayer, double(t.nsecsElapsed()));
+    t.restart();
+    rowsRaw = rawView(3);
+    monthRaw = std::min(monthRaw, double(t.nsecsElapsed()));
+    t.restart();
+    benchmark::DoNotOptimize(layerView(*cal, 2));
+    weekLayer = std::min(weekLayer, double(t.nsecsElapsed()));
+    t.restart();
+    benchmark::DoNotOptimize(rawView(2));
+    weekRaw = std::min(weekRaw, double(t.nsecsElapsed()));
+  }
+  benchmark::DoNotOptimize(rowsLayer + rowsRaw);
+  layerView(*cal, 3);
+  std::printf("month_rows=%d month_ms=%.2f raw=%.2f week_ms=%.2f raw=%.2f\n", cal->Query1.RecordCount(), monthLayer / 1e6,
+              monthRaw / 1e6, weekLayer / 1e6, weekRaw / 1e6);
+  std::printf("month_ratio=%.2f week_ratio=%.2f calendar_ratio=%.2f\n", monthLayer / monthRaw, weekLayer / weekRaw,
+              (monthLayer + weekLayer) / (monthRaw + weekRaw));
+  cal->Free();
+  setDialogService(nullptr);
+  return 0;
+}

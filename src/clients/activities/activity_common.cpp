@@ -1,0 +1,217 @@
+#include "clients/activities/activity_common.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QTableView>
+#include <array>
+#include <memory>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "clients/activities/calendar_window.h"
+#include "core/helpers/activity_text.h"
+#include "core/helpers/text_helpers.h"
+#include "core/main/main_window.h"
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/db/table.h"
+#include "platform/report/report_system.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
+#include "platform/win/paths.h"
+
+namespace {
+std::function<QDateTime()>& activityClock() {
+  static std::function<QDateTime()> c;
+  return c;
+}
+}  // namespace
+
+QDateTime ActivityNow() {
+  const QDateTime now = activityClock() ? activityClock()() : QDateTime::currentDateTime();
+  const QTime t = now.time();
+  return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+void SetActivityClock(std::function<QDateTime()> c) { activityClock() = std::move(c); }
+
+QString LoggedInUser() { return fmMain ? fmMain->State.UserLogin : QString(); }
+
+bool MaintainerMode() {
+  return fmMain && !fmMain->SystemDir().isEmpty() &&
+         QFileInfo::exists(PathMap::matchCase(fmMain->SystemDir() + QStringLiteral("/VORUZURU.INI")));
+}
+
+TField* CachedField(const TDataSet& ds, int& slot, QLatin1String name) {
+  if (slot >= 0 && slot < ds.FieldCount()) {
+    TField* f = ds.Fields(slot);
+    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  }
+  TField* f = ds.FindField(name);
+  slot = f ? f->Index() : -1;
+  return f;
+}
+
+void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void(TDataSet&)> more) {
+  struct Def {
+    const char* name;
+    int size;
+  };
+  static const Def defs[] = {{"TypeStr", 7}, {"LTStr", 8}, {"PriorityStr", 6}, {"DurationStr", 12}, {"StatusStr", 10}};
+  for (const Def& d : defs)
+    if (names.contains(QLatin1String(d.name)) && !ds.FindField(QLatin1String(d.name)))
+      ds.AddCalcField(QLatin1String(d.name), ftString, d.size);
+  // Positions of the five texts and their codes, remembered between rows.
+  auto positions = std::make_shared<std::array<int, 10>>();
+  positions->fill(-1);
+  ds.OnCalcFields = [more, positions](TDataSet& row) {
+    int i = 0;
+    auto set = [&](const char* name, const char* source, QString (*text)(int)) {
+      TField* f = CachedField(row, (*positions)[size_t(i++)], QLatin1String(name));
+      TField* s = CachedField(row, (*positions)[size_t(i++)], QLatin1String(source));
+      if (f && s) f->setAsString(text(s->AsInteger()));
+    };
+    set("TypeStr", "AType", ActivityTypeText);
+    set("LTStr", "LeadTime", LeadTimeText);
+    set("PriorityStr", "Priority", PriorityText);
+    set("StatusStr", "Status", ActivityStatusText);
+    set("DurationStr", "Duration", [](int minutes) { return DurationText(qint16(minutes)); });
+    if (more) more(row);
+  };
+}
+
+namespace {
+bool runByUniqueId(const QString& sql, int uniqueId, int status) {
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbCONTACT"));
+  q.SQL() << sql;
+  q.ParamByName(QStringLiteral("puid"))->setAsInteger(uniqueId);
+  if (status >= 0) q.ParamByName(QStringLiteral("st"))->setAsInteger(status);
+  try {
+    q.ExecSQL();
+    return true;
+  } catch (const EDatabaseError& e) {
+    MessageDlg(e.Message(), mtError, mbOK);
+    return false;
+  }
+}
+}  // namespace
+
+bool SetActivityStatus(int uniqueId, int status) {
+  return runByUniqueId(QStringLiteral("update activity set status = :st where uniqueid = :puid"), uniqueId, status);
+}
+
+bool DeleteActivityRow(int uniqueId) {
+  return runByUniqueId(QStringLiteral("delete from activity where UniqueID = :puid"), uniqueId, -1);
+}
+
+TActivityContact ActivityContact(int32_t clientId, int16_t dependentId) {
+  TActivityContact c;
+  if (clientId < 1) return c;
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbKLDS"));
+  q.SQL() << QStringLiteral("SELECT LastName,FirstName,MI,Company,SearchName,PreferredPhone FROM %1")
+                 .arg(dependentId != 0 ? QStringLiteral("DEPEND") : QStringLiteral("CLIENT"))
+          << QStringLiteral("WHERE ClientID = :cid AND DependentID = :did");
+  q.ParamByName(QStringLiteral("cid"))->setAsInteger(clientId);
+  q.ParamByName(QStringLiteral("did"))->setAsInteger(dependentId);
+  try {
+    q.Open();
+  } catch (const EDatabaseError&) {
+    return c;
+  }
+  if (q.IsEmpty()) return c;
+  const QString last = q.FieldByName(QStringLiteral("LastName"))->AsString();
+  const QString first = q.FieldByName(QStringLiteral("FirstName"))->AsString();
+  const QString mi = q.FieldByName(QStringLiteral("MI"))->AsString();
+  const QString company = q.FieldByName(QStringLiteral("Company"))->AsString();
+  c.name = last.trimmed().isEmpty() && first.trimmed().isEmpty()
+               ? company
+               : QStringList{first, mi, last}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' '));
+  c.searchName = q.FieldByName(QStringLiteral("SearchName"))->AsString();
+  c.phone = q.FieldByName(QStringLiteral("PreferredPhone"))->AsString();
+  return c;
+}
+
+QString ActivityTimeText(const QTime& t, const QString& format) {
+  if (!t.isValid()) return QString();
+  return FormatDateTime(format, EncodeTime(t.hour(), t.minute(), t.second(), 0));
+}
+
+bool CalendarOpen() {
+  QAction* item = fmMain ? fmMain->Item(QStringLiteral("ContactManager2")) : nullptr;
+  return fmCalendar && item && !item->isEnabled();
+}
+
+void RefreshCalendarIfOpen() {
+  if (CalendarOpen()) fmCalendar->RefreshCalendar();
+}
+
+namespace {
+QString& reportFile() {
+  static QString f;
+  return f;
+}
+}  // namespace
+
+void SetActivityReportFile(const QString& pdfFile) { reportFile() = pdfFile; }
+
+bool RunActivityReport(TReportSystem& report) {
+  if (!reportFile().isEmpty()) {
+    report.SystemSetups = 0;
+    report.ShowStatus = false;
+    report.DefaultDest = rdFile;
+    report.OutputFileName = reportFile();
+  }
+  return report.Execute();
+}
+
+void AddGridLookItems(QWidget* grid, TFormStorage* storage) {
+  auto* view = qobject_cast<QTableView*>(grid);
+  grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto item = [grid](const char* name, const char* caption, std::function<void()> fn) {
+    auto* a = new QAction(QString::fromLatin1(caption), grid);
+    a->setObjectName(QLatin1String(name));
+    QObject::connect(a, &QAction::triggered, grid, std::move(fn));
+    grid->addAction(a);
+  };
+  item("ChangeFont1", "Change &Font", [grid] {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, grid->font(), grid);
+    if (ok) grid->setFont(f);
+  });
+  item("ChangeBackgroundColor1", "Change &Background Color", [grid] {
+    const QColor c = QColorDialog::getColor(grid->palette().color(QPalette::Base), grid);
+    if (!c.isValid()) return;
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, c);
+    grid->setPalette(p);
+  });
+  if (view) {
+    item("ChangeTitleFont1", "Change &Title Font", [view] {
+      bool ok = false;
+      const QFont f = QFontDialog::getFont(&ok, view->horizontalHeader()->font(), view);
+      if (ok) view->horizontalHeader()->setFont(f);
+    });
+  }
+  if (!storage) return;
+  const QString n = grid->objectName();
+  grid->setFont(storage->ReadFont(n + QStringLiteral("_Font"), grid->font()));
+  const QColor c = storage->ReadColor(n + QStringLiteral("_Color"), grid->palette().color(QPalette::Base));
+  QPalette p = grid->palette();
+  p.setColor(QPalette::Base, c);
+  grid->setPalette(p);
+  if (view) view->horizontalHeader()->setFont(storage->ReadFont(n + QStringLiteral("_TitleFont"), view->horizontalHeader()->font()));
+  QPointer<QWidget> g(grid);
+  auto previous = storage->OnSavePlacement;
+  storage->OnSavePlacement = [previous, storage, g, view, n] {
+    if (previous) previous();
+    if (!g) return;
+    storage->WriteFont(n + QStringLiteral("_Font"), g->font());
+    storage->WriteColor(n + QStringLiteral("_Color"), g->palette().color(QPalette::Base));
+    if (view) storage->WriteFont(n + QStringLiteral("_TitleFont"), view->horizontalHeader()->font());
+  };
+}

@@ -1,0 +1,609 @@
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <sqlite3.h>
+
+#include "../client_fixture.h"
+#include "clients/activities/activity_commands.h"
+#include "clients/activities/activity_common.h"
+#include "clients/activities/activity_edit.h"
+#include "clients/activities/activity_notes.h"
+#include "clients/activities/activity_search.h"
+#include "clients/notes/notes_pane.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "clients/activities/activity_tab.h"
+#include "clients/activities/calendar_window.h"
+#include "clients/activities/client_activity.h"
+#include "clients/activities/reminder_window.h"
+#include "core/dialogs/date_get_dialog.h"
+#include "core/main/event_reminder.h"
+#include "platform/ui/data_grid.h"
+#include "platform/win/help.h"
+
+using namespace clients_test;
+
+namespace {
+
+// A fixed clock: Wednesday 15 March 2028, 14:30.
+const QDateTime kNow(QDate(2028, 3, 15), QTime(14, 30));
+
+struct Act {
+  QDate date;
+  QTime time;  // invalid: timeless
+  int duration = 0;
+  QString description;
+  int client = 1;
+  int status = 0;
+  QString user;
+  int type = 0;
+  QDateTime remind;  // invalid: no reminder
+  int dependent = 0;
+};
+
+class ActivitiesTest : public ClientWindowTest {
+ protected:
+  void SetUp() override {
+    ClientWindowTest::SetUp();
+    SetActivityClock([] { return kNow; });
+    // Every test starts from the windows' default filters and minutes.
+    TFormStorage calendar(nullptr, "ContactManagerWindow");
+    for (const char* v : {"CurrentRangeIndex", "CBCalls_Checked", "CBMeetings_Checked", "CBTodos_Checked", "CBSupport_Checked",
+                          "CBLow_Checked", "CBMedium_Checked", "CBHigh_Checked", "CBUrgent_Checked", "IncompleteOnly1_Checked"})
+      calendar.DeleteValue(v);
+    TFormStorage reminder(nullptr, "ActivityReminderWindow");
+    reminder.DeleteValue("SpinEdit1_Value");
+    reminder.DeleteValue("CheckBox1_Checked");
+    main->Reminder->Now = [] { return kNow; };
+    RegisterActivityCommands(*main);
+    main->EnableMainMenus(true);
+    contact = dir.path() + "/contact";
+    schema::CreateTables(contact, {schema::FindTableDef("ADESCR")});
+    addClient(1, "Smith", "John");
+    addClient(2, "Jones", "Mary");
+  }
+  void TearDown() override {
+    SetActivityClock({});
+    SetActivityReportFile(QString());
+    ClientWindowTest::TearDown();
+  }
+
+  int add(const Act& a) {
+    TTable t;
+    t.setDatabaseName(contact);
+    t.setTableName("ACTIVITY");
+    t.Open();
+    t.Append();
+    t.FieldByName("ADate")->setAsDate(a.date);
+    if (a.time.isValid()) t.FieldByName("ATime")->setValue(a.time);
+    t.FieldByName("NotUsed1")->setAsBoolean(!a.time.isValid());
+    t.FieldByName("Duration")->setAsInteger(a.duration);
+    t.FieldByName("Description")->setAsString(a.description);
+    t.FieldByName("ClientID")->setAsInteger(a.client);
+    t.FieldByName("DependentID")->setAsInteger(a.dependent);
+    t.FieldByName("GroupID")->setAsInteger(0);
+    t.FieldByName("AType")->setAsInteger(a.type);
+    t.FieldByName("Priority")->setAsInteger(0);
+    t.FieldByName("LeadTime")->setAsInteger(0);
+    t.FieldByName("Status")->setAsInteger(a.status);
+    t.FieldByName("UserName")->setAsString(a.user);
+    t.FieldByName("Remind")->setAsBoolean(a.remind.isValid());
+    if (a.remind.isValid()) {
+      t.FieldByName("RemindDate")->setAsDate(a.remind.date());
+      t.FieldByName("RemindTime")->setValue(a.remind.time());
+    }
+    t.Post();
+    return t.FieldByName("UniqueID")->AsInteger();
+  }
+  QStringList activityRows(const QString& columns, const QString& where = "1=1") {
+    TQuery q;
+    q.setDatabaseName(contact);
+    q.SQL() << QString("select %1 from ACTIVITY where %2 order by UniqueID").arg(columns, where);
+    q.Open();
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next()) {
+      QStringList v;
+      for (int i = 0; i < q.FieldCount(); ++i) v << q.Fields(i)->AsString();
+      out << v.join('|');
+    }
+    return out;
+  }
+  // Descriptions of a dataset's rows from the first.
+  static QStringList descriptions(TDataSet& ds) {
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName("Description")->AsString();
+    ds.First();
+    return out;
+  }
+  // The editor on a table, driven by the given step.
+  int runEditor(TTable& t, int tag, const std::function<void(TfmActivityEdit&)>& fill) {
+    TModalScript script;
+    script.expect<TfmActivityEdit>([&](TfmActivityEdit& e) {
+      fill(e);
+      e.BitBtnSaveClick();
+      return e.ModalResult() == mrOk ? mrOk : mrCancel;
+    });
+    auto* e = CreateForm<TfmActivityEdit>(main);
+    e->Tag = tag;
+    e->ClientID = 1;
+    e->DSactivitye.setDataSet(&t);
+    const int r = e->ShowModal();
+    e->Free();
+    return r;
+  }
+  TfmCalendar* openCalendar() {
+    main->Click("ContactManager2");
+    settle();
+    return fmCalendar;
+  }
+  static QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+
+  QString contact;
+};
+
+TEST(ActivityRules, ConflictsMeetAtClosedEndsAndQuarterHoursRoll) {
+  const QDate d(2028, 3, 15);
+  const std::vector<TActivitySlot> day = {{QDateTime(d, QTime(10, 0)), 60}, {QDateTime(d, QTime(14, 0)), 30}};
+  const struct {
+    QTime start;
+    int duration;
+    bool conflict;
+  } cases[] = {
+      {QTime(9, 0), 60, true},    // ends when the next starts
+      {QTime(9, 0), 55, false},   // ends before it
+      {QTime(10, 0), 0, true},    // same start
+      {QTime(11, 0), 15, true},   // starts when the first ends
+      {QTime(11, 5), 60, false},  // in the gap
+      {QTime(13, 30), 45, true},  // runs into the second
+      {QTime(14, 31), 10, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SlotConflicts(QDateTime(d, c.start), c.duration, day), c.conflict) << c.start.toString().toStdString();
+
+  EXPECT_EQ(NextQuarterHour(QTime(10, 7)), QTime(10, 15));
+  EXPECT_EQ(NextQuarterHour(QTime(10, 50)).toString("hh:mm"), "11:00");
+  EXPECT_EQ(NextQuarterHour(QTime(23, 50)).toString("hh:mm"), "00:15");
+}
+
+TEST(ActivityRules, CalendarRangesByView) {
+  const QDate wed(2028, 3, 15);
+  EXPECT_EQ(CalendarRange(2, wed).from, QDate(2028, 3, 12));  // Sunday
+  EXPECT_EQ(CalendarRange(2, wed).to, QDate(2028, 3, 18));    // Saturday
+  EXPECT_EQ(CalendarRange(3, QDate(2028, 2, 10)).to, QDate(2028, 2, 29));
+  EXPECT_EQ(CalendarRange(4, wed).from, QDate(2028, 1, 1));
+  EXPECT_EQ(CalendarRange(5, wed).from, wed);                 // future includes the day
+  EXPECT_EQ(CalendarRange(6, wed).to, QDate(2028, 3, 14));    // past excludes it
+  EXPECT_FALSE(CalendarRange(0, wed).from.isValid());
+}
+
+TEST_F(ActivitiesTest, OverlappingActivityOfTheSameUserIsRefusedAndNothingWritten) {
+  const QDate d = kNow.date();
+  add({d, QTime(10, 0), 60, "Existing"});
+  add({d.addDays(-1), QTime(23, 30), 60, "Late call"});
+  TTable t;
+  t.setDatabaseName("dbCONTACT");
+  t.setTableName("ACTIVITY");
+  t.Open();
+
+  auto slot = [&](QDate day, QTime start, int duration, const QString& text) {
+    return [=](TfmActivityEdit& e) {
+      e.DateEdit->SetDate(day);
+      e.SetStartTime(start);
+      e.DurationEdit->setText(QString::number(duration));
+      e.DescriptionList->setEditText(text);
+    };
+  };
+  // Meets the 10:00 meeting at its start: refused with the warning.
+  EXPECT_EQ(runEditor(t, 0, slot(d, QTime(9, 0), 60, "Refused")), mrCancel);
+  EXPECT_EQ(dlg.last(), kEventAlreadyScheduled);
+  // Runs into the day from an activity of the evening before.
+  dlg.clear();
+  EXPECT_EQ(runEditor(t, 0, slot(d, QTime(0, 15), 15, "After midnight")), mrCancel);
+  EXPECT_EQ(dlg.last(), kEventAlreadyScheduled);
+  EXPECT_EQ(activityRows("Description"), (QStringList{"Existing", "Late call"}));
+
+  // In the gap it is saved with its reminder (10 minutes before).
+  dlg.clear();
+  EXPECT_EQ(runEditor(t, 0, slot(d, QTime(11, 5), 47, "Saved")), mrOk);
+  EXPECT_TRUE(dlg.messages().empty()) << dlg.texts().join("\n").toStdString();
+  EXPECT_EQ(activityRows("ATime,Duration,Status,Remind,RemindDate,RemindTime,NotUsed1,ClientID", "Description = 'Saved'"),
+            QStringList{"11:05:00 AM|45|0|True|3/15/2028|10:55:00 AM|False|1"});
+
+  // Timeless activities never conflict and carry no reminder.
+  EXPECT_EQ(runEditor(t, 0,
+                      [&](TfmActivityEdit& e) {
+                        slot(d, QTime(10, 0), 0, "All day")(e);
+                        e.TimeLess->setChecked(true);
+                        e.TimeLessClick();
+                      }),
+            mrOk);
+  EXPECT_EQ(activityRows("ATime,NotUsed1,Remind,RemindDate", "Description = 'All day'"), QStringList{"|True|False|"});
+
+  // Another user's activity is no conflict when logins are in use.
+  main->State.UserLogin = "ANN";
+  add({d, QTime(16, 0), 60, "Bob's", 1, 0, "BOB"});
+  EXPECT_EQ(runEditor(t, 0, slot(d, QTime(16, 0), 30, "Ann's")), mrOk);
+  EXPECT_EQ(activityRows("UserName", "Description = 'Ann''s'"), QStringList{"ANN"});
+  main->State.UserLogin.clear();
+
+  // Editing without moving the slot saves without a check, even overlapping.
+  ASSERT_TRUE(t.Locate("Description", {"Saved"}));
+  t.Edit();
+  t.FieldByName("ATime")->setValue(QTime(10, 30));
+  t.Post();
+  EXPECT_EQ(runEditor(t, 1, [](TfmActivityEdit& e) { e.DescriptionList->setEditText("Renamed"); }), mrOk);
+  EXPECT_EQ(activityRows("ATime,Description", "Description = 'Renamed'"), QStringList{"10:30:00 AM|Renamed"});
+}
+
+TEST_F(ActivitiesTest, ReminderDueInTenMinutesShowsInTheWindowAndTheStatusBar) {
+  const QDate d = kNow.date();
+  add({d, QTime(14, 50), 30, "Call about renewal", 1, 0, "", 0, kNow.addSecs(600)});
+  add({d, QTime(14, 50), 30, "Done already", 2, 1, "", 0, kNow.addSecs(600)});
+  add({d, QTime(18, 0), 30, "Later", 2, 0, "", 0, kNow.addSecs(3 * 3600)});
+
+  // The main window's own poll.
+  main->Reminder->RefreshEventReminder();
+  EXPECT_FALSE(main->StatusBar1->isHidden());
+  EXPECT_EQ(main->StatusPanels[4]->text(), "Call about renewal");
+
+  main->StatusBar1->hide();
+  main->Click("ActivityReminder1");
+  settle();
+  ASSERT_NE(fmReminder, nullptr);
+  TTimerEvent* timer = main->RxTimerList1->Find("ActivityReminderTimer");
+  EXPECT_TRUE(timer->Enabled());
+  timer->Fire();
+  EXPECT_EQ(descriptions(fmReminder->Query1), QStringList{"Call about renewal"});
+  EXPECT_EQ(fmReminder->Query1.FieldByName("ContactName")->AsString(), "John Smith");
+  QStringList look;
+  for (QAction* a : fmReminder->DBGrid1->actions()) look << a->text();
+  EXPECT_EQ(look, (QStringList{"Change &Font", "Change &Background Color", "Change &Title Font"}));
+  EXPECT_FALSE(main->StatusBar1->isHidden());
+  EXPECT_EQ(main->StatusPanels[0]->text(), "Call - John Smith - Call about renewal");
+
+  // A wider window takes the later one in too; Disable stops the polling.
+  fmReminder->SpinEdit1->setValue(200);
+  EXPECT_EQ(descriptions(fmReminder->Query1), (QStringList{"Call about renewal", "Later"}));
+  // Late in the evening the window looks only past midnight.
+  const QDateTime late(d, QTime(23, 30));
+  add({d, QTime(23, 10), 30, "Late today", 1, 0, "", 0, QDateTime(d, QTime(23, 0))});
+  add({d.addDays(1), QTime(0, 25), 30, "Just after midnight", 1, 0, "", 0, QDateTime(d.addDays(1), QTime(0, 15))});
+  SetActivityClock([late] { return late; });
+  fmReminder->SpinEdit1->setValue(60);
+  EXPECT_EQ(descriptions(fmReminder->Query1), QStringList{"Just after midnight"});
+  // With logins only the logged-in user's reminders count.
+  main->State.UserLogin = "ANN";
+  timer->Fire();
+  EXPECT_TRUE(fmReminder->Query1.IsEmpty());
+  EXPECT_TRUE(main->StatusBar1->isHidden());
+  main->State.UserLogin.clear();
+  fmReminder->CheckBox1->click();
+  EXPECT_FALSE(timer->Enabled());
+  EXPECT_TRUE(fmReminder->Close());
+  settle();
+  EXPECT_EQ(fmReminder, nullptr);
+  EXPECT_TRUE(main->StatusBar1->isHidden());
+}
+
+TEST_F(ActivitiesTest, MovingTheShownActivitiesChangesOnlyTheirDayAndTimeFlag) {
+  const QDate d = kNow.date();
+  add({d, QTime(9, 0), 30, "Morning", 1});
+  add({d, QTime(15, 0), 45, "Afternoon", 2, 0, "", 1});
+  add({d.addDays(1), QTime(9, 0), 30, "Tomorrow", 1});
+  const QString kept = "ClientID,DependentID,ATime,Duration,Description,AType,Priority,Status,UserName,Remind";
+  const QStringList before = activityRows(kept);
+  TfmCalendar* cal = openCalendar();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(descriptions(cal->Query1), (QStringList{"Morning", "Afternoon"}));
+
+  TModalScript script;
+  script.expect<TfmDateGet>([&](TfmDateGet& g) {
+    g.DateEdit->SetDate(d.addDays(5));
+    return mrOk;
+  });
+  dlg.answer(mrYes);
+  cal->Movetonewday1Click();
+  EXPECT_EQ(dlg.last(), kMoveToNewDayQuestion);
+  EXPECT_EQ(activityRows("Description,ADate,NotUsed1"),
+            (QStringList{"Morning|3/20/2028|True", "Afternoon|3/20/2028|True", "Tomorrow|3/16/2028|False"}));
+  EXPECT_EQ(activityRows(kept), before);
+  EXPECT_TRUE(cal->Query1.IsEmpty());
+}
+
+TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
+  const QDate d = kNow.date();
+  add({d.addDays(-2), QTime(9, 0), 30, "Old call", 1});
+  add({d, QTime(16, 0), 30, "Next meeting", 1, 0, "", 1});
+  add({d.addDays(3), QTime(9, 0), 30, "Later to-do", 1, 0, "", 2});
+  add({d, QTime(16, 0), 30, "Other client", 2});
+  addClient(3, "Brown", "Ann");
+
+  // The person's list opens on the first activity from now on.
+  auto* list = CreateForm<TfmClientActivity>(main);
+  list->ClientID = 1;
+  TModalScript script;
+  script.expect<TfmClientActivity>([&](TfmClientActivity& l) {
+    EXPECT_EQ(l.DBactivity.FieldByName("Description")->AsString(), "Next meeting");
+    EXPECT_EQ(l.DBactivity.RecordCount(), 3);
+    l.StatusChangeClick(1);
+    EXPECT_EQ(l.DBactivity.FieldByName("StatusStr")->AsString(), "Completed");
+    // The printed history lists every activity of the person in date order.
+    SetActivityReportFile(dir.file("history.pdf"));
+    l.ExplorerButtonPrintClick();
+    const QString text = pdfText(dir.file("history.pdf"));
+    EXPECT_TRUE(text.contains("Client Activity History")) << text.toStdString();
+    EXPECT_GE(text.indexOf("Old call"), 0);
+    EXPECT_LT(text.indexOf("Old call"), text.indexOf("Next meeting"));
+    EXPECT_LT(text.indexOf("Next meeting"), text.indexOf("Later to-do"));
+    EXPECT_TRUE(text.contains("Completed"));
+    dlg.answer(mrYes);
+    l.StatusChangeClick(3);
+    EXPECT_EQ(l.DBactivity.RecordCount(), 2);
+    return mrCancel;
+  });
+  list->ShowModal();
+  list->Free();
+  EXPECT_EQ(activityRows("Description,Status"), (QStringList{"Old call|0", "Later to-do|0", "Other client|0"}));
+
+  // The client window's page: the client's own rows, newest first; a
+  // status change keeps the row.
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  w->TNclient->setCurrentIndex(cpActivity);
+  settle();
+  TActivityTab* tab = ActivityTabOf(*w);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(descriptions(tab->QueryActivity), (QStringList{"Later to-do", "Old call"}));
+  tab->QueryActivity.Next();
+  tab->StatusClick(2);
+  EXPECT_EQ(tab->QueryActivity.FieldByName("Description")->AsString(), "Old call");
+  EXPECT_EQ(tab->QueryActivity.FieldByName("StatusStr")->AsString(), "Ignored");
+
+  // Scheduling from the client window's menu lands on the tab.
+  script.expect<TfmActivityEdit>([&](TfmActivityEdit& e) {
+    EXPECT_EQ(e.TypeList->currentIndex(), 1);
+    EXPECT_EQ(e.LabelContactName->text().trimmed(), "Smith John");
+    e.SetStartTime(QTime(17, 0));
+    e.DescriptionList->setEditText("From the menu");
+    e.BitBtnSaveClick();
+    return e.ModalResult();
+  });
+  w->Action("ActivityMeeting1")->trigger();
+  EXPECT_EQ(tab->QueryActivity.RecordCount(), 3);
+  EXPECT_EQ(activityRows("ClientID,DependentID,AType,ADate", "Description = 'From the menu'"), QStringList{"1|0|1|3/15/2028"});
+
+  // A dependent's activities are not on the client's page; History on the
+  // dependents page lists them, after a dependent was chosen.
+  addDependent(1, 1, "Smith", "Jane");
+  add({d, QTime(18, 0), 30, "Jane's call", 1, 0, "", 0, QDateTime(), 1});
+  tab->RefreshHistory();
+  EXPECT_FALSE(descriptions(tab->QueryActivity).contains("Jane's call"));
+  w->GotoContact(1, 0);
+  w->RefillDependents();
+  w->TNclient->setCurrentIndex(cpDependents);
+  w->DependentList->setCurrentCell(-1, -1);
+  w->Action("ActivityHistory1")->trigger();
+  EXPECT_EQ(dlg.last(), kNoDependentSelected);
+  ASSERT_GT(w->DependentList->rowCount(), 0);
+  w->DependentList->setCurrentCell(0, 0);
+  script.expect<TfmClientActivity>([&](TfmClientActivity& l) {
+    EXPECT_EQ(l.DependentID, 1);
+    EXPECT_EQ(descriptions(l.DBactivity), QStringList{"Jane's call"});
+    return mrCancel;
+  });
+  w->Action("ActivityHistory1")->trigger();
+  EXPECT_EQ(script.pending(), 0);
+
+  // Another client shows only its own; one without activities cannot be
+  // edited and has nothing to print.
+  w->GotoContact(2, 0);
+  w->TNclient->setCurrentIndex(cpActivity);
+  settle();
+  EXPECT_EQ(descriptions(tab->QueryActivity), QStringList{"Other client"});
+  w->GotoContact(3, 0);
+  w->TNclient->setCurrentIndex(cpActivity);  // entering the page reads the history
+  settle();
+  EXPECT_TRUE(tab->QueryActivity.IsEmpty());
+  EXPECT_FALSE(tab->EditBtn->isEnabled());
+  EXPECT_FALSE(tab->NotesBtn->isEnabled());
+  tab->PrintClick();
+  EXPECT_EQ(dlg.last(), kNoActivitiesToPrint);
+}
+
+TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTimeOrder) {
+  add({QDate(2028, 2, 28), QTime(23, 30), 90, "Across midnight"});
+  add({QDate(2028, 2, 29), QTime(15, 0), 30, "Leap afternoon"});
+  add({QDate(2028, 2, 29), QTime(8, 15), 30, "Leap morning", 2});
+  add({QDate(2028, 3, 1), QTime(9, 0), 30, "March first"});
+  TfmCalendar* cal = openCalendar();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->ViewMode, 1);
+  cal->Calendar->setSelectedDate(QDate(2028, 2, 29));
+  EXPECT_EQ(cal->LabelCurrentDate->text(), "February 29,2028");
+  EXPECT_EQ(descriptions(cal->Query1), (QStringList{"Leap morning", "Leap afternoon"}));
+  cal->Calendar->setSelectedDate(QDate(2028, 2, 28));
+  EXPECT_EQ(descriptions(cal->Query1), QStringList{"Across midnight"});
+
+  const QString dayPdf = dir.file("day.pdf");
+  SetActivityReportFile(dayPdf);
+  cal->Calendar->setSelectedDate(QDate(2028, 2, 29));
+  cal->ExplorerButtonPrintClick();
+  QString text = pdfText(dayPdf);
+  EXPECT_TRUE(text.contains("Activity Report")) << text.toStdString();
+  EXPECT_TRUE(text.contains("February, 29 2028")) << text.toStdString();
+  EXPECT_LT(text.indexOf("Leap morning"), text.indexOf("Leap afternoon"));
+  EXPECT_GE(text.indexOf("Leap morning"), 0);
+  EXPECT_FALSE(text.contains("Across midnight"));
+
+  cal->ViewMenuClick(2);  // the week of Sunday 27 February
+  EXPECT_EQ(cal->RangeFrom, QDate(2028, 2, 27));
+  EXPECT_EQ(descriptions(cal->Query1), (QStringList{"Across midnight", "Leap morning", "Leap afternoon", "March first"}));
+  const QString weekPdf = dir.file("week.pdf");
+  SetActivityReportFile(weekPdf);
+  cal->ExplorerButtonPrintClick();
+  text = pdfText(weekPdf);
+  int last = -1;
+  for (const char* s : {"Across midnight", "Leap morning", "Leap afternoon", "March first"}) {
+    const int at = text.indexOf(s);
+    EXPECT_GT(at, last) << s << "\n" << text.toStdString();
+    last = at;
+  }
+
+  // Filters: no priority box checked lists every priority; the type boxes
+  // leave out unchecked types.
+  for (QCheckBox* b : {cal->CBLow, cal->CBMedium, cal->CBHigh, cal->CBUrgent}) b->click();
+  EXPECT_EQ(cal->Query1.RecordCount(), 4);
+  cal->CBCalls->click();
+  EXPECT_TRUE(cal->Query1.IsEmpty());
+  // A refresh interval that is not a whole number falls back to 300000 ms
+  // without being stored; a number is stored in milliseconds.
+  TTimerEvent* timer = main->RxTimerList1->Find("ActCalendarRefreshTimer");
+  dlg.type("abc");
+  cal->ChangeRefreshTime1Click();
+  EXPECT_EQ(dlg.last(), kInvalidValueDefaultUsed);
+  EXPECT_EQ(timer->Interval(), 300000);
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ActivityCalendarRefreshInterval", -1), -1);
+  dlg.type("120");
+  cal->ChangeRefreshTime1Click();
+  EXPECT_EQ(timer->Interval(), 120000);
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ActivityCalendarRefreshInterval", -1), 120000);
+  cal->Close();
+  settle();
+  EXPECT_TRUE(main->Item("ContactManager2")->isEnabled());
+  EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(ActivitiesTest, NotesAreSavedClearedAndPromptedAndTheSearchBringsTheCalendarToTheRow) {
+  const int uid = add({kNow.date(), QTime(9, 0), 30, "Call the broker"});
+  add({QDate(2028, 4, 2), QTime(9, 0), 30, "Return CALL", 2, 1, "BOB"});
+  add({QDate(2028, 4, 3), QTime(9, 0), 30, "Meeting", 2});
+  TTable t;
+  t.setDatabaseName("dbCONTACT");
+  t.setTableName("ACTIVITY");
+  t.Open();
+  ASSERT_TRUE(t.FindKey({uid}));
+  auto runNotes = [&](const std::function<int(TfmActivityNotes&)>& step) {
+    TModalScript script;
+    script.expect<TfmActivityNotes>(step);
+    auto* n = CreateForm<TfmActivityNotes>(main);
+    n->DSactivitynotes.setDataSet(&t);
+    const int r = n->ShowModal();
+    n->Free();
+    return r;
+  };
+  // An empty note opens in edit state with Clear disabled; Save writes it.
+  EXPECT_EQ(runNotes([&](TfmActivityNotes& n) {
+              EXPECT_EQ(t.State(), dsEdit);
+              EXPECT_FALSE(n.ClearWPToolButton->isEnabled());
+              EXPECT_TRUE(n.SaveWPToolButton->isEnabled());
+              n.WPT->WPT->insertPlainText("Asked for the new quote");
+              n.SaveWPToolButtonClick();
+              return n.ModalResult();
+            }),
+            mrOk);
+  EXPECT_EQ(t.State(), dsBrowse);
+  const QString saved = activityRows("Notes", QString("UniqueID = %1").arg(uid)).value(0);
+  EXPECT_TRUE(saved.startsWith("{\\rtf")) << saved.toStdString();
+  // A changed note closed with No keeps the stored one; unchanged closes silently.
+  dlg.answer(mrNo);
+  runNotes([&](TfmActivityNotes& n) {
+    EXPECT_TRUE(n.ClearWPToolButton->isEnabled());
+    n.WPT->WPT->insertPlainText("More text");
+    n.Close();
+    return mrNone;
+  });
+  EXPECT_EQ(dlg.last(), kSaveChanges);
+  EXPECT_EQ(activityRows("Notes", QString("UniqueID = %1").arg(uid)).value(0), saved);
+  EXPECT_EQ(t.State(), dsBrowse);
+  dlg.clear();
+  runNotes([&](TfmActivityNotes& n) {
+    n.Close();
+    return mrNone;
+  });
+  EXPECT_TRUE(dlg.messages().empty());
+  // Clear empties it after the question.
+  dlg.answer(mrYes);
+  EXPECT_EQ(runNotes([&](TfmActivityNotes& n) {
+              n.ClearBtnClick();
+              return n.ModalResult();
+            }),
+            mrOk);
+  EXPECT_EQ(activityRows("Notes", QString("UniqueID = %1").arg(uid)), QStringList{""});
+
+  // The calendar's search: "call" anywhere in the description, any case; the
+  // completed hit switches Incomplete Only off and the calendar goes there.
+  TfmCalendar* cal = openCalendar();
+  ASSERT_NE(cal, nullptr);
+  dlg.type("call");
+  TModalScript script;
+  script.expect<TfmActivitySearch>([&](TfmActivitySearch& s) {
+    EXPECT_EQ(descriptions(s.qResult), (QStringList{"Call the broker", "Return CALL"}));
+    s.qResult.Last();
+    s.GoBtnClick();
+    return mrOk;
+  });
+  cal->ExplorerButtonSearchClick();
+  EXPECT_FALSE(cal->IncompleteOnly1->isChecked());
+  EXPECT_EQ(cal->CurrentDate, QDate(2028, 4, 2));
+  const QString found = cal->Query1.FieldByName("Description")->AsString();
+  EXPECT_EQ(found, "Return CALL") << cal->Query1.FieldByName("UniqueID")->AsInteger();
+}
+
+TEST_F(ActivitiesTest, WithLoginsTheCalendarShowsTheChosenUsersActivities) {
+  add({kNow.date(), QTime(9, 0), 30, "Ann's call", 1, 0, "ANN"});
+  add({kNow.date(), QTime(10, 0), 30, "Bob's call", 2, 0, "BOB"});
+  main->State.UserLogin = "ANN";
+  TfmCalendar* cal = openCalendar();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->Caption(), "Activity Calendar - (ANN)");
+  EXPECT_FALSE(cal->PanelUserListCombo->isHidden());
+  EXPECT_EQ(cal->CBUserList->currentText(), "ANN");
+  EXPECT_EQ(descriptions(cal->Query1), QStringList{"Ann's call"});
+  cal->Close();
+  settle();
+  main->State.UserLogin.clear();
+}
+
+TEST_F(ActivitiesTest, HelpPageAndCalendarQueryUsesAnIndex) {
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(kActivityHelpContext).toString().endsWith("activities.html"));
+
+  // The calendar's range query, with and without the user filter, and the
+  // reminder query, read the activity file through an index.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((contact + "/ACTIVITY.DB").toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_exec(db, ("ATTACH '" + klds + "/LCLIENT.DB' AS k").toUtf8().constData(), nullptr, nullptr, nullptr);
+  auto plan = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, (QByteArray("EXPLAIN QUERY PLAN ") + sql).constData(), -1, &st, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    QStringList lines;
+    while (st && sqlite3_step(st) == SQLITE_ROW) lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    return lines.join("\n");
+  };
+  const char* joins = "SELECT A.*,B.* FROM ACTIVITY AS A JOIN k.LCLIENT AS B ON A.ClientID = B.ClientID AND A.DependentID = B.DependentID ";
+  for (const QString& q : {QString(joins) + "WHERE A.ADate >= '2028-03-01' AND A.ADate <= '2028-03-31' AND A.Status = 0 "
+                                            "ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority",
+                           QString(joins) + "WHERE A.ADate >= '2028-03-01' AND A.ADate <= '2028-03-31' AND A.UserName = 'ANN' "
+                                            "ORDER BY A.UserName,A.ADate,A.ATime,A.Status,A.AType,A.Priority",
+                           QString("SELECT * FROM ACTIVITY WHERE Remind = 1 AND Status = 0 AND RemindDate = '2028-03-15' AND "
+                                   "RemindTime >= '13:30:00' AND RemindTime <= '15:30:00'")}) {
+    const QString p = plan(q.toUtf8().constData());
+    EXPECT_TRUE(p.contains("USING INDEX") || p.contains("USING COVERING INDEX")) << p.toStdString();
+    EXPECT_FALSE(p.contains(QRegularExpression("SCAN A( |$)")) || p.contains(QRegularExpression("^SCAN ACTIVITY")))
+        << p.toStdString();
+  }
+  sqlite3_close(db);
+}
+
+}  // namespace
