@@ -140,9 +140,10 @@ void TBatchMove::Execute() {
         }
         if (Mode == batAppend || Mode == batCopy) {
           try {
-            c.conn->exec(QStringLiteral("SAVEPOINT bm"));
+            // Prepared once: a row costs no parse of these.
+            c.conn->exec(QStringLiteral("SAVEPOINT bm"), {});
             dst.InternalInsert(values);
-            c.conn->exec(QStringLiteral("RELEASE bm"));
+            c.conn->exec(QStringLiteral("RELEASE bm"), {});
             ++moved_;
           } catch (const EDBEngineError& e) {
             c.conn->exec(QStringLiteral("ROLLBACK TO bm"));
