@@ -538,6 +538,7 @@ QString TDataSet::ExtraWhere(std::vector<QVariant>&) const { return QString(); }
 
 void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) {
   fieldDefs_ = defs;
+  if (c_) c_->fieldIndexByName.clear();
   std::vector<std::unique_ptr<TField>> old;
   old.swap(fields_);
   auto takeOld = [&](const QString& name) -> std::unique_ptr<TField> {
@@ -570,15 +571,28 @@ void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) 
 TField* TDataSet::AddCalcField(const QString& name, TFieldType type, int size) {
   CheckInactive();
   auto f = std::make_unique<TField>(this, name, type, size, fkCalculated);
+  if (c_) c_->fieldIndexByName.clear();
   f->index_ = int(fields_.size());
   fields_.push_back(std::move(f));
   return fields_.back().get();
 }
 
 TField* TDataSet::FindField(const QString& name) const {
-  for (const auto& f : fields_)
-    if (f->name_.compare(name, Qt::CaseInsensitive) == 0) return f.get();
-  return nullptr;
+  if (c_) {
+    auto it = c_->fieldIndexByName.constFind(name);
+    if (it != c_->fieldIndexByName.constEnd() && *it < int(fields_.size())) return *it < 0 ? nullptr : fields_[size_t(*it)].get();
+  }
+  int found = -1;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i]->name_.compare(name, Qt::CaseInsensitive) == 0) {
+      found = int(i);
+      break;
+    }
+  if (c_) {
+    if (c_->fieldIndexByName.size() > 1024) c_->fieldIndexByName.clear();
+    c_->fieldIndexByName.insert(name, found);
+  }
+  return found < 0 ? nullptr : fields_[size_t(found)].get();
 }
 
 TField* TDataSet::FieldByName(const QString& name) const {

@@ -53,6 +53,7 @@ void TMemTable::CopyStructure(TDataSet& source) {
     d.Precision = f->Precision();
   }
   // Drop fields that no longer exist.
+  if (c_) c_->fieldIndexByName.clear();
   fields_.clear();
 }
 

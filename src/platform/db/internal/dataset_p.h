@@ -2,6 +2,7 @@
 // window of rows around the current record.
 #pragma once
 
+#include <QHash>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -124,6 +125,9 @@ struct TDataSetCursor {
   const QStringList& quotedColumns() const;
   mutable QStringList quotedFor, quoted;
   mutable QString selectListText;
+  // FindField's answers by the name as asked (field index, -1 when none),
+  // while the field list stays as it is.
+  mutable QHash<QString, int> fieldIndexByName;
   QString orderBy(bool forward) const;
   // Keyset condition relative to an anchor row.
   QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;
