@@ -790,17 +790,24 @@ static void describeResult(TQuery::Impl& d, Plan& p, bool requestLive) {
 namespace {
 // A read transaction over an open: each attached file is locked, checked for
 // changes and read once, not once per statement.
+// Its statements are prepared once per connection, not parsed on each open.
 struct ReadTransaction {
   dbi::Connection& c;
   bool open = false;
   void begin() {
-    c.exec(QStringLiteral("BEGIN"));
+    c.exec(QStringLiteral("BEGIN"), {});
     open = true;
   }
   void end(bool commit) {
     if (!open) return;
     open = false;
-    sqlite3_exec(c.db(), commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    try {
+      sqlite3_stmt* st = c.cached(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")).get();
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    } catch (...) {
+    }
+    if (!sqlite3_get_autocommit(c.db())) sqlite3_exec(c.db(), commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   }
   ~ReadTransaction() { end(false); }
 };
@@ -861,7 +868,7 @@ void TQuery::InternalOpen() {
     conn->exec(QStringLiteral("CREATE TEMP TABLE _r (%1)").arg(plan.layout));
   } else {
     q_->resultLayout.clear();
-    conn->exec(QStringLiteral("DELETE FROM temp._r"));
+    conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
   }
   {
     dbi::Stmt& ins = conn->cached(plan.insertSql);

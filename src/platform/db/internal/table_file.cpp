@@ -394,7 +394,7 @@ QString resolveLockKey(const QString& path) {
 // Resolving a path walks and reads every link on the way, on each open of
 // a table. The name it resolved to is kept with the file it reached; while
 // the path still reaches that same file (one stat), the name stands.
-QString lockKey(const QString& path) {
+QString lockKey(const QString& path, bool* haveId = nullptr, dev_t* devOut = nullptr, ino_t* inoOut = nullptr) {
   struct Known {
     QString key;
     dev_t dev;
@@ -404,6 +404,9 @@ QString lockKey(const QString& path) {
   dev_t dev{};
   ino_t ino{};
   if (!fileIdOf(path, dev, ino)) return resolveLockKey(path);
+  if (haveId) *haveId = true;
+  if (devOut) *devOut = dev;
+  if (inoOut) *inoOut = ino;
   auto it = known.find(path);
   if (it != known.end() && it->dev == dev && it->ino == ino) return it->key;
   const QString key = resolveLockKey(path);
@@ -417,21 +420,75 @@ QString lockKey(const QString& path) {
   return key;
 }
 
+bool setLock(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockOffset;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
 int tryLock(const QString& path, bool exclusive) {
   int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
   if (fd < 0) fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -2;
-  struct flock fl {};
-  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kLockOffset;
-  fl.l_len = 1;
-  if (::fcntl(fd, F_OFD_SETLK, &fl) < 0) {
+  if (!setLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
     // Held elsewhere (a read-only descriptor cannot take a write lock either).
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+// Descriptors of tables no longer open, unlocked, kept for the next shared
+// open of the same file (a table reopened row after row costs no open and
+// close then). One serves only while its path still reaches the file it was
+// opened on; exclusive opens always open afresh.
+struct IdleFd {
+  int fd;
+  dev_t dev;
+  ino_t ino;
+};
+constexpr int kIdleFds = 64;
+
+QHash<QString, IdleFd>& idleFds() {
+  static QHash<QString, IdleFd> t;
+  return t;
+}
+
+void dropIdleFd(const QString& key) {
+  auto it = idleFds().find(key);
+  if (it == idleFds().end()) return;
+  ::close(it->fd);
+  idleFds().erase(it);
+}
+
+int tryLockShared(const QString& key, const QString& path, bool haveId, dev_t dev, ino_t ino) {
+  auto it = idleFds().find(key);
+  if (it != idleFds().end()) {
+    if (haveId && it->dev == dev && it->ino == ino) {
+      if (!setLock(it->fd, F_RDLCK)) return -1;
+      const int fd = it->fd;
+      idleFds().erase(it);
+      return fd;
+    }
+    dropIdleFd(key);
+  }
+  return tryLock(path, false);
+}
+
+// Unlocks and keeps the descriptor of a table just closed.
+void releaseFd(const QString& key, int fd) {
+  struct stat st {};
+  if (!setLock(fd, F_UNLCK) || ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return;
+  }
+  dropIdleFd(key);
+  auto& idle = idleFds();
+  while (idle.size() >= kIdleFds) dropIdleFd(idle.begin().key());
+  idle.insert(key, {fd, st.st_dev, st.st_ino});
 }
 
 // Enters the first announced use of a table in its folder's registry.
@@ -444,8 +501,11 @@ void announce(LockEntry& e, const QString& key, bool exclusive) {
 
 QString registryTableName(const QString& path) { return QFileInfo(path).completeBaseName().toUpper(); }
 
-FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse)
-    : key_(lockKey(path)) {
+FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse) {
+  bool haveId = false;
+  dev_t dev{};
+  ino_t ino{};
+  key_ = lockKey(path, &haveId, &dev, &ino);
   const bool enter = announceUse || exclusive;
   auto& t = lockTable();
   auto it = t.find(key_);
@@ -459,7 +519,8 @@ FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& con
     }
     return;
   }
-  int fd = tryLock(path, exclusive);
+  if (exclusive) dropIdleFd(key_);
+  int fd = exclusive ? tryLock(path, true) : tryLockShared(key_, path, haveId, dev, ino);
   if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
   if (fd < 0) {
     // Name who has it when the registry knows.
@@ -490,7 +551,8 @@ FileLockRef::~FileLockRef() {
   if (it == t.end()) return;
   if (announced_ && --it->announced == 0 && it->reg) it->reg->closeTable(it->table);
   if (--it->count == 0) {
-    ::close(it->fd);
+    if (it->exclusive) ::close(it->fd);
+    else releaseFd(key_, it->fd);
     t.erase(it);
   }
 }
