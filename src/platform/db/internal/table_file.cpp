@@ -478,6 +478,18 @@ int tryLockShared(const QString& key, const QString& path, bool haveId, dev_t de
   return tryLock(path, false);
 }
 
+// Whether anyone (another process, or this one through another descriptor)
+// holds a lock anywhere on the file.
+bool fileHasLocks(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
+  return fl.l_type != F_UNLCK;
+}
+
 // Unlocks and keeps the descriptor of a table just closed.
 void releaseFd(const QString& key, int fd) {
   struct stat st {};
@@ -487,7 +499,17 @@ void releaseFd(const QString& key, int fd) {
   }
   dropIdleFd(key);
   auto& idle = idleFds();
-  while (idle.size() >= kIdleFds) dropIdleFd(idle.begin().key());
+  if (idle.size() >= kIdleFds) {
+    // Closing a descriptor drops every lock this process holds on its file
+    // through the engine's own descriptors: one goes while no one holds any.
+    QString victim = idle.begin().key();
+    for (auto it = idle.begin(); it != idle.end(); ++it)
+      if (!fileHasLocks(it->fd)) {
+        victim = it.key();
+        break;
+      }
+    dropIdleFd(victim);
+  }
   idle.insert(key, {fd, st.st_dev, st.st_ino});
 }
 
