@@ -321,3 +321,40 @@ TEST_F(QueryTest, DateParametersMatchStoredDates) {
     EXPECT_EQ(q.RecordCount(), 1) << c.value.toString().toStdString();
   }
 }
+
+TEST_F(QueryTest, AQueryMadeAgainReadsTheFilesAsTheyAreNow) {
+  // Windows drop a query and make it again with the same text; the second
+  // one must see rows added meanwhile, a column added, a file made anew,
+  // and the dropped one must leave the table free for an exclusive open.
+  auto run = [] {
+    TQuery q;
+    q.setDatabaseName("dbTEST");
+    q.setSQL("SELECT * FROM LCLIENT WHERE ClientID >= :id ORDER BY ClientID");
+    q.ParamByName("id")->setAsInteger(1);
+    q.Open();
+    QStringList seen;
+    for (; !q.Eof(); q.Next()) seen << q.FieldByName("SearchName")->AsString();
+    const int fields = q.FieldCount();
+    return std::make_pair(seen, fields);
+  };
+  const auto first = run();
+  EXPECT_EQ(first.first, QStringList({"Smith, Ann", "Jones, Bob"}));
+  {
+    TTable t;
+    t.setDatabaseName("dbTEST");
+    t.setTableName("LCLIENT");
+    t.setExclusive(true);
+    EXPECT_NO_THROW(t.Open());
+  }
+  exec("INSERT INTO LCLIENT (ClientID, DependentID, SearchName) VALUES (3, 0, \"Lee, Cy\")");
+  EXPECT_EQ(run().first.size(), 3);
+  exec("ALTER TABLE LCLIENT ADD Extra CHAR(10)");
+  EXPECT_EQ(run().second, first.second + 1);
+  exec("DROP TABLE LCLIENT");
+  exec("CREATE TABLE \"LCLIENT\" (ClientID INTEGER, DependentID SMALLINT, SearchName CHAR(40), "
+       "PRIMARY KEY (ClientID, DependentID))");
+  exec("INSERT INTO LCLIENT (ClientID, DependentID, SearchName) VALUES (7, 0, \"New, Row\")");
+  const auto fresh = run();
+  EXPECT_EQ(fresh.first, QStringList({"New, Row"}));
+  EXPECT_EQ(fresh.second, 3);
+}
