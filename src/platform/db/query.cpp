@@ -153,6 +153,7 @@ TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
 // until the process ends, so that none is closed after the session.
 namespace {
 constexpr size_t kParkedQueries = 32;
+constexpr int kParkedCacheBytes = 512 * 1024;
 
 std::deque<std::unique_ptr<TQuery::Impl>>& parkedQueries() {
   static auto* parked = new std::deque<std::unique_ptr<TQuery::Impl>>;
@@ -166,6 +167,12 @@ void parkQuery(std::unique_ptr<TQuery::Impl> d) {
   if (!d->resultLayout.isEmpty() &&
       sqlite3_exec(d->conn->db(), "DELETE FROM temp._r", nullptr, nullptr, nullptr) != SQLITE_OK)
     return;
+  // A large page cache goes back, so waiting connections cost little memory
+  // (a small one is what makes the next run quick).
+  int cacheUsed = 0, highest = 0;
+  if (sqlite3_db_status(d->conn->db(), SQLITE_DBSTATUS_CACHE_USED, &cacheUsed, &highest, 0) != SQLITE_OK ||
+      cacheUsed > kParkedCacheBytes)
+    sqlite3_db_release_memory(d->conn->db());
   d->live = false;
   d->baseTable.clear();
   d->basePath.clear();
