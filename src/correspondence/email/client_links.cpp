@@ -15,6 +15,7 @@
 #include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
 #include "correspondence/email/email_windows.h"
+#include "correspondence/imaging/image_edit.h"
 #include "correspondence/laserapp/laserapp_export.h"
 #include "correspondence/mailing/list_export.h"
 #include "correspondence/mailing/list_import.h"
@@ -260,6 +261,14 @@ void ExportClick(TfmClient& w) {
   ex->close();
 }
 
+void MailImageContainer(QWidget* owner, const QString& toAddress, const QString& attachment) {
+  auto* f = CreateForm<TfmEmail2Cnote>(owner);
+  f->EditTo->setPlainText(toAddress.trimmed());
+  f->AddAttachments({attachment});
+  f->ShowModal();
+  f->Free();
+}
+
 void WireClientOutwardLinks() {
   const std::pair<const char*, void (*)(TfmClient&)> commands[] = {
       {"AreaMap1", AreaMapClick},          {"RouteMap1", RouteMapClick},
@@ -268,6 +277,8 @@ void WireClientOutwardLinks() {
       {"ExportToLaserApp1", ExportToLaserAppClick}, {"ImportUtility1", ImportUtilityClick},
       {"Import1", ImportClick},            {"Export1", ExportClick}};
   for (const auto& [name, handler] : commands) SetClientWindowCommand(QLatin1String(name), handler);
+
+  TfmImageEdit::MailContainer = MailImageContainer;
 
   SetSendNoteAsEmailHook([](QWidget* owner, TContactKey person, const QString&, const QByteArray& rtf) {
     QString address;

@@ -34,5 +34,10 @@ void ImportUtilityClick(TfmClient& w);
 void ImportClick(TfmClient& w);
 void ExportClick(TfmClient& w);
 
-// Registers the commands above and the notes' send hook.
+// The image editor's Send: the compose window addressed to the container's
+// owner with the container file attached (the editor removes the file).
+void MailImageContainer(QWidget* owner, const QString& toAddress, const QString& attachment);
+
+// Registers the commands above, the notes' send hook and the image editor's
+// Send.
 void WireClientOutwardLinks();
