@@ -1,13 +1,14 @@
 // The client window's outward links: web maps and the reverse telephone
 // directory in the browser, the desktop's mail program, the built-in mail
 // with saving of the sent mail as notes, the notes' "Send Note As E-Mail",
-// the LaserApp export, and the client import, import utility and export.
-// WireClientOutwardLinks registers them as client window commands.
+// the LaserApp export, and the client import, import utility and export;
+// the dependent editor's dial and mail. WireClientOutwardLinks registers them as client window commands.
 #pragma once
 
 #include <QString>
 
 class TfmClient;
+class TfmDependEdit;
 class QWidget;
 
 // Web endpoints (the hosts are ours to choose).
@@ -29,6 +30,10 @@ void RouteMapClick(TfmClient& w);
 void ReverseLookupClick(TfmClient& w);
 void UseDefaultMailClick(TfmClient& w);
 void SendMailClick(TfmClient& w);
+// The dependent editor's "&Dial" (the dependent's preferred phone, when it
+// has one) and "E-&Mail" (the built-in mail to the dependent).
+void DependentDialClick(TfmDependEdit& e);
+void DependentMailClick(TfmDependEdit& e);
 void ExportToLaserAppClick(TfmClient& w);
 void ImportUtilityClick(TfmClient& w);
 void ImportClick(TfmClient& w);
@@ -38,6 +43,6 @@ void ExportClick(TfmClient& w);
 // owner with the container file attached (the editor removes the file).
 void MailImageContainer(QWidget* owner, const QString& toAddress, const QString& attachment);
 
-// Registers the commands above, the notes' send hook and the image editor's
-// Send.
+// Registers the commands above (the dependent editor's too), the notes'
+// send hook and the image editor's Send.
 void WireClientOutwardLinks();
