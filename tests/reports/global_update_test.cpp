@@ -20,6 +20,7 @@
 #include "reports/updates/global_update.h"
 #include "reports/updates/global_update_dialog.h"
 #include "reports/updates/update_commands.h"
+#include "support/foreign_lock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -248,15 +249,7 @@ TEST_F(GlobalUpdateTest, ARowHeldByAnotherWorkstationStopsTheRunUnchanged) {
     ASSERT_TRUE(t.FindKey({2, 0, 1}));
     rid = t.GetBookmark().rowid;
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((data + "/.corvanta.lck").toUtf8().constData(), &db), SQLITE_OK);
-  const QString sql = QStringLiteral(
-                          "INSERT INTO sessions (id, user, host, pid, beat) VALUES (9999, 'carol', 'elsewhere.invalid', 1, 0);"
-                          "INSERT INTO table_use VALUES (9999, 'STOCK', 0);"
-                          "INSERT INTO record_locks VALUES ('STOCK', '2' || char(31) || '0' || char(31) || '1', %1, 9999);")
-                          .arg(rid);
-  ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
+  ASSERT_TRUE(HoldRowElsewhere(data, "STOCK", {"2", "0", "1"}, rid));
 
   TGlobalUpdateRequest r;
   r.mode = guPricePerShare;

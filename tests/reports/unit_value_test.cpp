@@ -2,7 +2,6 @@
 // their dialogs from the main menu: what lands in the holdings and what the
 // user is told.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +23,7 @@
 #include "reports/updates/iclass_update_dialog.h"
 #include "reports/updates/unit_value_dialog.h"
 #include "reports/updates/update_commands.h"
+#include "support/foreign_lock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -96,17 +96,7 @@ class UnitValueTest : public ::testing::Test {
       ASSERT_TRUE(t.FindKey({id, 0, 1}));
       rid = t.GetBookmark().rowid;
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((data + "/.corvanta.lck").toUtf8().constData(), &db), SQLITE_OK);
-    const QString sql =
-        QStringLiteral(
-            "INSERT INTO sessions (id, user, host, pid, beat) VALUES (9999, 'carol', 'elsewhere.invalid', 1, 0);"
-            "INSERT INTO table_use VALUES (9999, 'STOCK', 0);"
-            "INSERT INTO record_locks VALUES ('STOCK', '%1' || char(31) || '0' || char(31) || '1', %2, 9999);")
-            .arg(id)
-            .arg(rid);
-    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_TRUE(HoldRowElsewhere(data, "STOCK", {QString::number(id), "0", "1"}, rid));
   }
 
   TempDir dir;

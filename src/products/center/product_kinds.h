@@ -39,6 +39,11 @@ QString ProductTableName(int code);
 // True for the kinds that have a product table.
 bool HasProductTable(int code);
 
+// The account types of annuities, holdings and variable annuities, as the
+// editors' lists show them, and the IRAType code stored for each.
+const QStringList& AccountTypeItems();
+const QStringList& AccountTypeCodes();
+
 // The IRA type codes of the product list: each item a code, a blank, text.
 const QStringList& IRAStrings();
 // The text of an IRA code; empty for an empty or unknown code.

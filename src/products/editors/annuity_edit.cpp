@@ -53,37 +53,6 @@ void checkRange(TField& f, double lo, double hi) {
 
 }  // namespace
 
-const QStringList& AnnuityAccountTypeItems() {
-  static const QStringList items = {"Non-Qualified",
-                                    "Traditional",
-                                    "Traditional Jumbo",
-                                    "Traditional Rollover",
-                                    "Roth",
-                                    "Roth Conversion",
-                                    "Education",
-                                    "SEP",
-                                    "SARSEP",
-                                    "Simple",
-                                    "Other",
-                                    "TSA - 403(b)",
-                                    "401k Profit Sharing EE",
-                                    "401k Profit Sharing ER",
-                                    "401k Profit Sharing ER Forfeiture",
-                                    "Profit Sharing",
-                                    "Defined Contribution",
-                                    "Defined Benefit",
-                                    "Severence Benefit",
-                                    "Individual",
-                                    "Joint",
-                                    "529 Plan"};
-  return items;
-}
-
-const QStringList& AnnuityAccountTypeCodes() {
-  static const QStringList codes = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A",
-                                    "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
-  return codes;
-}
 
 // ------------------------------------------------------------------ deposit dialog
 
@@ -218,7 +187,7 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   FieldBox<TDBDateEdit>(P, g, src, "DBTxDate", "TxDate", "&Trans. Date", r++, 1);
   FieldBox<TDBEdit>(P, g, src, "DBPmtOption", "PmtOption", "Payment Option", r, 0);
   FieldBox<TDBDateEdit>(P, g, src, "DBMaturityDate", "MaturityDate", "&Maturity Date", r++, 1);
-  FixedList(P, g, src, "DBIRAType", "IRAType", "Account Type", AnnuityAccountTypeItems(), AnnuityAccountTypeCodes(),
+  FixedList(P, g, src, "DBIRAType", "IRAType", "Account Type", AccountTypeItems(), AccountTypeCodes(),
             r, 0);
   FieldBox<TDBDateEdit>(P, g, src, "DBXdate", "Xdate", "X Date", r++, 1);
   FixedList(P, g, src, "DBStatus", "Status", "Status", {"Active", "Inactive", "Cancelled", "Pending"},

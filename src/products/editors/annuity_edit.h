@@ -39,10 +39,6 @@ inline constexpr const char* kDepositDateRequired = "Please enter the Deposit Da
 class TfmAnnuityEdit;
 extern TfmAnnuityEdit* fmAnnuityEdit;
 
-// The account types of a fixed or indexed annuity: shown texts and codes.
-const QStringList& AnnuityAccountTypeItems();
-const QStringList& AnnuityAccountTypeCodes();
-
 // One deposit or withdrawal ("AddDeposit" / "EditDeposit").
 class TfmAdepositEdit : public TForm {
   Q_OBJECT

@@ -22,37 +22,6 @@
 
 namespace holdings {
 
-const QStringList& AccountTypeItems() {
-  static const QStringList items = {"Non-Qualified",
-                                    "Traditional",
-                                    "Traditional Jumbo",
-                                    "Traditional Rollover",
-                                    "Roth",
-                                    "Roth Conversion",
-                                    "Education",
-                                    "SEP",
-                                    "SARSEP",
-                                    "Simple",
-                                    "Other",
-                                    "TSA - 403(b)",
-                                    "401k Profit Sharing EE",
-                                    "401k Profit Sharing ER",
-                                    "401k Profit Sharing ER Forfeiture",
-                                    "Profit Sharing",
-                                    "Defined Contribution",
-                                    "Defined Benefit",
-                                    "Severence Benefit",
-                                    "Individual",
-                                    "Joint",
-                                    "529 Plan"};
-  return items;
-}
-
-const QStringList& AccountTypeCodes() {
-  static const QStringList codes = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A",
-                                    "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
-  return codes;
-}
 
 TDBComboBox* AddList(QWidget* page, QGridLayout* g, TDataSource* src, const char* field, const QString& label,
                      const QStringList& items, const QStringList& values, int row, int col) {

@@ -21,9 +21,6 @@ class TRichEditPanel;
 
 namespace holdings {
 
-// "Account Type" items and their stored codes.
-const QStringList& AccountTypeItems();
-const QStringList& AccountTypeCodes();
 // "Status" items and codes.
 inline const QStringList kStatusItems = {"Active", "Inactive", "Cancelled", "Pending"};
 inline const QStringList kStatusCodes = {"A", "I", "C", "P"};

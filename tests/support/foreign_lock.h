@@ -1,0 +1,26 @@
+// A row held in edit by another workstation, as the folder's lock registry
+// records it: a session of user `user` on another host that has the table
+// open and the STOCK-style key (values joined by the unit separator) locked.
+// The table must have been opened once, so that the registry exists.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <QString>
+#include <QStringList>
+
+inline bool HoldRowElsewhere(const QString& folder, const QString& table, const QStringList& keyValues, qint64 rowid,
+                             const QString& user = QStringLiteral("carol")) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((folder + QStringLiteral("/.corvanta.lck")).toUtf8().constData(), &db) != SQLITE_OK) return false;
+  const QString key = keyValues.join(QChar(31));
+  const QString sql =
+      QStringLiteral("INSERT OR IGNORE INTO sessions (id, user, host, pid, beat) VALUES (9999, '%1', 'elsewhere.invalid', 1, 0);"
+                     "INSERT OR IGNORE INTO table_use VALUES (9999, '%2', 0);"
+                     "INSERT INTO record_locks VALUES ('%2', '%3', %4, 9999);")
+          .arg(QString(user).replace('\'', "''"), table, QString(key).replace('\'', "''"))
+          .arg(rowid);
+  const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
