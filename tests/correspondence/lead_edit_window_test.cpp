@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "clients/contact_key.h"
+#include "core/dialogs/progress_window.h"
 #include "core/main/main_window.h"
 #include "core/schema/create_tables.h"
 #include "correspondence/correspondence_commands.h"
@@ -370,6 +373,33 @@ TEST_F(LeadConvertTest, RowsBecomeNumberedClientsWithLinearRowsAndNotes) {
   EXPECT_EQ(rows("LCLIENT", {"ClientID"}).size(), 3);
   EXPECT_EQ(w.DBlead.RecordCount(), 2);
   EXPECT_EQ(w.DBlead.FieldByName("LastName")->AsString(), "Smith") << "back on the row it started from";
+}
+
+TEST_F(LeadConvertTest, CancelKeepsTheRowsConvertedSoFarAndSaysHowMany) {
+  ASSERT_FALSE(CreateMassMailTable("Long", nullptr));
+  TfmLeadEdit& w = open();
+  ASSERT_TRUE(w.OpenList("Long"));
+  for (const char* last : {"Avery", "Brown", "Clark", "Drake", "Evans"}) addRow(w, last, "Pat", "", "");
+  w.SortBy(0);
+  // The user clicks Cancel once the gauge shows two rows done.
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::allWidgets())
+      if (auto* p = qobject_cast<TfmProgress*>(top); p && p->isVisible() && p->Gauge1->value() >= 40) {
+        EXPECT_TRUE(p->CancelBtn->isVisible());
+        ClickButton(p->CancelBtn);
+        watcher.stop();
+        return;
+      }
+  });
+  watcher.start();
+  dialogs.answer(mrYes);
+  w.findChild<QAction*>("CopyAsNewClients1")->trigger();
+  watcher.stop();
+  EXPECT_EQ(rows("CLIENT", {"ClientID", "LastName"}), (QStringList{"1|Avery", "2|Brown"}));
+  EXPECT_EQ(rows("LCLIENT", {"ClientID"}).size(), 2);
+  EXPECT_EQ(dialogs.last(), "Copy cancelled: 2 of 5 rows were copied to new clients.");
 }
 
 TEST_F(LeadConvertTest, AFailedConversionLeavesNoClientBehind) {

@@ -79,6 +79,9 @@ QPushButton* button(QWidget* parent, QLayout* l, const char* name, const QString
 
 // ------------------------------------------------------------------ dependent editor
 
+TfmDependEdit::TCommand TfmDependEdit::DialHook;
+TfmDependEdit::TCommand TfmDependEdit::MailHook;
+
 TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(owner), client_(client) {
   setObjectName(QStringLiteral("fmDependEdit"));
   HelpContext = kDependEditHelpContext;
@@ -190,6 +193,10 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
   auto* bar = new QHBoxLayout;
   v->addLayout(bar);
   bar->addStretch(1);
+  DialBtn = button(this, bar, "DialBtn", QStringLiteral("&Dial"), QStringLiteral("Dial Preferred Phone"));
+  MailBtn = button(this, bar, "MailBtn", QStringLiteral("E-&Mail"), QStringLiteral("Send E-Mail"));
+  connect(DialBtn, &QPushButton::clicked, this, [this] { DialBtnClick(); });
+  connect(MailBtn, &QPushButton::clicked, this, [this] { MailBtnClick(); });
   SaveBtn = button(this, bar, "SaveBtn", QStringLiteral("&Save"));
   CancelBtn = button(this, bar, "CancelBtn", QStringLiteral("&Cancel"));
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
@@ -269,6 +276,9 @@ void TfmDependEdit::updateStates() {
   const bool pending = DSdepend.DataSet() && DSdepend.DataSet()->Active() && editing(*DSdepend.DataSet());
   const bool inserting = pending && DSdepend.DataSet()->State() == dsInsert;
   SaveBtn->setEnabled(pending);
+  // A new row has no number to dial yet; mail hangs on the row's own address.
+  DialBtn->setEnabled(bool(DialHook) && !inserting);
+  MailBtn->setEnabled(bool(MailHook));
   // The notes, family and image pages hang on the dependent's key, which a
   // new row does not have until it is saved.
   for (int p = 2; p < PageControl->count(); ++p) PageControl->setTabEnabled(p, !inserting);
@@ -276,6 +286,14 @@ void TfmDependEdit::updateStates() {
   FamilyAddBtn->setEnabled(DBfmembers.Active());
   FamilyEditBtn->setEnabled(haveMembers);
   FamilyDeleteBtn->setEnabled(haveMembers);
+}
+
+void TfmDependEdit::DialBtnClick() {
+  if (DialHook && DialBtn->isEnabled()) DialHook(*this);
+}
+
+void TfmDependEdit::MailBtnClick() {
+  if (MailHook) MailHook(*this);
 }
 
 void TfmDependEdit::SaveBtnClick() {

@@ -6,6 +6,7 @@
 #include "core/helpers/common_texts.h"
 
 #include <QString>
+#include <functional>
 
 #include "platform/db/data_source.h"
 #include "platform/db/table.h"
@@ -44,6 +45,8 @@ class TfmDependEdit : public TRecordForm {
   QTabWidget* PageControl = nullptr;
   QPushButton* SaveBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
+  QPushButton* DialBtn = nullptr;  // "&Dial": the dependent's preferred phone
+  QPushButton* MailBtn = nullptr;  // "E-&Mail": the built-in mail to the dependent
   TDBGrid* FamilyGrid = nullptr;
   QPushButton* FamilyAddBtn = nullptr;
   QPushButton* FamilyEditBtn = nullptr;
@@ -55,6 +58,14 @@ class TfmDependEdit : public TRecordForm {
   void SaveBtnClick();
   void CancelBtnClick();
   void FamilyClick(int what);  // 1 add, 2 edit, 3 delete
+  void DialBtnClick();
+  void MailBtnClick();
+
+  // The dialer and the mail window belong to the correspondence windows,
+  // which set these at start-up; without a hook its button is disabled.
+  using TCommand = std::function<void(TfmDependEdit& editor)>;
+  static TCommand DialHook;
+  static TCommand MailHook;
 
  protected:
   void FormShow() override;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "clients/contact_key.h"
+#include "clients/images/image_container_tab.h"
 #include "core/schema/catalogue.h"
 #include "platform/db/db_error.h"
 #include "platform/db/transaction_set.h"
@@ -156,6 +157,21 @@ bool MoveClientData(int mode, int32_t newClientId, int32_t oldClientId, int16_t 
             {newClientId, int(newDependentId), oldClientId, int(oldDependentId)});
     position = std::min(position + 3, 100);
   }
+  // The person's own containers carry the owner kind, which changes with the
+  // move (client to dependent or back); product containers keep theirs.
+  if (tr.HasTable(QStringLiteral("CIMAGE"))) {
+    const int from = mode == cmClientToDependent ? kImageOwnerClient : kImageOwnerDependent;
+    const int to = mode == cmClientToDependent ? kImageOwnerDependent : kImageOwnerClient;
+    tr.Exec(QStringLiteral("CIMAGE"),
+            QStringLiteral("UPDATE %t SET FileType = ? WHERE ClientID = ? AND DependentID = ? AND FileType = ?"),
+            {to, newClientId, int(newDependentId), from});
+  }
+  // Tracking letters merged for the person, on anyone's product, follow too.
+  if (tr.HasTable(QStringLiteral("UNDERW")))
+    tr.Exec(QStringLiteral("UNDERW"),
+            QStringLiteral("UPDATE %t SET MergeClientID = ?, MergeDependentID = ? "
+                           "WHERE MergeClientID = ? AND MergeDependentID = ?"),
+            {newClientId, int(newDependentId), oldClientId, int(oldDependentId)});
 
   if (mode == cmClientToDependent) {
     show(QStringLiteral("Removing Client"), position);

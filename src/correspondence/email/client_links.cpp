@@ -10,11 +10,15 @@
 #include <memory>
 
 #include "clients/client_window.h"
+#include "clients/dependents/depend_edit.h"
 #include "clients/dependents/dependents.h"
 #include "clients/lookup/client_lookup.h"
 #include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
+#include "correspondence/dialer/dial_string.h"
+#include "correspondence/dialer/dialer_form.h"
 #include "correspondence/email/email_windows.h"
+#include "correspondence/imaging/image_edit.h"
 #include "correspondence/laserapp/laserapp_export.h"
 #include "correspondence/mailing/list_export.h"
 #include "correspondence/mailing/list_import.h"
@@ -194,19 +198,40 @@ void UseDefaultMailClick(TfmClient& w) {
   if (mailAddress(w, address, dependent)) openPage(QStringLiteral("mailto:") + address);
 }
 
-void SendMailClick(TfmClient& w) {
-  QString address;
-  bool dependent = false;
-  if (!mailAddress(w, address, dependent)) return;
-  auto* f = CreateForm<TfmEmail2Cnote>(&w);
+// The built-in mail to one address, saving the sent mail as notes when the
+// user asks; `notes` (the opener's note table) then shows them.
+void composeMail(QWidget* owner, const QString& address, bool fromDependent, TDataSet& notes) {
+  auto* f = CreateForm<TfmEmail2Cnote>(owner);
   f->SaveToNotesCheckBox->setVisible(true);
   f->EditTo->setPlainText(address);
   f->ShowModal();
   if (f->SaveToNotesCheckBox->isChecked() && f->MailSent == 1) {
-    saveMailToNotes(*f, dependent);
-    if (w.DBcnote.Active()) DataGuard([&] { w.DBcnote.Refresh(); });
+    saveMailToNotes(*f, fromDependent);
+    if (notes.Active()) DataGuard([&] { notes.Refresh(); });
   }
   f->Free();
+}
+
+void SendMailClick(TfmClient& w) {
+  QString address;
+  bool dependent = false;
+  if (mailAddress(w, address, dependent)) composeMail(&w, address, dependent, w.DBcnote);
+}
+
+void DependentDialClick(TfmDependEdit& e) {
+  const TDataSet* row = e.DSdepend.DataSet();
+  const QString number = row ? field(*row, "PreferredPhone") : QString();
+  if (!number.trimmed().isEmpty()) ShowDialer(&e, BuildDialString(number));
+}
+
+void DependentMailClick(TfmDependEdit& e) {
+  const TDataSet* row = e.DSdepend.DataSet();
+  const QString address = row ? field(*row, "Email").trimmed() : QString();
+  if (address.isEmpty()) {
+    MessageDlg(QStringLiteral("No E-Mail Address"), mtWarning, mbOK);
+    return;
+  }
+  composeMail(&e, address, true, e.DBcnote);
 }
 
 void ExportToLaserAppClick(TfmClient& w) {
@@ -260,6 +285,14 @@ void ExportClick(TfmClient& w) {
   ex->close();
 }
 
+void MailImageContainer(QWidget* owner, const QString& toAddress, const QString& attachment) {
+  auto* f = CreateForm<TfmEmail2Cnote>(owner);
+  f->EditTo->setPlainText(toAddress.trimmed());
+  f->AddAttachments({attachment});
+  f->ShowModal();
+  f->Free();
+}
+
 void WireClientOutwardLinks() {
   const std::pair<const char*, void (*)(TfmClient&)> commands[] = {
       {"AreaMap1", AreaMapClick},          {"RouteMap1", RouteMapClick},
@@ -268,6 +301,10 @@ void WireClientOutwardLinks() {
       {"ExportToLaserApp1", ExportToLaserAppClick}, {"ImportUtility1", ImportUtilityClick},
       {"Import1", ImportClick},            {"Export1", ExportClick}};
   for (const auto& [name, handler] : commands) SetClientWindowCommand(QLatin1String(name), handler);
+
+  TfmImageEdit::MailContainer = MailImageContainer;
+  TfmDependEdit::MailHook = DependentMailClick;
+  TfmDependEdit::DialHook = DependentDialClick;
 
   SetSendNoteAsEmailHook([](QWidget* owner, TContactKey person, const QString&, const QByteArray& rtf) {
     QString address;

@@ -1,13 +1,14 @@
 // The client window's outward links: web maps and the reverse telephone
 // directory in the browser, the desktop's mail program, the built-in mail
 // with saving of the sent mail as notes, the notes' "Send Note As E-Mail",
-// the LaserApp export, and the client import, import utility and export.
-// WireClientOutwardLinks registers them as client window commands.
+// the LaserApp export, and the client import, import utility and export;
+// the dependent editor's dial and mail. WireClientOutwardLinks registers them as client window commands.
 #pragma once
 
 #include <QString>
 
 class TfmClient;
+class TfmDependEdit;
 class QWidget;
 
 // Web endpoints (the hosts are ours to choose).
@@ -29,10 +30,19 @@ void RouteMapClick(TfmClient& w);
 void ReverseLookupClick(TfmClient& w);
 void UseDefaultMailClick(TfmClient& w);
 void SendMailClick(TfmClient& w);
+// The dependent editor's "&Dial" (the dependent's preferred phone, when it
+// has one) and "E-&Mail" (the built-in mail to the dependent).
+void DependentDialClick(TfmDependEdit& e);
+void DependentMailClick(TfmDependEdit& e);
 void ExportToLaserAppClick(TfmClient& w);
 void ImportUtilityClick(TfmClient& w);
 void ImportClick(TfmClient& w);
 void ExportClick(TfmClient& w);
 
-// Registers the commands above and the notes' send hook.
+// The image editor's Send: the compose window addressed to the container's
+// owner with the container file attached (the editor removes the file).
+void MailImageContainer(QWidget* owner, const QString& toAddress, const QString& attachment);
+
+// Registers the commands above (the dependent editor's too), the notes'
+// send hook and the image editor's Send.
 void WireClientOutwardLinks();

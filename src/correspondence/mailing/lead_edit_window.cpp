@@ -841,14 +841,18 @@ void TfmLeadEdit::CopyAllToClient1Click() {
   std::unique_ptr<TfmProgress> progress(CreateForm<TfmProgress>(this));
   progress->SetCaption(QStringLiteral("Copy As New Clients"));
   progress->StatusLabel->setText(QStringLiteral("Copy In Progress"));
+  // Each row is a conversion of its own, so a Cancel keeps the rows done.
+  TCancelFlag cancel;
+  progress->ShowCancel(cancel);
   progress->show();
   ProcessMessages();
   const TBookmark here = DBlead.GetBookmark();
-  const int total = qMax(1, DBlead.RecordCount());
-  int done = 0;
+  const int rowCount = DBlead.RecordCount();
+  const int total = qMax(1, rowCount);
+  int done = 0, converted = 0;
   DBlead.DisableControls();
-  for (DBlead.First(); !DBlead.Eof(); DBlead.Next()) {
-    CopyLeadToClient(DBlead, to);  // a failed row has shown its message
+  for (DBlead.First(); !DBlead.Eof() && !cancel; DBlead.Next()) {
+    if (CopyLeadToClient(DBlead, to) > 0) ++converted;  // a failed row has shown its message
     ++done;
     progress->Gauge1->setValue(done * 100 / total);
     ProcessMessages();
@@ -856,6 +860,11 @@ void TfmLeadEdit::CopyAllToClient1Click() {
   DBlead.GotoBookmark(here);
   DBlead.EnableControls();
   progress->close();
+  if (cancel) {
+    busy.Restore();
+    MessageDlg(QStringLiteral("Copy cancelled: %1 of %2 rows were copied to new clients.").arg(converted).arg(rowCount),
+               mtInformation, mbOK);
+  }
 }
 
 // --- presentation -------------------------------------------------------------------

@@ -63,6 +63,12 @@ class MovePurgeTest : public HouseholdTest {
 };
 
 TEST_F(MovePurgeTest, ClientBecomesDependentWithEveryRowUnderTheNextNumber) {
+  // The client's own container and one of a product; a tracking letter on
+  // another household's product merged for this client.
+  put("CIMAGE", {{"ClientID", 30}, {"DependentID", 0}, {"SequenceNo", 0}, {"FileType", 0}, {"ImageDesc", "Own papers"}});
+  put("CIMAGE", {{"ClientID", 30}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 2}, {"ImageDesc", "Policy papers"}});
+  put("UNDERW", {{"ClientID", 10}, {"DependentID", 0}, {"SequenceNo", 7}, {"FileType", 2}, {"UWType", "LTR"},
+                 {"MergeClientID", 30}, {"MergeDependentID", 0}});
   const QMap<QString, int> before = rowsOf(30, 0);
   TContactKey key;
   ASSERT_TRUE(MoveClientData(cmClientToDependent, 20, 30, 0, {}, &key));
@@ -80,6 +86,11 @@ TEST_F(MovePurgeTest, ClientBecomesDependentWithEveryRowUnderTheNextNumber) {
   EXPECT_EQ(count("POLICY", "ClientID = 20 AND DependentID = 6 AND SequenceNo = 1"), 1) << "SequenceNo unchanged";
   // Sub-accounts and transactions hang on the account number, unchanged.
   EXPECT_EQ(count("VANNSA", "Number = ?", {numberOf("VANN", 30, 0)}), 2);
+  // The own container is now a dependent's; the product's keeps its kind.
+  EXPECT_EQ(count("CIMAGE", "ClientID = 20 AND DependentID = 6 AND ImageDesc = 'Own papers' AND FileType = 1"), 1);
+  EXPECT_EQ(count("CIMAGE", "ClientID = 20 AND DependentID = 6 AND ImageDesc = 'Policy papers' AND FileType = 2"), 1);
+  EXPECT_EQ(count("UNDERW", "ClientID = 10 AND SequenceNo = 7 AND MergeClientID = 20 AND MergeDependentID = 6"), 1);
+  EXPECT_EQ(count("UNDERW", "MergeClientID = 30"), 0);
   // A household with no dependents gives 1; a client with dependents is refused.
   person(40, 0, "Dunn", "Di");
   ASSERT_TRUE(MoveClientData(cmClientToDependent, 40, 20, 0, {}, &key) == false);
@@ -92,9 +103,19 @@ TEST_F(MovePurgeTest, ClientBecomesDependentWithEveryRowUnderTheNextNumber) {
 TEST_F(MovePurgeTest, DependentBecomesClientAndFamilyMembersItsDependents) {
   put("FMEMBERS", {{"ClientID", 10}, {"DependentID", 2}, {"LastName", "Abbott"}, {"FirstName", "Eve"}, {"Sex", "F"}});
   put("FMEMBERS", {{"ClientID", 10}, {"DependentID", 2}, {"LastName", "Abbott"}, {"FirstName", "Fay"}, {"DOB", "2001-02-03"}});
+  put("CIMAGE", {{"ClientID", 10}, {"DependentID", 2}, {"SequenceNo", 0}, {"FileType", 1}, {"ImageDesc", "Own papers"}});
+  put("CIMAGE", {{"ClientID", 10}, {"DependentID", 2}, {"SequenceNo", 1}, {"FileType", 3}, {"ImageDesc", "Annuity papers"}});
+  put("UNDERW", {{"ClientID", 10}, {"DependentID", 0}, {"SequenceNo", 7}, {"FileType", 2}, {"UWType", "LTR"},
+                 {"MergeClientID", 10}, {"MergeDependentID", 2}});
+  put("UNDERW", {{"ClientID", 10}, {"DependentID", 0}, {"SequenceNo", 8}, {"FileType", 2}, {"UWType", "LTR"},
+                 {"MergeClientID", 10}, {"MergeDependentID", 1}});
   const QMap<QString, int> before = rowsOf(10, 2);
   TContactKey key;
   ASSERT_TRUE(MoveClientData(cmDependentToClient, 50, 10, 2, {}, &key));
+  EXPECT_EQ(count("CIMAGE", "ClientID = 50 AND DependentID = 0 AND ImageDesc = 'Own papers' AND FileType = 0"), 1);
+  EXPECT_EQ(count("CIMAGE", "ClientID = 50 AND DependentID = 0 AND ImageDesc = 'Annuity papers' AND FileType = 3"), 1);
+  EXPECT_EQ(count("UNDERW", "SequenceNo = 7 AND MergeClientID = 50 AND MergeDependentID = 0"), 1);
+  EXPECT_EQ(count("UNDERW", "SequenceNo = 8 AND MergeClientID = 10 AND MergeDependentID = 1"), 1) << "the spouse's stays";
   EXPECT_EQ(key.ClientID, 50);
   EXPECT_EQ(key.DependentID, 0);
   for (const schema::TableDef* t : keyedTables()) {

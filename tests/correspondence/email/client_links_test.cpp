@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
+#include "clients/dependents/depend_edit.h"
 #include "clients/notes/notes_pane.h"
+#include "correspondence/dialer/dialer_form.h"
 #include "correspondence/email/client_links.h"
 #include "correspondence/email/email_windows.h"
 #include "correspondence/laserapp/laserapp_export.h"
@@ -176,6 +178,66 @@ TEST_F(ClientLinksTest, SentMailIsSavedAsANoteOfEachRecipient) {
   const int before = rows("CNOTE", "ClientID").size();
   run("SendMail1");
   EXPECT_EQ(rows("CNOTE", "ClientID").size(), before);
+}
+
+TEST_F(ClientLinksTest, DependentEditorDialsAndMailsTheDependent) {
+  setPerson("DEPEND", {1, 1}, {{"PreferredPhone", "541-555-0101"}});
+  page(cpDependents);
+  QPushButton* edit = w->findChild<QPushButton*>("DependEditBtn");
+  ASSERT_NE(edit, nullptr);
+  TModalScript script;
+  QString dialled, mailedTo;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    EXPECT_TRUE(f.DialBtn->isEnabled());
+    EXPECT_TRUE(f.MailBtn->isEnabled());
+    TModalScript inner;
+    inner.expect<TDialerForm>([&](TDialerForm& d) {
+      dialled = d.EditNumber->text();
+      return int(mrCancel);
+    });
+    inner.expect<TfmEmail2Cnote>([&](TfmEmail2Cnote& m) {
+      mailedTo = m.EditTo->toPlainText();
+      EXPECT_TRUE(m.SaveToNotesCheckBox->isVisibleTo(&m));
+      m.EditSubject->setText("Hello");
+      m.SaveToNotesCheckBox->setChecked(true);
+      m.PrintEmail();
+      m.MailSent = 1;
+      return int(mrOk);
+    });
+    dlg.type("Mail to Bea");
+    ClickButton(f.DialBtn);
+    ClickButton(f.MailBtn);
+    EXPECT_EQ(inner.unexpected(), QStringList());
+    EXPECT_EQ(f.DBcnote.RecordCount(), 1) << "the editor's notes show the saved mail";
+    // Neither number nor address: nothing to dial, a warning for the mail.
+    f.DSdepend.DataSet()->FieldByName("PreferredPhone")->setAsString("");
+    f.DSdepend.DataSet()->FieldByName("Email")->setAsString("");
+    ClickButton(f.DialBtn);
+    ClickButton(f.MailBtn);
+    EXPECT_EQ(inner.shown().size(), 2);
+    dlg.answer(mrYes);
+    f.CancelBtnClick();
+    return f.ModalResult();
+  });
+  ClickButton(edit);
+  settle();
+  EXPECT_EQ(script.unexpected(), QStringList());
+  EXPECT_EQ(dialled, "1-541-555-0101");
+  EXPECT_EQ(mailedTo, "bea@example.com");
+  EXPECT_EQ(dlg.texts().count("No E-Mail Address"), 1);
+  EXPECT_EQ(rows("CNOTE", "ClientID, DependentID, NoteDesc"), QStringList{"1|1|Mail to Bea"});
+
+  // A dependent being added has no number to dial yet.
+  bool dialWhileAdding = true;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    dialWhileAdding = f.DialBtn->isEnabled();
+    dlg.answer(mrYes);
+    f.CancelBtnClick();
+    return f.ModalResult();
+  });
+  ClickButton(w->findChild<QPushButton*>("DependAddBtn"));
+  settle();
+  EXPECT_FALSE(dialWhileAdding);
 }
 
 TEST_F(ClientLinksTest, LaserAppStartsOnlyWhereInstalledAndItsFileGoesWithTheWindow) {
