@@ -22,29 +22,6 @@ QString stepSum(const QString& expr, int decimals, const QString& condition = QS
 
 double fromSteps(const QVariant& v, int decimals) { return double(v.toLongLong()) / scaleOf(decimals); }
 
-// The totals queries are run again and again with other values; each shape
-// is prepared once per data folder and kept closed between runs (it holds no
-// lock then, and a file replaced meanwhile is attached afresh). A changed
-// folder makes a new one. Kept until the process ends, so that no query
-// outlives the session at exit.
-TQuery& cachedQuery(int shape, const QStringList& sql) {
-  struct TCached {
-    QString folder;
-    std::unique_ptr<TQuery> query;
-  };
-  static TCached* cache = new TCached[3];
-  TCached& c = cache[shape];
-  const QString folder = Session.ResolveDirectory(QStringLiteral("dbKLDS"));
-  if (!c.query || c.folder != folder || c.query->SQL() != sql) {
-    c.query = std::make_unique<TQuery>();
-    c.query->setDatabaseName(QStringLiteral("dbKLDS"));
-    c.query->SQL() = sql;
-    c.folder = folder;
-  }
-  c.query->Close();
-  return *c.query;
-}
-
 }  // namespace
 
 double RoundTo(double value, int decimals) {
@@ -78,7 +55,11 @@ THoldingTotals HoldingTotals(const THoldingKey& key, const QDate& before, bool i
       << QStringLiteral("WHERE ClientID = :cid AND DependentID = :did AND SequenceNo = :seq");
   if (before.isValid())
     sql << (inclusive ? QStringLiteral("AND DepositDate <= :before") : QStringLiteral("AND DepositDate < :before"));
-  TQuery& q = cachedQuery(before.isValid() ? (inclusive ? 2 : 1) : 0, sql);
+  // Made again on every call: the table layer keeps the prepared statement
+  // of a query it has seen for the next query of the same text.
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbKLDS"));
+  q.SQL() = sql;
   q.ParamByName(QStringLiteral("cid"))->setAsInteger(key.clientId);
   q.ParamByName(QStringLiteral("did"))->setAsSmallInt(key.dependentId);
   q.ParamByName(QStringLiteral("seq"))->setAsSmallInt(key.sequenceNo);
