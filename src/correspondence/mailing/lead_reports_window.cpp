@@ -19,6 +19,7 @@
 
 #include "core/helpers/date_helpers.h"
 #include "core/helpers/text_helpers.h"
+#include "core/main/agent_record.h"
 #include "core/main/main_window.h"
 #include "correspondence/labels/envelope_style.h"
 #include "correspondence/labels/label_style.h"
@@ -73,21 +74,6 @@ bool isColumnName(const QString& name) {
   return identifier.match(name).hasMatch();
 }
 
-QString agentName() {
-  try {
-    if (fmMain && fmMain->State.DBagent.Active()) return fmMain->State.DBagent.FieldByName(QStringLiteral("Name"))->AsString();
-    TTable agent;
-    agent.setDatabaseName(QStringLiteral("dbSYS"));
-    agent.setTableName(QStringLiteral("AGENT"));
-    if (!agent.Exists()) return QString();
-    agent.setReadOnly(true);
-    agent.Open();
-    agent.First();
-    return agent.Eof() ? QString() : text(agent, "Name");
-  } catch (const EDatabaseError&) {
-    return QString();
-  }
-}
 
 }  // namespace
 
@@ -534,7 +520,7 @@ void TfmLeadReports::reportHeader(TReportWriter& w) {
   w.PrintCenter(QStringLiteral("Mass Mailing Report"), w.PageWidth() / 2);
   w.PrintRight(QStringLiteral("Page %1").arg(w.CurrentPage()), w.PageWidth() - 0.75);
   w.NewLine();
-  w.PrintCenter(agentName(), w.PageWidth() / 2);
+  w.PrintCenter(AgentRecordName(), w.PageWidth() / 2);
   w.NewLine();
   QString title = ListName;
   if (!rangeCaption_.isEmpty()) title += QStringLiteral(" : %1(%2 - %3)").arg(rangeCaption_, rangeFrom_, rangeThru_);

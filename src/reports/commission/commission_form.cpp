@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/main/agent_record.h"
 #include "core/main/main_window.h"
 #include "platform/db/batch_move.h"
 #include "platform/db/database.h"
@@ -114,23 +115,7 @@ QString TCommissionReportForm::PrivateFolder() {
   return dir;
 }
 
-QString TCommissionReportForm::AgentRecordName() {
-  try {
-    if (fmMain && fmMain->State.DBagent.Active())
-      return fmMain->State.DBagent.FieldByName(QStringLiteral("Name"))->AsString();
-    TTable agent;
-    agent.setDatabaseName(QStringLiteral("dbSYS"));
-    agent.setTableName(QStringLiteral("AGENT"));
-    if (!agent.Exists()) return QString();
-    agent.setReadOnly(true);
-    agent.Open();
-    agent.First();
-    TField* f = agent.FindField(QStringLiteral("Name"));
-    return f && !agent.Eof() ? f->AsString() : QString();
-  } catch (const EDatabaseError&) {
-    return QString();
-  }
-}
+QString TCommissionReportForm::AgentRecordName() { return ::AgentRecordName(); }
 
 void TCommissionReportForm::FormShow() {
   const QString priv = PrivateFolder();

@@ -21,11 +21,11 @@
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/ini_file.h"
-#include "reports/commission/commission_form.h"
+#include "core/main/agent_record.h"
 
 namespace listrep {
 
-QString AgentRecordName() { return TCommissionReportForm::AgentRecordName(); }
+QString AgentRecordName() { return ::AgentRecordName(); }
 
 void PrintDateAgentPageLine(TReportWriter& w) {
   w.PrintLeft(FormatDateTime(QStringLiteral("mmmm d, yyyy"), QDate::currentDate()), 0.5);
