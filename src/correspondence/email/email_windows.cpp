@@ -75,6 +75,11 @@ TfmEmailSetup::TfmEmailSetup(QWidget* owner) : TForm(owner) {
   edit(EditUserID, "EditUserID", QStringLiteral("Host User ID"));
   edit(EditPassword, "EditPassword", QStringLiteral("Host Password"));
   EditPassword->setEchoMode(QLineEdit::Password);
+  PlainLoginCheck = Named(new QCheckBox(QLatin1String(kMailPlainLoginCaption), this), "PlainLoginCheck");
+  PlainLoginCheck->setToolTip(QStringLiteral(
+      "Only for a server that offers no encryption (STARTTLS): the user ID and password then cross the network "
+      "readable by anyone on the way."));
+  form->addRow(QString(), PlainLoginCheck);
   edit(EditNameToUse, "EditNameToUse", QStringLiteral("Name to use"));
   edit(EditEmail, "EditEmail", QStringLiteral("E-Mail Address"));
   edit(EditReplyTo, "EditReplyTo", QStringLiteral("&Reply To  Address"));
@@ -98,7 +103,8 @@ TfmEmailSetup::TfmEmailSetup(QWidget* owner) : TForm(owner) {
   setTabOrder(EditHostName, EditPort);
   setTabOrder(EditPort, EditUserID);
   setTabOrder(EditUserID, EditPassword);
-  setTabOrder(EditPassword, EditNameToUse);
+  setTabOrder(EditPassword, PlainLoginCheck);
+  setTabOrder(PlainLoginCheck, EditNameToUse);
   setTabOrder(EditNameToUse, EditEmail);
   setTabOrder(EditEmail, EditReplyTo);
   setTabOrder(EditReplyTo, EditSignatureFile);
@@ -108,7 +114,9 @@ TfmEmailSetup::TfmEmailSetup(QWidget* owner) : TForm(owner) {
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(SignatureBtn, &QPushButton::clicked, this, [this] { SignatureBtnClick(); });
-  resize(460, 300);
+  // The leave is given for one server: typing another host takes it back.
+  connect(EditHostName, &QLineEdit::textEdited, this, [this] { PlainLoginCheck->setChecked(false); });
+  resize(460, 320);
 }
 
 void TfmEmailSetup::FormShow() {
@@ -123,6 +131,7 @@ void TfmEmailSetup::FormShow() {
   EditEmail->setText(s.Email);
   EditReplyTo->setText(s.ReplyTo);
   EditSignatureFile->setText(s.SignatureFile);
+  PlainLoginCheck->setChecked(s.AllowPlainLogin);
 }
 
 void TfmEmailSetup::SignatureBtnClick() {
@@ -153,6 +162,7 @@ void TfmEmailSetup::OKBtnClick() {
   s.Email = EditEmail->text().trimmed();
   s.ReplyTo = EditReplyTo->text().trimmed();
   s.SignatureFile = EditSignatureFile->text().trimmed().left(255);
+  s.AllowPlainLogin = PlainLoginCheck->isChecked();
   if (!WriteEmailSettings(*ini, s))
     MessageDlg(QStringLiteral("The user ID and password could not be stored securely and were not saved."), mtError, mbOK);
   SetModalResult(mrOk);
@@ -601,6 +611,7 @@ void TfmEmail2Cnote::SendClick() {
   m.port = s.SMTPPort;
   m.user = s.UserID;
   m.password = s.HostAuth;
+  m.allowPlainLogin = s.AllowPlainLogin;
   m.caFile = ExtraCAFile.isEmpty() ? s.CAFile : ExtraCAFile;
   m.responseTimeout = ResponseTimeout;
   m.connectTimeout = std::min(30, ResponseTimeout);
