@@ -84,24 +84,19 @@ QImage despeckled(const QImage& grey) {
   QImage out = grey;
   const int w = grey.width(), h = grey.height();
   auto dark = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && grey.constScanLine(y)[x] < 128; };
-  std::vector<uchar> seen(size_t(w) * size_t(h), 0);
   std::vector<QPoint> group;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (!dark(x, y) || seen[size_t(y) * w + x]) continue;
-      // Grow the group until it is known to be larger than a speck.
+      if (!dark(x, y)) continue;
+      // Grow the group from here until it is known to be larger than a speck.
       group.assign(1, QPoint(x, y));
-      seen[size_t(y) * w + x] = 1;
       for (size_t i = 0; i < group.size() && group.size() <= 2; ++i)
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = group[i].x() + dx, ny = group[i].y() + dy;
-            if (!dark(nx, ny) || seen[size_t(ny) * w + nx]) continue;
-            seen[size_t(ny) * w + nx] = 1;
-            group.emplace_back(nx, ny);
+        for (int dy = -1; dy <= 1 && group.size() <= 2; ++dy)
+          for (int dx = -1; dx <= 1 && group.size() <= 2; ++dx) {
+            const QPoint n(group[i].x() + dx, group[i].y() + dy);
+            if (dark(n.x(), n.y()) && std::find(group.begin(), group.end(), n) == group.end()) group.push_back(n);
           }
-      if (group.size() <= 2)
-        for (const QPoint& p : group) out.scanLine(p.y())[p.x()] = 255;
+      if (group.size() <= 2) out.scanLine(y)[x] = 255;
     }
   return out;
 }

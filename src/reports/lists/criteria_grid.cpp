@@ -53,7 +53,7 @@ QString LikeEscaped(const QString& v) {
   return out;
 }
 
-QComboBox* Box(const QTableWidget* grid, int row, int column) {
+QComboBox* CellBox(const QTableWidget* grid, int row, int column) {
   return qobject_cast<QComboBox*>(grid->cellWidget(row, column));
 }
 
@@ -156,7 +156,7 @@ void TCriteriaGrid::AddCriterion(const QString& column, const QString& op, const
                                  const QString& join, int open, int close) {
   InsertRow(rowCount());
   const int r = rowCount() - 1;
-  if (QComboBox* f = Box(this, r, ccField)) f->setCurrentIndex(std::max(0, f->findData(column)));
+  if (QComboBox* f = CellBox(this, r, ccField)) f->setCurrentIndex(std::max(0, f->findData(column)));
   SetRowOperator(r, op);
   item(r, ccValue)->setText(value);
   SetRowJoin(r, join);
@@ -190,9 +190,9 @@ void TCriteriaGrid::InsertRow(int r) {
   for (QComboBox* b : {join, field, op})
     connect(b, &QComboBox::currentIndexChanged, this, [this] { emit criteriaChanged(); });
   // The first row joins nothing.
-  if (QComboBox* first = Box(this, 0, ccJoin)) first->setEnabled(false);
+  if (QComboBox* first = CellBox(this, 0, ccJoin)) first->setEnabled(false);
   if (rowCount() > 1)
-    if (QComboBox* second = Box(this, 1, ccJoin)) second->setEnabled(true);
+    if (QComboBox* second = CellBox(this, 1, ccJoin)) second->setEnabled(true);
   blockSignals(false);
   setCurrentCell(r, ccValue);
   emit criteriaChanged();
@@ -201,7 +201,7 @@ void TCriteriaGrid::InsertRow(int r) {
 void TCriteriaGrid::DeleteRow(int r) {
   if (r < 0 || r >= rowCount()) return;
   removeRow(r);
-  if (QComboBox* first = Box(this, 0, ccJoin)) first->setEnabled(false);
+  if (QComboBox* first = CellBox(this, 0, ccJoin)) first->setEnabled(false);
   emit criteriaChanged();
 }
 
@@ -211,26 +211,26 @@ void TCriteriaGrid::ClearRows() {
 }
 
 QString TCriteriaGrid::RowField(int r) const {
-  const QComboBox* b = Box(this, r, ccField);
+  const QComboBox* b = CellBox(this, r, ccField);
   return b ? b->currentData().toString() : QString();
 }
 QString TCriteriaGrid::RowOperator(int r) const {
-  const QComboBox* b = Box(this, r, ccOperator);
+  const QComboBox* b = CellBox(this, r, ccOperator);
   return b ? b->currentText() : QString();
 }
 QString TCriteriaGrid::RowJoin(int r) const {
-  const QComboBox* b = Box(this, r, ccJoin);
+  const QComboBox* b = CellBox(this, r, ccJoin);
   return b ? b->currentText() : QString();
 }
 int TCriteriaGrid::RowOpen(int r) const { return item(r, ccOpen) ? int(item(r, ccOpen)->text().size()) : 0; }
 int TCriteriaGrid::RowClose(int r) const { return item(r, ccClose) ? int(item(r, ccClose)->text().size()) : 0; }
 
 void TCriteriaGrid::SetRowOperator(int r, const QString& op) {
-  if (QComboBox* b = Box(this, r, ccOperator)) b->setCurrentIndex(std::max(0, int(Operators().indexOf(op))));
+  if (QComboBox* b = CellBox(this, r, ccOperator)) b->setCurrentIndex(std::max(0, int(Operators().indexOf(op))));
 }
 
 void TCriteriaGrid::SetRowJoin(int r, const QString& join) {
-  if (QComboBox* b = Box(this, r, ccJoin))
+  if (QComboBox* b = CellBox(this, r, ccJoin))
     b->setCurrentIndex(join.compare(QLatin1String("Or"), Qt::CaseInsensitive) == 0 ? 1 : 0);
 }
 
