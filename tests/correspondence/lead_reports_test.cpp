@@ -28,6 +28,7 @@
 #include "correspondence/mailing/mass_mail_table.h"
 #include "correspondence_fixture.h"
 #include "platform/richtext/rich_document.h"
+#include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
 #include "support/scripted_dialogs.h"
 
@@ -272,7 +273,10 @@ TEST_F(LeadReportsTest, DocumentsOpensTheEditorWithTheListAsItsMergeTable) {
   script.expect<TfmQWEdit>([&](TfmQWEdit& e) {
     shown = true;
     EXPECT_EQ(e.MergeDocumentList->currentText(), "Welcome");
-    ASSERT_NE(e.DBmergetable, nullptr);
+    if (!e.DBmergetable) {
+      ADD_FAILURE() << "no merge table";
+      return int(mrCancel);
+    }
     EXPECT_EQ(e.DBmergetable->FieldByName("LastName")->AsString(), "Adams") << "the list's first row";
     EXPECT_TRUE(e.MergePreview1->isEnabled());
     // The letter being written previews with the row; the editor keeps its field.

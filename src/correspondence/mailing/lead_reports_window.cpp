@@ -334,6 +334,7 @@ void TfmLeadReports::DocumentsBtnClick() {
   } catch (const EDatabaseError&) {
     // Without the list the editor still edits; it has nothing to preview.
   }
+  editor.DoCreate();  // opens its QWRITE, where the current document is found
   editor.MergeDocumentList->clear();
   for (int i = 0; i < LibraryList->count(); ++i) editor.MergeDocumentList->addItem(LibraryList->item(i)->text());
   if (LibraryList->currentItem()) editor.FindDocument(LibraryList->currentItem()->text());

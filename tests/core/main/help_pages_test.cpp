@@ -75,7 +75,7 @@ TEST(HelpPages, EveryContextTheProgramUsesHasAPage) {
   const QRegularExpression constant(QStringLiteral("constexpr\\s+int\\s+(k\\w*Help\\w*)\\s*=\\s*(\\d+)"));
   const QRegularExpression assigned(
       QStringLiteral("(?:\\bHelpContext\\s*=|\\bInvokeHelp\\(|\\bShowHelpContext\\(|\"HelpContext\"\\s*,)\\s*"
-                     "(?:(\\d+)|(?:\\w+::)?(k[A-Z]\\w*))"));
+                     "(?:(\\d+)\\s*([;,)])?|(?:\\w+::)?(k[A-Z]\\w*))"));
   QDirIterator files(QStringLiteral(CORVANTA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                      QDir::Files, QDirIterator::Subdirectories);
   int sources = 0;
@@ -94,10 +94,13 @@ TEST(HelpPages, EveryContextTheProgramUsesHasAPage) {
     for (auto it = assigned.globalMatch(text); it.hasNext();) {
       const auto m = it.next();
       if (!m.captured(1).isEmpty()) {
+        // A number worked out at run time cannot be checked here.
+        EXPECT_FALSE(m.captured(2).isEmpty()) << "computed help context in " << rel.toStdString()
+                                              << ": start it from a named constant";
         if (!used.contains(m.captured(1).toInt())) used[m.captured(1).toInt()] = rel;
       } else {
-        named << m.captured(2);
-        namedAt[m.captured(2)] = rel;
+        named << m.captured(3);
+        namedAt[m.captured(3)] = rel;
       }
     }
   }
@@ -109,7 +112,7 @@ TEST(HelpPages, EveryContextTheProgramUsesHasAPage) {
   QMap<int, QString> map;
   for (const auto& [number, page] : MapEntries()) map[number] = page;
   for (auto it = used.begin(); it != used.end(); ++it) {
-    ASSERT_TRUE(map.contains(it.key())) << "context " << it.key() << " (" << it.value().toStdString()
+    if (!map.contains(it.key())) ADD_FAILURE() << "context " << it.key() << " (" << it.value().toStdString()
                                         << ") has no line in CONTEXT.MAP";
     EXPECT_TRUE(QFileInfo::exists(kHelpFolder + QLatin1Char('/') + map[it.key()])) << map[it.key()].toStdString();
   }

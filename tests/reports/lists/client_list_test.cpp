@@ -154,7 +154,7 @@ TEST_F(ClientListTest, CriteriaGroupWithBracketsAndAndOr) {
       {"a value with a bracket and a quote is only a value",
        {{"LastName", "=", "O'Brien) or (1=1", "And", 0, 0}}, {}},
       {"unclosed bracket", {{"LastName", "=", "O'Brien", "And", 1, 0}, {"City", "Is Blank", "", "Or", 0, 0}}, {}},
-      {"close before open", {{"LastName", "=", "O'Brien", "And", 0, 1}, {"City", "Is Blank", "", "Or", 1, 0}}, {}},
+      {"close bracket before open bracket", {{"LastName", "=", "O'Brien", "And", 0, 1}, {"City", "Is Blank", "", "Or", 1, 0}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,9 +228,13 @@ TEST_F(ClientListTest, CriteriaGridIsDrivenByCaptionsAndItsMenus) {
   key(0, Qt::Key_F10, Qt::ShiftModifier);
   choose(g->RowMenu, "RemoveBracketsItem");
   EXPECT_FALSE(form->ViewBtn->isEnabled());
+  EXPECT_TRUE(run().isEmpty()) << "a \")\" left alone";
+  EXPECT_EQ(dialogs.texts(), QStringList{kBracketsDoNotMatch});
+  key(1, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "RemoveBracketsItem");
   keys = run();
   keys.sort();
-  EXPECT_EQ(keys, (QStringList{"2/0"})) << "O'Brien and (Mutual or Jones) without brackets: and binds first";
+  EXPECT_EQ(keys, (QStringList{"1/0", "2/0"})) << "O'Brien or Mutual and Jones: and binds first";
   key(2, Qt::Key_F10, Qt::ShiftModifier);
   choose(g->RowMenu, "DeleteRowItem");
   EXPECT_EQ(g->rowCount(), 2);
