@@ -66,11 +66,16 @@ bool updateTable(const QString& table, const QString& from, const QString& to, i
     tr.AddTable(KLDS, table);
     tr.AddTable(KLDS, QStringLiteral("LCLIENT"));
     tr.Start();
+    // The batch is bounded by whole contact keys, not by client numbers: the
+    // rows of one household may fall on both sides of a boundary, and a row
+    // read by two batches would have its tag changed twice.
+    const QVariantList& lo = keys[size_t(first)];
+    const QVariantList& hi = keys[size_t(last)];
     const auto rows = tr.Select(
         table,
-        QStringLiteral("SELECT ClientID, DependentID, Tag FROM %t WHERE ClientID BETWEEN ? AND ? AND "
-                       "instr(upper(Tag), upper(?)) > 0 ORDER BY ClientID, DependentID"),
-        {keys[size_t(first)].value(0), keys[size_t(last)].value(0), from});
+        QStringLiteral("SELECT ClientID, DependentID, Tag FROM %t WHERE (ClientID, DependentID) BETWEEN (?, ?) AND "
+                       "(?, ?) AND instr(upper(Tag), upper(?)) > 0 ORDER BY ClientID, DependentID"),
+        {lo.value(0), lo.value(1), hi.value(0), hi.value(1), from});
     qint64 changed = 0;
     for (const QVariantList& row : rows) {
       QString tag;
