@@ -30,6 +30,7 @@
 #include "platform/db/query.h"
 #include "clients/dependents/dependents.h"
 #include "clients/notes/notes_pane.h"
+#include "clients/shared_scaling.h"
 #include "clients/linear_client.h"
 #include "clients/lookup/client_lookup.h"
 #include "core/helpers/date_helpers.h"
@@ -741,9 +742,7 @@ void TfmClient::FormCreate() {
   // Window state: placement, sort order, panel scaling.
   storage_ = new TFormStorage(this, QStringLiteral("ClientWindow"));
   storage_->OnRestorePlacement = [this] {
-    storage_->RestoreScaledPanel(PanelGeneral);
-    SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
-    ScalePanelByTag(PanelMore);
+    RestoreSharedScaling(*storage_, {PanelGeneral, PanelMore});
     ToolPanel->setFixedWidth(storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width()));
     DependentList->setFont(storage_->ReadFont(QStringLiteral("DependentList_Font"), DependentList->font()));
     QPalette p = DependentList->palette();
@@ -751,8 +750,7 @@ void TfmClient::FormCreate() {
     DependentList->setPalette(p);
   };
   storage_->OnSavePlacement = [this] {
-    storage_->WriteTag(PanelGeneral);
-    storage_->WriteTag(PanelMore);
+    SaveSharedScaling(storage_, {PanelGeneral, PanelMore});
     storage_->WriteInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width());
     storage_->WriteFont(QStringLiteral("DependentList_Font"), DependentList->font());
     storage_->WriteColor(QStringLiteral("DependentList_Color"), DependentList->palette().color(QPalette::Base));
@@ -1344,12 +1342,7 @@ void TfmClient::ToolPanelResize() {
 }
 
 void TfmClient::PanelDblClick() {
-  if (!AskPanelScaling(PanelGeneral, QString::fromLatin1(kScalingCloseAndReopen))) return;
-  SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
-  if (storage_) {
-    storage_->WriteTag(PanelGeneral);
-    storage_->WriteTag(PanelMore);
-  }
+  AskSharedScaling(storage_, {PanelGeneral, PanelMore}, QString::fromLatin1(kScalingCloseAndReopen));
 }
 
 bool TfmClient::eventFilter(QObject* watched, QEvent* e) {

@@ -250,13 +250,7 @@ TEST_F(DependentsTest, EditorShowsEveryColumnUnderItsCaptionAndStoresWhatIsTyped
 }
 
 TEST_F(DependentsTest, NewDependentGreetsByFirstNameAndTheZipCodeFillsCityAndState) {
-  {
-    TTable z;
-    z.setDatabaseName(Session.AliasPath("dbSHARED"));
-    z.setTableName("ZIPCODE");
-    z.Open();
-    z.AppendRecord({"62701", "IL", "Springfield"});
-  }
+  addZip("62701", "IL", "Springfield");
   addClient(1, "Adams", "Al");
   TfmClient* w = openOnDependents(1);
   TModalScript script;

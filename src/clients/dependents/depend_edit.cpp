@@ -16,6 +16,7 @@
 #include "clients/contact_fields.h"
 #include "clients/contact_key.h"
 #include "clients/notes/notes_pane.h"
+#include "clients/shared_scaling.h"
 #include "core/main/main_window.h"
 #include "core/helpers/date_helpers.h"
 #include "core/zipcodes/zip_lookup.h"
@@ -370,15 +371,8 @@ void TfmDependEdit::buildMorePage() {
 void TfmDependEdit::FormCreate() {
   // Placement and the panels' scaling, as the client window keeps its own.
   storage_ = new TFormStorage(this, QStringLiteral("DependentEditWindow"));
-  storage_->OnRestorePlacement = [this] {
-    storage_->RestoreScaledPanel(PanelGeneral);
-    SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
-    ScalePanelByTag(PanelMore);
-  };
-  storage_->OnSavePlacement = [this] {
-    storage_->WriteTag(PanelGeneral);
-    storage_->WriteTag(PanelMore);
-  };
+  storage_->OnRestorePlacement = [this] { RestoreSharedScaling(*storage_, {PanelGeneral, PanelMore}); };
+  storage_->OnSavePlacement = [this] { SaveSharedScaling(storage_, {PanelGeneral, PanelMore}); };
   storage_->SetActive(true);
 }
 
@@ -438,12 +432,7 @@ void TfmDependEdit::PickerBtnClick(int tag) {
 }
 
 void TfmDependEdit::PanelDblClick() {
-  if (!AskPanelScaling(PanelGeneral, QString::fromLatin1(kScalingCloseWindow))) return;
-  SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
-  if (storage_) {
-    storage_->WriteTag(PanelGeneral);
-    storage_->WriteTag(PanelMore);
-  }
+  AskSharedScaling(storage_, {PanelGeneral, PanelMore}, QString::fromLatin1(kScalingCloseWindow));
 }
 
 bool TfmDependEdit::eventFilter(QObject* watched, QEvent* e) {
