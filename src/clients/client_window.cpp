@@ -324,13 +324,7 @@ void TfmClient::buildGeneralPage() {
 
   TDBEdit* tag = edit("Tag", "Tag", 8, 2);
   tag->setToolTip(QStringLiteral("Tags (upper case, separated by commas)"));
-  // Tags are kept in upper case as they are typed.
-  connect(tag, &QLineEdit::textEdited, tag, [tag](const QString& t) {
-    if (t == t.toUpper()) return;
-    const int at = tag->cursorPosition();
-    tag->setText(t.toUpper());
-    tag->setCursorPosition(at);
-  });
+  KeepUpperCase(tag);
   TagPickBtn = new QToolButton(body);
   TagPickBtn->setObjectName(QStringLiteral("TagPickBtn"));
   TagPickBtn->setText(QStringLiteral("..."));
@@ -341,19 +335,7 @@ void TfmClient::buildGeneralPage() {
   edit("Title", "Title", 9, 0);
   PhoneLabel = label("Home", 9, 2);
   PhoneLabel->setObjectName(QStringLiteral("PhoneLabel"));
-  auto* phoneBox = new QWidget(body);
-  auto* ph = new QHBoxLayout(phoneBox);
-  ph->setContentsMargins(0, 0, 0, 0);
-  TDBEdit* pref = addEdit(phoneBox, "PreferredPhone", "Preferred Telephone");
-  pref->setReadOnly(true);  // always the copy of the number named by PreferredPhoneName
-  ph->addWidget(pref);
-  auto* ext = new TDBEdit(phoneBox);
-  ext->setObjectName(QStringLiteral("DBOfficeExtGeneral"));
-  ext->setAccessibleName(QStringLiteral("ext."));
-  ext->setDataSource(&DSclient);
-  ext->setDataField(QStringLiteral("OfficeExt"));
-  ext->setMaximumWidth(60);
-  ph->addWidget(ext);
+  QWidget* phoneBox = MakePreferredPhoneBox(body, &DSclient);
   g->addWidget(phoneBox, 9, 3);
 
   edit("Height", "Height", 10, 0);
@@ -386,15 +368,7 @@ void TfmClient::buildGeneralPage() {
   edit("TaxId", "Tax ID", 13, 2);
 
   label("Agent", 14, 0);
-  ComboAgent = new TDBLookupComboBox(body);
-  ComboAgent->setObjectName(QStringLiteral("DBAgentName"));
-  ComboAgent->setAccessibleName(QStringLiteral("Agent"));
-  ComboAgent->setListSource(&DScomagent);
-  ComboAgent->setKeyField(QStringLiteral("Name"));
-  ComboAgent->setListField(QStringLiteral("Name"));
-  ComboAgent->setDisplayEmpty(QStringLiteral("<unassigned>"));
-  ComboAgent->setDataSource(&DSclient);
-  ComboAgent->setDataField(QStringLiteral("AgentName"));
+  ComboAgent = MakeAgentCombo(body, &DScomagent, &DSclient);
   g->addWidget(ComboAgent, 14, 1, 1, 2);
   AgentPickBtn = new QToolButton(body);
   AgentPickBtn->setObjectName(QStringLiteral("AgentPickBtn"));

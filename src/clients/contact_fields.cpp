@@ -1,11 +1,13 @@
 #include "clients/contact_fields.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
 
 #include "core/helpers/date_helpers.h"
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/ui/data_controls.h"
 
 const QStringList& PreferredPhoneNames() {
   static const QStringList l = {"Home", "Office", "Fax", "Cellular", "Pager", "Extra1", "Extra2"};
@@ -124,4 +126,45 @@ void ApplyPickedItem(TDataSet& row, int tag, const QString& item) {
 double ContactAge(const TDataSet& row) {
   TField* dob = row.FieldByName(QStringLiteral("DOB"));
   return dob->IsNull() ? 0.0 : AgeInYears(Date(), QDateToDateTime(dob->AsDate()));
+}
+
+void KeepUpperCase(QLineEdit* box) {
+  QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
+    const QString upper = text.toUpper();
+    if (upper == text) return;
+    const int at = box->cursorPosition();
+    box->setText(upper);
+    box->setCursorPosition(at);
+  });
+}
+
+QWidget* MakePreferredPhoneBox(QWidget* parent, TDataSource* row) {
+  auto* box = new QWidget(parent);
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(0, 0, 0, 0);
+  auto bound = [&](const char* name, const char* caption, const char* field) {
+    auto* e = new TDBEdit(box);
+    e->setObjectName(QLatin1String(name));
+    e->setAccessibleName(QLatin1String(caption));
+    e->setDataSource(row);
+    e->setDataField(QLatin1String(field));
+    h->addWidget(e);
+    return e;
+  };
+  bound("DBPreferredPhone", "Preferred Telephone", "PreferredPhone")->setReadOnly(true);
+  bound("DBOfficeExtGeneral", "ext.", "OfficeExt")->setMaximumWidth(60);
+  return box;
+}
+
+TDBLookupComboBox* MakeAgentCombo(QWidget* parent, TDataSource* agents, TDataSource* row) {
+  auto* c = new TDBLookupComboBox(parent);
+  c->setObjectName(QStringLiteral("DBAgentName"));
+  c->setAccessibleName(QStringLiteral("Agent"));
+  c->setListSource(agents);
+  c->setKeyField(QStringLiteral("Name"));
+  c->setListField(QStringLiteral("Name"));
+  c->setDisplayEmpty(QStringLiteral("<unassigned>"));
+  c->setDataSource(row);
+  c->setDataField(QStringLiteral("AgentName"));
+  return c;
 }

@@ -1,15 +1,18 @@
 // Field rules of a person's row (CLIENT or DEPEND) shared by the client
 // window and the dependent editor: the formats and checks of typed values,
 // the greeting of a new row, the preferred phone and its label, the picked
-// reference-list items and the age.
+// reference-list items and the age; and the boxes both windows show alike.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 class TDataSet;
+class TDataSource;
+class TDBLookupComboBox;
 
 // The columns PreferredPhoneName may name, in the order of its choice list.
 const QStringList& PreferredPhoneNames();
@@ -45,3 +48,15 @@ void ApplyPickedItem(TDataSet& row, int tag, const QString& item);
 
 // Calc_aged: the age in years from DOB to today (0 without a birth date).
 double ContactAge(const TDataSet& row);
+
+// Keeps what is typed into a box in upper case (tags).
+void KeepUpperCase(QLineEdit* box);
+
+// The preferred telephone (read-only: always the copy of the number
+// PreferredPhoneName names) with the office extension beside it
+// ("DBPreferredPhone", "DBOfficeExtGeneral").
+QWidget* MakePreferredPhoneBox(QWidget* parent, TDataSource* row);
+
+// The agent choice over the agents' list (COMAGENT), "<unassigned>" when the
+// row names none ("DBAgentName").
+TDBLookupComboBox* MakeAgentCombo(QWidget* parent, TDataSource* agents, TDataSource* row);

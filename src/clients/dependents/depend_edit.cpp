@@ -262,13 +262,7 @@ void TfmDependEdit::buildGeneralPage() {
   PanelGeneral->findChild<TDBEdit*>(QStringLiteral("DBCustomerNo"))->setMaxLength(10);
   TDBEdit* tag = PanelGeneral->findChild<TDBEdit*>(QStringLiteral("DBTag"));
   tag->setToolTip(QStringLiteral("Tags (upper case, separated by commas)"));
-  // Tags are kept in upper case as they are typed.
-  connect(tag, &QLineEdit::textEdited, tag, [tag](const QString& t) {
-    if (t == t.toUpper()) return;
-    const int at = tag->cursorPosition();
-    tag->setText(t.toUpper());
-    tag->setCursorPosition(at);
-  });
+  KeepUpperCase(tag);
   TagPickBtn = pickerButton(PanelGeneral, "TagPickBtn", QStringLiteral("Pick Tag"), 9);
   g->addWidget(TagPickBtn, 8, 4);
 
@@ -276,23 +270,7 @@ void TfmDependEdit::buildGeneralPage() {
   PhoneLabel = new QLabel(PanelGeneral);
   PhoneLabel->setObjectName(QStringLiteral("PhoneLabel"));
   g->addWidget(PhoneLabel, 9, 2);
-  auto* phoneBox = new QWidget(PanelGeneral);
-  auto* ph = new QHBoxLayout(phoneBox);
-  ph->setContentsMargins(0, 0, 0, 0);
-  auto* pref = new TDBEdit(phoneBox);
-  pref->setObjectName(QStringLiteral("DBPreferredPhone"));
-  pref->setAccessibleName(QStringLiteral("Preferred Telephone"));
-  pref->setDataSource(&DSdepend);
-  pref->setDataField(QStringLiteral("PreferredPhone"));
-  pref->setReadOnly(true);  // always the copy of the number PreferredPhoneName names
-  ph->addWidget(pref);
-  auto* ext = new TDBEdit(phoneBox);
-  ext->setObjectName(QStringLiteral("DBOfficeExtGeneral"));
-  ext->setAccessibleName(QStringLiteral("ext."));
-  ext->setDataSource(&DSdepend);
-  ext->setDataField(QStringLiteral("OfficeExt"));
-  ext->setMaximumWidth(60);
-  ph->addWidget(ext);
+  QWidget* phoneBox = MakePreferredPhoneBox(PanelGeneral, &DSdepend);
   g->addWidget(phoneBox, 9, 3);
 
   ComboSex = addCombo(PanelGeneral, g, &DSdepend, "Sex", QStringLiteral("Sex"), {"M", "F"}, {}, 12, 0);
@@ -303,15 +281,7 @@ void TfmDependEdit::buildGeneralPage() {
   ComboProfile = addCombo(PanelGeneral, g, &DSdepend, "Profile", QStringLiteral("Profile"), kProfiles, {}, 15, 1);
 
   auto* agentLabel = new QLabel(QStringLiteral("Agent"), PanelGeneral);
-  ComboAgent = new TDBLookupComboBox(PanelGeneral);
-  ComboAgent->setObjectName(QStringLiteral("DBAgentName"));
-  ComboAgent->setAccessibleName(QStringLiteral("Agent"));
-  ComboAgent->setListSource(&client_.DScomagent);
-  ComboAgent->setKeyField(QStringLiteral("Name"));
-  ComboAgent->setListField(QStringLiteral("Name"));
-  ComboAgent->setDisplayEmpty(QStringLiteral("<unassigned>"));
-  ComboAgent->setDataSource(&DSdepend);
-  ComboAgent->setDataField(QStringLiteral("AgentName"));
+  ComboAgent = MakeAgentCombo(PanelGeneral, &client_.DScomagent, &DSdepend);
   agentLabel->setBuddy(ComboAgent);
   g->addWidget(agentLabel, 14, 0);
   g->addWidget(ComboAgent, 14, 1, 1, 2);

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "clients/contact_fields.h"
 #include "core/dialogs/progress_window.h"
 #include "core/helpers/text_helpers.h"
 #include "platform/db/db_error.h"
@@ -26,17 +27,6 @@ const QString KLDS = QStringLiteral("dbKLDS");
 // large enough that the disk is not synced for every row.
 constexpr int kBatchRows = 500;
 constexpr int kTagLength = 40;
-
-// Upper-case input, as typed.
-void forceUpperCase(QLineEdit* e) {
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
-    const QString upper = text.toUpper();
-    if (upper == text) return;
-    const int pos = e->cursorPosition();
-    e->setText(upper);
-    e->setCursorPosition(pos);
-  });
-}
 
 // One table's pass; false when a database error ended it (shown).
 bool updateTable(const QString& table, const QString& from, const QString& to, int mode,
@@ -157,7 +147,7 @@ TfmTagUpdate::TfmTagUpdate(QWidget* owner) : TForm(owner) {
   for (QLineEdit* e : {TagFrom, TagTo}) {
     e->setMaxLength(kTagLength);
     e->setToolTip(QStringLiteral("Enter only one tag value"));
-    forceUpperCase(e);
+    KeepUpperCase(e);
   }
   FromLabel->setBuddy(TagFrom);
   ToLabel->setBuddy(TagTo);
