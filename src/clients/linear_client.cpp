@@ -11,6 +11,7 @@
 #include "platform/db/table.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/ini_file.h"
 
@@ -228,11 +229,18 @@ bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni)
     tr.Commit();
     if (emptyFirst) startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 0);
     ok = true;
-  } catch (const EDatabaseError& e) {
+  } catch (const std::exception& e) {
+    // An engine error, or a start-up file that cannot be written.
     busy.Restore();
-    MessageDlg(e.Message(), mtError, mbOK);
+    ShowDataError(e);
   }
-  if (flagged) startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 0);
+  if (flagged) {
+    try {
+      startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 0);
+    } catch (const std::exception& e) {
+      ShowDataError(e);
+    }
+  }
   return ok;
 }
 
@@ -273,8 +281,8 @@ bool UpdateLinearClientTable(const QString& databaseName, TIniFile& startupIni, 
     bool running = false;
     try {
       running = TActivityLock::HeldElsewhere(databaseName, QLatin1String(kLinearClientRebuildActivity), &user);
-    } catch (const EDatabaseError& e) {
-      MessageDlg(e.Message(), mtError, mbOK);
+    } catch (const std::exception& e) {
+      ShowDataError(e);
       return false;
     }
     if (running) {
