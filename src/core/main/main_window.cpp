@@ -397,11 +397,9 @@ void TfmMain::Click(const QString& item, int tag) {
   if (item == QLatin1String("CommissionPremium1")) tag = 0;
 
   if (item == QLatin1String("CreateLinearClientTable1")) {
-    // Only while no other workstation rebuilds the table; its errors are
-    // ignored on purpose.
-    if (StartupIni() &&
-        StartupIni()->ReadInteger(QStringLiteral("System"), QStringLiteral("UpdateClientInUse"), 0) != 0)
-      return;
+    // The handler weighs the in-use guard (another workstation may be
+    // rebuilding, or a dead rebuild left it set); errors are ignored on
+    // purpose.
     try {
       handler(tag);
     } catch (...) {
