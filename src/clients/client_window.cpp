@@ -649,6 +649,8 @@ void TfmClient::buildToolPanel() {
   }
   sortBtn->setMenu(sortMenu);
   sortBtn->setPopupMode(QToolButton::InstantPopup);
+  // As wide as the longest caption, so that none is cut.
+  ToolPanel->setFixedWidth(qMax(ToolPanel->width(), v->minimumSize().width() + 8));
 }
 
 // ------------------------------------------------------------------ opening
@@ -790,7 +792,9 @@ void TfmClient::FormCreate() {
     storage_->RestoreScaledPanel(PanelGeneral);
     SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
     ScalePanelByTag(PanelMore);
-    ToolPanel->setFixedWidth(storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width()));
+    // Never narrower than its longest caption ("Dial Preferred Phone").
+    ToolPanel->setFixedWidth(
+        qMax(ToolPanel->minimumSizeHint().width(), storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width())));
     DependentList->setFont(storage_->ReadFont(QStringLiteral("DependentList_Font"), DependentList->font()));
     QPalette p = DependentList->palette();
     p.setColor(QPalette::Base, storage_->ReadColor(QStringLiteral("DependentList_Color"), p.color(QPalette::Base)));

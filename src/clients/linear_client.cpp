@@ -222,6 +222,7 @@ TfmLinearClientCreate::TfmLinearClientCreate(const QString& databaseName, TIniFi
                                              QWidget* owner)
     : TForm(owner), databaseName_(databaseName), startupIni_(startupIni) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  HelpContext = kLinearClientCreateHelp;
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(QStringLiteral("Updating Linear Client Table\n\nPlease Wait....."), this);
   label->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "platform/ui/child_window.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/mnemonics.h"
 
 void SetChildCommandsEnabled(QAction* item, QAbstractButton* button, bool enabled) {
   if (item) item->setEnabled(enabled);
@@ -11,6 +12,8 @@ void AttachChildWindow(QMdiArea* area, TForm* form, QAction* item, QAbstractButt
                        std::function<void()> onClosed) {
   if (!form) return;
   if (area && !form->MdiChild()) area->addSubWindow(form);
+  // The child's own Alt letters win over the frame's menu while it has the focus.
+  InstallChildAccelerators();
   // A single-instance child is always freed when it closes: a hidden one with
   // its menu item enabled again would let a second instance be opened.
   form->SetDefaultCloseAction(caFree);
@@ -35,6 +38,18 @@ void AttachChildWindow(QMdiArea* area, TForm* form, QAction* item, QAbstractButt
   // Freed some other way (the frame shutting down): still leave no dangling
   // instance and no disabled command behind.
   QObject::connect(form, &QObject::destroyed, [release] { release(); });
+}
+
+void FitChildToWorkspace(QMdiArea* area, QMdiSubWindow* child) {
+  if (!area || !child || child->isMaximized() || child->isMinimized()) return;
+  const QSize room = area->viewport()->size();
+  if (room.isEmpty()) return;
+  const QRect g = child->geometry();
+  const QSize size = g.size().boundedTo(room).expandedTo(child->minimumSize());
+  if (size != g.size()) child->resize(size);
+  const int x = qBound(0, g.x(), qMax(0, room.width() - size.width()));
+  const int y = qBound(0, g.y(), qMax(0, room.height() - size.height()));
+  if (QPoint(x, y) != g.topLeft()) child->move(x, y);
 }
 
 QList<QMdiSubWindow*> OpenChildWindows(const QMdiArea* area) {

@@ -1,7 +1,10 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/form.h"
+
 #include <QApplication>
 #include <QInputDialog>
+#include <QShortcut>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -66,6 +69,10 @@ class QtDialogService : public DialogService {
     dlg.setTextValue(value);
     // Wide enough for the whole title, which the title bar would cut.
     dlg.setMinimumWidth(dlg.fontMetrics().horizontalAdvance(caption) + 140);
+    if (const int help = PromptHelpContext()) {
+      auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &dlg);
+      QObject::connect(f1, &QShortcut::activated, &dlg, [help] { InvokeHelp(help); });
+    }
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue();
     return true;
@@ -108,8 +115,24 @@ void ShowMessage(const QString& msg) {
   dialogService().messageDlg(QApplication::applicationName(), msg, mtCustom, mbOK, 0);
 }
 
-bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
-  return dialogService().inputQuery(caption, prompt, value);
+namespace {
+int gPromptHelp = 0;
+}
+
+int PromptHelpContext() { return gPromptHelp; }
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, int helpCtx) {
+  const int outer = gPromptHelp;
+  gPromptHelp = helpCtx;
+  bool ok = false;
+  try {
+    ok = dialogService().inputQuery(caption, prompt, value);
+  } catch (...) {
+    gPromptHelp = outer;
+    throw;
+  }
+  gPromptHelp = outer;
+  return ok;
 }
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
@@ -132,10 +155,10 @@ std::optional<int> ParseWholeNumber(const QString& text) {
   return v;
 }
 
-TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def) {
+TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def, int helpCtx) {
   TIntegerInput r;
   QString text = QString::number(current);
-  if (!InputQuery(caption, prompt, text)) {
+  if (!InputQuery(caption, prompt, text, helpCtx)) {
     r.outcome = TIntegerInput::Cancelled;
     r.value = current;
     return r;
