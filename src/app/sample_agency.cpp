@@ -41,10 +41,9 @@ TfmMain* StartWholeProgram(const QString& home, QString* error) {
   }
   RegisterAllCommands(*main);
   main->show();
-  for (int i = 0; i < 200 && !main->StartupComplete(); ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!main->isVisible()) break;
-  }
+  QApplication::processEvents();
+  // The rest of start-up, which the frame's timer runs once it is painted.
+  if (!main->StartupComplete()) main->SystemInitializationTimerTimer();
   if (!main->StartupComplete()) {
     if (error) *error = QStringLiteral("start-up did not complete");
     delete main;

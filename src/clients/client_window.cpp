@@ -250,7 +250,7 @@ void TfmClient::buildButtonBar() {
                     {&TopBtn, "TopBtn", "&Top", 5},          {&BottomBtn, "BottomBtn", "&Bottom", 6},
                     {&ListBtn, "ListBtn", "&List", 7},       {&SaveBtn, "SaveBtn", "&Save", 8},
                     {&CancelBtn, "CancelBtn", "&Cancel", 9}, {&HelpBtn, "HelpBtn", "&Help", 10},
-                    {&ExitBtn, "ExitBtn", "&Close", -1}};
+                    {&ExitBtn, "ExitBtn", "Cl&ose", -1}};
   for (const B& b : defs) {
     auto* btn = new QPushButton(QString::fromLatin1(b.caption), ButtonBar);
     btn->setObjectName(QLatin1String(b.name));
@@ -636,7 +636,7 @@ void TfmClient::buildToolPanel() {
   subMenu(ToolButton(QStringLiteral("MapsSBtn")),
           {{"RouteMap1", "&Route Map (Agent Setup to Client)"},
            {"AreaMap1", "&Area Map (location of client)"},
-           {"ReverseLookup1", "&Reverse Lookup By Telephone Number"}});
+           {"ReverseLookup1", "Reverse &Lookup By Telephone Number"}});
   QToolButton* sortBtn = ToolButton(QStringLiteral("SortBySBtn"));
   auto* sortMenu = new QMenu(sortBtn);
   toolSortGroup_ = new QActionGroup(this);

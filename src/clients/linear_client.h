@@ -48,9 +48,6 @@ bool LinearClientRebuildInUse(TIniFile& startupIni);
 // is shown with the engine's message. Returns true when the copy completed.
 bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni);
 
-// Help page of the "Updating Linear Client Table" box.
-inline constexpr int kLinearClientCreateHelp = 1020;
-
 // The "Updating Linear Client Table" box: shown by the main window's command
 // (only while UpdateClientInUse reads 0); it paints itself, then runs the
 // rebuild from a one-shot timer and closes.

@@ -9,6 +9,7 @@
 
 #include "clients/client_window.h"
 #include "platform/db/table.h"
+#include "platform/ui/data_controls.h"
 #include "platform/ui/mnemonics.h"
 
 using namespace app_test;
@@ -95,7 +96,7 @@ TEST_F(Accelerators, AltSSavesTheClientAndAnUnusedLetterStillOpensTheMainMenu) {
   ASSERT_NE(last, nullptr);
   last->setFocus();
   settle();
-  ASSERT_EQ(QApplication::focusWidget(), last);
+  ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(last));
   // The user types a new last name and presses Alt+S.
   PressKey(last, Qt::Key_End, Qt::NoModifier, QString());
   for (QChar ch : QStringLiteral("s"))

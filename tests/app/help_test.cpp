@@ -4,6 +4,7 @@
 #include "program_fixture.h"
 
 #include "clients/linear_client.h"
+#include "platform/ui/prompt_help.h"
 
 using namespace app_test;
 
@@ -26,13 +27,15 @@ TEST_F(Help, ThePromptsAndTheLinearClientBoxHaveTheirPages) {
       {"SetPopupHintHidePause1", "Set Popup Hint Hide Pause"},
       {"RefreshInterval1", "Set Reminder Refresh Interval"},
   };
+  QSet<int> contexts;
   for (const Row& r : prompts) {
     SCOPED_TRACE(r.item);
     dialogs_->cancelInput();
     main_->Click(QLatin1String(r.item));
-    ASSERT_FALSE(dialogs_->promptHelp.isEmpty());
-    const int context = dialogs_->promptHelp.last();
+    const int context = LastPromptHelpContext();
     EXPECT_NE(context, 0);
+    EXPECT_FALSE(contexts.contains(context)) << "each prompt has a help context of its own";
+    contexts << context;
     EXPECT_TRUE(PageTitle(HelpPageFor(context)).contains(QLatin1String(r.titleNames))) << context;
   }
 

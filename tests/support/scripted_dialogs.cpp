@@ -33,7 +33,6 @@ int ScriptedDialogs::messageDlg(const QString& caption, const QString& msg, TMsg
 
 bool ScriptedDialogs::inputQuery(const QString& caption, const QString& prompt, QString& value) {
   prompts << caption + QLatin1Char('|') + prompt;
-  promptHelp << PromptHelpContext();
   if (inputs_.empty()) {
     ADD_FAILURE() << "Unscripted input prompt: " << prompt.toStdString();
     return false;

@@ -2,7 +2,6 @@
 // answers them from a script, so that no test blocks on a modal window.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -44,7 +43,6 @@ class ScriptedDialogs : public DialogService {
   bool inputQuery(const QString& caption, const QString& prompt, QString& value) override;
 
   QStringList prompts;  // caption + "|" + prompt of every input prompt shown
-  QList<int> promptHelp;  // the help context of each of them (0: none)
 
  private:
   std::vector<ShownMessage> messages_;

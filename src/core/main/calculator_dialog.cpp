@@ -8,6 +8,7 @@
 TfmCalculator::TfmCalculator(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmCalculator"));
   SetCaption(QStringLiteral("Calculator"));
+  HelpContext = 11095;  // its help page
   auto* grid = new QGridLayout(this);
   Display = new QLineEdit(QStringLiteral("0"), this);
   Display->setObjectName(QStringLiteral("Display"));

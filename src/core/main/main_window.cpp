@@ -30,6 +30,7 @@
 #include "platform/ui/command_icons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/prompt_help.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
 #include "platform/win/paths.h"
@@ -101,6 +102,12 @@ QIcon buttonPicture(const QString& name) {
   return CommandIcon(QLatin1String(icons.value(name, "")));
 }
 
+// Help contexts of the frame and of its own prompts.
+constexpr int kMainHelpContext = 1;
+constexpr int kHintPauseHelp = 1070;
+constexpr int kHintHidePauseHelp = 1071;
+constexpr int kRefreshIntervalHelp = 1072;
+
 // Path of a file in a folder, matched regardless of letter case.
 QString FileInFolder(const QString& folder, const QString& name) {
   const QDir dir(folder);
@@ -165,6 +172,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
   // F1 shows the help page of the active window (or of the focused control).
   setHelpHandler([](int context) { ShowHelpContext(context); });
+  installEventFilter(this);  // F1 outside the child windows
 }
 
 TfmMain::~TfmMain() {
@@ -512,8 +520,8 @@ void TfmMain::HintPausePrompt(bool hidePause) {
   const QString key = hidePause ? QStringLiteral("HintHidePause") : QStringLiteral("HintPause");
   int& value = hidePause ? State.HintHidePause : State.HintPause;
   const int def = hidePause ? 2500 : 200;
-  const TIntegerInput in = InputInteger(caption, QStringLiteral("Delay in Milliseconds:"), value, def,
-                                        hidePause ? kHintHidePauseHelp : kHintPauseHelp);
+  const TIntegerInput in = InputIntegerWithHelp(caption, QStringLiteral("Delay in Milliseconds:"), value, def,
+                                                hidePause ? kHintHidePauseHelp : kHintPauseHelp);
   if (in.cancelled()) return;
   value = in.value;
   if (in.entered() && UserIni()) UserIni()->WriteInteger(QStringLiteral("Defaults"), key, in.value);
@@ -522,9 +530,9 @@ void TfmMain::HintPausePrompt(bool hidePause) {
 
 void TfmMain::RefreshInterval1Click() {
   const bool wasEnabled = EventReminderTimer->Enabled();
-  const TIntegerInput in = InputInteger(QStringLiteral("Set Reminder Refresh Interval"),
-                                        QStringLiteral("Interval in seconds:"),
-                                        EventReminderTimer->Interval() / 1000, 30, kRefreshIntervalHelp);
+  const TIntegerInput in = InputIntegerWithHelp(QStringLiteral("Set Reminder Refresh Interval"),
+                                                QStringLiteral("Interval in seconds:"),
+                                                EventReminderTimer->Interval() / 1000, 30, kRefreshIntervalHelp);
   if (!in.cancelled()) {
     EventReminderTimer->SetInterval(in.value * 1000);
     if (in.entered() && UserIni())
@@ -623,16 +631,15 @@ void TfmMain::closeEvent(QCloseEvent* e) {
     if (w != this && w->isVisible() && !w->parentWidget()) w->close();
 }
 
-void TfmMain::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
-    InvokeHelp(HelpContext);
-    e->accept();
-    return;
-  }
-  QMainWindow::keyPressEvent(e);
-}
-
 bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
+  // F1 that no child window took: the frame's own help page.
+  if (watched == this && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_F1 && k->modifiers() == Qt::NoModifier) {
+      InvokeHelp(kMainHelpContext);
+      return true;
+    }
+  }
   if (watched == ToolPanel && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) ToolPanelResize();
   return QMainWindow::eventFilter(watched, e);
 }

@@ -97,10 +97,6 @@ QList<TToolButtonSlot> ToolButtonLayout(int panelWidth, int buttonCount);
 // Addresses of the maker's home page and of the report center help page.
 inline constexpr const char* kVendorHomePage = "https://www.tarvico.com/";
 inline constexpr const char* kReportCenterHelpPage = "https://www.tarvico.com/reportcenter/help/";
-// Help pages of the frame's own prompts.
-inline constexpr int kHintPauseHelp = 1070;
-inline constexpr int kHintHidePauseHelp = 1071;
-inline constexpr int kRefreshIntervalHelp = 1072;
 inline constexpr const char* kInsufficientRights = "Insufficient Rights to view this information";
 
 class TfmMain : public QMainWindow {
@@ -116,9 +112,6 @@ class TfmMain : public QMainWindow {
   // The first half of start-up (settings files, folders, hint pauses). False
   // when the program must end; its message has been shown.
   bool FormCreate();
-
-  // The frame's help context (F1 outside the child windows).
-  static constexpr int HelpContext = 1;
 
   // --- Shared state -------------------------------------------------------
   TAppState State;
@@ -232,8 +225,6 @@ class TfmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  // F1 where no child window has the focus: the frame's own help page.
-  void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

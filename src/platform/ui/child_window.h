@@ -35,11 +35,6 @@ inline constexpr const char* kCloseAllWindowsFirst = "Close all open windows fir
 void AttachChildWindow(QMdiArea* area, TForm* form, QAction* item, QAbstractButton* button,
                        std::function<void()> onClosed = {});
 
-// Keeps a child window inside the frame's workspace: a window (or a stored
-// placement) larger than the workspace is made as large as the workspace,
-// and one that reaches past its edges is moved back in.
-void FitChildToWorkspace(QMdiArea* area, QMdiSubWindow* child);
-
 // Disables (open) or enables (closed) a window's menu item and tool button.
 void SetChildCommandsEnabled(QAction* item, QAbstractButton* button, bool enabled);
 
@@ -73,10 +68,7 @@ T* OpenChildWindow(QMdiArea* area, T*& instance, QAction* item, QAbstractButton*
   AttachChildWindow(area, form, item, button, [slot, form] {
     if (*slot == form) *slot = nullptr;
   });
-  if (QMdiSubWindow* s = form->MdiChild()) {
-    s->show();
-    FitChildToWorkspace(area, s);
-  }
+  if (QMdiSubWindow* s = form->MdiChild()) s->show();
   return form;
 }
 

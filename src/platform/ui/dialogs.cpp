@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include "platform/ui/form.h"
+#include "platform/ui/prompt_help.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -115,24 +116,8 @@ void ShowMessage(const QString& msg) {
   dialogService().messageDlg(QApplication::applicationName(), msg, mtCustom, mbOK, 0);
 }
 
-namespace {
-int gPromptHelp = 0;
-}
-
-int PromptHelpContext() { return gPromptHelp; }
-
-bool InputQuery(const QString& caption, const QString& prompt, QString& value, int helpCtx) {
-  const int outer = gPromptHelp;
-  gPromptHelp = helpCtx;
-  bool ok = false;
-  try {
-    ok = dialogService().inputQuery(caption, prompt, value);
-  } catch (...) {
-    gPromptHelp = outer;
-    throw;
-  }
-  gPromptHelp = outer;
-  return ok;
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
+  return dialogService().inputQuery(caption, prompt, value);
 }
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
@@ -155,10 +140,10 @@ std::optional<int> ParseWholeNumber(const QString& text) {
   return v;
 }
 
-TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def, int helpCtx) {
+TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def) {
   TIntegerInput r;
   QString text = QString::number(current);
-  if (!InputQuery(caption, prompt, text, helpCtx)) {
+  if (!InputQuery(caption, prompt, text)) {
     r.outcome = TIntegerInput::Cancelled;
     r.value = current;
     return r;

@@ -68,11 +68,7 @@ int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int
 int MessageDlgCaption(const QString& caption, const QString& msg, TMsgDlgType type,
                       TMsgDlgButtons buttons, int helpCtx = 0);
 void ShowMessage(const QString& msg);
-// helpCtx: the help page F1 opens while the prompt shows (0: none).
-bool InputQuery(const QString& caption, const QString& prompt, QString& value, int helpCtx = 0);
-// The help context of the prompt being shown, 0 when it has none (what a
-// dialog service gives F1).
-int PromptHelpContext();
+bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
 
 // The message shown when a prompted number is not a whole number and the
@@ -99,4 +95,4 @@ struct TIntegerInput {
 // "Invalid Value, default value used" (warning, OK) and gives Defaulted with
 // def. The callers of the interval prompts apply a Defaulted value without
 // storing it.
-TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def, int helpCtx = 0);
+TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def);

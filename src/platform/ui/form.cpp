@@ -111,6 +111,14 @@ bool TForm::event(QEvent* e) {
 void TForm::showEvent(QShowEvent* e) {
   if (!e->spontaneous() && !destroyed_) {
     attachToMdiChild();
+    // A dialog of the frame opens no larger than the frame's workspace.
+    if (!mdiChild_ && isWindow() && parentWidget()) {
+      if (auto* area = parentWidget()->window()->findChild<QMdiArea*>()) {
+        const QSize room = area->viewport()->size();
+        if (!room.isEmpty() && (width() > room.width() || height() > room.height()))
+          resize(size().boundedTo(room));
+      }
+    }
     if (mdiChild_) mdiChild_->setAttribute(Qt::WA_DeleteOnClose, false);
     DoCreate();
     FormShow();

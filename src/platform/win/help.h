@@ -32,8 +32,7 @@ bool ShowHelpContext(int context);
 QTextBrowser* HelpWindow();
 
 // The topics of the help folder: each page's title (its <title>, else its
-// file name) with its address, and the index entries of a page that serves
-// several windows (its <meta name="keywords" content="A; B">), sorted by title.
+// file name) with its address, sorted by title.
 struct THelpTopic {
   QString title;
   QUrl url;
