@@ -2,6 +2,9 @@
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/mnemonics.h"
+#include "platform/ui/toolbar_rows.h"
+
+#include <QApplication>
 
 #include <QEvent>
 #include <QStyle>
@@ -37,7 +40,10 @@ class TFitOnShow : public QObject {
       QPointer<QMdiArea> area = area_;
       QPointer<QMdiSubWindow> child = static_cast<QMdiSubWindow*>(watched);
       QTimer::singleShot(0, child, [area, child] {
-        if (area && child) FitChildToWorkspace(area, child);
+        if (!area || !child) return;
+        FitChildToWorkspace(area, child);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        FitToolBars(child->widget());
       });
       deleteLater();
     }
@@ -60,7 +66,8 @@ void AttachChildWindow(QMdiArea* area, TForm* form, QAction* item, QAbstractButt
   if (!form) return;
   // The size the window's code asked for; the frame would otherwise give the
   // child window only the layout's smallest comfortable size.
-  const QSize requested = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
+  const QSize requested =
+      form->testAttribute(Qt::WA_Resized) ? form->size().expandedTo(form->sizeHint()) : QSize();
   if (area && !form->MdiChild()) area->addSubWindow(form);
   if (QMdiSubWindow* s = area ? form->MdiChild() : nullptr) {
     if (requested.isValid()) {
