@@ -6,8 +6,11 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include "clients/client_window.h"
+#include "products/center/product_center_window.h"
 #include "platform/db/table.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/mnemonics.h"
@@ -127,4 +130,23 @@ TEST_F(Accelerators, AltSSavesTheClientAndAnUnusedLetterStillOpensTheMainMenu) {
   EXPECT_EQ(popup, main_->Menu(QStringLiteral("Window1")));
   popup->close();
   settle();
+}
+
+TEST_F(Accelerators, AButtonsMenuOpensFromTheKeyboard) {
+  main_->Products1Click();
+  settle();
+  ASSERT_NE(fmProductE1, nullptr);
+  QPushButton* button = fmProductE1->NewEBtn;
+  EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << "Tab reaches the button";
+  button->setFocus();
+  settle();
+  // Space on the focused button opens the menu (which runs until it is closed).
+  QWidget* shown = nullptr;
+  QTimer::singleShot(0, [&shown] {
+    shown = QApplication::activePopupWidget();
+    if (shown) shown->close();
+  });
+  PressKey(button, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  settle();
+  EXPECT_EQ(shown, fmProductE1->PopupMenuNew);
 }

@@ -117,10 +117,14 @@ inline bool TakesInput(const QWidget* w) {
   return false;
 }
 
-// What a screen reader says the control is called.
+// What a screen reader says the control is called; a name of punctuation
+// alone (a "..." button) says nothing.
 inline QString AccessibleNameOf(QWidget* w) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-  return iface ? iface->text(QAccessible::Name).trimmed() : QString();
+  const QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
+  for (QChar c : name)
+    if (c.isLetterOrNumber()) return name;
+  return QString();
 }
 
 // Controls of a window that take input but have no accessible name.
