@@ -19,7 +19,14 @@ void FitChildToWorkspace(QMdiArea* area, QMdiSubWindow* child) {
   if (!area || !child || child->isMaximized() || child->isMinimized()) return;
   const QSize room = area->viewport()->size();
   if (room.isEmpty()) return;
-  const QRect g = child->geometry();
+  QRect g = child->geometry();
+  // A window of fixed size gets a frame that fits it exactly, with no empty
+  // band around it.
+  if (QWidget* w = child->widget(); w && w->minimumSize() == w->maximumSize()) {
+    const QMargins m = child->contentsMargins();
+    g.setSize(w->maximumSize() + QSize(m.left() + m.right(), m.top() + m.bottom()));
+    child->resize(g.size());
+  }
   const QSize size = g.size().boundedTo(room).expandedTo(child->minimumSize());
   if (size != g.size()) child->resize(size);
   const int x = qBound(0, g.x(), qMax(0, room.width() - size.width()));
