@@ -260,7 +260,7 @@ void TfmClient::buildButtonBar() {
                     {&TopBtn, "TopBtn", "&Top", 5},          {&BottomBtn, "BottomBtn", "&Bottom", 6},
                     {&ListBtn, "ListBtn", "&List", 7},       {&SaveBtn, "SaveBtn", "&Save", 8},
                     {&CancelBtn, "CancelBtn", "&Cancel", 9}, {&HelpBtn, "HelpBtn", "&Help", 10},
-                    {&ExitBtn, "ExitBtn", "&Close", -1}};
+                    {&ExitBtn, "ExitBtn", "Cl&ose", -1}};
   for (const B& b : defs) {
     auto* btn = new QPushButton(QString::fromLatin1(b.caption), ButtonBar);
     btn->setObjectName(QLatin1String(b.name));
@@ -616,7 +616,7 @@ void TfmClient::buildToolPanel() {
   subMenu(ToolButton(QStringLiteral("MapsSBtn")),
           {{"RouteMap1", "&Route Map (Agent Setup to Client)"},
            {"AreaMap1", "&Area Map (location of client)"},
-           {"ReverseLookup1", "&Reverse Lookup By Telephone Number"}});
+           {"ReverseLookup1", "Reverse &Lookup By Telephone Number"}});
   QToolButton* sortBtn = ToolButton(QStringLiteral("SortBySBtn"));
   auto* sortMenu = new QMenu(sortBtn);
   toolSortGroup_ = new QActionGroup(this);
@@ -629,6 +629,8 @@ void TfmClient::buildToolPanel() {
   }
   sortBtn->setMenu(sortMenu);
   sortBtn->setPopupMode(QToolButton::InstantPopup);
+  // As wide as the longest caption, so that none is cut.
+  ToolPanel->setFixedWidth(qMax(ToolPanel->width(), v->minimumSize().width() + 8));
 }
 
 // ------------------------------------------------------------------ opening
@@ -717,7 +719,9 @@ void TfmClient::FormCreate() {
   storage_ = new TFormStorage(this, QStringLiteral("ClientWindow"));
   storage_->OnRestorePlacement = [this] {
     RestoreSharedScaling(*storage_, {PanelGeneral, PanelMore});
-    ToolPanel->setFixedWidth(storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width()));
+    // Never narrower than its longest caption ("Dial Preferred Phone").
+    ToolPanel->setFixedWidth(
+        qMax(ToolPanel->minimumSizeHint().width(), storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width())));
     DependentList->setFont(storage_->ReadFont(QStringLiteral("DependentList_Font"), DependentList->font()));
     QPalette p = DependentList->palette();
     p.setColor(QPalette::Base, storage_->ReadColor(QStringLiteral("DependentList_Color"), p.color(QPalette::Base)));

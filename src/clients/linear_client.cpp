@@ -248,6 +248,7 @@ TfmLinearClientCreate::TfmLinearClientCreate(const QString& databaseName, TIniFi
                                              QWidget* owner)
     : TForm(owner), databaseName_(databaseName), startupIni_(startupIni) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  HelpContext = 1020;  // the help page of this box
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(QStringLiteral("Updating Linear Client Table\n\nPlease Wait....."), this);
   label->setAlignment(Qt::AlignCenter);
