@@ -777,7 +777,7 @@ void TfmClient::FormCreate() {
   // while the notes table is open.
   if (fmMain && fmMain->RxTimerList1 && DBcnote.Active())
     if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("ClientNotesSBTimer"))) {
-      t->SetOnTimer([this] { NotesPane->StatusBarTimer(); }, this);
+      t->SetOnTimer([this] { NotesPane->Panel->StatusBarTimer(); }, this);
       t->SetEnabled(true);
     }
   if (QAction* a = sortGroup_->actions().value(2)) a->setChecked(true);

@@ -1,5 +1,6 @@
 #include "clients/notes/agent_notes.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolBar>
@@ -75,9 +76,10 @@ TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
   connect(CancelWPToolButton, &QToolButton::clicked, this, [this] { CancelWPToolButtonClick(); });
   connect(FileExitSBtn, &QToolButton::clicked, this, [this] { FileExitSBtnClick(); });
 
-  Panel->mergeText = [this](int number, const QString& name) {
-    return NotesMergeFieldHook() ? NotesMergeFieldHook()(DBanote, number, name) : QString();
-  };
+  // The notebook belongs to no person: only date and time fields merge.
+  Panel->Category = QStringLiteral("AgentNotes");
+  Panel->setMergeRow(nullptr, TMergeRowKind::None);
+  Panel->Command(QStringLiteral("FormatTabs1"))->setVisible(false);
   connect(Panel, &TRichEditPanel::modificationChanged, this, [this](bool m) { textModified(m); });
   connect(&DSanote, &TDataSource::scrolled, this, [this] { showNote(); });
   connect(&DSanote, &TDataSource::dataSetChanged, this, [this] { showNote(); });
@@ -98,11 +100,10 @@ void TfmANoteList::FormCreate() {
   if (fmMain && fmMain->UserIni())
     Panel->documentFolder = fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
   if (fmMain && fmMain->RxTimerList1)
-    if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("AgentNotesSBTimer"))) {
-      t->SetOnTimer([this] { Panel->StatusBarTimer(); }, this);
-      t->SetEnabled(true);
-    }
+    Panel->takeOverTimer(fmMain->RxTimerList1->Find(QStringLiteral("AgentNotesSBTimer")), this);
   storage_ = new TFormStorage(this, QStringLiteral("AgentNotesWindow"));
+  storage_->OnRestorePlacement = [this] { Panel->restoreViewState(*storage_); };
+  storage_->OnSavePlacement = [this] { Panel->saveViewState(*storage_); };
   storage_->SetActive(true);
   updateStates();
 }
@@ -163,7 +164,7 @@ void TfmANoteList::NewSBtnClick() {
   Panel->loadRtf(QByteArray());
   Panel->WPT->setReadOnly(false);
   loading_ = false;
-  if (NotesDefaultsHook()) NotesDefaultsHook()(*Panel, QStringLiteral("AgentNotes"));
+  Panel->ApplyDefaults();
   db_note_desc->setFocus();
 }
 
