@@ -344,9 +344,14 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   WPStatusBar1->setObjectName(QStringLiteral("WPStatusBar1"));
   WPStatusBar1->setAccessibleName(QStringLiteral("Status Bar"));
   WPStatusBar1->setSizeGripEnabled(false);
+  const QHash<int, QString> panelNames = {{5, QStringLiteral("Insert Mode")}, {6, QStringLiteral("Caps Lock")},
+                                          {7, QStringLiteral("Num Lock")},     {8, QStringLiteral("Column")},
+                                          {10, QStringLiteral("Date and Time")}, {12, QStringLiteral("Page")},
+                                          {13, QStringLiteral("Line")},        {14, QStringLiteral("Note Lock")}};
   for (int i = 0; i < 15; ++i) {
     auto* l = new QLabel;
     l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    l->setAccessibleName(panelNames.value(i));
     panels_.append(l);
     if (i >= 5) WPStatusBar1->addWidget(l);
   }
