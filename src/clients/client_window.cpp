@@ -1097,9 +1097,12 @@ void TfmClient::updateCommandStates() {
     if (name == QLatin1String("MoveToDependent1")) return bool(moveHandler());
     return kOwnCommands.contains(name) || HasClientWindowCommand(name);
   };
+  // The notes panel keeps the states of its own commands.
+  const QList<QAction*> notesCommands = NotesPane ? NotesPane->findChildren<QAction*>() : QList<QAction*>();
   for (QAction* a : findChildren<QAction*>()) {
     const QString n = a->objectName();
     if (n.isEmpty() || n.startsWith(QLatin1String("SortBy")) || n.startsWith(QLatin1String("ToolSortBy"))) continue;
+    if (notesCommands.contains(a)) continue;
     bool on = available(n) && open;
     if (kBrowseOnlyItems.contains(n) || a->parent() != ClientsMenu) on = on && !editing;
     a->setEnabled(on);

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -43,8 +44,10 @@
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
 #include "products/center/product_center_window.h"
+#include "products/center/product_editor.h"
 #include "products/center/product_kinds.h"
 #include "products/directories/agent_rep_window.h"
 #include "products/editors/register_editors.h"
@@ -184,6 +187,8 @@ struct Editor {
   bool mergeFieldAsText = false;
 };
 
+void PrintTo(const Editor& e, std::ostream* os) { *os << e.name; }
+
 class NotesEditorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,7 +197,7 @@ class NotesEditorsTest : public ::testing::Test {
                "ZIPCODE", "CIMAGE", "ACTIVITY", "ANOTE", "QWRITE", "QDIAL", "POLICY", "ANNUITY", "ADEPOSIT",
                "AIXALLOC", "AIXDESC", "STOCK", "SDEPOSIT", "VANN", "VANNSA", "VANNTX", "VLIFE", "VLIFESA", "VLIFETX",
                "OASSETS", "AGENTAPP", "PCRD", "PCOMM", "PPAY", "ACOMM", "SCOMM", "PRBALHST", "UNDERW", "UWTYPES",
-               "PTYPE", "RECCODE", "CUSIP"});
+               "PTYPE", "RECCODE", "CUSIP", "ICLASS"});
     for (const char* table : {"CLIENT", "LCLIENT"})
       AddRow("dbKLDS", table,
              {{"ClientID", 7}, {"DependentID", 0}, {"LastName", "Okafor"}, {"FirstName", "Chidi"},
