@@ -228,14 +228,16 @@ void TNotesPane::AddNoteBtnClick() {
   Panel->WPT->setFocus();
 }
 
+bool TNotesPane::postNote() {
+  return DataGuard([this] {
+    notes_.DataEvent(deUpdateRecord);
+    notes_.Post();
+    notes_.FlushBuffers();
+  });
+}
+
 void TNotesPane::SaveNoteBtnClick() {
-  if (!editing(notes_)) return;
-  if (!DataGuard([this] {
-        notes_.DataEvent(deUpdateRecord);
-        notes_.Post();
-        notes_.FlushBuffers();
-      }))
-    return;
+  if (!editing(notes_) || !postNote()) return;
   ShowNote();
   if (kind_ == okClient) NoteList->setFocus();
   else Panel->WPT->setFocus();
@@ -378,12 +380,7 @@ void TNotesPane::QuickMergeSBtnClick() {
   if (doc->autoMerge && Panel->mergeText) Panel->document().mergeInPlace(Panel->mergeText);
   Panel->setModified(true);
   loading_ = false;
-  if (!DataGuard([this] {
-        notes_.DataEvent(deUpdateRecord);
-        notes_.Post();
-        notes_.FlushBuffers();
-      }))
-    return;
+  if (!postNote()) return;
   ShowNote();
   Panel->WPT->setFocus();
 }

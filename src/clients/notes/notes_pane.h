@@ -116,6 +116,9 @@ class TNotesPane : public QWidget {
 
  private:
   void updateStates();
+  // Posts the note and writes CNOTE to disk; a database error is shown and
+  // the note stays pending.
+  bool postNote();
   void textModified(bool modified);
   void beforeEdit();
   QString headingName() const;

@@ -12,6 +12,7 @@
 #include "core/main/main_window.h"
 #include "platform/ui/control_names.h"
 #include "correspondence/notes/notes_defaults.h"
+#include "correspondence/wordproc/document_menus.h"
 #include "correspondence/notes/notes_dialogs.h"
 #include "platform/db/db_error.h"
 #include "platform/db/table.h"
@@ -76,7 +77,6 @@ void TfmQWEdit::buildMenus() {
   };
   // The editor's commands, under this window's captions.
   TRichEditPanel* p = qwMemo1;
-  using K = QKeySequence;
   QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
   New1 = item(file, "New1", QStringLiteral("&New..."), [this] { New1Click(); }, QKeySequence(QStringLiteral("Ctrl+N")));
   Delete1 = item(file, "Delete1", QStringLiteral("&Delete"), [this] { Delete1Click(); });
@@ -97,76 +97,9 @@ void TfmQWEdit::buildMenus() {
   file->addSeparator();
   Exit1 = item(file, "Exit1", QStringLiteral("E&xit"), [this] { Exit1Click(); });
 
-  QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-  p->addCommandItems(edit, this, {{"Undo1", "UndoWPToolButton", "&Undo", K(QStringLiteral("Ctrl+U"))},
-                                  {"Cut1", "Cut1", "Cu&t", K(QStringLiteral("Ctrl+X"))},
-                                  {"CopyText1", "Copy1", "&Copy", K(QStringLiteral("Ctrl+C"))},
-                                  {"Paste1", "Paste1", "&Paste", K(QStringLiteral("Ctrl+V"))},
-                                  {"SelectAll1", "SelectAll1", "Select &All", K(QStringLiteral("Ctrl+A"))},
-                                  {"ClearAll1", "ClearAll1", "Cle&ar A&ll"},
-                                  {"ClearTabs1", "ClearTabsAll1", "Clear Ta&bs"},
-                                  {"Find1", "FindWPToolButton", "&Find...", K(QStringLiteral("Ctrl+F"))},
-                                  {"FindNext1", "FindNext1", "Find &Next", K(QStringLiteral("Ctrl+L"))},
-                                  {"Replace1", "ReplaceWPToolButton", "R&eplace...", K(QStringLiteral("Ctrl+H"))},
-                                  {"Defaults1", "Defaults1", "De&faults..."}});
-  Defaults1 = edit->findChild<QAction*>(QStringLiteral("Defaults1"));
-
-  QMenu* view = MainMenu1->addMenu(QStringLiteral("&View"));
-  p->addCommandItems(view->addMenu(QStringLiteral("St&yle")), this,
-                     {{"Normal1", "Normal1", "&Normal"},
-                      {"Layout1", "Layout1", "&Layout"},
-                      {"FullLayout1", "FullLayout1", "&Full Layout"},
-                      {"PageGap1", "PageGap1", "&Page Gap"},
-                      {"ManualPageBreak1", "ManualPageBreak1", "&Manual Page Break"}});
-  p->addCommandItems(view->addMenu(QStringLiteral("&Ruler")), this,
-                     {{"RulerShow1", "RulerShow", "&Show"}, {"RulerHide1", "RulerHide", "&Hide"}});
-  p->addCommandItems(view->addMenu(QStringLiteral("Ruler &Units")), this,
-                     {{"Inches1", "Inches1", "&Inches"},
-                      {"Centimeters1", "Centimeters1", "&Centimeters"},
-                      {"ShowNumbers1", "ShowNumbers1", "&Show Numbers"}});
-  p->addCommandItems(view->addMenu(QStringLiteral("&Tool Bar")), this,
-                     {{"ToolbarShow1", "ToolbarShow1", "&Show"}, {"ToolbarHide1", "ToolbarHide1", "&Hide"}});
-  p->addCommandItems(view->addMenu(QStringLiteral("&Status Bar")), this,
-                     {{"StatusBarShow1", "StatusBarShow1", "&Show"}, {"StatusBarHide1", "StatusBarHide1", "&Hide"}});
-  p->addCommandItems(view, this, {{"WordWrap1", "WordWrap1", "&Word Wrap"}});
-
-  QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
-  p->addCommandItems(insert, this, {{"PageBreak1", "InsertPageBreak1", "Page &Break", K(QStringLiteral("Ctrl+B"))},
-                                    {"DateAndTime1", "DateAndTime1", "&Date and Time..."},
-                                    {"Table1", "Table1", "&Table"},
-                                    {"Symbol1", "InsertSymbol1", "&Symbol..."}});
-  // A file inserted is a change of the library row.
-  item(insert, "File1", QStringLiteral("Fi&le..."), [this] {
-    qwMemo1->InsertFile1Click();
-    if (qwMemo1->isModified() && !DBqwrite->IsEmpty()) {
-      editing_ = true;
-      updateButtons();
-    }
-  });
-  p->addCommandItems(insert->addMenu(QStringLiteral("&Picture")), this,
-                     {{"LinkToFile1", "Linktofile1", "&Link to file..."},
-                      {"EmbeddedInText1", "InsertPicture1", "&Embedded in text..."}});
-  p->addCommandItems(insert, this, {{"MailMergeField1", "MailMergeField1", "&Mail Merge Field...", K(QStringLiteral("Ctrl+M"))}});
-  MailMergeField1 = insert->findChild<QAction*>(QStringLiteral("MailMergeField1"));
-
-  QMenu* format = MainMenu1->addMenu(QStringLiteral("F&ormat"));
-  p->addCommandItems(format, this, {{"Font1", "Font1", "&Font...", K(Qt::Key_F9)},
-                                    {"Paragraph1", "FormatParagraph1", "&Paragraph...", K(Qt::Key_F8)},
-                                    {"Borders1", "Borders1", "Paragraph &Borders..."},
-                                    {"BordersEnd1", "BordersEnd1", "Borders &End"},
-                                    {"Bullets1", "Bullets1", "&Bullets"}});
-
-  QMenu* tools = MainMenu1->addMenu(QStringLiteral("&Tools"));
-  p->addCommandItems(tools, this, {{"CheckSpelling1", "SpellCheckWPToolButton", "Check &Spelling...", K(Qt::Key_F7)},
-                                   {"WordCount1", "WordCount1", "&Word Count..."}});
-
-  // The pop-up menu starts with the three styles.
-  QMenu* popup = p->PopupMenu1;
-  QAction* first = popup->actions().value(0);
-  for (const auto& [name, caption] : {std::pair{"BoldWPToolButton", "&Bold"}, std::pair{"ItalicWPToolButton", "&Italic"},
-                                      std::pair{"UnderlineWPToolButton", "&Underline"}})
-    popup->insertAction(first, p->commandAction(QLatin1String(name), QLatin1String(caption), popup));
-  popup->insertSeparator(first);
+  const TDocumentMenus menus = AddDocumentMenus(*p, MainMenu1, this, TDocumentWindow::QuickWrite);
+  Defaults1 = menus.edit->findChild<QAction*>(QStringLiteral("Defaults1"));
+  MailMergeField1 = menus.insert->findChild<QAction*>(QStringLiteral("MailMergeField1"));
 
   // Tool buttons of the library: new, delete and properties of a document,
   // save and cancel of its changes.

@@ -1,5 +1,7 @@
 #include "correspondence/wordproc/wordproc_window.h"
 
+#include "correspondence/wordproc/document_menus.h"
+
 #include <QActionGroup>
 #include <QComboBox>
 #include <QFileDialog>
@@ -104,14 +106,7 @@ TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
   // Runs after the panel's own refresh, which writes the page without the
   // change mark.
   connect(wpMemo1->WPT, &QTextEdit::cursorPositionChanged, this, [this] { UpdateStatus(); });
-  // The pop-up menu: the styles first, then the panel's own commands, and
-  // Merge Print for a person chosen here.
-  QMenu* popup = wpMemo1->PopupMenu1;
-  QAction* first = popup->actions().value(0);
-  for (const auto& [name, caption] : {std::pair{"BoldWPToolButton", "&Bold"}, std::pair{"ItalicWPToolButton", "I&talic"},
-                                      std::pair{"UnderlineWPToolButton", "&Underline"}})
-    popup->insertAction(first, wpMemo1->commandAction(QLatin1String(name), QLatin1String(caption), popup));
-  popup->insertSeparator(first);
+  // The pop-up menu's Merge Print asks for the person to merge with.
   disconnect(wpMemo1->Command(QStringLiteral("MergePrint1")), &QAction::triggered, wpMemo1, nullptr);
   connect(wpMemo1->Command(QStringLiteral("MergePrint1")), &QAction::triggered, this, [this] { MergePrint1Click(); });
   resize(820, 640);
@@ -141,7 +136,6 @@ void TfmWordp::buildMenus() {
     return a;
   };
   TRichEditPanel* p = wpMemo1;
-  using K = QKeySequence;
   QMenu* doc = MainMenu1->addMenu(QStringLiteral("&Document"));
   item(doc, "New1", QStringLiteral("&New"), [this] { New1Click(); }, QKeySequence(QStringLiteral("Ctrl+N")));
   item(doc, "Open1", QStringLiteral("&Open..."), [this] { Open1Click(); }, QKeySequence(QStringLiteral("Ctrl+O")));
@@ -159,69 +153,15 @@ void TfmWordp::buildMenus() {
   doc->addSeparator();
   item(doc, "Exit1", QStringLiteral("E&xit Word Processing"), [this] { Close(); });
 
-  QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-  p->addCommandItems(edit, this, {{"Undo1", "UndoWPToolButton", "&Undo"},
-                                  {"Cut1", "Cut1", "Cu&t", K(QStringLiteral("Ctrl+X"))},
-                                  {"Copy1", "Copy1", "&Copy", K(QStringLiteral("Ctrl+C"))},
-                                  {"Paste1", "Paste1", "&Paste", K(QStringLiteral("Ctrl+V"))},
-                                  {"SelectAll1", "SelectAll1", "Select &All", K(QStringLiteral("Ctrl+A"))},
-                                  {"ClearAll1", "ClearAll1", "Clear A&ll"},
-                                  {"ClearTabs1", "ClearTabsAll1", "Clear Ta&bs"},
-                                  {"Find1", "FindWPToolButton", "&Find...", K(QStringLiteral("Ctrl+F"))},
-                                  {"FindNext1", "FindNext1", "Find &Next", K(QStringLiteral("Ctrl+L"))},
-                                  {"Replace1", "ReplaceWPToolButton", "R&eplace...", K(QStringLiteral("Ctrl+R"))},
-                                  {"Defaults1", "Defaults1", "&Defaults..."}});
-
-  QMenu* view = MainMenu1->addMenu(QStringLiteral("&View"));
-  p->addCommandItems(view->addMenu(QStringLiteral("St&yle")), this,
-                     {{"Normal1", "Normal1", "&Normal"},
-                      {"Layout1", "Layout1", "&Layout"},
-                      {"FullLayout1", "FullLayout1", "&Full Layout"},
-                      {"PageGap1", "PageGap1", "&Page Gap"},
-                      {"ManualPageBreak1", "ManualPageBreak1", "&Manual Page Break"}});
-  QAction* ruler = item(view, "Ruler1", QStringLiteral("&Ruler"), [this, p] { p->RulerShowClick(Action(QStringLiteral("Ruler1"))->isChecked()); });
-  ruler->setCheckable(true);
-  ruler->setChecked(true);
-  connect(p->Command(QStringLiteral("RulerShow")), &QAction::changed, ruler,
-          [ruler, p] { ruler->setChecked(p->Command(QStringLiteral("RulerShow"))->isChecked()); });
-  p->addCommandItems(view->addMenu(QStringLiteral("Ruler &Units")), this,
-                     {{"Inches1", "Inches1", "&Inches"},
-                      {"Centimeters1", "Centimeters1", "&Centimeters"},
-                      {"ShowNumbers1", "ShowNumbers1", "Show &Numbers"}});
-  p->addCommandItems(view->addMenu(QStringLiteral("&Toolbar")), this,
-                     {{"ToolbarShow1", "ToolbarShow1", "&Show"}, {"ToolbarHide1", "ToolbarHide1", "&Hide"}});
-  p->addCommandItems(view->addMenu(QStringLiteral("&Status Bar")), this,
-                     {{"StatusBarShow1", "StatusBarShow1", "&Show"}, {"StatusBarHide1", "StatusBarHide1", "&Hide"}});
-  p->addCommandItems(view, this, {{"WordWrap1", "WordWrap1", "&Word Wrap"}});
-
-  QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
+  const TDocumentMenus menus = AddDocumentMenus(*p, MainMenu1, this, TDocumentWindow::WordProcessor);
   // Insert > File starts in the document folder as it stands at each use.
-  connect(insert, &QMenu::aboutToShow, this, [this, p] {
+  connect(menus.insert, &QMenu::aboutToShow, this, [this, p] {
     if (TIniFile* f = ini()) p->documentFolder = f->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
   });
-  p->addCommandItems(insert, this, {{"PageBreak1", "InsertPageBreak1", "Page &Break"},
-                                    {"DateAndTime1", "DateAndTime1", "&Date and Time..."},
-                                    {"Table1", "Table1", "&Table"},
-                                    {"Symbol1", "InsertSymbol1", "&Symbol..."},
-                                    {"InsertFile1", "InsertFile1", "&File..."}});
-  p->addCommandItems(insert->addMenu(QStringLiteral("&Picture")), this,
-                     {{"LinkToFile1", "Linktofile1", "&Link To File..."},
-                      {"EmbedInText1", "InsertPicture1", "&Embed in text..."}});
-  p->addCommandItems(insert, this, {{"MailMergeField1", "MailMergeField1", "&Mail Merge Field..."}});
-
-  QMenu* format = MainMenu1->addMenu(QStringLiteral("F&ormat"));
-  p->addCommandItems(format, this, {{"Font1", "Font1", "&Font...", K(Qt::Key_F9)},
-                                    {"Paragraph1", "FormatParagraph1", "&Paragraph...", K(Qt::Key_F8)},
-                                    {"Tabs1", "FormatTabs1", "&Tabs..."},
-                                    {"Bullets1", "Bullets1", "&Bullets..."},
-                                    {"Borders1", "Borders1", "Paragraph &Borders..."},
-                                    {"BordersEnd1", "BordersEnd1", "Borders &End"}});
-  QAction* changeCase = item(format, "ChangeCase1", QStringLiteral("&Change Case..."), [] {});
+  QAction* changeCase = new QAction(QStringLiteral("&Change Case..."), menus.format);
+  changeCase->setObjectName(QStringLiteral("ChangeCase1"));
   changeCase->setEnabled(false);
-
-  QMenu* tools = MainMenu1->addMenu(QStringLiteral("&Tools"));
-  p->addCommandItems(tools, this, {{"CheckSpelling1", "SpellCheckWPToolButton", "Check &Spelling...", K(Qt::Key_F7)},
-                                   {"WordCount1", "WordCount1", "&Word Count..."}});
+  menus.format->addAction(changeCase);
 }
 
 void TfmWordp::FormCreate() {
