@@ -1,7 +1,5 @@
 #include "clients/client_commands.h"
 
-#include <QToolButton>
-
 #include "clients/client_window.h"
 #include "clients/linear_client.h"
 #include "clients/notes/agent_notes.h"

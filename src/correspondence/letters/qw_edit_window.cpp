@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -49,6 +50,10 @@ TfmQWEdit::TfmQWEdit(QWidget* owner) : TForm(owner), DBqwrite(std::make_unique<T
   v->setMenuBar(MainMenu1);
   v->addLayout(top);
   v->addWidget(qwMemo1, 1);
+  MergePreviewView = Named(new QTextEdit(this), "MergePreviewView", "Merge Preview");
+  MergePreviewView->setReadOnly(true);
+  MergePreviewView->hide();
+  v->addWidget(MergePreviewView, 1);
   connect(MergeDocumentList, qOverload<int>(&QComboBox::activated), this, [this] { MergeDocumentListChange(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Exit1Click(); });
   connect(qwMemo1->WPT, &QTextEdit::textChanged, this, [this] {
@@ -100,6 +105,11 @@ void TfmQWEdit::buildMenus() {
   const TDocumentMenus menus = AddDocumentMenus(*p, MainMenu1, this, TDocumentWindow::QuickWrite);
   Defaults1 = menus.edit->findChild<QAction*>(QStringLiteral("Defaults1"));
   MailMergeField1 = menus.insert->findChild<QAction*>(QStringLiteral("MailMergeField1"));
+  MergePreview1 = item(menus.view, "MergePreview1", QStringLiteral("Merge Pre&view"), [this] {
+    MergePreview1Click(MergePreview1->isChecked());
+  });
+  MergePreview1->setCheckable(true);
+  MergePreview1->setEnabled(false);
 
   // Tool buttons of the library: new, delete and properties of a document,
   // save and cancel of its changes.
@@ -147,6 +157,7 @@ void TfmQWEdit::FormDeactivate() {
 }
 
 void TfmQWEdit::FormShow() {
+  MergePreview1->setEnabled(bool(MergeText));
   if (DBqwrite->IsEmpty()) {
     QString name;
     if (InputQuery(QStringLiteral("New Quick Write Document"), QStringLiteral("Description"), name) && !name.trimmed().isEmpty()) {
@@ -188,6 +199,19 @@ void TfmQWEdit::loadRow() {
   qwMemo1->setDocument(doc);
   editing_ = false;
   updateButtons();
+  if (MergePreview1->isChecked()) MergePreview1Click(true);
+}
+
+void TfmQWEdit::MergePreview1Click(bool on) {
+  on = on && bool(MergeText);
+  MergePreview1->setChecked(on);
+  if (on) {
+    // A merged copy: the document itself keeps its fields.
+    preview_ = std::make_unique<RichDocument>(qwMemo1->document().merged(MergeText));
+    MergePreviewView->setDocument(preview_->textDocument());
+  }
+  MergePreviewView->setVisible(on);
+  qwMemo1->setVisible(!on);
 }
 
 bool TfmQWEdit::FindDocument(const QString& name) {

@@ -9,8 +9,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <QToolButton>
-
 #include "core/main/main_window.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
