@@ -1,5 +1,6 @@
 #include "products/editors/assets_edit.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -65,6 +66,10 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
   Notes = new TFieldNotes(DSoasset, QStringLiteral("Notes"), QStringLiteral("OtherAssetsNotes"),
                           QStringLiteral("WPTNotes"), comments);
   TNoasset->addTab(comments, QStringLiteral("&2 Comments"));
+  // These notes have no merge fields, no tab dialog and no Ctrl style keys.
+  for (const char* item : {"MailMergeField1", "MergePrint1", "FormatTabs1"})
+    Notes->Panel->Command(QLatin1String(item))->setVisible(false);
+  Notes->Panel->WPT->styleKeys.clear();
 
   auto* imagePage = new QWidget;
   imagePage->setObjectName(QStringLiteral("ImagePage"));

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "clients/notes/notes_pane.h"
-#include "core/dialogs/select_dt_format_dialog.h"
 #include "core/helpers/product_helpers.h"
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
@@ -132,16 +131,11 @@ TFieldNotes::TFieldNotes(TDataSource& source, const QString& field, const QStrin
   Panel->setAccessibleName(field);
   v->addWidget(Panel);
   Panel->documentFolder = DocumentFolder();
+  Panel->Category = category;
+  // A product's notes have no merge-text of their own to print with.
+  Panel->mergePrintAvailable = false;
   Panel->statusPanel(12)->setText(QStringLiteral(" Page 1"));
   Panel->statusPanel(5)->setText(QStringLiteral("Ins"));
-  Panel->pickDateTimeText = [parent]() -> std::optional<QString> {
-    TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(parent);
-    const bool ok = f->ShowModal() == mrOk;
-    const QString text = f->SelectedText();
-    f->Free();
-    if (!ok || text.isEmpty()) return std::nullopt;
-    return text;
-  };
   connect(&source, &TDataSource::dataSetChanged, this, [this] { Load(); });
   connect(&source, &TDataSource::scrolled, this, [this] { Load(); });
   // Typing is a change of the row, as in a bound memo.
@@ -172,31 +166,18 @@ void TFieldNotes::Store() {
 }
 
 void TFieldNotes::ApplyDefaults() {
-  if (NotesDefaultsHook()) {
-    const bool modified = Panel->isModified();
-    loading_ = true;
-    NotesDefaultsHook()(*Panel, Category);
-    loading_ = false;
-    Panel->setModified(modified);
-  }
+  loading_ = true;
+  Panel->ApplyDefaults();
+  loading_ = false;
 }
 
 void TFieldNotes::AttachTimer(const QString& timerName, QObject* owner) {
   if (fmMain && fmMain->RxTimerList1) timer_ = fmMain->RxTimerList1->Find(timerName);
-  if (timer_) timer_->SetOnTimer([this] { StatusTimer(); }, owner);
+  Panel->takeOverTimer(timer_, owner);
 }
 
 void TFieldNotes::EnableTimer(bool on) {
   if (timer_) timer_->SetEnabled(on);
-}
-
-void TFieldNotes::StatusTimer() {
-  Panel->statusPanel(10)->setText(
-      FormatDateTime(QStringLiteral("m/d/yyyy h:mm:ssam/pm"), QDateTime::currentDateTime()));
-  Panel->statusPanel(5)->setText(Panel->WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
-  Panel->statusPanel(13)->setText(QString::number(Panel->caretLine()));
-  Panel->statusPanel(8)->setText(QString::number(Panel->caretColumn()));
-  Panel->statusPanel(12)->setText(QStringLiteral(" Page ") + QString::number(Panel->caretPage()));
 }
 
 }  // namespace editors

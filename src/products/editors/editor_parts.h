@@ -119,7 +119,6 @@ class TFieldNotes : public QObject {
   // The main window's shared timer that refreshes the status bar.
   void AttachTimer(const QString& timerName, QObject* owner);
   void EnableTimer(bool on);
-  void StatusTimer();
 
  private:
   TDataSource& source_;

@@ -1,5 +1,6 @@
 #include "products/editors/policy_edit.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -125,6 +126,9 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
   Comments = new TFieldNotes(DSpolicy, QStringLiteral("Comments"), QStringLiteral("PolicyCommentsNotes"),
                              QStringLiteral("WPTComments"), comments);
   TNpolicy->addTab(comments, QStringLiteral("&3 Comments"));
+  // The tab dialog is not offered; the coverage note has no merge print.
+  for (TFieldNotes* n : {Riders, Comments}) n->Panel->Command(QStringLiteral("FormatTabs1"))->setVisible(false);
+  Riders->Panel->Command(QStringLiteral("MergePrint1"))->setEnabled(false);
 
   // ---- 4 Policy Values
   PanelMore = new QWidget;

@@ -1,5 +1,6 @@
 #include "products/holdings/holding_ui.h"
 
+#include <QAction>
 #include <QDir>
 #include <QColorDialog>
 #include <QEvent>
@@ -9,7 +10,6 @@
 #include <QTableView>
 #include <QFile>
 
-#include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
 #include "platform/format/format.h"
 #include "platform/richtext/rich_edit_panel.h"
@@ -166,23 +166,19 @@ void AddGridLookMenu(QTableView* grid) {
                    [grid, menu](const QPoint& p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
 }
 
-void ApplyNotesCategory(TRichEditPanel& panel, const QString& category) {
-  if (const TApplyNotesDefaults& hook = NotesDefaultsHook()) hook(panel, category);
-}
-
-::TTimerEvent* TakeNotesTimer(TRichEditPanel& panel, const char* timerName, QObject* context) {
+::TTimerEvent* SetupNotesPanel(TRichEditPanel& panel, const QString& category, const char* timerName,
+                               QObject* context) {
+  panel.Category = category;
   panel.statusPanel(12)->setText(QStringLiteral(" Page 1"));
   panel.statusPanel(5)->setText(QStringLiteral("Ins"));
+  // What the holdings' notes leave out: merge printing, the tab dialog,
+  // bullets and the layout modes.
+  panel.mergePrintAvailable = false;
+  for (const char* item : {"FormatTabs1", "Bullets1", "Style1"}) panel.Command(QLatin1String(item))->setVisible(false);
+  panel.Command(QStringLiteral("FormatTabs1"))->setEnabled(false);
   if (!fmMain || !fmMain->RxTimerList1) return nullptr;
   ::TTimerEvent* timer = fmMain->RxTimerList1->Find(QLatin1String(timerName));
-  if (!timer) return nullptr;
-  TRichEditPanel* p = &panel;
-  timer->SetOnTimer(
-      [p] {
-        p->statusPanel(10)->setText(FormatDateTime(QStringLiteral("m/d/yyyy h:mm:ssam/pm"), QDateTime::currentDateTime()));
-        p->statusPanel(5)->setText(p->WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
-      },
-      context);
+  panel.takeOverTimer(timer, context, false);
   return timer;
 }
 

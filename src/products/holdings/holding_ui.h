@@ -71,11 +71,11 @@ TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<Q
 // "Change &Title Font"; AttachPlacement keeps what they set.
 void AddGridLookMenu(QTableView* grid);
 
-// The notes page: the category's font and margins (when the correspondence
-// layer has registered them) and the main window's shared status-bar timer
-// of this editor, whose refresh the notes panel takes over.
-void ApplyNotesCategory(TRichEditPanel& panel, const QString& category);
-::TTimerEvent* TakeNotesTimer(TRichEditPanel& panel, const char* timerName, QObject* context);
+// The notes page of a holding: its category, the commands its notes leave
+// out, and the main window's shared status-bar timer of this editor, whose
+// refresh the notes panel takes over (enabled by the editor's activation).
+::TTimerEvent* SetupNotesPanel(TRichEditPanel& panel, const QString& category, const char* timerName,
+                               QObject* context);
 
 // Shows a database or conversion error as the engine's message.
 void ShowError(const std::exception& e);

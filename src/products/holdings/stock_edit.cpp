@@ -319,7 +319,9 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     }
   });
   resize(760, 560);
-  NotesTimer = TakeNotesTimer(*WPT, "StockCommentsSBTimer", this);
+  NotesTimer = SetupNotesPanel(*WPT, QStringLiteral("StockCommentsNotes"), "StockCommentsSBTimer", this);
+  // A merge field goes in as its name in double brackets.
+  WPT->mergeFieldAsText = true;
   AttachPlacement(this, QStringLiteral("StockEditWindow"), {general, more}, {DepositGrid});
 }
 
@@ -365,7 +367,7 @@ void TfmStock::FormShow() {
   }
   updateSaveState();
   ShowTotals();
-  ApplyNotesCategory(*WPT, QStringLiteral("StockCommentsNotes"));
+  WPT->ApplyDefaults();
   db_number->setFocus();
 }
 

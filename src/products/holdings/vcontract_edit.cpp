@@ -218,7 +218,8 @@ void TfmVContractEdit::buildWindow() {
     }
   });
   resize(820, 600);
-  NotesTimer = TakeNotesTimer(*WPT, Spec.kind == 4 ? "VannCommentsSBTimer" : "VlifeCommentsSBTimer", this);
+  NotesTimer = SetupNotesPanel(*WPT, QLatin1String(Spec.kind == 4 ? "VariableAnnuityNotes" : "VariableLifeNotes"),
+                               Spec.kind == 4 ? "VannCommentsSBTimer" : "VlifeCommentsSBTimer", this);
   AttachPlacement(this, QLatin1String(Spec.kind == 4 ? "VannEditWindow" : "VLifeEditWindow"), {PanelGeneral, PanelMore},
                   {SubAccountGrid, TxSAGrid, TxGrid});
 }
@@ -254,7 +255,7 @@ void TfmVContractEdit::FormShow() {
   DBtx.First();
   updateSaveState();
   ShowBalances();
-  ApplyNotesCategory(*WPT, QLatin1String(Spec.kind == 4 ? "VariableAnnuityNotes" : "VariableLifeNotes"));
+  WPT->ApplyDefaults();
   db_number->setFocus();
 }
 
