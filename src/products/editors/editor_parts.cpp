@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "clients/notes/notes_pane.h"
@@ -13,10 +14,39 @@
 #include "platform/format/format.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
 #include "platform/win/ini_file.h"
 
 namespace editors {
+
+void SaveNotesView(TFormStorage& st, const QString& prefix, const TRichEditPanel& p) {
+  auto name = [&prefix](const char* n) { return prefix + QLatin1String(n); };
+  st.WriteBool(name("ToolBar_Visible"), p.WPToolPanel1->isVisibleTo(&p));
+  st.WriteInteger(name("ToolPanel_Height"), p.WPToolPanel1->height());
+  st.WriteBool(name("Ruler_Visible"), p.WPRuler1->isVisibleTo(&p));
+  st.WriteBool(name("Ruler_Centimeters"), p.WPRuler1->centimeters);
+  st.WriteBool(name("Ruler_Numbers"), p.WPRuler1->showNumbers);
+  st.WriteBool(name("StatusBar_Visible"), p.WPStatusBar1->isVisibleTo(&p));
+  st.WriteBool(name("WordWrap"), p.WPT->lineWrapMode() != QTextEdit::NoWrap);
+  st.WriteInteger(name("Zoom"), p.zoom());
+}
+
+void RestoreNotesView(const TFormStorage& st, const QString& prefix, TRichEditPanel& p) {
+  auto name = [&prefix](const char* n) { return prefix + QLatin1String(n); };
+  p.WPToolPanel1->setVisible(st.ReadBool(name("ToolBar_Visible"), true));
+  // A taller tool panel stays taller; it never shrinks below its buttons.
+  const int height = st.ReadInteger(name("ToolPanel_Height"), 0);
+  if (height > 0) p.WPToolPanel1->setMinimumHeight(std::min(height, 200));
+  p.WPRuler1->setVisible(st.ReadBool(name("Ruler_Visible"), p.WPRuler1->isVisibleTo(&p)));
+  p.WPRuler1->centimeters = st.ReadBool(name("Ruler_Centimeters"), p.WPRuler1->centimeters);
+  p.WPRuler1->showNumbers = st.ReadBool(name("Ruler_Numbers"), p.WPRuler1->showNumbers);
+  p.WPRuler1->update();
+  p.WPStatusBar1->setVisible(st.ReadBool(name("StatusBar_Visible"), p.WPStatusBar1->isVisibleTo(&p)));
+  const bool wrap = st.ReadBool(name("WordWrap"), p.WPT->lineWrapMode() != QTextEdit::NoWrap);
+  p.WPT->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  p.setZoom(st.ReadInteger(name("Zoom"), 100));
+}
 
 const QStringList& ModeItems() {
   static const QStringList items = PaymentModeItems();

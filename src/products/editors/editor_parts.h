@@ -20,6 +20,7 @@
 
 class QTabWidget;
 class TDataSet;
+class TFormStorage;
 class TRichEditPanel;
 class TTimerEvent;
 
@@ -127,6 +128,14 @@ class TFieldNotes : public QObject {
   TTimerEvent* timer_ = nullptr;
   bool loading_ = false;
 };
+
+// The view of a notes panel kept with an editor's placement: tool panel
+// (shown, height), ruler (shown, units, numbers), status bar (shown), word
+// wrap and zoom, as "<prefix>ToolBar_Visible", "<prefix>ToolPanel_Height",
+// "<prefix>Ruler_Visible", "<prefix>Ruler_Centimeters", "<prefix>Ruler_Numbers",
+// "<prefix>StatusBar_Visible", "<prefix>WordWrap" and "<prefix>Zoom".
+void SaveNotesView(TFormStorage& storage, const QString& prefix, const TRichEditPanel& panel);
+void RestoreNotesView(const TFormStorage& storage, const QString& prefix, TRichEditPanel& panel);
 
 // True while the row is in edit or insert state.
 bool Editing(const TDataSource& source);

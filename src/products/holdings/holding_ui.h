@@ -63,13 +63,13 @@ bool ServiceMode();
 
 // The window's placement in its registry section, with the scaling values
 // of its panels (a double-click on a panel asks for a new one, applied at
-// the next opening) and the fonts and colours of its grids.
+// the next opening) and the fonts and colours of its grids, which get the
+// shared grid menu ("Change &Font", "Change &Background Color", "Change
+// &Title Font").
+// With a notes panel, its view (tool panel, ruler, status bar, word wrap,
+// zoom) is kept too.
 TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
-                              const QList<QWidget*>& grids);
-
-// The grid's context menu "Change &Font", "Change &Background Color" and
-// "Change &Title Font"; AttachPlacement keeps what they set.
-void AddGridLookMenu(QTableView* grid);
+                              const QList<QWidget*>& grids, TRichEditPanel* notes = nullptr);
 
 // The notes page: the category's font and margins (when the correspondence
 // layer has registered them) and the main window's shared status-bar timer
