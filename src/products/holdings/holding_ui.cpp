@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QHeaderView>
+#include <QSplitter>
+#include <QTimer>
 #include <QAbstractItemView>
 #include <QFile>
 
@@ -125,6 +127,51 @@ TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<Q
     if (auto* view = qobject_cast<QAbstractItemView*>(g)) AddGridLookMenu(view, g->objectName());
   storage->SetActive(true);
   return storage;
+}
+
+namespace {
+
+// Sizes a splitter's first pane once the splitter is laid out (a page not
+// shown yet is laid out all the same).
+class TSplitterSizer : public QObject {
+ public:
+  TSplitterSizer(QSplitter* splitter, int size) : QObject(splitter), splitter_(splitter), size_(size) {}
+  bool apply() {
+    const QList<int> now = splitter_->sizes();
+    int total = 0;
+    for (int s : now) total += s;
+    if (now.size() < 2 || total <= size_) return false;
+    splitter_->setSizes({size_, total - size_});
+    return true;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    // The panes take the new size after the event: size them then.
+    if (watched == splitter_ && e->type() == QEvent::Resize && !pending_) {
+      pending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        if (apply()) deleteLater();
+      });
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QSplitter* splitter_;
+  int size_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+void RestoreSplitterFirst(QSplitter* splitter, int size) {
+  auto* sizer = new TSplitterSizer(splitter, size);
+  if (sizer->apply())
+    delete sizer;
+  else
+    splitter->installEventFilter(sizer);
 }
 
 void ApplyNotesCategory(TRichEditPanel& panel, const QString& category) {

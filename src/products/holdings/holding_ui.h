@@ -13,6 +13,7 @@
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_controls.h"
 
+class QSplitter;
 class QTableView;
 class TForm;
 class TFormStorage;
@@ -70,6 +71,10 @@ bool ServiceMode();
 // zoom) is kept too.
 TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
                               const QList<QWidget*>& grids, TRichEditPanel* notes = nullptr);
+
+// Gives the first pane of a splitter its stored size, once the splitter has
+// its own (a splitter on a page not shown yet gets it when first shown).
+void RestoreSplitterFirst(QSplitter* splitter, int size);
 
 // The notes page: the category's font and margins (when the correspondence
 // layer has registered them) and the main window's shared status-bar timer

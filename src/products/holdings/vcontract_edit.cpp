@@ -163,6 +163,9 @@ void TfmVContractEdit::buildWindow() {
   ub->addWidget(UnitBalanceLabel);
   ub->addStretch(1);
   rl->addLayout(ub);
+  // The sub-account list keeps its width; the transactions take the rest.
+  split4->setStretchFactor(0, 0);
+  split4->setStretchFactor(1, 1);
   TNcontract->addTab(page4, QStringLiteral("&4 Transactions"));
 
   // ---- page 5
@@ -228,7 +231,7 @@ void TfmVContractEdit::buildWindow() {
   storage->OnRestorePlacement = [this, storage, restore] {
     restore();
     const int width = storage->ReadInteger(QStringLiteral("TxSAPanel_Width"), 0);
-    if (width > 0) TxSplitter->setSizes({width, std::max(TxSplitter->width() - width, width)});
+    if (width > 0) RestoreSplitterFirst(TxSplitter, width);
   };
   const auto save = storage->OnSavePlacement;
   storage->OnSavePlacement = [this, storage, save] {

@@ -7,12 +7,15 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
 #include <QTabWidget>
 
 #include "core/main/calculator_dialog.h"
 #include "holdings_fixture.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
+#include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/contract_tx_edit.h"
@@ -224,6 +227,31 @@ TEST_F(VContractTest, AWithdrawalIsMeasuredByTheTransactionsNotTheStoredBalance)
   EXPECT_EQ(script.pending(), 0);
   EXPECT_DOUBLE_EQ(valueOf("VANNTX", "Amount", "TxDate = '2024-03-20'").toDouble(), -1320);
   EXPECT_DOUBLE_EQ(valueOf("VANNTX", "SUM(Units)", "CUSIP = 'C1'").toDouble(), 30);
+}
+
+// The transaction page's split between sub-accounts and transactions and
+// the notes view are kept with the editor's placement.
+TEST_F(VContractTest, TransactionPageSplitAndNotesViewComeBack) {
+  makeContract();
+  int left = 0;
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    e.TxSplitter->setSizes({130, 500});
+    left = e.TxSplitter->sizes().value(0);
+    e.WPT->WordWrap1Click();
+    e.WPT->ToolbarShowClick(false);
+    return mrCancel;
+  });
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    QApplication::processEvents();
+    EXPECT_NEAR(e.TxSplitter->sizes().value(0), left, 2);
+    EXPECT_EQ(e.WPT->WPT->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_FALSE(e.WPT->WPToolPanel1->isVisibleTo(e.WPT));
+    return mrCancel;
+  });
+  EXPECT_GT(left, 0);
+  EXPECT_TRUE(script.unexpected().isEmpty());
 }
 
 TEST_F(VContractTest, NumberAndFundChangesCarryTheDetailRows) {
