@@ -108,12 +108,10 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
   SetCancelButton(CancelBtn);
   FormStorage1 = new TFormStorage(this, QStringLiteral("OAssetEditWindow"));
   FormStorage1->OnRestorePlacement = [this] {
-    Notes->Panel->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("ToolBar_Visible"), true));
-    Notes->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("Zoom"), 100));
+    RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
   };
   FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteBool(QStringLiteral("ToolBar_Visible"), Notes->Panel->WPToolPanel1->isVisibleTo(Notes->Panel));
-    FormStorage1->WriteInteger(QStringLiteral("Zoom"), Notes->Panel->zoom());
+    SaveNotesView(*FormStorage1, QString(), *Notes->Panel);
   };
   resize(720, 520);
   fmAssetsEdit = this;
