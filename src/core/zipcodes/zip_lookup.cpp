@@ -3,9 +3,7 @@
 #include "platform/db/table.h"
 
 TZipLookup::TZipLookup(const QString& databaseName) : table_(std::make_unique<TTable>()) {
-  table_->setDatabaseName(databaseName);
-  table_->setTableName(QStringLiteral("ZIPCODE"));
-  table_->setReadOnly(true);
+  DeclareTables({{*table_, databaseName, "ZIPCODE", {.readOnly = true}}});
 }
 
 TZipLookup::~TZipLookup() = default;
