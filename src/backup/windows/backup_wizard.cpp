@@ -34,6 +34,7 @@
 #include "backup/windows/backup_status.h"
 #include "backup/windows/file_sets.h"
 #include "core/main/main_window.h"
+#include "core/main/user_folders.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
@@ -560,9 +561,8 @@ void TfmDataBackup::browse(QLineEdit* target, int mode, const QString& start) {
 
 QString TfmDataBackup::SourceFolder(int index) {
   static const char* const keys[] = {"Data", "Contact", "Imaging", "MassMail", "Document", "Shared"};
-  TIniFile* ini = fmMain ? fmMain->UserIni() : nullptr;
-  if (!ini || index < 0 || index >= 6) return QString();
-  return ini->ReadString(QStringLiteral("Directories"), QLatin1String(keys[index]), QString());
+  if (index < 0 || index >= 6) return QString();
+  return UserDirectory(QLatin1String(keys[index]));
 }
 
 QDate TfmDataBackup::ShortDate(const QString& text) {
