@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <random>
 
+#include "bench_fixture.h"
+
 #include "clients/client_window.h"
 #include "clients/contact_key.h"
 #include "clients/lookup/client_lookup.h"
@@ -105,13 +107,6 @@ Fixture& fixture() {
   static Fixture f;
   return f;
 }
-
-// Answers every message with OK, so nothing waits for a user.
-class SilentDialogs : public DialogService {
- public:
-  int messageDlg(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons, int) override { return mrOk; }
-  bool inputQuery(const QString&, const QString&, QString&) override { return false; }
-};
 
 // The client window up to its first painted screen.
 double openWindowMs() {
@@ -268,7 +263,7 @@ double timeOf(qint64 (*fn)()) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  SilentDialogs silent;
+  bench::QuietDialogs silent;
   setDialogService(&silent);
   fixture();
   // Best of several interleaved runs, so a busy machine weighs on both alike.

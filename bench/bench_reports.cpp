@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench_fixture.h"
+
 #include "core/schema/catalogue.h"
 #include "core/schema/create_tables.h"
 #include "core/startup/install_layout.h"
@@ -27,12 +29,6 @@
 namespace {
 
 constexpr int kPolicies = 50000;
-
-class QuietDialogs : public DialogService {
- public:
-  int messageDlg(const QString&, const QString&, TMsgDlgType, TMsgDlgButtons, int) override { return mrOk; }
-  bool inputQuery(const QString&, const QString&, QString&) override { return false; }
-};
 
 struct Fixture {
   QTemporaryDir dir;
@@ -101,18 +97,7 @@ struct Fixture {
   }
   template <class F>
   void fill(const char* table, const char* sql, F bind) {
-    sqlite3* db = open(table);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    for (int i = 1; i <= kPolicies; ++i) {
-      bind(st, i);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    bench::BulkInsert(QStringLiteral("%1/%2.DB").arg(data, QLatin1String(table)), sql, kPolicies, bind);
   }
 };
 
@@ -201,7 +186,7 @@ double timeOf(qint64 (*fn)()) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QuietDialogs quiet;
+  bench::QuietDialogs quiet;
   setDialogService(&quiet);
   // The selection dialog keeps every row.
   setModalHandler([](TForm&) { return int(mrOk); });

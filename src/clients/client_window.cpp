@@ -151,45 +151,17 @@ TfmClient::TfmClient(QWidget* owner) : TForm(owner) {
   HelpContext = kClientWindowHelpContext;
   SetDefaultCloseAction(caFree);
 
-  DBclient.Name = QStringLiteral("DBclient");
-  DBclient.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBclient.setTableName(QStringLiteral("CLIENT"));
-  DSclient.setDataSet(&DBclient);
-  DBdepend.Name = QStringLiteral("DBdepend");
-  DBdepend.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBdepend.setTableName(QStringLiteral("DEPEND"));
-  DBdepend.setMasterSource(&DSclient);
-  DBdepend.setMasterFields(QStringLiteral("ClientID"));
-  DSdepend.setDataSet(&DBdepend);
-  DBclientid.Name = QStringLiteral("DBclientid");
-  DBclientid.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBclientid.setTableName(QStringLiteral("CLIENTID"));
-  DBcnote.Name = QStringLiteral("DBcnote");
-  DBcnote.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcnote.setTableName(QStringLiteral("CNOTE"));
-  DBcnote.setMasterSource(&DSclient);
-  DBcnote.setMasterFields(QStringLiteral("ClientID;DependentID"));
-  DScnote.setDataSet(&DBcnote);
-  DBcimage.Name = QStringLiteral("DBcimage");
-  DBcimage.setDatabaseName(QStringLiteral("dbIMAGING"));
-  DBcimage.setTableName(QStringLiteral("CIMAGE"));
-  DBcimage.setMasterSource(&DSclient);
-  DBcimage.setMasterFields(QStringLiteral("ClientID;DependentID"));
-  DScimage.setDataSet(&DBcimage);
-  DBlclient.Name = QStringLiteral("DBlclient");
-  DBlclient.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBlclient.setTableName(QStringLiteral("LCLIENT"));
-  DBzip.Name = QStringLiteral("DBzip");
-  DBzip.setDatabaseName(QStringLiteral("dbSHARED"));
-  DBzip.setTableName(QStringLiteral("ZIPCODE"));
-  DBzip.setReadOnly(true);
-  DBtags.Name = QStringLiteral("DBtags");
-  DBtags.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBtags.setTableName(QStringLiteral("TAGS"));
-  DBcomagent.Name = QStringLiteral("DBcomagent");
-  DBcomagent.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcomagent.setTableName(QStringLiteral("COMAGENT"));
-  DScomagent.setDataSet(&DBcomagent);
+  DeclareTables({
+      {DBclient, "dbKLDS", "CLIENT", {.name = "DBclient", .source = &DSclient}},
+      {DBdepend, "dbKLDS", "DEPEND", {.name = "DBdepend", .source = &DSdepend, .master = &DSclient, .masterFields = "ClientID"}},
+      {DBclientid, "dbKLDS", "CLIENTID", {.name = "DBclientid"}},
+      {DBcnote, "dbKLDS", "CNOTE", {.name = "DBcnote", .source = &DScnote, .master = &DSclient, .masterFields = "ClientID;DependentID"}},
+      {DBcimage, "dbIMAGING", "CIMAGE", {.name = "DBcimage", .source = &DScimage, .master = &DSclient, .masterFields = "ClientID;DependentID"}},
+      {DBlclient, "dbKLDS", "LCLIENT", {.name = "DBlclient"}},
+      {DBzip, "dbSHARED", "ZIPCODE", {.name = "DBzip", .readOnly = true}},
+      {DBtags, "dbKLDS", "TAGS", {.name = "DBtags"}},
+      {DBcomagent, "dbKLDS", "COMAGENT", {.name = "DBcomagent", .source = &DScomagent}},
+  });
 
   DBclient.AddCalcField(QStringLiteral("Calc_aged"), ftFloat);
 

@@ -26,8 +26,7 @@ TfmNextClientID::TfmNextClientID(const QString& databaseName, QWidget* owner)
   grid->addLayout(buttons, 1, 0, 1, 2);
   SetCancelButton(CancelBtn);
 
-  DBclientid->setDatabaseName(databaseName);
-  DBclientid->setTableName(QStringLiteral("CLIENTID"));
+  DeclareTables({{*DBclientid, databaseName, "CLIENTID"}});
   DBclientid->Open();
   DBclientid->First();
   db_lastclientid->setText(DBclientid->FieldByName(QStringLiteral("LastClientID"))->AsString());

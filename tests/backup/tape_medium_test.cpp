@@ -26,6 +26,22 @@ Tree ReadTree(const QString& root) {
   return t;
 }
 
+// The engine's medium owns the drive and drops it when the run ends: what
+// the drive did is kept in the fixture before it goes.
+class RecordedTape : public TTapeSimulator {
+ public:
+  RecordedTape(int initResult, TTapeSimulator*& live, int& marks)
+      : TTapeSimulator(initResult), live_(live), marksOut_(marks) {}
+  ~RecordedTape() override {
+    marksOut_ = FileMarksWritten();
+    if (live_ == this) live_ = nullptr;
+  }
+
+ private:
+  TTapeSimulator*& live_;
+  int& marksOut_;
+};
+
 class TapeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +70,7 @@ class TapeTest : public ::testing::Test {
       drive->Load(tapes[diskNo - 1], capacity, protect);
     };
     InstallBackupMedia(e, [this, initResult] {
-      auto sim = std::make_unique<TTapeSimulator>(initResult);
+      auto sim = std::make_unique<RecordedTape>(initResult, drive, fileMarks);
       sim->Load(tapes[0], capacity, protect);
       drive = sim.get();
       return sim;
@@ -65,7 +81,8 @@ class TapeTest : public ::testing::Test {
   QString src;
   Tree original;
   QStringList tapes;
-  TTapeSimulator* drive = nullptr;
+  TTapeSimulator* drive = nullptr;  // while the engine's medium holds it
+  int fileMarks = 0;                 // written by the last drive
   qint64 capacity = 100000;  // three whole blocks and a part of a fourth
   bool protect = false;
   int abortAt = 0;
@@ -99,7 +116,7 @@ TEST_F(TapeTest, EachFileEndsWithAFileMarkThatReadersPassOver) {
   Setup(backup);
   ASSERT_EQ(backup.Backup(), 0);
   EXPECT_TRUE(asked.isEmpty());
-  EXPECT_EQ(drive->FileMarksWritten(), 3);
+  EXPECT_EQ(fileMarks, 3);
   // The restore reads straight over the marks.
   TUBackPro restore;
   Setup(restore);

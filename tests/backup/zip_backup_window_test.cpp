@@ -225,23 +225,12 @@ TEST_F(ZipBackupWindowTest, HelpAndAccessibleNames) {
 }  // namespace
 
 #include "backup/zip/zip_commands.h"
-#include "core/main/main_window.h"
+#include "support/test_main_window.h"
 
 TEST(ZipBackupMenu, UtilitiesItemOpensTheTool) {
   ScriptedDialogs msgs;
-  auto* main = new TfmMain;
-  main->FormStorage1->SetActive(false);
-  main->show();
-  main->SystemInitializationTimer->SetEnabled(false);
-  main->EnableMainMenus(true);
+  TfmMain* main = OpenTestMain();
   RegisterBackupMediaCommands(*main);
-  TModalScript script;
-  QString caption;
-  script.next([&](TForm& f) {
-    caption = f.windowTitle();
-    return int(mrCancel);
-  });
-  main->Click("ZIPBackupTool1");
-  EXPECT_EQ(caption, "ZIP Backup/Restore");
+  EXPECT_EQ(ModalCaptionOf(*main, "ZIPBackupTool1"), "ZIP Backup/Restore");
   delete main;
 }

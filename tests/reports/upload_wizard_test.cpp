@@ -292,24 +292,13 @@ TEST_F(UploadWizardTest, ServerWithoutTlsGetsNoLoginUnlessAllowed) {
 
 }  // namespace
 
-#include "core/main/main_window.h"
+#include "support/test_main_window.h"
 #include "reports/upload/upload_commands.h"
 
 TEST(UploadWizardMenu, UtilitiesItemOpensTheWizard) {
   ScriptedDialogs msgs;
-  auto* main = new TfmMain;
-  main->FormStorage1->SetActive(false);
-  main->show();
-  main->SystemInitializationTimer->SetEnabled(false);
-  main->EnableMainMenus(true);
+  TfmMain* main = OpenTestMain();
   RegisterUploadCommands(*main);
-  TModalScript script;
-  QString caption;
-  script.next([&](TForm& f) {
-    caption = f.windowTitle();
-    return int(mrCancel);
-  });
-  main->Click("FTPToTarvico1");
-  EXPECT_EQ(caption, "ZIP Data To Tarvico FTP Server");
+  EXPECT_EQ(ModalCaptionOf(*main, "FTPToTarvico1"), "ZIP Data To Tarvico FTP Server");
   delete main;
 }

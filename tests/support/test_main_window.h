@@ -8,6 +8,8 @@
 //   SettleEvents();
 //   ...
 //   CloseTestMain(main);              // child windows first, then the frame
+//
+//   EXPECT_EQ(ModalCaptionOf(*main, "ZIPBackupTool1"), "ZIP Backup/Restore");
 #pragma once
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QMdiSubWindow>
 
 #include "core/main/main_window.h"
+#include "platform/ui/form.h"
 #include "platform/ui/form_storage.h"
 
 // Runs what is queued: posted events and deferred deletes.
@@ -43,4 +46,17 @@ inline void CloseTestMain(TfmMain*& main) {
   delete main;
   main = nullptr;
   SettleEvents();
+}
+
+// The caption of the modal window a main menu item opens, closed at once
+// with Cancel; "" when none opened.
+inline QString ModalCaptionOf(TfmMain& main, const char* item) {
+  TModalScript script;
+  QString caption;
+  script.next([&](TForm& f) {
+    caption = f.windowTitle();
+    return int(mrCancel);
+  });
+  main.Click(item);
+  return caption;
 }

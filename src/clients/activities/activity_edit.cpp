@@ -263,8 +263,7 @@ void TfmActivityEdit::LoadDescriptions() {
   const QString text = DescriptionList->currentText();
   DescriptionList->clear();
   TTable adescr;
-  adescr.setDatabaseName(QStringLiteral("dbCONTACT"));
-  adescr.setTableName(QStringLiteral("ADESCR"));
+  DeclareTables({{adescr, "dbCONTACT", "ADESCR"}});
   try {
     adescr.Open();
     for (adescr.First(); !adescr.Eof(); adescr.Next())

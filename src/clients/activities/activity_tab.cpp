@@ -336,9 +336,7 @@ void ScheduleClientActivity(TfmClient& window, int type) {
   int16_t dep = 0;
   if (!ClientWindowPerson(window, cid, dep)) return;
   TTable DBactivity;
-  DBactivity.setDatabaseName(QStringLiteral("dbCONTACT"));
-  DBactivity.setTableName(QStringLiteral("ACTIVITY"));
-  DBactivity.setIndexName(QStringLiteral("ByDateTime"));
+  DeclareTables({{DBactivity, "dbCONTACT", "ACTIVITY", {.indexName = "ByDateTime"}}});
   try {
     DBactivity.Open();
   } catch (const EDatabaseError& e) {

@@ -105,9 +105,7 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   Query1.Name = QStringLiteral("Query1");
   Query1.setDatabaseName(QStringLiteral("dbCONTACT"));
   DSactivity.setDataSet(&Query1);
-  DBactivity.Name = QStringLiteral("DBactivity");
-  DBactivity.setDatabaseName(QStringLiteral("dbCONTACT"));
-  DBactivity.setTableName(QStringLiteral("ACTIVITY"));
+  DeclareTables({{DBactivity, "dbCONTACT", "ACTIVITY", {.name = "DBactivity"}}});
   auto positions = std::make_shared<std::array<int, 8>>();
   positions->fill(-1);
   AddActivityTexts(Query1, {"TypeStr", "LTStr", "PriorityStr", "DurationStr"}, [positions](TDataSet& row) {

@@ -22,11 +22,9 @@ TfmClientActivity::TfmClientActivity(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmClientActivity"));
   SetCaption(QStringLiteral("Client Activity List"));
   HelpContext = kActivityHelpContext;
-  DBactivity.Name = QStringLiteral("DBactivity");
-  DBactivity.setDatabaseName(QStringLiteral("dbCONTACT"));
-  DBactivity.setTableName(QStringLiteral("ACTIVITY"));
-  DBactivity.setIndexName(QStringLiteral("ByClientID"));
-  DSactivity.setDataSet(&DBactivity);
+  DeclareTables({
+      {DBactivity, "dbCONTACT", "ACTIVITY", {.name = "DBactivity", .source = &DSactivity, .indexName = "ByClientID"}},
+  });
   AddActivityTexts(DBactivity, {"TypeStr", "LTStr", "PriorityStr", "DurationStr", "StatusStr"});
 
   PanelContactName = Named(new QLabel(this), "PanelContactName", QStringLiteral("Contact"));

@@ -74,8 +74,7 @@ TfmAgentSetup::TfmAgentSetup(QWidget* owner, TAppState* state)
   setObjectName(QStringLiteral("fmAgentSetup"));
   SetCaption(QStringLiteral("Agent Setup"));
   HelpContext = kAgentSetupHelpContext;
-  DBagent->setDatabaseName(QStringLiteral("dbSYS"));
-  DBagent->setTableName(QStringLiteral("AGENT"));
+  DeclareTables({{*DBagent, "dbSYS", "AGENT"}});
   DBagent->BeforePost = [this](TDataSet& ds) {
     DBagentBeforePost();
     TField* st = ds.FieldByName(QStringLiteral("State"));

@@ -129,21 +129,11 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
   setObjectName(QStringLiteral("fmDependEdit"));
   HelpContext = kDependEditHelpContext;
   DSdepend.setDataSet(&client.DBdepend);
-  DBfmembers.Name = QStringLiteral("DBfmembers");
-  DBfmembers.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBfmembers.setTableName(QStringLiteral("FMEMBERS"));
-  DBfmembers.setMasterSource(&DSdepend);
-  DBfmembers.setMasterFields(QStringLiteral("ClientID;DependentID"));
-  DSfmembers.setDataSet(&DBfmembers);
-  DBcnote.Name = QStringLiteral("DBcnote");
-  DBcnote.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcnote.setTableName(QStringLiteral("CNOTE"));
-  DBcnote.setMasterSource(&DSdepend);
-  DBcnote.setMasterFields(QStringLiteral("ClientID;DependentID"));
-  DBzip.Name = QStringLiteral("DBzip");
-  DBzip.setDatabaseName(QStringLiteral("dbSHARED"));
-  DBzip.setTableName(QStringLiteral("ZIPCODE"));
-  DBzip.setReadOnly(true);
+  DeclareTables({
+      {DBfmembers, "dbKLDS", "FMEMBERS", {.name = "DBfmembers", .source = &DSfmembers, .master = &DSdepend, .masterFields = "ClientID;DependentID"}},
+      {DBcnote, "dbKLDS", "CNOTE", {.name = "DBcnote", .master = &DSdepend, .masterFields = "ClientID;DependentID"}},
+      {DBzip, "dbSHARED", "ZIPCODE", {.name = "DBzip", .readOnly = true}},
+  });
 
   auto* v = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);

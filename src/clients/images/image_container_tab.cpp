@@ -56,14 +56,12 @@ void OpenImageEditor(QWidget* owner, TTable& cimage, const TImageEditRequest& re
 TImageContainerTab::TImageContainerTab(TDataSource& owner, int fileType, QWidget* parent)
     : QWidget(parent), owner_(owner), fileType_(fileType) {
   setObjectName(namePrefix(fileType) + QStringLiteral("ImageContainerTab"));
-  DBcimage.Name = QStringLiteral("DBcimage");
-  DBcimage.setDatabaseName(QStringLiteral("dbIMAGING"));
-  DBcimage.setTableName(QStringLiteral("CIMAGE"));
-  DBcimage.setMasterSource(&owner_);
   // A person's list holds every kind (the person's products' containers
   // too); a product's list only its own kind.
-  DBcimage.setMasterFields(isProduct() ? QStringLiteral("ClientID;DependentID;SequenceNo")
-                                       : QStringLiteral("ClientID;DependentID"));
+  DeclareTables({{DBcimage, "dbIMAGING", "CIMAGE",
+                  {.name = "DBcimage", .master = &owner_,
+                   .masterFields = isProduct() ? QStringLiteral("ClientID;DependentID;SequenceNo")
+                                               : QStringLiteral("ClientID;DependentID")}}});
   if (isProduct()) {
     DBcimage.setFilter(QStringLiteral("FileType = %1").arg(fileType_));
     DBcimage.setFiltered(true);

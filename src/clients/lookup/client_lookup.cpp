@@ -66,10 +66,7 @@ TfmClientLookup::TfmClientLookup(QWidget* owner) : TForm(owner) {
   SetCaption(QStringLiteral("Select "));
   qClient.Name = QStringLiteral("qClient");
   qClient.setDatabaseName(QStringLiteral("dbKLDS"));
-  tClient.Name = QStringLiteral("tClient");
-  tClient.setDatabaseName(QStringLiteral("dbKLDS"));
-  tClient.setTableName(QStringLiteral("LCLIENT"));
-  tClient.setReadOnly(true);
+  DeclareTables({{tClient, "dbKLDS", "LCLIENT", {.name = "tClient", .readOnly = true}}});
   for (TDataSet* ds : {static_cast<TDataSet*>(&qClient), static_cast<TDataSet*>(&tClient)}) {
     ds->AddCalcField(QStringLiteral("IsDep"), ftString, 7);
     ds->OnCalcFields = [](TDataSet& d) {
@@ -237,13 +234,10 @@ TfmClientList::TfmClientList(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmClientList"));
   SetCaption(QStringLiteral("Client List"));
   SetDefaultCloseAction(caFree);
-  for (TTable* t : {&DBclient, &DBdepend}) t->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBclient.Name = QStringLiteral("DBclient");
-  DBclient.setTableName(QStringLiteral("CLIENT"));
-  DBdepend.Name = QStringLiteral("DBdepend");
-  DBdepend.setTableName(QStringLiteral("DEPEND"));
-  DSclient.setDataSet(&DBclient);
-  DSdepend.setDataSet(&DBdepend);
+  DeclareTables({
+      {DBclient, "dbKLDS", "CLIENT", {.name = "DBclient", .source = &DSclient}},
+      {DBdepend, "dbKLDS", "DEPEND", {.name = "DBdepend", .source = &DSdepend}},
+  });
 
   auto* v = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;

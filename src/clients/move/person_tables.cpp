@@ -25,8 +25,7 @@ QString PersonTableDatabase(const QString& table) {
 bool PersonTableExists(const TPersonTable& table) {
   try {
     TTable t;
-    t.setDatabaseName(table.database);
-    t.setTableName(table.table);
+    DeclareTables({{t, table.database, table.table}});
     return t.Exists();
   } catch (const std::exception&) {
     return false;

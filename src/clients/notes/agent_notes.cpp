@@ -27,10 +27,7 @@ TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
   SetCaption(QStringLiteral("Agent Notes"));
   HelpContext = kAgentNotesHelpContext;
   SetDefaultCloseAction(caFree);
-  DBanote.Name = QStringLiteral("DBanote");
-  DBanote.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBanote.setTableName(QStringLiteral("ANOTE"));
-  DSanote.setDataSet(&DBanote);
+  DeclareTables({{DBanote, "dbKLDS", "ANOTE", {.name = "DBanote", .source = &DSanote}}});
 
   auto* v = new QVBoxLayout(this);
   auto* split = new QSplitter(this);

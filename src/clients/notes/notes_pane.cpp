@@ -34,8 +34,7 @@ void SetSendNoteAsEmailHook(TSendNoteAsEmail hook) { emailHook() = std::move(hoo
 
 void MergeWithPersonOf(TRichEditPanel& panel, std::function<TContactKey()> person) {
   auto lclient = std::make_shared<TTable>();
-  lclient->setDatabaseName(QStringLiteral("dbKLDS"));
-  lclient->setTableName(QStringLiteral("LCLIENT"));
+  DeclareTables({{*lclient, "dbKLDS", "LCLIENT"}});
   panel.mergeText = [lclient, person](int number, const QString& name) {
     const auto& text = RichEditServices().mergeFieldText;
     if (!text) return QString();

@@ -74,9 +74,7 @@ TfmQuickDial::TfmQuickDial(QWidget* owner) : TForm(owner) {
                                                               NotesPanel->PopupMenu1));
   lay->addWidget(Splitter1, 1);
 
-  DBqdial.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBqdial.setTableName(QStringLiteral("QDIAL"));
-  DSqdial.setDataSet(&DBqdial);
+  DeclareTables({{DBqdial, "dbKLDS", "QDIAL", {.source = &DSqdial}}});
   DBGrid1->setDataSource(&DSqdial);
   DBNavigator1->setDataSource(&DSqdial);
 

@@ -110,8 +110,7 @@ void saveMailToNotes(TfmEmail2Cnote& f, bool fromDependent) {
   q.setDatabaseName(QStringLiteral("dbKLDS"));
   q.setSQL(QStringLiteral("select clientID,DependentID,Email from LCLIENT where email = :email"));
   TTable cnote;
-  cnote.setDatabaseName(QStringLiteral("dbKLDS"));
-  cnote.setTableName(QStringLiteral("CNOTE"));
+  DeclareTables({{cnote, "dbKLDS", "CNOTE"}});
   DataGuard([&] {
     cnote.Open();
     for (const QPlainTextEdit* box : {f.EditTo, f.EditCC, f.EditBCC}) {
@@ -310,8 +309,7 @@ void WireClientOutwardLinks() {
     QString address;
     DataGuard([&] {
       TTable l;
-      l.setDatabaseName(QStringLiteral("dbKLDS"));
-      l.setTableName(QStringLiteral("LCLIENT"));
+      DeclareTables({{l, "dbKLDS", "LCLIENT"}});
       l.Open();
       if (l.FindKey({person.ClientID, person.DependentID})) address = l.FieldByName(QStringLiteral("Email"))->AsString().trimmed();
     });

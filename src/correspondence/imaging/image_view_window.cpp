@@ -119,12 +119,9 @@ TfmImageView::TfmImageView(QWidget* owner) : TForm(owner) {
                       QStringLiteral(" : ") + fieldText(d, "sequenceno"));
   };
   DSquery1.setDataSet(&Query1);
-  tblImaging.Name = QStringLiteral("tblImaging");
-  tblImaging.setDatabaseName(QStringLiteral("dbIMAGING"));
-  tblImaging.setTableName(QStringLiteral("CIMAGE"));
-  tblImaging.setMasterSource(&DSquery1);
-  tblImaging.setMasterFields(QStringLiteral("clientid_1;dependentid_1;sequenceno;filetype;imagedesc"));
-  DSimaging.setDataSet(&tblImaging);
+  DeclareTables({
+      {tblImaging, "dbIMAGING", "CIMAGE", {.name = "tblImaging", .source = &DSimaging, .master = &DSquery1, .masterFields = "clientid_1;dependentid_1;sequenceno;filetype;imagedesc"}},
+  });
   buildWindow();
 }
 
@@ -497,9 +494,7 @@ void TfmImageView::printBody(TReportWriter& w) {
   // The list stands still while it is printed (the grid and the viewer do
   // not follow); the pages are looked up by the container's key.
   TTable pages;
-  pages.setDatabaseName(QStringLiteral("dbIMAGING"));
-  pages.setTableName(QStringLiteral("CIMAGE"));
-  pages.setReadOnly(true);
+  DeclareTables({{pages, "dbIMAGING", "CIMAGE", {.readOnly = true}}});
   if (!DataGuard([&] { pages.Open(); })) return;
   double x = 1.0, y = 4.0;
   int n = 0;

@@ -27,9 +27,7 @@
 #include "platform/win/ini_file.h"
 
 TEnvelopeStyle::TEnvelopeStyle(QObject*, const QString& styleName) : table_(std::make_unique<TTable>()) {
-  table_->setDatabaseName(QStringLiteral("dbSYS"));
-  table_->setTableName(QStringLiteral("ENVELOPE"));
-  table_->setReadOnly(true);
+  DeclareTables({{*table_, "dbSYS", "ENVELOPE", {.readOnly = true}}});
   table_->Open();
   if (!table_->FindKey({styleName})) table_->First();
   if (table_->IsEmpty()) return;
@@ -230,9 +228,7 @@ QStringList TfmEnvelopeOptions::ReturnLines() const {
 void TfmEnvelopeOptions::BuildReturnAddress() {
   QStringList lines;
   TTable agent;
-  agent.setDatabaseName(QStringLiteral("dbSYS"));
-  agent.setTableName(QStringLiteral("AGENT"));
-  agent.setReadOnly(true);
+  DeclareTables({{agent, "dbSYS", "AGENT", {.readOnly = true}}});
   try {
     agent.Open();
     agent.First();

@@ -14,9 +14,7 @@
 #include "platform/win/ini_file.h"
 
 TLabelStyle::TLabelStyle(QObject*, const QString& partNumber) : table_(std::make_unique<TTable>()) {
-  table_->setDatabaseName(QStringLiteral("dbSYS"));
-  table_->setTableName(QStringLiteral("LABELS"));
-  table_->setReadOnly(true);
+  DeclareTables({{*table_, "dbSYS", "LABELS", {.readOnly = true}}});
   table_->Open();
   if (!table_->FindKey({partNumber})) table_->First();
   if (table_->IsEmpty()) return;

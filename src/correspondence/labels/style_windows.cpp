@@ -51,8 +51,7 @@ TStyleWindow::~TStyleWindow() = default;
 TIniFile* TStyleWindow::ini() const { return Ini ? Ini : (fmMain ? fmMain->UserIni() : nullptr); }
 
 void TStyleWindow::FormCreate() {
-  Table->setDatabaseName(QStringLiteral("dbSYS"));
-  Table->setTableName(QLatin1String(kind_.table));
+  DeclareTables({{*Table, "dbSYS", QLatin1String(kind_.table)}});
   prepareTable();
   Table->Open();
   DataSource1->setDataSet(Table.get());

@@ -160,11 +160,9 @@ TfmQuickWrite::~TfmQuickWrite() = default;
 
 void TfmQuickWrite::FormCreate() {
   (new TFormStorage(this, QStringLiteral("ClientQuickWriteWindow")))->SetActive(true);
-  DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBqwrite->setTableName(QStringLiteral("QWRITE"));
+  DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE"}});
   DBqwrite->Open();
-  DBletterq->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBletterq->setTableName(QStringLiteral("LETTERQ"));
+  DeclareTables({{*DBletterq, "dbKLDS", "LETTERQ"}});
   DBletterq->Open();
   fillMembers();
   LoadDocumentLibrary();
@@ -412,9 +410,7 @@ TfmQWSelect::~TfmQWSelect() = default;
 
 void TfmQWSelect::FormCreate() {
   (new TFormStorage(this, QStringLiteral("QuickWriteSelectWindow")))->SetActive(true);
-  DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBqwrite->setTableName(QStringLiteral("QWRITE"));
-  DBqwrite->setReadOnly(true);
+  DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE", {.readOnly = true}}});
   DBqwrite->Open();
 }
 

@@ -136,8 +136,7 @@ void TfmQWEdit::FormCreate() {
   storage->OnRestorePlacement = [this, storage] { qwMemo1->restoreViewState(*storage); };
   storage->OnSavePlacement = [this, storage] { qwMemo1->saveViewState(*storage); };
   storage->SetActive(true);
-  DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBqwrite->setTableName(QStringLiteral("QWRITE"));
+  DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE"}});
   DBqwrite->Open();
   if (TIniFile* f = ini()) qwMemo1->documentFolder = f->ReadString("Directories", "Document", QString());
   // The status bar's clock and lock marks run on the main window's shared

@@ -813,8 +813,7 @@ struct ClientTables {
     const std::pair<TTable*, const char*> all[] = {
         {&client, "CLIENT"}, {&clientid, "CLIENTID"}, {&cnote, "CNOTE"}, {&lclient, "LCLIENT"}};
     for (auto [t, name] : all) {
-      t->setDatabaseName(QStringLiteral("dbKLDS"));
-      t->setTableName(QLatin1String(name));
+      DeclareTables({{*t, "dbKLDS", QLatin1String(name)}});
       t->Open();
     }
     clientid.First();

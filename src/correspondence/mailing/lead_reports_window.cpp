@@ -95,8 +95,7 @@ TfmLeadReports::TfmLeadReports(QWidget* owner) : TForm(owner) {
   HelpContext = kLeadReportsHelpContext;
   qResultSet.setDatabaseName(ListDatabase);
   DSresult.setDataSet(&qResultSet);
-  DBqwrite.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBqwrite.setTableName(QStringLiteral("QWRITE"));
+  DeclareTables({{DBqwrite, "dbKLDS", "QWRITE"}});
   ReportSystem1.Title = QStringLiteral("Mass Mailing Report");
   ReportSystem1.Orientation = poLandscape;
   ReportSystem2.Title = QStringLiteral("Tarvico Labels");
@@ -322,9 +321,7 @@ void TfmLeadReports::DocumentsBtnClick() {
   // previews with the list's first row.
   TTable mergeTable;
   try {
-    mergeTable.setDatabaseName(ListDatabase);
-    mergeTable.setTableName(ListName);
-    mergeTable.setReadOnly(true);
+    DeclareTables({{mergeTable, ListDatabase, ListName, {.readOnly = true}}});
     mergeTable.Open();
     mergeTable.First();
     editor.DBmergetable = &mergeTable;

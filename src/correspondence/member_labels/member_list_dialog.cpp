@@ -89,8 +89,7 @@ TfmMemberList::TfmMemberList(QWidget* owner, int32_t clientId, int16_t dependent
   RvSystem1.MarginLeft = RvSystem1.MarginTop = RvSystem1.MarginRight = RvSystem1.MarginBottom = 0;
 
   DBlclient = std::make_unique<TTable>();
-  DBlclient->setDatabaseName(KLDS);
-  DBlclient->setTableName(QStringLiteral("LCLIENT"));
+  DeclareTables({{*DBlclient, KLDS, "LCLIENT"}});
   DataGuard([this] { DBlclient->Open(); });
   resize(320, 300);
 }

@@ -40,9 +40,7 @@ constexpr int kEnvelopeQueueHelpContext = 4016;
 namespace {
 std::unique_ptr<TTable> personTable(const char* name) {
   auto t = std::make_unique<TTable>();
-  t->setDatabaseName(QStringLiteral("dbKLDS"));
-  t->setTableName(QLatin1String(name));
-  t->setReadOnly(true);
+  DeclareTables({{*t, "dbKLDS", QLatin1String(name), {.readOnly = true}}});
   return t;
 }
 QString displayName(const TDataSet& row) {
@@ -106,8 +104,7 @@ QString TQueueWindow::personName(qint32 clientId, int dependentId) {
 void TQueueWindow::FormCreate() {
   (new TFormStorage(this, QLatin1String(kind_.storageSection)))->SetActive(true);
   for (TTable* t : {DBclient.get(), DBdepend.get(), DBlclient.get()}) t->Open();
-  Queue->setDatabaseName(QStringLiteral("dbKLDS"));
-  Queue->setTableName(QLatin1String(kind_.table));
+  DeclareTables({{*Queue, "dbKLDS", QLatin1String(kind_.table)}});
   TField* name = Queue->AddCalcField(QStringLiteral("ClientName"), ftString, 60);
   name->setDisplayLabel(QLatin1String(kind_.nameTitle));
   Queue->OnCalcFields = [this](TDataSet& ds) {
@@ -283,9 +280,7 @@ TfmLetterq::~TfmLetterq() = default;
 
 void TfmLetterq::FormCreate() {
   TQueueWindow::FormCreate();
-  DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBqwrite->setTableName(QStringLiteral("QWRITE"));
-  DBqwrite->setReadOnly(true);
+  DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE", {.readOnly = true}}});
   DBqwrite->Open();
 }
 
@@ -476,8 +471,7 @@ int TfmEnvelopeq::PrintAll() {
 
 bool AppendToPrintQueue(const QString& queueTable, const QDate& date, const QList<TQueuedPerson>& people) {
   TTable q;
-  q.setDatabaseName(QStringLiteral("dbKLDS"));
-  q.setTableName(queueTable);
+  DeclareTables({{q, "dbKLDS", queueTable}});
   try {
     q.Open();
     q.StartBatch();

@@ -337,8 +337,7 @@ void TfmWordp::SaveAs1Click() {
 
 bool TfmWordp::MergePrint(int clientId, int dependentId, QPrinter* printer) {
   TTable person;
-  person.setDatabaseName(QStringLiteral("dbKLDS"));
-  person.setTableName(QStringLiteral("LCLIENT"));
+  DeclareTables({{person, "dbKLDS", "LCLIENT"}});
   person.Open();
   if (!person.FindKey({clientId, dependentId})) {
     MessageDlg(QStringLiteral("Unable to locate client record"), mtWarning, mbOK);

@@ -498,8 +498,7 @@ void TfmProductE1::openTables() {
     const QString name = t->TableName();
     t->OnNewRecord = [name](TDataSet& ds) { ApplyProductDefaults(name, ds); };
   }
-  DBppay.setDatabaseName(KLDS);
-  DBppay.setTableName(QStringLiteral("PCRD"));
+  DeclareTables({{DBppay, KLDS, "PCRD"}});
   // The balances the product editors show, from the detail rows.
   DBstock.AddCalcField(QStringLiteral("TotalShares"), ftFloat);
   DBstock.AddCalcField(QStringLiteral("Balance"), ftCurrency);
@@ -543,11 +542,7 @@ void TfmProductE1::openTables() {
   MTProduct.Open();
   MTProduct.FieldByName(QStringLiteral("CurrentValue"))->setDisplayFormat(F3);
 
-  DBlclient.Name = QStringLiteral("DBlclient");
-  DBlclient.setDatabaseName(KLDS);
-  DBlclient.setTableName(QStringLiteral("LCLIENT"));
-  DBlclient.setReadOnly(true);
-  DBlclient.setIndexName(QStringLiteral("BySearchName"));
+  DeclareTables({{DBlclient, KLDS, "LCLIENT", {.name = "DBlclient", .indexName = "BySearchName", .readOnly = true}}});
   loadingClient_ = true;
   DBlclient.Open();
   loadingClient_ = false;

@@ -157,10 +157,7 @@ TfmDepositMove::TfmDepositMove(QWidget* owner) : TForm(owner) {
   connect(SearchText, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (DBstock.Active() && !text.isEmpty()) DBstock.FindNearest({text});
   });
-  DBstock.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBstock.setTableName(QStringLiteral("STOCK"));
-  DBstock.setReadOnly(true);
-  DBstock.setIndexName(QStringLiteral("ByNumber"));
+  DeclareTables({{DBstock, "dbKLDS", "STOCK", {.indexName = "ByNumber", .readOnly = true}}});
   resize(760, 420);
 }
 

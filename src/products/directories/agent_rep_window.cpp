@@ -37,11 +37,10 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   setObjectName(QStringLiteral("fmComAgentEdit"));
   SetCaption(QStringLiteral("Agent/Representative Information"));
   HelpContext = kComAgentEditHelpContext;
-  DBcomagent->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcomagent->setTableName(QStringLiteral("COMAGENT"));
-  DBcompany->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcompany->setTableName(QStringLiteral("COMPANY"));
-  DBcompany->setReadOnly(true);
+  DeclareTables({
+      {*DBcomagent, "dbKLDS", "COMAGENT"},
+      {*DBcompany, "dbKLDS", "COMPANY", {.readOnly = true}},
+  });
   DBcomagent->BeforePost = [this](TDataSet& ds) {
     TField* tag = ds.FieldByName(QStringLiteral("Tag"));
     if (!tag->IsNull() && tag->AsString() != tag->AsString().toUpper()) tag->setAsString(tag->AsString().toUpper());
@@ -74,32 +73,15 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   AddFieldEdit(g, r, 0, src, "AgentNo", "Agent #", "DBEditAgentNo");
   AddFieldEdit(g, r++, 1, src, "Title", "Title", "DBEditTitle");
   AddFieldEdit(g, r++, 0, src, "Greeting", "Greeting", "DBEditGreeting");
-  AddFieldEdit(g, r++, 0, src, "Address1", "Address", "DBEditAddress1");
-  AddFieldEdit(g, r++, 0, src, "Address2", "Address 2", "DBEditAddress2");
-  AddFieldEdit(g, r, 0, src, "City", "City", "DBEditCity");
-  AddFieldEdit(g, r++, 1, src, "State", "State", "DBEditState");
-  AddFieldEdit(g, r, 0, src, "ZipCode", "Zip", "DBEditZipCode");
-  AddFieldEdit(g, r++, 1, src, "PlusFour", "+4", "DBEditPlusFour");
+  r = AddAddressRows(g, r, src);
   AddFieldEdit(g, r, 0, src, "Aaddress1", "Alternate Address", "DBEditAaddress1");
   AddFieldEdit(g, r++, 1, src, "Aaddress2", "Alternate Address 2", "DBEditAaddress2");
   AddFieldEdit(g, r, 0, src, "Acity", "Alternate City", "DBEditAcity");
   AddFieldEdit(g, r++, 1, src, "Astate", "Alternate State", "DBEditAstate");
   AddFieldEdit(g, r, 0, src, "AzipCode", "Alternate Zip", "DBEditAzipCode");
   AddFieldEdit(g, r++, 1, src, "AplusFour", "Alternate +4", "DBEditAplusFour");
-  auto* alt = Named(new TDBCheckBox(QStringLiteral("Print Alternate Address"), TabGeneral), "DBCheckBoxPrintAlt");
-  alt->setDataSource(src);
-  alt->setDataField(QStringLiteral("PrintAltAddress"));
-  g->addWidget(alt, r++, 1);
-  static const char* phones[] = {"DBEditPhone1", "DBEditPhone2", "DBEditPhone3", "DBEditPhone4"};
-  static const char* exts[] = {"DBEditExt1", "DBEditExt2", "DBEditExt3", "DBEditExt4"};
-  for (int i = 1; i <= 4; ++i) {
-    AddFieldEdit(g, r, 0, src, QStringLiteral("Phone%1").arg(i), QStringLiteral("Phone %1").arg(i), phones[i - 1]);
-    AddFieldEdit(g, r++, 1, src, QStringLiteral("Ext%1").arg(i), QStringLiteral("Ext"), exts[i - 1]);
-  }
-  AddFieldEdit(g, r, 0, src, "Fax", "Fax", "DBEditFax");
-  AddFieldEdit(g, r++, 1, src, "FaxExt", "Ext", "DBEditFaxExt");
-  AddFieldEdit(g, r++, 0, src, "Email", "E-Mail", "DBEditEmail");
-  AddFieldEdit(g, r++, 0, src, "URL", "WWW URL", "DBEditURL");
+  AddPrintAltBox(g, r++, src);
+  r = AddPhoneRows(g, r, src);
   AddFieldEdit(g, r++, 0, src, "Tag", "Tag", "DBEditTag");
   g->setRowStretch(r, 1);
 
@@ -151,8 +133,7 @@ void TfmComAgentEdit::FormCreate() {
   for (TField* f : ms) f->setEditMask(QLatin1String(kPhoneMask));
   DBcomagent->FieldByName(QStringLiteral("ZipCode"))->setEditMask(QStringLiteral("00000;1;_"));
   DBcomagent->FieldByName(QStringLiteral("PlusFour"))->setEditMask(QStringLiteral("0000;1;_"));
-  WatchZipField(*DBcomagent, *Zips, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
-  WatchZipField(*DBcomagent, *Zips, QStringLiteral("AzipCode"), QStringLiteral("Acity"), QStringLiteral("Astate"));
+  WatchAddressZips(*DBcomagent, *Zips);
   if (fmMain && fmMain->RxTimerList1) {
     ComagentCommentsSBTimer = fmMain->RxTimerList1->Find(QStringLiteral("ComagentCommentsSBTimer"));
     WPT->takeOverTimer(ComagentCommentsSBTimer, this, false);

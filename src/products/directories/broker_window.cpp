@@ -42,8 +42,7 @@ TfmBrokerList::TfmBrokerList(QWidget* owner)
   setObjectName(QStringLiteral("fmBrokerList"));
   SetCaption(QStringLiteral("Broker-Dealer Information"));
   HelpContext = kBrokerListHelpContext;
-  DBbrokers->setDatabaseName(QStringLiteral("dbSYS"));
-  DBbrokers->setTableName(QStringLiteral("BROKERS"));
+  DeclareTables({{*DBbrokers, "dbSYS", "BROKERS"}});
   DSbrokers->setDataSet(DBbrokers.get());
   TDataSource* src = DSbrokers.get();
 

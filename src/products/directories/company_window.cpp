@@ -29,8 +29,7 @@ TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
   setObjectName(QStringLiteral("fmCompanyEdit"));
   SetCaption(QStringLiteral("Company Information"));
   HelpContext = kCompanyEditHelpContext;
-  DBcompany->setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcompany->setTableName(QStringLiteral("COMPANY"));
+  DeclareTables({{*DBcompany, "dbKLDS", "COMPANY"}});
   DBcompany->BeforePost = [](TDataSet& ds) {
     ds.FieldByName(QStringLiteral("LastChanged"))->setAsDateTime(QDateTime::currentDateTime());
   };
@@ -64,22 +63,8 @@ TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
   AddFieldEdit(g, r, 0, src, "Contact2", "Contact 2", "DBEditContact2");
   AddFieldEdit(g, r++, 1, src, "Title2", "Title", "DBEditTitle2");
   AddFieldEdit(g, r++, 0, src, "Greeting2", "Greeting", "DBEditGreeting2");
-  AddFieldEdit(g, r++, 0, src, "Address1", "Address", "DBEditAddress1");
-  AddFieldEdit(g, r++, 0, src, "Address2", "Address 2", "DBEditAddress2");
-  AddFieldEdit(g, r, 0, src, "City", "City", "DBEditCity");
-  AddFieldEdit(g, r++, 1, src, "State", "State", "DBEditState");
-  AddFieldEdit(g, r, 0, src, "ZipCode", "Zip", "DBEditZipCode");
-  AddFieldEdit(g, r++, 1, src, "PlusFour", "+4", "DBEditPlusFour");
-  for (int i = 1; i <= 4; ++i) {
-    static const char* phones[] = {"DBEditPhone1", "DBEditPhone2", "DBEditPhone3", "DBEditPhone4"};
-    static const char* exts[] = {"DBEditExt1", "DBEditExt2", "DBEditExt3", "DBEditExt4"};
-    AddFieldEdit(g, r, 0, src, QStringLiteral("Phone%1").arg(i), QStringLiteral("Phone %1").arg(i), phones[i - 1]);
-    AddFieldEdit(g, r++, 1, src, QStringLiteral("Ext%1").arg(i), QStringLiteral("Ext"), exts[i - 1]);
-  }
-  AddFieldEdit(g, r, 0, src, "Fax", "Fax", "DBEditFax");
-  AddFieldEdit(g, r++, 1, src, "FaxExt", "Ext", "DBEditFaxExt");
-  AddFieldEdit(g, r++, 0, src, "Email", "E-Mail", "DBEditEmail");
-  AddFieldEdit(g, r++, 0, src, "URL", "WWW URL", "DBEditURL");
+  r = AddAddressRows(g, r, src);
+  r = AddPhoneRows(g, r, src);
   g->setRowStretch(r, 1);
 
   auto* m = new QGridLayout(PanelMore);
@@ -90,10 +75,7 @@ TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
   AddFieldEdit(m, r++, 1, src, "Astate", "State", "DBEditAstate");
   AddFieldEdit(m, r, 0, src, "AzipCode", "Zip", "DBEditAzipCode");
   AddFieldEdit(m, r++, 1, src, "AplusFour", "+4", "DBEditAplusFour");
-  auto* alt = Named(new TDBCheckBox(QStringLiteral("Print Alternate Address"), PanelMore), "DBCheckBoxPrintAlt");
-  alt->setDataSource(src);
-  alt->setDataField(QStringLiteral("PrintAltAddress"));
-  m->addWidget(alt, r++, 1);
+  AddPrintAltBox(m, r++, src);
   AddFieldEdit(m, r, 0, src, "PreferredPhone", "Preferred Phone", "DBEditPreferredPhone");
   AddFieldEdit(m, r++, 1, src, "PreferredPhoneName", "Phone Name", "DBEditPreferredPhoneName");
   AddFieldEdit(m, r++, 0, src, "Tag", "Tag", "DBEditTag");
@@ -129,8 +111,7 @@ TfmCompanyEdit::~TfmCompanyEdit() = default;
 void TfmCompanyEdit::FormCreate() {
   Zips->Open();
   DBcompany->Open();
-  WatchZipField(*DBcompany, *Zips, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
-  WatchZipField(*DBcompany, *Zips, QStringLiteral("AzipCode"), QStringLiteral("Acity"), QStringLiteral("Astate"));
+  WatchAddressZips(*DBcompany, *Zips);
   DBcompany->First();
   FormStorage1->SetActive(true);
   PageControl1->setCurrentIndex(0);

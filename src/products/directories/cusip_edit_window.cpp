@@ -42,8 +42,7 @@ TfmCusipEdit::TfmCusipEdit(QWidget* owner)
   setObjectName(QStringLiteral("fmCusipEdit"));
   SetCaption(QStringLiteral("CUSIP Editor"));
   HelpContext = kCusipEditHelpContext;
-  DBcusip->setDatabaseName(QStringLiteral("dbSHARED"));
-  DBcusip->setTableName(QStringLiteral("CUSIP"));
+  DeclareTables({{*DBcusip, "dbSHARED", "CUSIP"}});
   DScusip->setDataSet(DBcusip.get());
 
   auto* outer = new QVBoxLayout(this);
@@ -174,8 +173,7 @@ TfmTxTypeEdit::TfmTxTypeEdit(QWidget* owner)
   setObjectName(QStringLiteral("fmTxTypeEdit"));
   SetCaption(QStringLiteral("Transaction Types"));
   HelpContext = kTxTypeEditHelpContext;
-  DBreccode->setDatabaseName(QStringLiteral("dbSHARED"));
-  DBreccode->setTableName(QStringLiteral("RECCODE"));
+  DeclareTables({{*DBreccode, "dbSHARED", "RECCODE"}});
   DSreccode->setDataSet(DBreccode.get());
   auto* outer = new QVBoxLayout(this);
   DBGrid1 = Named(new TDBGrid(this), "DBGrid1", QStringLiteral("Transaction Types"));

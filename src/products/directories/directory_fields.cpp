@@ -26,6 +26,44 @@ TDBEdit* AddFieldEdit(QGridLayout* grid, int row, int col, TDataSource* source, 
   return e;
 }
 
+int AddAddressRows(QGridLayout* g, int r, TDataSource* src) {
+  AddFieldEdit(g, r++, 0, src, "Address1", "Address", "DBEditAddress1");
+  AddFieldEdit(g, r++, 0, src, "Address2", "Address 2", "DBEditAddress2");
+  AddFieldEdit(g, r, 0, src, "City", "City", "DBEditCity");
+  AddFieldEdit(g, r++, 1, src, "State", "State", "DBEditState");
+  AddFieldEdit(g, r, 0, src, "ZipCode", "Zip", "DBEditZipCode");
+  AddFieldEdit(g, r++, 1, src, "PlusFour", "+4", "DBEditPlusFour");
+  return r;
+}
+
+int AddPhoneRows(QGridLayout* g, int r, TDataSource* src) {
+  static const char* phones[] = {"DBEditPhone1", "DBEditPhone2", "DBEditPhone3", "DBEditPhone4"};
+  static const char* exts[] = {"DBEditExt1", "DBEditExt2", "DBEditExt3", "DBEditExt4"};
+  for (int i = 1; i <= 4; ++i) {
+    AddFieldEdit(g, r, 0, src, QStringLiteral("Phone%1").arg(i), QStringLiteral("Phone %1").arg(i), phones[i - 1]);
+    AddFieldEdit(g, r++, 1, src, QStringLiteral("Ext%1").arg(i), QStringLiteral("Ext"), exts[i - 1]);
+  }
+  AddFieldEdit(g, r, 0, src, "Fax", "Fax", "DBEditFax");
+  AddFieldEdit(g, r++, 1, src, "FaxExt", "Ext", "DBEditFaxExt");
+  AddFieldEdit(g, r++, 0, src, "Email", "E-Mail", "DBEditEmail");
+  AddFieldEdit(g, r++, 0, src, "URL", "WWW URL", "DBEditURL");
+  return r;
+}
+
+TDBCheckBox* AddPrintAltBox(QGridLayout* g, int row, TDataSource* src) {
+  auto* alt = Named(new TDBCheckBox(QStringLiteral("Print Alternate Address"), g->parentWidget()),
+                    "DBCheckBoxPrintAlt");
+  alt->setDataSource(src);
+  alt->setDataField(QStringLiteral("PrintAltAddress"));
+  g->addWidget(alt, row, 1);
+  return alt;
+}
+
+void WatchAddressZips(TDataSet& ds, TZipLookup& zips) {
+  WatchZipField(ds, zips, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
+  WatchZipField(ds, zips, QStringLiteral("AzipCode"), QStringLiteral("Acity"), QStringLiteral("Astate"));
+}
+
 void WatchZipField(TDataSet& ds, TZipLookup& zips, const QString& zipField, const QString& cityField,
                    const QString& stateField) {
   TField* f = ds.FindField(zipField);

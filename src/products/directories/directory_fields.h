@@ -6,6 +6,7 @@
 
 class QGridLayout;
 class QWidget;
+class TDBCheckBox;
 class TDBEdit;
 class TDataSet;
 class TDataSource;
@@ -17,11 +18,24 @@ class TZipLookup;
 TDBEdit* AddFieldEdit(QGridLayout* grid, int row, int col, TDataSource* source, const QString& field,
                       const QString& label, const char* name);
 
+// The rows of a directory's address: Address, Address 2, City and State,
+// Zip and +4, from `row` on. Gives the next free row.
+int AddAddressRows(QGridLayout* grid, int row, TDataSource* source);
+// Phone 1 to 4 with their extensions, Fax with its extension, E-Mail and
+// WWW URL, from `row` on. Gives the next free row.
+int AddPhoneRows(QGridLayout* grid, int row, TDataSource* source);
+// "Print Alternate Address" at (row, 1).
+TDBCheckBox* AddPrintAltBox(QGridLayout* grid, int row, TDataSource* source);
+
 // Leaving a changed zip box: when ZIPCODE has the typed code, its city and
 // state go into the record's City and State (prefix "A" for the alternate
 // address: AzipCode -> Acity, Astate).
 void WatchZipField(TDataSet& ds, TZipLookup& zips, const QString& zipField, const QString& cityField,
                    const QString& stateField);
+
+// Both addresses of a directory row (ZipCode and AzipCode) filled from the
+// zip table.
+void WatchAddressZips(TDataSet& ds, TZipLookup& zips);
 
 class TTable;
 

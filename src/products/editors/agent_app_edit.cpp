@@ -20,30 +20,22 @@ using namespace editors;
 
 TfmAgentAppEdit* fmAgentAppEdit = nullptr;
 
-TfmAgentAppEdit::TfmAgentAppEdit(QWidget* owner) : TProductEditor(owner) {
+TfmAgentAppEdit::TfmAgentAppEdit(QWidget* owner) : TNotesEditor(DSagentapp, owner) {
   setObjectName(QStringLiteral("fmAgentAppEdit"));
   SetCaption(QLatin1String(kAgentAppEditCaption));
   HelpContext = kAgentAppEditHelpContext;
-  for (auto [t, name, table] : {std::tuple{&DBcompany, "DBcompany", "COMPANY"}, std::tuple{&DBptype, "DBptype", "PTYPE"}}) {
-    t->Name = QLatin1String(name);
-    t->setDatabaseName(QStringLiteral("dbKLDS"));
-    t->setTableName(QLatin1String(table));
-    t->setReadOnly(true);
-  }
-  DScompany.setDataSet(&DBcompany);
-  DSptype.setDataSet(&DBptype);
+  DeclareTables({
+      {DBcompany, "dbKLDS", "COMPANY", {.name = "DBcompany", .source = &DScompany, .readOnly = true}},
+      {DBptype, "dbKLDS", "PTYPE", {.name = "DBptype", .source = &DSptype, .readOnly = true}},
+  });
   TDataSource* src = &DSagentapp;
 
   auto* v = new QVBoxLayout(this);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   v->addWidget(PageControl1, 1);
-  PanelGeneral = new QWidget;
-  PanelGeneral->setObjectName(QStringLiteral("PanelGeneral"));
-  QWidget* P = PanelGeneral;
-  auto* pv = new QVBoxLayout(P);
-  auto* g = new QGridLayout;
-  pv->addLayout(g);
+  QGridLayout* g = nullptr;
+  QWidget* P = PanelGeneral = NewFieldPage("PanelGeneral", g);
   int r = 0;
   FieldBox<TDBEdit>(P, g, src, "DBNumber", "Number", "License &Number", r++, 0);
   CompanyList = NameList(P, g, src, "DBCompany", "Company", "Compan&y", &DScompany, "Name", r, 0);
@@ -58,36 +50,17 @@ TfmAgentAppEdit::TfmAgentAppEdit(QWidget* owner) : TProductEditor(owner) {
   FieldBox<TDBEdit>(P, g, src, "DBBene2", "Bene2", "Alt. Beneficiary", r++, 0);
   FixedList(P, g, src, "DBStatus", "Status", "Status", {"Active", "Inactive", "Cancelled", "Pending"},
             {"A", "I", "C", "P"}, r++, 0);
-  pv->addStretch(1);
   PageControl1->addTab(P, QStringLiteral("&1 General"));
-
-  auto* notes = new QWidget;
-  notes->setObjectName(QStringLiteral("NotesPage"));
-  Notes = new TFieldNotes(DSagentapp, QStringLiteral("Notes"), QStringLiteral("AgentAppointmentNotes"),
-                          QStringLiteral("WPT"), notes);
-  PageControl1->addTab(notes, QStringLiteral("&2 Notes"));
-
-  auto* imagePage = new QWidget;
-  imagePage->setObjectName(QStringLiteral("ImagePage"));
-  auto* iv = new QVBoxLayout(imagePage);
-  Images = new TImageContainerTab(DSagentapp, ImageOwnerOfProductKind(pkAgentApp), imagePage);
-  iv->addWidget(Images);
-  PageControl1->addTab(imagePage, QStringLiteral("&3 Imaging"));
+  Notes = AddNotesPage(PageControl1, "NotesPage", QStringLiteral("&2 Notes"), QStringLiteral("Notes"),
+                       QStringLiteral("AgentAppointmentNotes"), QStringLiteral("WPT"));
+  AddImagePage(PageControl1, pkAgentApp, QStringLiteral("&3 Imaging"));
 
   auto* bar = new QHBoxLayout;
   v->addLayout(bar);
-  bar->addStretch(1);
-  OKBtn = EditorButton(this, "OKBtn", QStringLiteral("&Save"), QLatin1String(kSaveChangesClose));
-  CancelBtn = EditorButton(this, "CancelBtn", QStringLiteral("&Cancel"), QLatin1String(kCancelChangesClose));
-  bar->addWidget(OKBtn);
-  bar->addWidget(CancelBtn);
+  AddSaveCancel(this, bar);
 
   for (QPushButton* b : {companyBtn, typeBtn})
     connect(b, &QPushButton::clicked, this, [this, b] { CompanyEditBtnClick(ObjectTag(b)); });
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(&DSagentapp, &TDataSource::stateChanged, this, [this] { OKBtn->setEnabled(Editing(DSagentapp)); });
-  SetCancelButton(CancelBtn);
   PanelGeneral->installEventFilter(this);
   FormStorage1 = new TFormStorage(this, QStringLiteral("AgentAppointmentEditWindow"));
   FormStorage1->OnRestorePlacement = [this] {
@@ -126,12 +99,9 @@ void TfmAgentAppEdit::FormShow() {
   if (QWidget* w = findChild<QWidget*>(QStringLiteral("DBNumber"))) w->setFocus();
 }
 
-void TfmAgentAppEdit::FormActivate() { Notes->EnableTimer(true); }
-void TfmAgentAppEdit::FormDeactivate() { Notes->EnableTimer(false); }
-
 void TfmAgentAppEdit::FormClose(TCloseAction& action) {
   (void)action;
-  Notes->EnableTimer(false);
+  FormDeactivate();
   DBcompany.Close();
   DBptype.Close();
 }
@@ -141,24 +111,6 @@ void TfmAgentAppEdit::CompanyEditBtnClick(int tag) {
   PickReferenceInto(this, tag, *DSagentapp.DataSet(),
                     tag == 1 ? QStringLiteral("Company") : QStringLiteral("ProductType"),
                     tag == 1 ? CompanyList : ContractTypeList);
-}
-
-void TfmAgentAppEdit::OKBtnClick() {
-  TDataSet* row = DSagentapp.DataSet();
-  if (!row || !Editing(DSagentapp)) return;
-  if (DataGuard([&] {
-        row->DataEvent(deUpdateRecord);
-        Notes->Store();
-      }))
-    SetModalResult(mrOk);
-}
-
-void TfmAgentAppEdit::CancelBtnClick() {
-  if (!ConfirmDiscard(DSagentapp)) {
-    SetModalResult(mrNone);
-    return;
-  }
-  SetModalResult(mrCancel);
 }
 
 bool TfmAgentAppEdit::eventFilter(QObject* watched, QEvent* e) {

@@ -35,13 +35,6 @@ namespace {
 
 const QString kKeyFields = QStringLiteral("ClientID;DependentID;SequenceNo");
 
-void setupTable(TTable& t, const char* name, const char* table, bool readOnly) {
-  t.Name = QLatin1String(name);
-  t.setDatabaseName(QStringLiteral("dbKLDS"));
-  t.setTableName(QLatin1String(table));
-  t.setReadOnly(readOnly);
-}
-
 bool editing(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert); }
 
 // "'150' is not a valid value for field 'Rate'. The allowed range is 0 to 100."
@@ -131,25 +124,19 @@ TfmAIXAllocEdit::TfmAIXAllocEdit(TDataSource& allocations, TDataSource& descript
 
 // ------------------------------------------------------------------ annuity editor
 
-TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
+TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TNotesEditor(DSannuity, owner) {
   setObjectName(QStringLiteral("fmAnnuityEdit"));
   SetCaption(QLatin1String(kAnnuityEditCaption));
   HelpContext = kAnnuityEditHelpContext;
-  setupTable(DBcompany, "DBcompany", "COMPANY", true);
-  setupTable(DBptype, "DBptype", "PTYPE", true);
-  setupTable(DBcomagent, "DBcomagent", "COMAGENT", true);
-  setupTable(DBadeposit, "DBadeposit", "ADEPOSIT", false);
-  setupTable(DBaixalloc, "DBaixalloc", "AIXALLOC", false);
-  setupTable(DBaixdesc, "DBaixdesc", "AIXDESC", false);
-  DBadeposit.setMasterSource(&DSannuity);
-  DBadeposit.setMasterFields(kKeyFields);
-  DBaixalloc.setMasterSource(&DSannuity);
-  DBaixalloc.setMasterFields(kKeyFields);
-  DScompany.setDataSet(&DBcompany);
-  DSptype.setDataSet(&DBptype);
-  DScomagent.setDataSet(&DBcomagent);
-  DSaixalloc.setDataSet(&DBaixalloc);
-  DSaixdesc.setDataSet(&DBaixdesc);
+  DeclareTables({
+      {DBcompany, "dbKLDS", "COMPANY", {.name = "DBcompany", .source = &DScompany, .readOnly = true}},
+      {DBptype, "dbKLDS", "PTYPE", {.name = "DBptype", .source = &DSptype, .readOnly = true}},
+      {DBcomagent, "dbKLDS", "COMAGENT", {.name = "DBcomagent", .source = &DScomagent, .readOnly = true}},
+      {DBadeposit, "dbKLDS", "ADEPOSIT", {.name = "DBadeposit", .master = &DSannuity, .masterFields = kKeyFields}},
+      {DBaixalloc, "dbKLDS", "AIXALLOC",
+       {.name = "DBaixalloc", .source = &DSaixalloc, .master = &DSannuity, .masterFields = kKeyFields}},
+      {DBaixdesc, "dbKLDS", "AIXDESC", {.name = "DBaixdesc", .source = &DSaixdesc}},
+  });
   qSumAllocationPct.setDatabaseName(QStringLiteral("dbKLDS"));
   qSumAllocationPct.setSQL(QStringLiteral(
       "select sum(AllocationPct) as colTotal from aixalloc where clientid = :clientid and dependentid = "
@@ -162,12 +149,8 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   v->addWidget(TNannuity);
 
   // ---- 1 General
-  PanelGeneral = new QWidget;
-  PanelGeneral->setObjectName(QStringLiteral("PanelGeneral"));
-  auto* pv = new QVBoxLayout(PanelGeneral);
-  auto* g = new QGridLayout;
-  pv->addLayout(g);
-  QWidget* P = PanelGeneral;
+  QGridLayout* g = nullptr;
+  QWidget* P = PanelGeneral = NewFieldPage("PanelGeneral", g);
   int r = 0;
   FieldBox<TDBEdit>(P, g, src, "DBNumber", "Number", "&Account #", r, 0);
   FieldBox<TDBEdit>(P, g, src, "DBCurrentValue", "CurrentValue", "&Value", r++, 1);
@@ -204,15 +187,12 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   qualified->setDataSource(src);
   qualified->setDataField(QStringLiteral("IRAQStatus"));
   g->addWidget(qualified, r++, 4);
-  pv->addStretch(1);
   auto* bar = new QHBoxLayout;
-  pv->addLayout(bar);
-  bar->addStretch(1);
-  OKBtn = EditorButton(P, "OKBtn", QStringLiteral("&Save"), QLatin1String(kSaveChangesClose));
-  CancelBtn = EditorButton(P, "CancelBtn", QStringLiteral("&Cancel"), QLatin1String(kCancelChangesClose));
+  static_cast<QBoxLayout*>(P->layout())->addLayout(bar);
+  AddSaveCancel(P, bar);
   CommissionEditButton = EditorButton(P, "CommissionEditButton", QStringLiteral("C&ommission"));
   HelpBtn = EditorButton(P, "HelpBtn", QStringLiteral("Help"));
-  for (QPushButton* b : {OKBtn, CancelBtn, CommissionEditButton, HelpBtn}) bar->addWidget(b);
+  for (QPushButton* b : {CommissionEditButton, HelpBtn}) bar->addWidget(b);
   TNannuity->addTab(PanelGeneral, QStringLiteral("&1 General"));
 
   // ---- 2 Indexed
@@ -239,11 +219,8 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   TNannuity->addTab(indexed, QStringLiteral("&2 Indexed"));
 
   // ---- 3 Notes
-  auto* notes = new QWidget;
-  notes->setObjectName(QStringLiteral("NotesPage"));
-  Notes = new TFieldNotes(DSannuity, QStringLiteral("Comments"), QStringLiteral("AnnuityNotes"),
-                          QStringLiteral("WPT"), notes);
-  TNannuity->addTab(notes, QStringLiteral("&3 Notes"));
+  Notes = AddNotesPage(TNannuity, "NotesPage", QStringLiteral("&3 Notes"), QStringLiteral("Comments"),
+                       QStringLiteral("AnnuityNotes"), QStringLiteral("WPT"));
 
   // ---- 4 Surrender Charges
   auto* charges = new QWidget;
@@ -282,18 +259,11 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   TNannuity->addTab(deposits, QStringLiteral("&5 Deposits"));
 
   // ---- 6 Image Containers
-  auto* imagePage = new QWidget;
-  imagePage->setObjectName(QStringLiteral("ImagePage"));
-  auto* imv = new QVBoxLayout(imagePage);
-  Images = new TImageContainerTab(DSannuity, ImageOwnerOfProductKind(pkAnnuity), imagePage);
-  imv->addWidget(Images);
-  TNannuity->addTab(imagePage, QStringLiteral("&6 Image Containers"));
+  AddImagePage(TNannuity, pkAnnuity, QStringLiteral("&6 Image Containers"));
 
   for (QPushButton* b : {companyBtn, ptypeBtn, agentBtn})
     connect(b, &QPushButton::clicked, this, [this, b] { LookupListEdit(ObjectTag(b)); });
   connect(OwnerBtn, &QPushButton::clicked, this, [this] { OwnerBtnClick(); });
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   connect(CommissionEditButton, &QPushButton::clicked, this, [this] { CommissionEditButtonClick(); });
   connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
   connect(DepositHelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
@@ -305,12 +275,10 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   connect(AllocAddBtn, &QPushButton::clicked, this, [this] { AddAllocationClick(); });
   connect(AllocEditBtn, &QPushButton::clicked, this, [this] { EditAllocationClick(); });
   connect(AllocDeleteBtn, &QPushButton::clicked, this, [this] { DeleteAllocationClick(); });
-  connect(&DSannuity, &TDataSource::stateChanged, this, [this] { OKBtn->setEnabled(Editing(DSannuity)); });
   connect(&DSannuity, &TDataSource::dataChanged, this, [this](TField* f) {
     if (f && f->FieldName().compare(QLatin1String("SubType"), Qt::CaseInsensitive) == 0) updatePages();
   });
   connect(TNannuity, &QTabWidget::currentChanged, this, [this](int page) { TNannuityChange(page); });
-  SetCancelButton(CancelBtn);
   PanelGeneral->installEventFilter(this);
   AllocationGrid->installEventFilter(this);
 
@@ -398,9 +366,6 @@ void TfmAnnuityEdit::updatePages() {
   TNannuity->setTabEnabled(5, EditMode != 3);
 }
 
-void TfmAnnuityEdit::FormActivate() { Notes->EnableTimer(true); }
-void TfmAnnuityEdit::FormDeactivate() { Notes->EnableTimer(false); }
-
 void TfmAnnuityEdit::FormClose(TCloseAction& action) {
   (void)action;
   Notes->EnableTimer(false);
@@ -457,16 +422,6 @@ void TfmAnnuityEdit::CommissionEditButtonClick() {
   OpenCommissionList(this, ckAnnuity, row->FieldByName(QStringLiteral("ClientID"))->AsInteger(),
                      int16_t(row->FieldByName(QStringLiteral("DependentID"))->AsInteger()),
                      int16_t(row->FieldByName(QStringLiteral("SequenceNo"))->AsInteger()));
-}
-
-void TfmAnnuityEdit::OKBtnClick() {
-  TDataSet* row = DSannuity.DataSet();
-  if (!row || !Editing(DSannuity)) return;
-  if (DataGuard([&] {
-        row->DataEvent(deUpdateRecord);
-        Notes->Store();
-      }))
-    SetModalResult(mrOk);
 }
 
 void TfmAnnuityEdit::CancelBtnClick() {

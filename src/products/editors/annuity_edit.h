@@ -10,22 +10,13 @@
 
 #include <QString>
 
-#include "platform/db/data_source.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
-#include "products/center/product_editor.h"
+#include "products/editors/notes_editor.h"
 
 class QLabel;
-class QPushButton;
-class QTabWidget;
 class TDBGrid;
 class TDBLookupComboBox;
-class TFormStorage;
-class TImageContainerTab;
-
-namespace editors {
-class TFieldNotes;
-}
 
 inline constexpr int kAnnuityEditHelpContext = 1800;
 inline constexpr const char* kAnnuityEditCaption = "Annuity Information";
@@ -67,12 +58,11 @@ class TfmAIXAllocEdit : public TForm {
   TDataSource& allocations_;
 };
 
-class TfmAnnuityEdit : public TProductEditor {
+class TfmAnnuityEdit : public editors::TNotesEditor {
   Q_OBJECT
  public:
   explicit TfmAnnuityEdit(QWidget* owner = nullptr);
   ~TfmAnnuityEdit() override;
-  TDataSource* ProductSource() override { return &DSannuity; }
   TDataSource* DepositSource() override { return &DSadeposit; }
   TTable* DepositTable() override { return &DBadeposit; }
 
@@ -83,7 +73,7 @@ class TfmAnnuityEdit : public TProductEditor {
 
   QTabWidget* TNannuity = nullptr;
   QWidget* PanelGeneral = nullptr;
-  QPushButton *OKBtn = nullptr, *CancelBtn = nullptr, *CommissionEditButton = nullptr, *HelpBtn = nullptr;
+  QPushButton *CommissionEditButton = nullptr, *HelpBtn = nullptr;
   QPushButton* OwnerBtn = nullptr;
   TDBGrid* DepositGrid = nullptr;
   QPushButton *DepositAddBtn = nullptr, *DepositEditBtn = nullptr, *DepositDeleteBtn = nullptr,
@@ -94,14 +84,12 @@ class TfmAnnuityEdit : public TProductEditor {
   QLabel* AllocationTotal = nullptr;
   TDBLookupComboBox *CompanyList = nullptr, *ProductTypeList = nullptr, *AgentList = nullptr;
   editors::TFieldNotes* Notes = nullptr;
-  TImageContainerTab* Images = nullptr;
-  TFormStorage* FormStorage1 = nullptr;
 
   void OwnerBtnClick();
   void LookupListEdit(int tag);
   void CommissionEditButtonClick();
-  void OKBtnClick();
-  void CancelBtnClick();
+  // Asks only when the row was changed.
+  void CancelBtnClick() override;
   // mode 3 adds, 2 edits the selected deposit.
   void EditAnnuityDeposit(int mode);
   void DeleteDepositClick();
@@ -117,8 +105,6 @@ class TfmAnnuityEdit : public TProductEditor {
  protected:
   void FormCreate() override;
   void FormShow() override;
-  void FormActivate() override;
-  void FormDeactivate() override;
   void FormClose(TCloseAction& action) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -20,7 +20,8 @@ using namespace editors;
 
 TfmAssetsEdit* fmAssetsEdit = nullptr;
 
-TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std::make_unique<TZipLookup>()) {
+TfmAssetsEdit::TfmAssetsEdit(QWidget* owner)
+    : TNotesEditor(DSoasset, owner), DBzip(std::make_unique<TZipLookup>()) {
   setObjectName(QStringLiteral("fmAssetsEdit"));
   SetCaption(QLatin1String(kAssetsEditCaption));
   HelpContext = kAssetsEditHelpContext;
@@ -30,11 +31,8 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
   TNoasset->setObjectName(QStringLiteral("TNoasset"));
   v->addWidget(TNoasset, 1);
 
-  auto* P = new QWidget;
-  P->setObjectName(QStringLiteral("PanelGeneral"));
-  auto* pv = new QVBoxLayout(P);
-  auto* g = new QGridLayout;
-  pv->addLayout(g);
+  QGridLayout* g = nullptr;
+  QWidget* P = NewFieldPage("PanelGeneral", g);
   int r = 0;
   FieldBox<TDBEdit>(P, g, src, "DBNumber", "Number", "Account &Number", r, 0);
   auto* modal = FieldBox<TExitDBEdit>(P, g, src, "DBModalAmount", "ModalAmount", "Modal Amo&unt", r++, 1);
@@ -58,33 +56,19 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
   FieldBox<TDBEdit>(P, g, src, "DBState", "State", "State", r++, 1);
   auto* zip = FieldBox<TExitDBEdit>(P, g, src, "DBZipCode", "ZipCode", "Zipcode", r, 0);
   FieldBox<TDBEdit>(P, g, src, "DBPlus4", "Plus4", "+4", r++, 1);
-  pv->addStretch(1);
   TNoasset->addTab(P, QStringLiteral("&1 General"));
-
-  auto* comments = new QWidget;
-  comments->setObjectName(QStringLiteral("CommentsPage"));
-  Notes = new TFieldNotes(DSoasset, QStringLiteral("Notes"), QStringLiteral("OtherAssetsNotes"),
-                          QStringLiteral("WPTNotes"), comments);
-  TNoasset->addTab(comments, QStringLiteral("&2 Comments"));
+  Notes = AddNotesPage(TNoasset, "CommentsPage", QStringLiteral("&2 Comments"), QStringLiteral("Notes"),
+                       QStringLiteral("OtherAssetsNotes"), QStringLiteral("WPTNotes"));
   // These notes have no merge fields, no tab dialog and no Ctrl style keys.
   for (const char* item : {"MailMergeField1", "MergePrint1", "FormatTabs1"})
     Notes->Panel->Command(QLatin1String(item))->setVisible(false);
   Notes->Panel->WPT->styleKeys.clear();
 
-  auto* imagePage = new QWidget;
-  imagePage->setObjectName(QStringLiteral("ImagePage"));
-  auto* iv = new QVBoxLayout(imagePage);
-  Images = new TImageContainerTab(DSoasset, ImageOwnerOfProductKind(pkOtherAsset), imagePage);
-  iv->addWidget(Images);
-  TNoasset->addTab(imagePage, QStringLiteral("&3 Image Containers"));
+  AddImagePage(TNoasset, pkOtherAsset, QStringLiteral("&3 Image Containers"));
 
   auto* bar = new QHBoxLayout;
   v->addLayout(bar);
-  bar->addStretch(1);
-  OKBtn = EditorButton(this, "OKBtn", QStringLiteral("&Save"), QLatin1String(kSaveChangesClose));
-  CancelBtn = EditorButton(this, "CancelBtn", QStringLiteral("&Cancel"), QLatin1String(kCancelChangesClose));
-  bar->addWidget(OKBtn);
-  bar->addWidget(CancelBtn);
+  AddSaveCancel(this, bar);
 
   modal->OnExit = [this] { db_modal_amountExit(); };
   mode->OnExit = [this] { db_modal_amountExit(); };
@@ -93,9 +77,6 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
     zipOnEnter_ = row && row->Active() ? row->FieldByName(QStringLiteral("ZipCode"))->AsString() : QString();
   };
   zip->OnExit = [this] { db_zipcodeExit(); };
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(&DSoasset, &TDataSource::stateChanged, this, [this] { OKBtn->setEnabled(Editing(DSoasset)); });
   connect(TNoasset, &QTabWidget::currentChanged, this, [this](int page) {
     if (page == 0) {
       if (QWidget* w = findChild<QWidget*>(QStringLiteral("DBNumber"))) w->setFocus();
@@ -105,7 +86,6 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
       Images->setFocus();
     }
   });
-  SetCancelButton(CancelBtn);
   FormStorage1 = new TFormStorage(this, QStringLiteral("OAssetEditWindow"));
   FormStorage1->OnRestorePlacement = [this] {
     RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
@@ -137,12 +117,9 @@ void TfmAssetsEdit::FormShow() {
   if (QWidget* w = findChild<QWidget*>(QStringLiteral("DBNumber"))) w->setFocus();
 }
 
-void TfmAssetsEdit::FormActivate() { Notes->EnableTimer(true); }
-void TfmAssetsEdit::FormDeactivate() { Notes->EnableTimer(false); }
-
 void TfmAssetsEdit::FormClose(TCloseAction& action) {
   (void)action;
-  Notes->EnableTimer(false);
+  FormDeactivate();
   DBzip->Close();
 }
 
@@ -158,22 +135,4 @@ void TfmAssetsEdit::db_zipcodeExit() {
   DataGuard([&] {
     ApplyZipLookup(*DBzip, *row, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
   });
-}
-
-void TfmAssetsEdit::OKBtnClick() {
-  TDataSet* row = DSoasset.DataSet();
-  if (!row || !Editing(DSoasset)) return;
-  if (DataGuard([&] {
-        row->DataEvent(deUpdateRecord);
-        Notes->Store();
-      }))
-    SetModalResult(mrOk);
-}
-
-void TfmAssetsEdit::CancelBtnClick() {
-  if (!ConfirmDiscard(DSoasset)) {
-    SetModalResult(mrNone);
-    return;
-  }
-  SetModalResult(mrCancel);
 }

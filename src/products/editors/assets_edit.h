@@ -5,18 +5,9 @@
 
 #include <memory>
 
-#include "platform/db/data_source.h"
-#include "products/center/product_editor.h"
+#include "products/editors/notes_editor.h"
 
-class QPushButton;
-class QTabWidget;
-class TFormStorage;
-class TImageContainerTab;
 class TZipLookup;
-
-namespace editors {
-class TFieldNotes;
-}
 
 inline constexpr int kAssetsEditHelpContext = 1920;
 inline constexpr const char* kAssetsEditCaption = "Other Assets/Liabilities Information";
@@ -24,33 +15,25 @@ inline constexpr const char* kAssetsEditCaption = "Other Assets/Liabilities Info
 class TfmAssetsEdit;
 extern TfmAssetsEdit* fmAssetsEdit;
 
-class TfmAssetsEdit : public TProductEditor {
+class TfmAssetsEdit : public editors::TNotesEditor {
   Q_OBJECT
  public:
   explicit TfmAssetsEdit(QWidget* owner = nullptr);
   ~TfmAssetsEdit() override;
-  TDataSource* ProductSource() override { return &DSoasset; }
 
   TDataSource DSoasset;
   std::unique_ptr<TZipLookup> DBzip;
   QTabWidget* TNoasset = nullptr;
-  QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
   editors::TFieldNotes* Notes = nullptr;
-  TImageContainerTab* Images = nullptr;
-  TFormStorage* FormStorage1 = nullptr;
 
   // The payment-mode rule (no additional sum).
   void db_modal_amountExit();
   // Fills City and State from a changed zip code the zip table knows.
   void db_zipcodeExit();
-  void OKBtnClick();
-  void CancelBtnClick();
 
  protected:
   void FormCreate() override;
   void FormShow() override;
-  void FormActivate() override;
-  void FormDeactivate() override;
   void FormClose(TCloseAction& action) override;
 
  private:

@@ -27,25 +27,15 @@ using namespace editors;
 
 TfmPolicyEdit* fmPolicyEdit = nullptr;
 
-namespace {
-void openTable(TTable& t, const char* name, const char* table) {
-  t.Name = QLatin1String(name);
-  t.setDatabaseName(QStringLiteral("dbKLDS"));
-  t.setTableName(QLatin1String(table));
-  t.setReadOnly(true);
-}
-}  // namespace
-
-TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
+TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TNotesEditor(DSpolicy, owner) {
   setObjectName(QStringLiteral("fmPolicyEdit"));
   SetCaption(QLatin1String(kPolicyEditCaption));
   HelpContext = kPolicyEditHelpContext;
-  openTable(DBcompany, "DBcompany", "COMPANY");
-  openTable(DBptype, "DBptype", "PTYPE");
-  openTable(DBcomagent, "DBcomagent", "COMAGENT");
-  DScompany.setDataSet(&DBcompany);
-  DSptype.setDataSet(&DBptype);
-  DScomagent.setDataSet(&DBcomagent);
+  DeclareTables({
+      {DBcompany, "dbKLDS", "COMPANY", {.name = "DBcompany", .source = &DScompany, .readOnly = true}},
+      {DBptype, "dbKLDS", "PTYPE", {.name = "DBptype", .source = &DSptype, .readOnly = true}},
+      {DBcomagent, "dbKLDS", "COMAGENT", {.name = "DBcomagent", .source = &DScomagent, .readOnly = true}},
+  });
   TDataSource* src = &DSpolicy;
 
   auto* v = new QVBoxLayout(this);
@@ -54,11 +44,8 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
   v->addWidget(TNpolicy);
 
   // ---- 1 General
-  PanelGeneral = new QWidget;
-  PanelGeneral->setObjectName(QStringLiteral("PanelGeneral"));
-  auto* pv = new QVBoxLayout(PanelGeneral);
-  auto* g = new QGridLayout;
-  pv->addLayout(g);
+  QGridLayout* g = nullptr;
+  PanelGeneral = NewFieldPage("PanelGeneral", g);
   int r = 0;
   FieldBox<TDBEdit>(PanelGeneral, g, src, "DBNumber", "Number", "Policy &Number", r, 0);
   SpeedButton1 = new QToolButton(PanelGeneral);
@@ -104,38 +91,26 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
   commission->setDataSource(src);
   commission->setDataField(QStringLiteral("Commission"));
   g->addWidget(commission, r++, 1);
-  pv->addStretch(1);
   auto* bar = new QHBoxLayout;
-  pv->addLayout(bar);
-  bar->addStretch(1);
-  OKBtn = EditorButton(PanelGeneral, "OKBtn", QStringLiteral("&Save"), QLatin1String(kSaveChangesClose));
-  CancelBtn = EditorButton(PanelGeneral, "CancelBtn", QStringLiteral("&Cancel"), QLatin1String(kCancelChangesClose));
+  static_cast<QBoxLayout*>(PanelGeneral->layout())->addLayout(bar);
+  AddSaveCancel(PanelGeneral, bar);
   CommissionEditButton = EditorButton(PanelGeneral, "CommissionEditButton", QStringLiteral("C&ommission"));
   HelpBtn = EditorButton(PanelGeneral, "HelpBtn", QStringLiteral("Help"));
-  for (QPushButton* b : {OKBtn, CancelBtn, CommissionEditButton, HelpBtn}) bar->addWidget(b);
+  for (QPushButton* b : {CommissionEditButton, HelpBtn}) bar->addWidget(b);
   TNpolicy->addTab(PanelGeneral, QStringLiteral("&1 General"));
 
   // ---- 2 Coverage, 3 Comments
-  auto* coverage = new QWidget;
-  coverage->setObjectName(QStringLiteral("CoveragePage"));
-  Riders = new TFieldNotes(DSpolicy, QStringLiteral("Riders"), QStringLiteral("PolicyCoverageNotes"),
-                           QStringLiteral("WPTRiders"), coverage);
-  TNpolicy->addTab(coverage, QStringLiteral("&2 Coverage"));
-  auto* comments = new QWidget;
-  comments->setObjectName(QStringLiteral("CommentsPage"));
-  Comments = new TFieldNotes(DSpolicy, QStringLiteral("Comments"), QStringLiteral("PolicyCommentsNotes"),
-                             QStringLiteral("WPTComments"), comments);
-  TNpolicy->addTab(comments, QStringLiteral("&3 Comments"));
+  Riders = AddNotesPage(TNpolicy, "CoveragePage", QStringLiteral("&2 Coverage"), QStringLiteral("Riders"),
+                        QStringLiteral("PolicyCoverageNotes"), QStringLiteral("WPTRiders"));
+  Comments = AddNotesPage(TNpolicy, "CommentsPage", QStringLiteral("&3 Comments"), QStringLiteral("Comments"),
+                          QStringLiteral("PolicyCommentsNotes"), QStringLiteral("WPTComments"));
   // The tab dialog is not offered; the coverage note has no merge print.
   for (TFieldNotes* n : {Riders, Comments}) n->Panel->Command(QStringLiteral("FormatTabs1"))->setVisible(false);
   Riders->Panel->Command(QStringLiteral("MergePrint1"))->setEnabled(false);
 
   // ---- 4 Policy Values
-  PanelMore = new QWidget;
-  PanelMore->setObjectName(QStringLiteral("PanelMore"));
-  auto* mv = new QVBoxLayout(PanelMore);
-  auto* m = new QGridLayout;
-  mv->addLayout(m);
+  QGridLayout* m = nullptr;
+  PanelMore = NewFieldPage("PanelMore", m);
   r = 0;
   FieldBox<TDBEdit>(PanelMore, m, src, "DBCurrentValue", "CurrentValue", "&Value", r, 0);
   FieldBox<TDBDateEdit>(PanelMore, m, src, "DBAsOf", "AsOf", "&As Of", r++, 1);
@@ -149,16 +124,10 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
   FieldBox<TDBDateEdit>(PanelMore, m, src, "DBSVAsOf", "SVAsOf", "&As Of", r++, 1);
   FieldBox<TDBEdit>(PanelMore, m, src, "DBLoanAmount", "LoanAmount", "Loan Amount", r, 0);
   FieldBox<TDBDateEdit>(PanelMore, m, src, "DBLAAsOf", "LAAsOf", "As Of", r++, 1);
-  mv->addStretch(1);
   TNpolicy->addTab(PanelMore, QStringLiteral("&4 Policy Values"));
 
   // ---- 5 Image Containers
-  auto* imagePage = new QWidget;
-  imagePage->setObjectName(QStringLiteral("ImagePage"));
-  auto* iv = new QVBoxLayout(imagePage);
-  Images = new TImageContainerTab(DSpolicy, ImageOwnerOfProductKind(pkPolicy), imagePage);
-  iv->addWidget(Images);
-  TNpolicy->addTab(imagePage, QStringLiteral("&5 Image Containers"));
+  AddImagePage(TNpolicy, pkPolicy, QStringLiteral("&5 Image Containers"));
 
   modal->OnExit = [this] { db_modal_premiumExit(); };
   addl->OnExit = [this] { db_modal_premiumExit(); };
@@ -166,13 +135,9 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
   for (QPushButton* b : {companyBtn, ptypeBtn, agentBtn})
     connect(b, &QPushButton::clicked, this, [this, b] { LookupListEdit(ObjectTag(b)); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   connect(CommissionEditButton, &QPushButton::clicked, this, [this] { CommissionEditButtonClick(); });
   connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
-  connect(&DSpolicy, &TDataSource::stateChanged, this, [this] { DSpolicyStateChange(); });
   connect(TNpolicy, &QTabWidget::currentChanged, this, [this](int page) { TNpolicyChange(page); });
-  SetCancelButton(CancelBtn);
   PanelGeneral->installEventFilter(this);
   PanelMore->installEventFilter(this);
 
@@ -225,16 +190,6 @@ void TfmPolicyEdit::FormShow() {
   DSpolicyStateChange();
   if (isNew) number->setFocus();
   else if (QWidget* w = findChild<QWidget*>(QStringLiteral("DBAppDate"))) w->setFocus();
-}
-
-void TfmPolicyEdit::FormActivate() {
-  Riders->EnableTimer(true);
-  Comments->EnableTimer(true);
-}
-
-void TfmPolicyEdit::FormDeactivate() {
-  Riders->EnableTimer(false);
-  Comments->EnableTimer(false);
 }
 
 void TfmPolicyEdit::FormClose(TCloseAction& action) {
@@ -314,27 +269,6 @@ void TfmPolicyEdit::CommissionEditButtonClick() {
   OpenCommissionList(this, ckPolicy, row->FieldByName(QStringLiteral("ClientID"))->AsInteger(),
                      int16_t(row->FieldByName(QStringLiteral("DependentID"))->AsInteger()),
                      int16_t(row->FieldByName(QStringLiteral("SequenceNo"))->AsInteger()));
-}
-
-void TfmPolicyEdit::OKBtnClick() {
-  TDataSet* row = DSpolicy.DataSet();
-  if (!row || !Editing(DSpolicy)) return;
-  // Typed text reaches the row now, so that a value the field refuses stops
-  // the save and keeps the window open with the edits.
-  const bool ok = DataGuard([&] {
-    row->DataEvent(deUpdateRecord);
-    Riders->Store();
-    Comments->Store();
-  });
-  if (ok) SetModalResult(mrOk);
-}
-
-void TfmPolicyEdit::CancelBtnClick() {
-  if (!ConfirmDiscard(DSpolicy)) {
-    SetModalResult(mrNone);
-    return;
-  }
-  SetModalResult(mrCancel);
 }
 
 void TfmPolicyEdit::DSpolicyStateChange() { OKBtn->setEnabled(Editing(DSpolicy)); }

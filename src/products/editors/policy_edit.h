@@ -7,21 +7,11 @@
 
 #include <QString>
 
-#include "platform/db/data_source.h"
 #include "platform/db/table.h"
-#include "products/center/product_editor.h"
+#include "products/editors/notes_editor.h"
 
-class QPushButton;
-class QTabWidget;
 class QToolButton;
 class TDBLookupComboBox;
-class TFormStorage;
-class TImageContainerTab;
-
-namespace editors {
-class TFieldNotes;
-class TExitDBEdit;
-}
 
 inline constexpr int kPolicyEditHelpContext = 1700;
 inline constexpr const char* kPolicyEditCaption = "Policy Information";
@@ -32,12 +22,11 @@ inline constexpr const char* kApplyChanges = "Apply changes?";
 class TfmPolicyEdit;
 extern TfmPolicyEdit* fmPolicyEdit;
 
-class TfmPolicyEdit : public TProductEditor {
+class TfmPolicyEdit : public editors::TNotesEditor {
   Q_OBJECT
  public:
   explicit TfmPolicyEdit(QWidget* owner = nullptr);
   ~TfmPolicyEdit() override;
-  TDataSource* ProductSource() override { return &DSpolicy; }
 
   TDataSource DSpolicy;
   TTable DBcompany, DBptype, DBcomagent;
@@ -46,16 +35,12 @@ class TfmPolicyEdit : public TProductEditor {
   QTabWidget* TNpolicy = nullptr;
   QWidget* PanelGeneral = nullptr;
   QWidget* PanelMore = nullptr;
-  QPushButton* OKBtn = nullptr;
-  QPushButton* CancelBtn = nullptr;
   QPushButton* CommissionEditButton = nullptr;
   QPushButton* HelpBtn = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   TDBLookupComboBox *CompanyList = nullptr, *ProductTypeList = nullptr, *AgentList = nullptr;
   editors::TFieldNotes* Riders = nullptr;
   editors::TFieldNotes* Comments = nullptr;
-  TImageContainerTab* Images = nullptr;
-  TFormStorage* FormStorage1 = nullptr;
 
   // The payment-mode rule on the row (leaving Modal Premium, Mode or
   // Additional Sum).
@@ -67,16 +52,12 @@ class TfmPolicyEdit : public TProductEditor {
   // transaction). Values are bound, never pasted into the statements.
   static void UpdatePolicyNumber(const QString& oldNumber, const QString& newNumber);
   void CommissionEditButtonClick();
-  void OKBtnClick();
-  void CancelBtnClick();
   void DSpolicyStateChange();
   void PanelDblClick(QWidget* panel);
 
  protected:
   void FormCreate() override;
   void FormShow() override;
-  void FormActivate() override;
-  void FormDeactivate() override;
   void FormClose(TCloseAction& action) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 

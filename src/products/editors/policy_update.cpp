@@ -32,9 +32,7 @@ QString InsuredName(const QString& last, const QString& first, const QString& mi
 
 namespace {
 void setupTable(TTable& t, const char* name, const char* table, bool readOnly) {
-  t.Name = QLatin1String(name);
-  t.setDatabaseName(QStringLiteral("dbKLDS"));
-  t.setTableName(QLatin1String(table));
+  DeclareTables({{t, "dbKLDS", QLatin1String(table), {.name = QLatin1String(name)}}});
   t.setReadOnly(readOnly);
 }
 }  // namespace

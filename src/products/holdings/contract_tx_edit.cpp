@@ -41,23 +41,10 @@ TfmVannTxEdit::TfmVannTxEdit(QWidget* owner, bool life) : TRecordForm(owner), Li
     g->addWidget(CostBasisBtn, r++, 2);
     connect(CostBasisBtn, &QPushButton::clicked, this, [this] { db_costbasis1ButtonClick(); });
   }
-  db_txtype = AddBox<TDBLookupComboBox>(panel, g, &DSvanntx, "TxType", QStringLiteral("Transaction Type"), r++, 0);
-  db_txtype->setListSource(&DStxtype);
-  db_txtype->setKeyField(QStringLiteral("RecordCode"));
-  db_txtype->setListField(QStringLiteral("Description;RecordCode"));
-  db_txtype->setDisplayEmpty(QStringLiteral("<unassigned>"));
-  db_txtype->setEmptyValue(QStringLiteral("000"));
+  db_txtype = AddTxTypeList(panel, g, &DSvanntx, &DStxtype, r++);
   db_description = AddBox<TDBEdit>(panel, g, &DSvanntx, "Description", QStringLiteral("Description"), r++, 0);
   v->addWidget(panel, 1);
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  SaveBtn = Button(this, "SaveBtn", QStringLiteral("&Save"));
-  CancelBtn = Button(this, "CancelBtn", QStringLiteral("&Cancel"));
-  SaveBtn->setDefault(true);
-  bar->addWidget(SaveBtn);
-  bar->addWidget(CancelBtn);
-  v->addLayout(bar);
-  SetCancelButton(CancelBtn);
+  AddDialogButtons(this, v, SaveBtn, "SaveBtn", QStringLiteral("&Save"), CancelBtn);
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(UnitsBtn, &QPushButton::clicked, this, [this] { db_unitsButtonClick(); });
@@ -80,50 +67,31 @@ void TfmVannTxEdit::db_unitsButtonClick() {
   });
 }
 
-void TfmVannTxEdit::db_costbasis1ButtonClick() {
-  DataGuard([this] {
-    row().DataEvent(deUpdateRecord);
-    row().FieldByName(QStringLiteral("CostBasis"))->setAsFloat(row().FieldByName(QStringLiteral("Amount"))->AsFloat());
-  });
-}
+void TfmVannTxEdit::db_costbasis1ButtonClick() { CopyAmount(row(), "Amount", "CostBasis"); }
 
 void TfmVannTxEdit::SaveBtnClick() {
-  try {
-    // Typed text reaches the row; a value the field refuses stops here.
-    row().DataEvent(deUpdateRecord);
-    TField* date = row().FieldByName(QStringLiteral("TxDate"));
-    if (date->IsNull()) {
-      MessageDlg(QStringLiteral("Enter the transaction date."), mtError, mbOK);
-      db_txdate->setFocus();
-      return;
-    }
+  const bool posted = PostDatedRow(row(), "TxDate", QStringLiteral("Enter the transaction date."), db_txdate, [this](TField& date) {
     const double units = RoundTo(row().FieldByName(QStringLiteral("Units"))->AsFloat(), kShareDecimals);
-    if (EditMode == 3 && units < 0) {
-      // A withdrawal cannot take more units than the sub-account's
-      // transactions hold on its date. The stored unit balance is no
-      // measure: it stays as it was when an update was declined, and
-      // imported transactions never moved it.
-      const QString number = row().FieldByName(QStringLiteral("Number"))->AsString();
-      const QString cusip = row().FieldByName(QStringLiteral("CUSIP"))->AsString();
-      const QString fund = row().FieldByName(QStringLiteral("FundCode"))->AsString();
-      const double held = std::max(
-          0.0, RoundTo(SubAccountTxTotals(TxTable, number, cusip, fund, date->AsDate()).units, kShareDecimals));
-      if (-units > held + 1e-9) {
-        MessageDlg(QStringLiteral("Cannot withdraw %1 units: only %2 units are held on %3.")
-                       .arg(FormatFloat(QStringLiteral("#,##0.00####"), -units),
-                            FormatFloat(QStringLiteral("#,##0.00####"), held),
-                            FormatDateTime(QStringLiteral("m/d/yyyy"), date->AsDate())),
-                   mtError, mbOK);
-        db_units->setFocus();
-        return;
-      }
-    }
-    row().Post();
-  } catch (const std::exception& e) {
-    ShowError(e);
-    return;
-  }
-  SetModalResult(mrOk);
+    if (EditMode != 3 || units >= 0) return true;
+    // A withdrawal cannot take more units than the sub-account's
+    // transactions hold on its date. The stored unit balance is no
+    // measure: it stays as it was when an update was declined, and
+    // imported transactions never moved it.
+    const QString number = row().FieldByName(QStringLiteral("Number"))->AsString();
+    const QString cusip = row().FieldByName(QStringLiteral("CUSIP"))->AsString();
+    const QString fund = row().FieldByName(QStringLiteral("FundCode"))->AsString();
+    const double held = std::max(
+        0.0, RoundTo(SubAccountTxTotals(TxTable, number, cusip, fund, date.AsDate()).units, kShareDecimals));
+    if (-units <= held + 1e-9) return true;
+    MessageDlg(QStringLiteral("Cannot withdraw %1 units: only %2 units are held on %3.")
+                   .arg(FormatFloat(QStringLiteral("#,##0.00####"), -units),
+                        FormatFloat(QStringLiteral("#,##0.00####"), held),
+                        FormatDateTime(QStringLiteral("m/d/yyyy"), date.AsDate())),
+               mtError, mbOK);
+    db_units->setFocus();
+    return false;
+  });
+  if (posted) SetModalResult(mrOk);
 }
 
 TfmVlifeTxEdit::TfmVlifeTxEdit(QWidget* owner) : TfmVannTxEdit(owner, true) {}

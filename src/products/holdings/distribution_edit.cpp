@@ -66,15 +66,7 @@ TfmDistributionEdit::TfmDistributionEdit(QWidget* owner) : TForm(owner) {
   add(Shares, "Shares", QStringLiteral("Shares"));
   Reinvest = Named(new QCheckBox(QStringLiteral("Reinvest"), this), "Reinvest");
   g->addWidget(Reinvest, r++, 1);
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  OKBtn = Button(this, "OKBtn", QStringLiteral("&OK"));
-  CancelBtn = Button(this, "CancelBtn", QStringLiteral("&Cancel"));
-  OKBtn->setDefault(true);
-  bar->addWidget(OKBtn);
-  bar->addWidget(CancelBtn);
-  v->addLayout(bar);
-  SetCancelButton(CancelBtn);
+  AddDialogButtons(this, v, OKBtn, "OKBtn", QStringLiteral("&OK"), CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   for (QLineEdit* e : {ShareBalance, AmountPerShare, PricePerShare})

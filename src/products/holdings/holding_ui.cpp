@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "core/reflists/lookup_edit_dialog.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/control_scaling.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/grid_look.h"
@@ -79,10 +81,57 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, c
   return b;
 }
 
+TDBLookupComboBox* AddTxTypeList(QWidget* page, QGridLayout* g, TDataSource* src, TDataSource* types, int row) {
+  auto* list = AddBox<TDBLookupComboBox>(page, g, src, "TxType", QStringLiteral("Transaction Type"), row, 0);
+  list->setListSource(types);
+  list->setKeyField(QStringLiteral("RecordCode"));
+  list->setListField(QStringLiteral("Description;RecordCode"));
+  list->setDisplayEmpty(QStringLiteral("<unassigned>"));
+  list->setEmptyValue(QStringLiteral("000"));
+  return list;
+}
+
+void AddDialogButtons(TForm* form, QBoxLayout* column, QPushButton*& ok, const char* okName,
+                      const QString& okCaption, QPushButton*& cancel) {
+  auto* bar = new QHBoxLayout;
+  bar->addStretch(1);
+  ok = Button(form, okName, okCaption);
+  cancel = Button(form, "CancelBtn", QStringLiteral("&Cancel"));
+  ok->setDefault(true);
+  bar->addWidget(ok);
+  bar->addWidget(cancel);
+  column->addLayout(bar);
+  form->SetCancelButton(cancel);
+}
+
+void CopyAmount(TDataSet& row, const char* from, const char* to) {
+  DataGuard([&] {
+    row.DataEvent(deUpdateRecord);
+    row.FieldByName(QLatin1String(to))->setAsFloat(row.FieldByName(QLatin1String(from))->AsFloat());
+  });
+}
+
+bool PostDatedRow(TDataSet& row, const char* dateField, const QString& noDate, QWidget* dateBox,
+                  const std::function<bool(TField& date)>& allow) {
+  try {
+    row.DataEvent(deUpdateRecord);
+    TField* date = row.FieldByName(QLatin1String(dateField));
+    if (date->IsNull()) {
+      MessageDlg(noDate, mtError, mbOK);
+      dateBox->setFocus();
+      return false;
+    }
+    if (allow && !allow(*date)) return false;
+    row.Post();
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return false;
+  }
+  return true;
+}
+
 void SetupTable(TTable& t, const char* db, const char* table, const char* name) {
-  t.Name = QLatin1String(name);
-  t.setDatabaseName(QLatin1String(db));
-  t.setTableName(QLatin1String(table));
+  DeclareTables({{t, QLatin1String(db), QLatin1String(table), {.name = QLatin1String(name)}}});
 }
 
 bool ServiceMode() {

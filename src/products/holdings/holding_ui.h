@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <functional>
 
 #include "platform/db/data_source.h"
 #include "platform/db/table.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_controls.h"
 
+class QBoxLayout;
 class QSplitter;
 class QTableView;
 class TForm;
@@ -52,6 +54,27 @@ TDBLookupComboBox* AddLookup(QWidget* page, QGridLayout* g, TDataSource* src, co
                              const QString& buttonHint, int row, int col);
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint = QString());
+
+// The transaction type of a trade or transaction: the codes of `types`
+// (RECCODE), "<unassigned>" storing "000".
+TDBLookupComboBox* AddTxTypeList(QWidget* page, QGridLayout* g, TDataSource* src, TDataSource* types, int row);
+
+// A dialog's OK button (the default) and "&Cancel" (Esc) at the right of a
+// row added under its fields.
+void AddDialogButtons(TForm* form, QBoxLayout* column, QPushButton*& ok, const char* okName,
+                      const QString& okCaption, QPushButton*& cancel);
+
+// An "=" button's copy: the typed text reaches the row, then `to` gets the
+// amount in `from`.
+void CopyAmount(TDataSet& row, const char* from, const char* to);
+
+// Posts a trade or transaction row: the typed text reaches the row (a value
+// a field refuses stops here), a row without its date gets `noDate` and the
+// focus goes to `dateBox`, then `allow` may refuse the row with a message
+// of its own. Errors are shown; the row stays in edit for the user to
+// correct or cancel. True when the row was posted.
+bool PostDatedRow(TDataSet& row, const char* dateField, const QString& noDate, QWidget* dateBox,
+                  const std::function<bool(TField& date)>& allow);
 
 // Opens one of the editors' own tables; database errors are the caller's.
 void SetupTable(TTable& t, const char* db, const char* table, const char* name);

@@ -31,12 +31,7 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   auto* g = new QGridLayout(panel);
   int r = 0;
   db_depositdate = AddBox<TDBDateEdit>(panel, g, &DSsdeposit, "DepositDate", QStringLiteral("Trade Date"), r++, 0);
-  db_txtype = AddBox<TDBLookupComboBox>(panel, g, &DSsdeposit, "TxType", QStringLiteral("Transaction Type"), r++, 0);
-  db_txtype->setListSource(&DStxtype);
-  db_txtype->setKeyField(QStringLiteral("RecordCode"));
-  db_txtype->setListField(QStringLiteral("Description;RecordCode"));
-  db_txtype->setDisplayEmpty(QStringLiteral("<unassigned>"));
-  db_txtype->setEmptyValue(QStringLiteral("000"));
+  db_txtype = AddTxTypeList(panel, g, &DSsdeposit, &DStxtype, r++);
   db_description = AddBox<TDBEdit>(panel, g, &DSsdeposit, "Description", QStringLiteral("Description"), r++, 0);
   db_initialcontribution =
       AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "InitialContribution", QStringLiteral("Trade Amount"), r++, 0);
@@ -72,15 +67,7 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   for (QLabel* l : panel->findChildren<QLabel*>())
     if (l->buddy() == db_dcode || l->buddy() == db_dtypecode) l->hide();
   v->addWidget(panel, 1);
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  OKBtn = Button(this, "OKBtn", QStringLiteral("&Save"));
-  CancelBtn = Button(this, "CancelBtn", QStringLiteral("&Cancel"));
-  OKBtn->setDefault(true);
-  bar->addWidget(OKBtn);
-  bar->addWidget(CancelBtn);
-  v->addLayout(bar);
-  SetCancelButton(CancelBtn);
+  AddDialogButtons(this, v, OKBtn, "OKBtn", QStringLiteral("&Save"), CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   connect(SharesBtn, &QPushButton::clicked, this, [this] { db_sharesButtonClick(); });
@@ -119,45 +106,27 @@ void TfmSdepositEdit::db_sharesButtonClick() {
   });
 }
 
-void TfmSdepositEdit::db_costbasisButtonClick() {
-  DataGuard([this] {
-    row().DataEvent(deUpdateRecord);
-    row().FieldByName(QStringLiteral("CostBasis"))
-        ->setAsFloat(row().FieldByName(QStringLiteral("InitialContribution"))->AsFloat());
-  });
-}
+void TfmSdepositEdit::db_costbasisButtonClick() { CopyAmount(row(), "InitialContribution", "CostBasis"); }
 
 void TfmSdepositEdit::OKBtnClick() {
-  try {
-    // Typed text reaches the row; a value the field refuses stops here.
-    row().DataEvent(deUpdateRecord);
-    TField* date = row().FieldByName(QStringLiteral("DepositDate"));
-    if (date->IsNull()) {
-      MessageDlg(QStringLiteral("Enter the trade date."), mtError, mbOK);
-      db_depositdate->setFocus();
-      return;
-    }
+  // The dialog stays open with what was typed when the row is refused;
+  // Cancel discards it.
+  const bool posted = PostDatedRow(row(), "DepositDate", QStringLiteral("Enter the trade date."), db_depositdate,
+                                   [this](TField& date) {
     const double shares = RoundTo(row().FieldByName(QStringLiteral("Shares"))->AsFloat(), kShareDecimals);
-    if (EditMode == 3 && shares < 0 && DSstock.DataSet()) {
-      // A redemption cannot sell more than is held on its date.
-      TDataSet& h = *DSstock.DataSet();
-      const THoldingKey key{h.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
-                            int16_t(h.FieldByName(QStringLiteral("DependentID"))->AsInteger()),
-                            int16_t(h.FieldByName(QStringLiteral("SequenceNo"))->AsInteger())};
-      const double held = HoldingTotals(key, date->AsDate(), true).shares;
-      if (-shares > held) {
-        MessageDlg(overRedeemed(-shares, held, date->AsDate()), mtError, mbOK);
-        db_shares->setFocus();
-        return;
-      }
-    }
-    row().Post();
-  } catch (const std::exception& e) {
-    // The dialog stays open with what was typed; Cancel discards it.
-    ShowError(e);
-    return;
-  }
-  SetModalResult(mrOk);
+    if (EditMode != 3 || shares >= 0 || !DSstock.DataSet()) return true;
+    // A redemption cannot sell more than is held on its date.
+    TDataSet& h = *DSstock.DataSet();
+    const THoldingKey key{h.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                          int16_t(h.FieldByName(QStringLiteral("DependentID"))->AsInteger()),
+                          int16_t(h.FieldByName(QStringLiteral("SequenceNo"))->AsInteger())};
+    const double held = HoldingTotals(key, date.AsDate(), true).shares;
+    if (-shares <= held) return true;
+    MessageDlg(overRedeemed(-shares, held, date.AsDate()), mtError, mbOK);
+    db_shares->setFocus();
+    return false;
+  });
+  if (posted) SetModalResult(mrOk);
 }
 
 void TfmSdepositEdit::CancelBtnClick() {

@@ -12,30 +12,20 @@ using namespace holdings;
 
 namespace {
 const TContractSpec kVannSpec{pkVAnnuity, "VANN", "VANNSA", "VANNTX", "Variable Annuity Information",
-                              "AddSubAccountBtn", "EditSubAccountBtn", "DeleteSubAccountBtn"};
+                              "fmVAnnuityEdit", "AddSubAccountBtn", "EditSubAccountBtn", "DeleteSubAccountBtn"};
 }
 
-TfmVAnnuityEdit::TfmVAnnuityEdit(QWidget* owner) : TfmVContractEdit(kVannSpec, owner) {
-  setObjectName(QStringLiteral("fmVAnnuityEdit"));
-  buildWindow();
-}
+TfmVAnnuityEdit::TfmVAnnuityEdit(QWidget* owner) : TfmVContractEdit(kVannSpec, owner) { buildWindow(); }
 
 void TfmVAnnuityEdit::buildGeneral(QWidget* page, QGridLayout* g) {
   TDataSource* src = &DScontract;
-  int r = 0;
-  db_number = AddBox<TDBEdit>(page, g, src, "Number", QStringLiteral("Contract #"), r, 0);
-  AddLookup(page, g, src, "Company", QStringLiteral("Compan&y"), &DScompany, QStringLiteral("<unassigned>"), 1,
-            QStringLiteral("Add/Edit/Delete Company Names"), r++, 1);
-  AddLookup(page, g, src, "ProductType", QStringLiteral("Product &Type"), &DSptype, QStringLiteral("<unassigned>"), 2,
-            QStringLiteral("Add/Edit/Delete Product Types"), r, 0);
-  AddBox<TDBEdit>(page, g, src, "Owner", QStringLiteral("O&wner"), r++, 1);
+  int r = buildContractHead(page, g);
   AddBox<TDBEdit>(page, g, src, "Bene", QStringLiteral("&Beneficiary 1"), r, 0);
   AddBox<TDBDateEdit>(page, g, src, "AcctOpen", QStringLiteral("&Account Open Date"), r++, 1);
   AddBox<TDBEdit>(page, g, src, "Annuitant", QStringLiteral("Annuitant"), r, 0);
   AddBox<TDBEdit>(page, g, src, "CoAnnuitant", QStringLiteral("Co-Annuitant"), r++, 1);
   AddBox<TDBEdit>(page, g, src, "CoOwner", QStringLiteral("Co-Owner"), r, 0);
-  AddLookup(page, g, src, "AgentName", QStringLiteral("Agent/&Rep."), &DScomagent, QStringLiteral("<unassigned>"), 3,
-            QStringLiteral("Add/Edit/Delete Agent Names"), r++, 1);
+  addAgentList(page, g, QStringLiteral("Agent/&Rep."), r++);
   AddList(page, g, src, "IRAType", QStringLiteral("Account Type"), AccountTypeItems(), AccountTypeCodes(), r, 0);
   auto* box = new QWidget(page);
   auto* h = new QHBoxLayout(box);

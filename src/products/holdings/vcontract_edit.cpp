@@ -30,6 +30,7 @@
 using namespace holdings;
 
 TfmVContractEdit::TfmVContractEdit(const TContractSpec& spec, QWidget* owner) : TProductEditor(owner), Spec(spec) {
+  setObjectName(QLatin1String(spec.objectName));
   SetCaption(QLatin1String(spec.caption));
   HelpContext = kVContractHelpContext;
   SetupTable(DBcompany, "dbKLDS", "COMPANY", "DBcompany");
@@ -602,4 +603,21 @@ void TfmVContractEdit::BalanceHistoryBtnClick() {
   f->SequenceNo = int16_t(Contract().FieldByName(QStringLiteral("SequenceNo"))->AsInteger());
   f->ShowModal();
   f->Free();
+}
+
+int TfmVContractEdit::buildContractHead(QWidget* page, QGridLayout* g) {
+  TDataSource* src = &DScontract;
+  int r = 0;
+  db_number = AddBox<TDBEdit>(page, g, src, "Number", QStringLiteral("Contract #"), r, 0);
+  AddLookup(page, g, src, "Company", QStringLiteral("Compan&y"), &DScompany, QStringLiteral("<unassigned>"), 1,
+            QStringLiteral("Add/Edit/Delete Company Names"), r++, 1);
+  AddLookup(page, g, src, "ProductType", QStringLiteral("Product &Type"), &DSptype, QStringLiteral("<unassigned>"), 2,
+            QStringLiteral("Add/Edit/Delete Product Types"), r, 0);
+  AddBox<TDBEdit>(page, g, src, "Owner", QStringLiteral("O&wner"), r++, 1);
+  return r;
+}
+
+void TfmVContractEdit::addAgentList(QWidget* page, QGridLayout* g, const QString& label, int row) {
+  AddLookup(page, g, &DScontract, "AgentName", label, &DScomagent, QStringLiteral("<unassigned>"), 3,
+            QStringLiteral("Add/Edit/Delete Agent Names"), row, 1);
 }

@@ -43,6 +43,7 @@ struct TContractSpec {
   const char* saTable;  // "VANNSA" / "VLIFESA"
   const char* txTable;  // "VANNTX" / "VLIFETX"
   const char* caption;
+  const char* objectName;  // "fmVAnnuityEdit" / "fmVLifeEdit"
   const char* addSaName;  // object names of the sub-account buttons
   const char* editSaName;
   const char* deleteSaName;
@@ -103,6 +104,11 @@ class TfmVContractEdit : public TProductEditor {
   // Page 1's upper fields and page 2, laid out by each contract.
   virtual void buildGeneral(QWidget* page, QGridLayout* g) = 0;
   virtual void buildMore(QWidget* page, QGridLayout* g) = 0;
+  // The first rows of the general page, alike in every contract: number,
+  // company, product type and owner. Gives the next free row.
+  int buildContractHead(QWidget* page, QGridLayout* g);
+  // The agent list with its button at (row, 1).
+  void addAgentList(QWidget* page, QGridLayout* g, const QString& label, int row);
   virtual class TfmVannEditSA* createSubAccountDialog() = 0;
   virtual class TfmVannTxEdit* createTxDialog() = 0;
   // Call from the subclass constructor once the virtual builders exist.

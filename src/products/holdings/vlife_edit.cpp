@@ -13,11 +13,10 @@ using namespace holdings;
 
 namespace {
 const TContractSpec kVlifeSpec{pkVLife, "VLIFE", "VLIFESA", "VLIFETX", "Variable Life Information",
-                               "AddAccountBtn", "EditAccountBtn", "DeleteAccountBtn"};
+                               "fmVLifeEdit", "AddAccountBtn", "EditAccountBtn", "DeleteAccountBtn"};
 }
 
 TfmVLifeEdit::TfmVLifeEdit(QWidget* owner) : TfmVContractEdit(kVlifeSpec, owner) {
-  setObjectName(QStringLiteral("fmVLifeEdit"));
   buildWindow();
   addlSum_->installEventFilter(this);
   connect(rated_, &QComboBox::activated, this, [this] { db_modalamountExit(); });
@@ -25,20 +24,13 @@ TfmVLifeEdit::TfmVLifeEdit(QWidget* owner) : TfmVContractEdit(kVlifeSpec, owner)
 
 void TfmVLifeEdit::buildGeneral(QWidget* page, QGridLayout* g) {
   TDataSource* src = &DScontract;
-  int r = 0;
-  db_number = AddBox<TDBEdit>(page, g, src, "Number", QStringLiteral("Contract #"), r, 0);
-  AddLookup(page, g, src, "Company", QStringLiteral("Compan&y"), &DScompany, QStringLiteral("<unassigned>"), 1,
-            QStringLiteral("Add/Edit/Delete Company Names"), r++, 1);
-  AddLookup(page, g, src, "ProductType", QStringLiteral("Product &Type"), &DSptype, QStringLiteral("<unassigned>"), 2,
-            QStringLiteral("Add/Edit/Delete Product Types"), r, 0);
-  AddBox<TDBEdit>(page, g, src, "Owner", QStringLiteral("O&wner"), r++, 1);
+  int r = buildContractHead(page, g);
   AddBox<TDBEdit>(page, g, src, "CoOwner", QStringLiteral("Co-Owner"), r, 0);
   AddBox<TDBEdit>(page, g, src, "Bene1", QStringLiteral("&Beneficiary 1"), r++, 1);
   AddBox<TDBEdit>(page, g, src, "Bene2", QStringLiteral("Beneficiary 2"), r, 0);
   AddBox<TDBDateEdit>(page, g, src, "IssueDate", QStringLiteral("Issue Date"), r++, 1);
   AddBox<TDBEdit>(page, g, src, "IssueAge", QStringLiteral("Issue Age"), r, 0);
-  AddLookup(page, g, src, "AgentName", QStringLiteral("Agent/Representative"), &DScomagent, QStringLiteral("<unassigned>"), 3,
-            QStringLiteral("Add/Edit/Delete Agent Names"), r++, 1);
+  addAgentList(page, g, QStringLiteral("Agent/Representative"), r++);
   AddList(page, g, src, "Status", QStringLiteral("Status"), kStatusItems, kStatusCodes, r++, 0);
 }
 

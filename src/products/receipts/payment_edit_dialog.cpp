@@ -87,8 +87,7 @@ void TfmPaymentEdit::SaveBtnClick() {
 
 void TfmPaymentEdit::FormCreate() {
   TTable ways;
-  ways.setDatabaseName(QStringLiteral("dbKLDS"));
-  ways.setTableName(QStringLiteral("MAILLIST"));
+  DeclareTables({{ways, "dbKLDS", "MAILLIST"}});
   DataGuard([&] {
     ways.Open();
     for (ways.First(); !ways.Eof(); ways.Next()) {

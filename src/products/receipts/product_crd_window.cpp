@@ -32,20 +32,16 @@ TfmProductCRD::TfmProductCRD(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmProductCRD"));
   SetCaption(QStringLiteral("Check Receipts and Disbursements"));
   HelpContext = kProductCRDHelpContext;
-  DBclient.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBclient.setTableName(QStringLiteral("LCLIENT"));
-  DBclient.setReadOnly(true);
-  DBproduct.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBproduct.setTableName(QLatin1String(kCategoryTables[0]));
-  DBproduct.setIndexName(QStringLiteral("ByNumber"));
+  DeclareTables({
+      {DBclient, "dbKLDS", "LCLIENT", {.readOnly = true}},
+      {DBproduct, "dbKLDS", QLatin1String(kCategoryTables[0]), {.indexName = "ByNumber"}},
+  });
   DBproduct.AddCalcField(QStringLiteral("Insured"), ftString, 40);
   DBproduct.OnCalcFields = [this](TDataSet& ds) { DBproductCalcFields(ds); };
   DSproduct.setDataSet(&DBproduct);
-  DBppay.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBppay.setTableName(QStringLiteral("PCRD"));
-  DBppay.setMasterSource(&DSproduct);
-  DBppay.setMasterFields(QStringLiteral("ClientID;DependentID;SequenceNo"));
-  DSppay.setDataSet(&DBppay);
+  DeclareTables({
+      {DBppay, "dbKLDS", "PCRD", {.source = &DSppay, .master = &DSproduct, .masterFields = "ClientID;DependentID;SequenceNo"}},
+  });
 
   auto* lay = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;

@@ -35,12 +35,10 @@ TfmCommEdit::TfmCommEdit(int kind, QWidget* owner) : TRecordForm(owner), kind_(k
   setObjectName(QLatin1String(names[kind - 1]));
   SetCaption(QLatin1String(kCaptions[kind - 1]));
   HelpContext = kCommEditHelpContext + kind - 1;
-  DBcomagent.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcomagent.setTableName(QStringLiteral("COMAGENT"));
-  DScomagent.setDataSet(&DBcomagent);
-  DBcommlib.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBcommlib.setTableName(CommLibraryTableName(kind));
-  DScommlib.setDataSet(&DBcommlib);
+  DeclareTables({
+      {DBcomagent, "dbKLDS", "COMAGENT", {.source = &DScomagent}},
+      {DBcommlib, "dbKLDS", CommLibraryTableName(kind), {.source = &DScommlib}},
+  });
 
   auto* lay = new QVBoxLayout(this);
   auto* agentPanel = new QWidget(this);

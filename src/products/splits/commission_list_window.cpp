@@ -34,8 +34,7 @@ TfmCommList::TfmCommList(QWidget* owner) : TForm(owner) {
   HelpContext = kCommListHelpContext;
   const std::pair<TTable*, const char*> tables[] = {{&DBpcomm, "PCOMM"}, {&DBacomm, "ACOMM"}, {&DBscomm, "SCOMM"}};
   for (const auto& [t, name] : tables) {
-    t->setDatabaseName(QStringLiteral("dbKLDS"));
-    t->setTableName(QLatin1String(name));
+    DeclareTables({{*t, "dbKLDS", QLatin1String(name)}});
   }
   auto* lay = new QVBoxLayout(this);
   CommGrid = Named(new TDBGrid(this), "CommGrid", QStringLiteral("Commission Splits"));

@@ -96,8 +96,7 @@ void TfmProductTrackingAdd::OKBtnClick() {
   }
   const QDate start = StartDateEdit->IsBlank() ? QDate() : StartDateEdit->Date();
   TTable DBunderw;
-  DBunderw.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBunderw.setTableName(QStringLiteral("UNDERW"));
+  DeclareTables({{DBunderw, "dbKLDS", "UNDERW"}});
   if (!DataGuard([&DBunderw] { DBunderw.Open(); })) return;
   for (const QModelIndex& index : selected) {
     QueryTypes.setRecNo(index.row() + 1);

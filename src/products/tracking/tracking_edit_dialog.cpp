@@ -19,11 +19,9 @@ TfmProductTrackingEdit::TfmProductTrackingEdit(QWidget* owner) : TRecordForm(own
   HelpContext = kTrackingEditHelpContext;
   const std::pair<TTable*, const char*> tables[] = {{&DBunderw, "UNDERW"}, {&DBuwtypes, "UWTYPES"}};
   for (const auto& [t, name] : tables) {
-    t->setDatabaseName(QStringLiteral("dbKLDS"));
-    t->setTableName(QLatin1String(name));
+    DeclareTables({{*t, "dbKLDS", QLatin1String(name)}});
   }
-  DBusers.setDatabaseName(QStringLiteral("dbSYS"));
-  DBusers.setTableName(QStringLiteral("SYSTEMA"));
+  DeclareTables({{DBusers, "dbSYS", "SYSTEMA"}});
   DBusers.setIndexFieldNames(QStringLiteral("UserLogin"));
   DSunderw.setDataSet(&DBunderw);
   DSuwtypes.setDataSet(&DBuwtypes);

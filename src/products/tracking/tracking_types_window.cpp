@@ -23,9 +23,7 @@ TfmUWTypeLookupEdit::TfmUWTypeLookupEdit(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmUWTypeLookupEdit"));
   SetCaption(QStringLiteral("Product Tracking Types"));
   HelpContext = kTrackingTypesHelpContext;
-  DBuwtypes.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBuwtypes.setTableName(QStringLiteral("UWTYPES"));
-  DSuwtypes.setDataSet(&DBuwtypes);
+  DeclareTables({{DBuwtypes, "dbKLDS", "UWTYPES", {.source = &DSuwtypes}}});
   auto* lay = new QVBoxLayout(this);
   UWTypeGrid = Named(new TDBGrid(this), "UWTypeGrid", QStringLiteral("Tracking Types"));
   UWTypeGrid->setReadOnly(true);

@@ -17,8 +17,7 @@ TfmUnderwritingNotes::TfmUnderwritingNotes(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmUnderwritingNotes"));
   SetCaption(QStringLiteral("Tracking Notes"));
   HelpContext = kUnderwritingNotesHelpContext;
-  DBunderw.setDatabaseName(QStringLiteral("dbKLDS"));
-  DBunderw.setTableName(QStringLiteral("UNDERW"));
+  DeclareTables({{DBunderw, "dbKLDS", "UNDERW"}});
   auto* lay = new QVBoxLayout(this);
   Editor = Named(new TRichEditPanel(this), "WPMemo", QStringLiteral("Notes"));
   Editor->Category = QStringLiteral("UnderwritingNotes");

@@ -16,9 +16,11 @@
 #include "platform/report/report_writer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "reports/agents/agent_report_parts.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
 
+using namespace agentrep;
 using namespace listrep;
 
 TfmReportAapt* fmReportAapt = nullptr;
@@ -37,14 +39,8 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
   ClientList->setToolTip(QStringLiteral("Use Control-Click to select one or more rows"));
   BitBtn3 = Named(new QPushButton(QStringLiteral("Select &All"), this), "BitBtn3", "Select All");
   BitBtn4 = Named(new QPushButton(QStringLiteral("&Deselect All"), this), "BitBtn4", "Deselect All");
-  auto multi = [this](const char* name, const QString& caption) {
-    auto* l = Named(new QListWidget(this), QLatin1String(name), caption);
-    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    l->setToolTip(QStringLiteral("To select more than one product, press Control then Click"));
-    return l;
-  };
-  CompanyListBox = multi("CompanyListBox", QStringLiteral("Select Companies"));
-  ProductListBox = multi("ProductListBox", QStringLiteral("Select Products"));
+  auto* mid = CompanyProductColumn(this, CompanyListBox, ProductListBox, QStringLiteral("Select C&ompanies"),
+                                   QStringLiteral("Select P&roducts"));
   StatusList = Named(new QComboBox(this), "StatusList", "Status");
   BitBtn1 = Named(new QPushButton(QStringLiteral("&Print Report"), this), "BitBtn1", "Print Report");
   BitBtn2 = Named(new QPushButton(QStringLiteral("&Close"), this), "BitBtn2", "Close");
@@ -54,16 +50,8 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
   left->addWidget(CaptionFor(EditSearch, QStringLiteral("&Search"), this));
   left->addWidget(EditSearch);
   left->addWidget(ClientList, 1);
-  auto* sel = new QHBoxLayout;
-  sel->addWidget(BitBtn3);
-  sel->addWidget(BitBtn4);
-  left->addLayout(sel);
+  AddSelectButtons(left, ClientList, BitBtn3, BitBtn4);
   top->addLayout(left, 1);
-  auto* mid = new QVBoxLayout;
-  mid->addWidget(CaptionFor(CompanyListBox, QStringLiteral("Select C&ompanies"), this));
-  mid->addWidget(CompanyListBox, 1);
-  mid->addWidget(CaptionFor(ProductListBox, QStringLiteral("Select P&roducts"), this));
-  mid->addWidget(ProductListBox, 1);
   mid->addWidget(CaptionFor(StatusList, QStringLiteral("S&tatus"), this));
   mid->addWidget(StatusList);
   top->addLayout(mid, 1);
@@ -74,8 +62,6 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
   top->addLayout(right);
   resize(820, 480);
 
-  connect(BitBtn3, &QPushButton::clicked, ClientList, &QTableWidget::selectAll);
-  connect(BitBtn4, &QPushButton::clicked, ClientList, &QTableWidget::clearSelection);
   connect(EditSearch, &QLineEdit::textChanged, this, &TfmReportAapt::EditSearchChange);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { Close(); });

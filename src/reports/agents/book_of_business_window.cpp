@@ -22,9 +22,11 @@
 #include "platform/report/report_writer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "reports/agents/agent_report_parts.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
 
+using namespace agentrep;
 using namespace listrep;
 
 TfmReportBob* fmReportBob = nullptr;
@@ -52,20 +54,12 @@ TfmReportBob::TfmReportBob(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmReportBob"));
   SetCaption(QStringLiteral("Agent Book of Business Report"));
   HelpContext = 2520;
-  auto multi = [this](const char* name, const QString& caption) {
-    auto* l = Named(new QListWidget(this), QLatin1String(name), caption);
-    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    return l;
-  };
-  AgentList = multi("AgentList", QStringLiteral("Select Agents"));
+  AgentList = ChoiceList(this, "AgentList", QStringLiteral("Select Agents"));
   BitBtn3 = Named(new QPushButton(QStringLiteral("Se&lect All"), this), "BitBtn3", "Select All");
   BitBtn4 = Named(new QPushButton(QStringLiteral("Deselect All"), this), "BitBtn4", "Deselect All");
-  CompanyListBox = multi("CompanyListBox", QStringLiteral("Select Companies"));
-  ProductListBox = multi("ProductListBox", QStringLiteral("Select Products"));
-  for (QListWidget* l : {CompanyListBox, ProductListBox}) {
-    l->setToolTip(QStringLiteral("To select more than one product, press Control then Click"));
-    AddSelectionMenu(l);
-  }
+  auto* mid = CompanyProductColumn(this, CompanyListBox, ProductListBox, QStringLiteral("Select Companies"),
+                                   QStringLiteral("Select Products"));
+  for (QListWidget* l : {CompanyListBox, ProductListBox}) AddSelectionMenu(l);
   FileType = new TRadioGroup(QStringLiteral("FileType"), QStringLiteral("Select Product Category"), kCategories, this);
   FileType->SetItemIndex(0);
   StatusList = Named(new QComboBox(this), "StatusList", "Status");
@@ -80,16 +74,8 @@ TfmReportBob::TfmReportBob(QWidget* owner) : TForm(owner) {
   auto* left = new QVBoxLayout;
   left->addWidget(CaptionFor(AgentList, QStringLiteral("Select Agents"), this));
   left->addWidget(AgentList, 1);
-  auto* sel = new QHBoxLayout;
-  sel->addWidget(BitBtn3);
-  sel->addWidget(BitBtn4);
-  left->addLayout(sel);
+  AddSelectButtons(left, AgentList, BitBtn3, BitBtn4);
   top->addLayout(left, 1);
-  auto* mid = new QVBoxLayout;
-  mid->addWidget(CaptionFor(CompanyListBox, QStringLiteral("Select Companies"), this));
-  mid->addWidget(CompanyListBox, 1);
-  mid->addWidget(CaptionFor(ProductListBox, QStringLiteral("Select Products"), this));
-  mid->addWidget(ProductListBox, 1);
   top->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(FileType);
@@ -104,8 +90,6 @@ TfmReportBob::TfmReportBob(QWidget* owner) : TForm(owner) {
   top->addLayout(right);
   resize(820, 480);
 
-  connect(BitBtn3, &QPushButton::clicked, AgentList, &QListWidget::selectAll);
-  connect(BitBtn4, &QPushButton::clicked, AgentList, &QListWidget::clearSelection);
   connect(FileType, &TRadioGroup::changed, this, [this] {
     FillStatusList();
     SetAccountTypeState();

@@ -19,6 +19,7 @@
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/test_main_window.h"
 
 namespace {
 
@@ -170,22 +171,9 @@ TEST(AgentSetupMenu, OpensFromTheAgentMenuOnlyAfterTheLogin) {
   TDataFolders data(tmp);
   data.make({"AGENT"});
   ScriptedDialogs msgs;
-  auto* main = new TfmMain;
-  main->FormStorage1->SetActive(false);
-  main->show();
-  main->SystemInitializationTimer->SetEnabled(false);
-  main->EnableMainMenus(true);
+  TfmMain* main = OpenTestMain();
   RegisterAgentSetupCommand(*main);
-  {
-    TModalScript script;
-    QString caption;
-    script.next([&](TForm& f) {
-      caption = f.windowTitle();
-      return int(mrCancel);
-    });
-    main->Click("AgentSetup2");
-    EXPECT_EQ(caption, "Agent Setup");
-  }
+  EXPECT_EQ(ModalCaptionOf(*main, "AgentSetup2"), "Agent Setup");
   {
     // With logins in use the dialog waits for a login of level 10 or better.
     main->State.LoginsInUse = 1;

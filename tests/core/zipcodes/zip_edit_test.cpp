@@ -22,6 +22,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_main_window.h"
+#include "support/window_test.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const QString SHARED = QStringLiteral("dbSHARED");
 
 void settle() { SettleEvents(); }
 
-class ZipEditTest : public ::testing::Test {
+class ZipEditTest : public WindowTest {
  protected:
   void SetUp() override {
     data.make({"ZIPCODE"});
@@ -38,22 +39,13 @@ class ZipEditTest : public ::testing::Test {
                              {"01103", "Springfield", "MA"},
                              {"90210", "Beverly Hills", "CA"}};
     for (auto& r : rows) AddRow(SHARED, "ZIPCODE", {{"ZipCode", r[0]}, {"City", r[1]}, {"State", r[2]}});
-    main = OpenTestMain();
-    RegisterZipCodeCommands(*main);
-    settle();
+    StartMain(RegisterZipCodeCommands);
   }
-  void TearDown() override { CloseTestMain(main); }
   TfmZipEdit* open() {
-    main->Click("ZipCodeEditor1");
-    settle();
+    ClickItem("ZipCodeEditor1");
     return fmZipEdit;
   }
   QString current(const char* field) const { return fmZipEdit->DBzip->FieldByName(field)->AsString(); }
-
-  TempDir tmp;
-  TDataFolders data{tmp};
-  ScriptedDialogs msgs;
-  TfmMain* main = nullptr;
 };
 
 TEST_F(ZipEditTest, OpensFromItsMenuItemAndButtonAsOneChildWindow) {

@@ -37,6 +37,7 @@
 #include "products/center/product_find_dialog.h"
 #include "products/center/product_kinds.h"
 #include "products/product_commands.h"
+#include "../product_test_main.h"
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -46,11 +47,7 @@ namespace {
 const QString KLDS = QStringLiteral("dbKLDS");
 const QString IMG = QStringLiteral("dbIMAGING");
 
-void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+void settle() { SettleEvents(); }
 
 // A stand-in editor: what a real editor does through its product source.
 class TTestEditor : public TProductEditor {
@@ -62,31 +59,8 @@ class TTestEditor : public TProductEditor {
   void set(const char* f, const QVariant& v) { Row().FieldByName(QLatin1String(f))->setValue(v); }
 };
 
-int rowCount(const QString& db, const QString& table) {
-  TTable t;
-  t.setDatabaseName(db);
-  t.setTableName(table);
-  t.Open();
-  const int n = t.RecordCount();
-  t.Close();
-  return n;
-}
-
-// Every row of a table as text, for "nothing changed" comparisons.
-QStringList dump(const QString& db, const QString& table) {
-  TTable t;
-  t.setDatabaseName(db);
-  t.setTableName(table);
-  t.Open();
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next()) {
-    QStringList cells;
-    for (int i = 0; i < t.FieldCount(); ++i) cells << t.Fields(i)->AsString();
-    out << cells.join(QLatin1Char('|'));
-  }
-  t.Close();
-  return out;
-}
+int rowCount(const QString& db, const QString& table) { return TableRowCount(db, table); }
+QStringList dump(const QString& db, const QString& table) { return DumpTable(db, table); }
 
 class ProductCenterTest : public ::testing::Test {
  protected:
@@ -100,32 +74,18 @@ class ProductCenterTest : public ::testing::Test {
     for (const TProductKind& k : ProductKinds())
       if (HasProductTable(k.code))
         SetProductEditor(k.code, [](TfmProductE1& c) { return CreateForm<TTestEditor>(&c); });
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
-    RegisterProductCommands(*main);
+    main = OpenProductMain();
     settle();
   }
   void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
+    CloseTestMain(main);
     for (const TProductKind& k : ProductKinds()) SetProductEditor(k.code, {});
   }
   static void person(int id, int dep, const char* name, const char* phone) {
     AddRow(KLDS, "LCLIENT", {{"ClientID", id}, {"DependentID", dep}, {"SearchName", name}, {"PreferredPhone", phone},
                              {"SSN", QString("123-45-67%1").arg(id)}});
   }
-  TfmProductE1* openOn(int id, int dep) {
-    TProductCenterRequest r;
-    r.person = {id, int16_t(dep)};
-    ShowProductCenter(r);
-    settle();
-    return fmProductE1;
-  }
+  TfmProductE1* openOn(int id, int dep) { return OpenCenterOn(id, dep); }
   // Creates a product of a kind through the New menu; the editor fills the
   // fields and answers OK (or the given result).
   void create(int kind, std::function<void(TTestEditor&)> fill, int result = mrOk) {

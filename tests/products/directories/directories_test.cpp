@@ -32,6 +32,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_main_window.h"
+#include "support/window_test.h"
 
 namespace {
 
@@ -47,29 +48,20 @@ QString helpPage(int context) {
   return page;
 }
 
-class DirectoriesTest : public ::testing::Test {
+class DirectoriesTest : public WindowTest {
  protected:
   void SetUp() override {
     data.make({"COMPANY", "COMAGENT", "ZIPCODE", "POLICY", "ANNUITY", "STOCK", "VANN", "VLIFE", "PCOMM", "ACOMM",
                "SCOMM", "CLIENT", "DEPEND", "AGENTAPP", "CUSIP", "RECCODE"});
     AddRow("dbSHARED", "ZIPCODE", {{"ZipCode", "62701"}, {"City", "Springfield"}, {"State", "IL"}});
     for (const char* n : {"Acme Life", "Met Life", "Zeta Mutual"}) AddRow(KLDS, "COMPANY", {{"Name", n}});
-    main = OpenTestMain();
-    RegisterProductCommands(*main);
-    settle();
+    StartMain(RegisterProductCommands);
   }
-  void TearDown() override { CloseTestMain(main); }
   TfmCompanyEdit* openCompanies() {
-    main->Click("Companies1");
-    settle();
+    ClickItem("Companies1");
     return fmCompanyEdit;
   }
   QString company(const char* field) const { return fmCompanyEdit->DBcompany->FieldByName(field)->AsString(); }
-
-  TempDir tmp;
-  TDataFolders data{tmp};
-  ScriptedDialogs msgs;
-  TfmMain* main = nullptr;
 };
 
 TEST_F(DirectoriesTest, EveryWindowOpensFromItsMenuItem) {

@@ -23,15 +23,12 @@
 #include "products/center/product_kinds.h"
 #include "products/editors/register_editors.h"
 #include "products/product_commands.h"
+#include "../product_test_main.h"
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
-inline void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+inline void settle() { SettleEvents(); }
 
 inline void focusIn(QWidget* w) {
   QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
@@ -78,15 +75,7 @@ inline QVariant Value(const QString& table, const QString& field, int row = 0) {
   return v;
 }
 
-inline int RowCount(const QString& table, const QString& db = KLDS()) {
-  TTable t;
-  t.setDatabaseName(db);
-  t.setTableName(table);
-  t.Open();
-  const int n = t.RecordCount();
-  t.Close();
-  return n;
-}
+inline int RowCount(const QString& table, const QString& db = KLDS()) { return TableRowCount(db, table); }
 
 class EditorTest : public ::testing::Test {
  protected:
@@ -96,25 +85,13 @@ class EditorTest : public ::testing::Test {
                "ACOMM", "AIXALLOC", "AIXDESC", "SCOMM", "PRBALHST", "UNDERW", "CIMAGE", "COMPANY", "PTYPE",
                "COMAGENT", "ZIPCODE"});
     AddRow(KLDS(), "LCLIENT", {{"ClientID", 7}, {"DependentID", 0}, {"SearchName", "Zimmer, Zoe"}});
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
-    RegisterProductCommands(*main);
+    main = OpenProductMain();
     RegisterProductEditors(*main);
     settle();
-    TProductCenterRequest r;
-    r.person = {7, 0};
-    ShowProductCenter(r);
-    settle();
-    ASSERT_NE(fmProductE1, nullptr);
+    ASSERT_NE(OpenCenterOn(7, 0), nullptr);
   }
   void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
+    CloseTestMain(main);
     for (const TProductKind& k : ProductKinds()) SetProductEditor(k.code, {});
   }
   // Runs the New menu item of a kind; the script drives the editor.

@@ -22,17 +22,14 @@
 #include "products/center/product_kinds.h"
 #include "products/holdings/holding_editors.h"
 #include "products/product_commands.h"
+#include "../product_test_main.h"
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 inline const QString KLDS = QStringLiteral("dbKLDS");
 
-inline void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+inline void settle() { SettleEvents(); }
 
 // Types text into a box as the user would (the control marks itself changed).
 inline void typeInto(QLineEdit* e, const QString& text) {
@@ -43,20 +40,7 @@ inline void typeInto(QLineEdit* e, const QString& text) {
 }
 
 // Every row of a table as text, for "nothing changed" comparisons.
-inline QStringList dump(const QString& table, const QString& db = KLDS) {
-  TTable t;
-  t.setDatabaseName(db);
-  t.setTableName(table);
-  t.Open();
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next()) {
-    QStringList cells;
-    for (int i = 0; i < t.FieldCount(); ++i) cells << t.Fields(i)->AsString();
-    out << cells.join(QLatin1Char('|'));
-  }
-  t.Close();
-  return out;
-}
+inline QStringList dump(const QString& table, const QString& db = KLDS) { return DumpTable(db, table); }
 
 // One value of the first row matching a SQL condition.
 inline QVariant valueOf(const QString& table, const QString& field, const QString& where = QStringLiteral("1=1")) {
@@ -76,25 +60,13 @@ class HoldingsTest : public ::testing::Test {
                "VLIFESA", "VLIFE", "OASSETS", "AGENTAPP", "PCRD", "SCOMM", "PRBALHST", "CIMAGE", "COMPANY", "PTYPE",
                "COMAGENT", "ICLASS", "RECCODE", "CUSIP"});
     AddRow(KLDS, "LCLIENT", {{"ClientID", 7}, {"DependentID", 0}, {"SearchName", "Zimmer, Zoe"}});
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
-    RegisterProductCommands(*main);
+    main = OpenProductMain();
     RegisterHoldingEditors(*main);
     settle();
-    TProductCenterRequest r;
-    r.person = {7, 0};
-    ShowProductCenter(r);
-    settle();
-    ASSERT_NE(fmProductE1, nullptr);
+    ASSERT_NE(OpenCenterOn(7, 0), nullptr);
   }
   void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
+    CloseTestMain(main);
     for (int kind : {pkStock, pkVAnnuity, pkVLife}) SetProductEditor(kind, {});
   }
   // New > <kind> with the editor driven by `step`.

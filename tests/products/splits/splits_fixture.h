@@ -17,17 +17,14 @@
 
 #include "platform/db/table.h"
 #include "platform/ui/data_controls.h"
+#include "../product_test_main.h"
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 inline const QString KLDS = QStringLiteral("dbKLDS");
 
-inline void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+inline void settle() { SettleEvents(); }
 
 // Types a text into a data-aware edit as a user would (focus, typing, leave).
 inline void typeInto(QLineEdit* edit, const QString& text) {
@@ -85,22 +82,12 @@ class SplitsFixture : public ::testing::Test {
 
   // The main window with the product and tracking commands registered.
   void startMain() {
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
-    RegisterProductCommands(*main);
+    main = OpenProductMain();
     RegisterSplitsAndTrackingCommands(*main);
     settle();
   }
   void stopMain() {
-    if (!main) return;
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    main = nullptr;
-    settle();
+    if (main) CloseTestMain(main);
   }
 
   TfmMain* main = nullptr;
