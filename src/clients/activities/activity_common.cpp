@@ -2,8 +2,7 @@
 
 #include <QAction>
 #include <QPointer>
-#include <QColorDialog>
-#include <QFontDialog>
+#include <QMenu>
 #include <QHeaderView>
 #include <QTableView>
 #include <array>
@@ -21,6 +20,7 @@
 #include "platform/report/report_system.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -170,48 +170,19 @@ bool RunActivityReport(TReportSystem& report) {
 }
 
 void AddGridLookItems(QWidget* grid, TFormStorage* storage) {
-  auto* view = qobject_cast<QTableView*>(grid);
+  // The shared grid look items, on the grid itself; kept as "<grid>_Font",
+  // "<grid>_Color" and "<grid>_TitleFont".
+  const QString name = grid->objectName() + QLatin1Char('_');
+  auto* menu = new QMenu(grid);
+  ::AddGridLookItems(menu, grid, {}, name);
   grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto item = [grid](const char* name, const char* caption, std::function<void()> fn) {
-    auto* a = new QAction(QString::fromLatin1(caption), grid);
-    a->setObjectName(QLatin1String(name));
-    QObject::connect(a, &QAction::triggered, grid, std::move(fn));
-    grid->addAction(a);
-  };
-  item("ChangeFont1", "Change &Font", [grid] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, grid->font(), grid);
-    if (ok) grid->setFont(f);
-  });
-  item("ChangeBackgroundColor1", "Change &Background Color", [grid] {
-    const QColor c = QColorDialog::getColor(grid->palette().color(QPalette::Base), grid);
-    if (!c.isValid()) return;
-    QPalette p = grid->palette();
-    p.setColor(QPalette::Base, c);
-    grid->setPalette(p);
-  });
-  if (view) {
-    item("ChangeTitleFont1", "Change &Title Font", [view] {
-      bool ok = false;
-      const QFont f = QFontDialog::getFont(&ok, view->horizontalHeader()->font(), view);
-      if (ok) view->horizontalHeader()->setFont(f);
-    });
-  }
+  grid->addActions(menu->actions());
   if (!storage) return;
-  const QString n = grid->objectName();
-  grid->setFont(storage->ReadFont(n + QStringLiteral("_Font"), grid->font()));
-  const QColor c = storage->ReadColor(n + QStringLiteral("_Color"), grid->palette().color(QPalette::Base));
-  QPalette p = grid->palette();
-  p.setColor(QPalette::Base, c);
-  grid->setPalette(p);
-  if (view) view->horizontalHeader()->setFont(storage->ReadFont(n + QStringLiteral("_TitleFont"), view->horizontalHeader()->font()));
+  RestoreGridLook(grid, *storage, name);
   QPointer<QWidget> g(grid);
   auto previous = storage->OnSavePlacement;
-  storage->OnSavePlacement = [previous, storage, g, view, n] {
+  storage->OnSavePlacement = [previous, storage, g, name] {
     if (previous) previous();
-    if (!g) return;
-    storage->WriteFont(n + QStringLiteral("_Font"), g->font());
-    storage->WriteColor(n + QStringLiteral("_Color"), g->palette().color(QPalette::Base));
-    if (view) storage->WriteFont(n + QStringLiteral("_TitleFont"), view->horizontalHeader()->font());
+    if (g) SaveGridLook(g, *storage, name);
   };
 }

@@ -52,12 +52,7 @@ TfmBrokerList::TfmBrokerList(QWidget* owner)
   int r = 0;
   DBEditNumber = AddFieldEdit(g, r++, 0, src, "Number", "Num&ber", "DBEditNumber");
   AddFieldEdit(g, r++, 0, src, "Name", "Name", "DBEditName");
-  AddFieldEdit(g, r++, 0, src, "Address1", "Address 1", "DBEditAddress1");
-  AddFieldEdit(g, r++, 0, src, "Address2", "Address 2", "DBEditAddress2");
-  AddFieldEdit(g, r, 0, src, "City", "City ", "DBEditCity");
-  AddFieldEdit(g, r++, 1, src, "State", "State", "DBEditState");
-  AddFieldEdit(g, r, 0, src, "ZipCode", "Zip", "DBEditZipCode");
-  AddFieldEdit(g, r++, 1, src, "PlusFour", "+4", "DBEditPlusFour");
+  r = AddAddressRows(g, r, src, false, "Address 1", "City ");
   AddFieldEdit(g, r++, 0, src, "Contact", "C&ontact Name", "DBEditContact");
   AddFieldEdit(g, r, 0, src, "Phone1", "Phone 1", "DBEditPhone1");
   AddFieldEdit(g, r++, 1, src, "Ext1", "Ext", "DBEditExt1");

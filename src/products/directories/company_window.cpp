@@ -69,12 +69,7 @@ TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
 
   auto* m = new QGridLayout(PanelMore);
   r = 0;
-  AddFieldEdit(m, r++, 0, src, "Aaddress1", "Alternate Address", "DBEditAaddress1");
-  AddFieldEdit(m, r++, 0, src, "Aaddress2", "Alternate Address 2", "DBEditAaddress2");
-  AddFieldEdit(m, r, 0, src, "Acity", "City", "DBEditAcity");
-  AddFieldEdit(m, r++, 1, src, "Astate", "State", "DBEditAstate");
-  AddFieldEdit(m, r, 0, src, "AzipCode", "Zip", "DBEditAzipCode");
-  AddFieldEdit(m, r++, 1, src, "AplusFour", "+4", "DBEditAplusFour");
+  r = AddAddressRows(m, r, src, true);
   AddPrintAltBox(m, r++, src);
   AddFieldEdit(m, r, 0, src, "PreferredPhone", "Preferred Phone", "DBEditPreferredPhone");
   AddFieldEdit(m, r++, 1, src, "PreferredPhoneName", "Phone Name", "DBEditPreferredPhoneName");

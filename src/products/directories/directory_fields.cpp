@@ -26,13 +26,20 @@ TDBEdit* AddFieldEdit(QGridLayout* grid, int row, int col, TDataSource* source, 
   return e;
 }
 
-int AddAddressRows(QGridLayout* g, int r, TDataSource* src) {
-  AddFieldEdit(g, r++, 0, src, "Address1", "Address", "DBEditAddress1");
-  AddFieldEdit(g, r++, 0, src, "Address2", "Address 2", "DBEditAddress2");
-  AddFieldEdit(g, r, 0, src, "City", "City", "DBEditCity");
-  AddFieldEdit(g, r++, 1, src, "State", "State", "DBEditState");
-  AddFieldEdit(g, r, 0, src, "ZipCode", "Zip", "DBEditZipCode");
-  AddFieldEdit(g, r++, 1, src, "PlusFour", "+4", "DBEditPlusFour");
+int AddAddressRows(QGridLayout* g, int r, TDataSource* src, bool alternate, const char* addressLabel,
+                   const char* cityLabel) {
+  const QString prefix = alternate ? QStringLiteral("Alternate ") : QString();
+  auto box = [&](int row, int col, const char* field, const QString& label) {
+    QString name = QLatin1String(field);
+    if (alternate) name = QLatin1Char('A') + name.left(1).toLower() + name.mid(1);
+    AddFieldEdit(g, row, col, src, name, label, QByteArray("DBEdit" + name.toLatin1()).constData());
+  };
+  box(r++, 0, "Address1", prefix + QLatin1String(addressLabel));
+  box(r++, 0, "Address2", prefix + QStringLiteral("Address 2"));
+  box(r, 0, "City", QLatin1String(cityLabel));
+  box(r++, 1, "State", QStringLiteral("State"));
+  box(r, 0, "ZipCode", QStringLiteral("Zip"));
+  box(r++, 1, "PlusFour", QStringLiteral("+4"));
   return r;
 }
 

@@ -19,8 +19,11 @@ TDBEdit* AddFieldEdit(QGridLayout* grid, int row, int col, TDataSource* source, 
                       const QString& label, const char* name);
 
 // The rows of a directory's address: Address, Address 2, City and State,
-// Zip and +4, from `row` on. Gives the next free row.
-int AddAddressRows(QGridLayout* grid, int row, TDataSource* source);
+// Zip and +4, from `row` on; with `alternate` the alternate address
+// (Aaddress1, Acity, ...) under "Alternate Address" and "Alternate Address
+// 2". Gives the next free row.
+int AddAddressRows(QGridLayout* grid, int row, TDataSource* source, bool alternate = false,
+                   const char* addressLabel = "Address", const char* cityLabel = "City");
 // Phone 1 to 4 with their extensions, Fax with its extension, E-Mail and
 // WWW URL, from `row` on. Gives the next free row.
 int AddPhoneRows(QGridLayout* grid, int row, TDataSource* source);

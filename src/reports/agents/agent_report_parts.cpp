@@ -1,6 +1,7 @@
 #include "reports/agents/agent_report_parts.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
