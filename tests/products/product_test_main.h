@@ -31,16 +31,6 @@ inline TfmProductE1* OpenCenterOn(int clientId, int dependentId) {
   return fmProductE1;
 }
 
-inline int TableRowCount(const QString& db, const QString& table) {
-  TTable t;
-  t.setDatabaseName(db);
-  t.setTableName(table);
-  t.Open();
-  const int n = t.RecordCount();
-  t.Close();
-  return n;
-}
-
 // Every row of a table as text ("a|b|c"), for "nothing changed" comparisons.
 inline QStringList DumpTable(const QString& db, const QString& table) {
   TTable t;
@@ -56,3 +46,5 @@ inline QStringList DumpTable(const QString& db, const QString& table) {
   t.Close();
   return out;
 }
+
+inline int TableRowCount(const QString& db, const QString& table) { return int(DumpTable(db, table).size()); }
