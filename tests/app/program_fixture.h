@@ -155,11 +155,18 @@ inline QStringList Overflowing(QWidget* window) {
 }
 
 // The height of the empty band between a window's lowest control and its
-// bottom edge, less the margin its layout keeps there.
+// bottom edge, less the margin its layout keeps there. Panels that only
+// hold other controls do not count: a panel stretched to the bottom with
+// nothing in its lower part is the band.
 inline int EmptyBottomBand(QWidget* window) {
   int lowest = 0;
-  for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (w->isVisible() && !w->isWindow()) lowest = std::max(lowest, w->geometry().bottom() + 1);
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->isWindow() || !OwnControl(w, window)) continue;
+    const bool container = QLatin1String(w->metaObject()->className()) == QLatin1String("QWidget") ||
+                           QLatin1String(w->metaObject()->className()) == QLatin1String("QStackedWidget");
+    if (container) continue;
+    lowest = std::max(lowest, w->mapTo(window, QPoint(0, w->height())).y());
+  }
   if (lowest == 0) return 0;
   const int margin = window->layout() ? window->layout()->contentsMargins().bottom() : 0;
   return window->height() - lowest - margin;

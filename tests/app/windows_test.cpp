@@ -6,6 +6,8 @@
 
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "platform/ui/mnemonics.h"
@@ -26,6 +28,7 @@ struct TWindowSeen {
   QString className;
   QString caption;
   QSize size;
+  int band = 0;
   int context = -1;
   QString page;
   QString title;
@@ -46,11 +49,9 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
                          .arg(seen.size.width()).arg(seen.size.height()).arg(room.width()).arg(room.height());
   if (frame != form && !QRect(QPoint(0, 0), room).contains(frame->geometry()))
     seen.problems << QStringLiteral("reaches past the workspace");
-  // A dialog ends with its last row of controls, not with an empty band.
-  if (frame == form) {
-    const int band = EmptyBottomBand(form);
-    if (band > 6) seen.problems << QStringLiteral("an empty band of %1 px along the bottom").arg(band);
-  }
+  // A window ends with its last row of controls, not with an empty band.
+  seen.band = EmptyBottomBand(form);
+  if (seen.band > 6) seen.problems << QStringLiteral("an empty band of %1 px along the bottom").arg(seen.band);
   for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o;
   for (const QString& u : Unnamed(form)) seen.problems << QStringLiteral("no accessible name: ") + u;
   seen.context = F1Context(form);
@@ -271,4 +272,36 @@ TEST_F(EveryWindow, TheMailingWindowsTwoCloseButtonsAreToldApart) {
   EXPECT_NE(descriptions[0], descriptions[1]);
   s->close();
   settle();
+}
+
+// On a frame left at a small size, a dialog taller than its workspace
+// scrolls up and down only: no horizontal scroll bar takes a strip along
+// its bottom.
+TEST_F(EveryWindow, TallDialogsInASmallFrameScrollWithoutABandAlongTheBottom) {
+  const QSize before = main_->size();
+  main_->resize(900, 640);
+  settle();
+  int scrolled = 0;
+  QStringList problems;
+  for (const TCommandDef& c : MainCommands()) {
+    if (c.hidden || c.kind != TCommandKind::Modal) continue;
+    TModalScript modal;
+    modal.next([&](TForm& f) {
+      settle();
+      if (auto* box = f.findChild<QScrollArea*>(QStringLiteral("ScrollBox"))) {
+        ++scrolled;
+        if (box->horizontalScrollBar()->isVisible() && box->widget()->minimumSizeHint().width() <= box->viewport()->width() + box->verticalScrollBar()->width())
+          problems << QLatin1String(c.name) + QStringLiteral(": a horizontal scroll bar along the bottom");
+      }
+      if (EmptyBottomBand(&f) > 6)
+        problems << QLatin1String(c.name) + QStringLiteral(": an empty band of %1 px").arg(EmptyBottomBand(&f));
+      return int(mrCancel);
+    });
+    main_->Item(QLatin1String(c.name))->trigger();
+    settle();
+  }
+  main_->resize(before);
+  settle();
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+  EXPECT_GE(scrolled, 1) << "some dialog is taller than this workspace";
 }

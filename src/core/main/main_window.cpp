@@ -176,8 +176,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   QSize size = least;
   if (const QScreen* s = screen()) {
     const QRect room = s->availableGeometry();
-    size = QSize(room.width() * 19 / 20, room.height() * 9 / 10).expandedTo(least).boundedTo(room.size());
-    move(room.topLeft() + QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2));
+    size = QSize(room.width() * 19 / 20, room.height() * 9 / 10).expandedTo(least);
+    move(room.topLeft() + QPoint(std::max(0, room.width() - size.width()) / 2, std::max(0, room.height() - size.height()) / 2));
   }
   resize(size);
 

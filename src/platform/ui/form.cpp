@@ -12,7 +12,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -139,6 +141,13 @@ void TForm::showEvent(QShowEvent* e) {
             outer->setContentsMargins(0, 0, 0, 0);
             outer->addWidget(scroll);
             setMinimumSize(0, 0);
+            // Too tall only: the dialog widens by the vertical scroll bar,
+            // so that no horizontal one takes a strip along its bottom.
+            const int bar = scroll->verticalScrollBar()->sizeHint().width();
+            if (least.width() + bar <= room.width()) {
+              scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+              resize(std::max(width(), least.width()) + bar, height());
+            }
           }
           resize(size().boundedTo(room));
         }
