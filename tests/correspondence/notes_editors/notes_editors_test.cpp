@@ -160,12 +160,22 @@ void collect(QMenu* menu, QStringList& out, QStringList& disabled) {
 // The visible tool panel: each button's or control's caption, in order.
 QStringList tools(TRichEditPanel& p, QStringList* disabled = nullptr) {
   QStringList out;
-  for (QAction* a : p.WPToolPanel1->actions()) {
-    if (a->isSeparator() || !a->isVisible()) continue;
-    QWidget* w = p.WPToolPanel1->widgetForAction(a);
-    const QString caption = w && !w->accessibleName().isEmpty() ? w->accessibleName() : a->text();
-    out << caption;
-    if (disabled && (!a->isEnabled() || (w && !w->isEnabled()))) *disabled << caption;
+  // A narrow window breaks the tool panel into rows below it: read them in order.
+  QList<QToolBar*> rows = {p.WPToolPanel1};
+  for (int i = 2;; ++i) {
+    auto* row = p.WPToolPanel1->parentWidget()->findChild<QToolBar*>(p.WPToolPanel1->objectName() +
+                                                                     QStringLiteral("_Row%1").arg(i));
+    if (!row) break;
+    rows << row;
+  }
+  for (QToolBar* bar : rows) {
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      QWidget* w = bar->widgetForAction(a);
+      const QString caption = w && !w->accessibleName().isEmpty() ? w->accessibleName() : a->text();
+      out << caption;
+      if (disabled && (!a->isEnabled() || (w && !w->isEnabled()))) *disabled << caption;
+    }
   }
   return out;
 }
