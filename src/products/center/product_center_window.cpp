@@ -39,8 +39,8 @@ namespace {
 
 // The client list's columns side by side (with its scroll bar and frame),
 // and the relations list beside it.
-constexpr int kClientListWidth = 170 + 4 * 95 + 40 + 160 + 75 + 120 + 30;
-constexpr int kRelationsWidth = 170;
+constexpr int kClientListWidth = 160 + 4 * 95 + 40 + 185 + 75 + 110 + 30;
+constexpr int kRelationsWidth = 185;
 
 const QString KLDS = QStringLiteral("dbKLDS");
 const QString F1 = QStringLiteral("#,###,###,###.00##");
@@ -374,15 +374,15 @@ void TfmProductE1::buildControls() {
   // Data.
   DSlclient.setDataSet(&DBlclient);
   ClientList->setDataSource(&DSlclient);
-  ClientList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Client Name"), 170},
+  ClientList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Client Name"), 160},
                           {QStringLiteral("Home"), QString(), 95},
                           {QStringLiteral("Office"), QString(), 95},
                           {QStringLiteral("OfficeExt"), QStringLiteral("Ext."), 40},
                           {QStringLiteral("Fax"), QString(), 95},
                           {QStringLiteral("Cellular"), QString(), 95},
-                          {QStringLiteral("Email"), QString(), 160},
+                          {QStringLiteral("Email"), QString(), 185},
                           {QStringLiteral("DOB"), QString(), 75},
-                          {QStringLiteral("AgentName"), QStringLiteral("Agent Name"), 120}});
+                          {QStringLiteral("AgentName"), QStringLiteral("Agent Name"), 110}});
   DSmtproduct.setDataSet(&MTProduct);
   ProductGrid->setDataSource(&DSmtproduct);
   ProductGrid->setColumns({{QStringLiteral("LMLabel"), QStringLiteral("Type"), 40},
