@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
 
 #include "clients/client_window.h"
 #include "products/center/product_center_window.h"
@@ -41,11 +43,97 @@ QSet<QChar> MainMenuLetters(TfmMain& main, const QList<QMenu*>& except) {
   return letters;
 }
 
-void PressKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, key, mods, text);
-  QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-  QApplication::sendEvent(w, &release);
+// A key as the window system delivers it: the shortcut map (the main menu's
+// Alt letters) sees it first, then the focused widget.
+void PressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::keyClick(w, key, mods);
+}
+
+QMenu* MenuOf(const QAbstractButton* b) {
+  if (auto* p = qobject_cast<const QPushButton*>(b)) return p->menu();
+  if (auto* t = qobject_cast<const QToolButton*>(b)) return t->menu() ? t->menu() : t->defaultAction() ? t->defaultAction()->menu() : nullptr;
+  return nullptr;
+}
+
+// A button whose click does nothing but show its menu (not a split button).
+bool MenuOnly(const QAbstractButton* b) {
+  if (qobject_cast<const QPushButton*>(b)) return true;
+  auto* t = qobject_cast<const QToolButton*>(b);
+  return t && t->popupMode() == QToolButton::InstantPopup;
+}
+
+// Presses a key on `target` and reports what a user meets: whether the
+// button's menu popped up and whether Down then made one of its items the
+// current one. The menu is closed again with Escape.
+struct TMenuSeen {
+  bool opened = false;
+  bool moved = false;
+};
+TMenuSeen PressForMenu(QWidget* target, QMenu* menu, Qt::Key key, Qt::KeyboardModifiers mods) {
+  TMenuSeen seen;
+  QTimer::singleShot(0, [&seen, menu] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup != menu) {
+      if (popup) popup->close();
+      return;
+    }
+    seen.opened = true;
+    QTest::keyClick(menu, Qt::Key_Down);
+    seen.moved = menu->activeAction() != nullptr;
+    QTest::keyClick(menu, Qt::Key_Escape);
+    if (menu->isVisible()) menu->close();
+  });
+  PressKey(target, key, mods);
+  settle();
+  return seen;
+}
+
+// The buttons with a pop-up menu a window shows, and what is wrong with
+// reaching their menus from the keyboard.
+QStringList ButtonMenuProblems(QWidget* form, int& buttons) {
+  QStringList out;
+  // The window the user works in is the active one (the offscreen platform
+  // may leave a closed menu active).
+  const auto activate = [form] {
+    settle();
+    QApplication::setActiveWindow(form->window());
+  };
+  for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+    QMenu* menu = MenuOf(b);
+    if (!menu || !b->isVisible() || !b->isEnabled() || !OwnControl(b, form)) continue;
+    ++buttons;
+    const QString name = b->objectName() + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    const QChar letter = MnemonicOf(b->text());
+    const bool tabStop = b->focusPolicy() & Qt::TabFocus;
+    if (!tabStop && letter.isNull()) {
+      out << name + QStringLiteral(": neither Tab nor a letter reaches it");
+      continue;
+    }
+    if (tabStop) {
+      QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys{{Qt::Key_Down, Qt::AltModifier}};
+      if (MenuOnly(b)) keys << std::pair{Qt::Key_Space, Qt::KeyboardModifiers()} << std::pair{Qt::Key_Return, Qt::KeyboardModifiers()};
+      for (const auto& [key, mods] : keys) {
+        activate();
+        b->setFocus(Qt::TabFocusReason);
+        if (QApplication::focusWidget() != b) {
+          out << name + QStringLiteral(": does not take the focus");
+          break;
+        }
+        const TMenuSeen seen = PressForMenu(b, menu, key, mods);
+        const QString what = QKeySequence(key | mods).toString();
+        if (!seen.opened) out << name + QStringLiteral(": ") + what + QStringLiteral(" does not open its menu");
+        else if (!seen.moved) out << name + QStringLiteral(": Down does not move in the menu opened by ") + what;
+      }
+    }
+    if (!letter.isNull() && MenuOnly(b)) {
+      activate();
+      QWidget* focus = QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget())
+                           ? QApplication::focusWidget() : form;
+      const TMenuSeen seen = PressForMenu(focus, menu, Qt::Key(letter.unicode()), Qt::AltModifier);
+      if (!seen.opened) out << name + QStringLiteral(": Alt+") + letter + QStringLiteral(" does not open its menu");
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -68,19 +156,9 @@ TEST_F(Accelerators, EveryChildWindowUsesEachLetterOnceAndOwnsItsLettersWhileFoc
     ++windows;
     QWidget* form = opened->widget();
     const QList<QMenu*> merged = MergedMenus(*main_, form);
-    QStringList clashes = MnemonicClashes(form, merged);
-    // The notes menus' own captions share a letter inside one drop-down menu;
-    // Alt+letter there moves between the two items, as menus do.
-    static const QList<std::pair<QString, QString>> givenPairs = {
-        {QStringLiteral("\"&Bullets"), QStringLiteral("\"Paragraph &Borders...\"")},
-        {QStringLiteral("\"Book&mark\""), QStringLiteral("\"&Mail Merge Field...\"")}};
-    clashes.erase(std::remove_if(clashes.begin(), clashes.end(),
-                                 [](const QString& c) {
-                                   for (const auto& [a, b] : givenPairs)
-                                     if (c.contains(a) && c.contains(b)) return true;
-                                   return false;
-                                 }),
-                  clashes.end());
+    // Letters used twice inside one drop-down menu are not clashes: the
+    // letter moves between the items (ALetterUsedTwiceInAMenuReachesEachItem).
+    const QStringList clashes = MnemonicClashes(form, merged);
     EXPECT_TRUE(clashes.isEmpty()) << form->windowTitle().toStdString() << ":\n  "
                                    << clashes.join(QStringLiteral("\n  ")).toStdString();
 
@@ -102,6 +180,33 @@ TEST_F(Accelerators, EveryChildWindowUsesEachLetterOnceAndOwnsItsLettersWhileFoc
   EXPECT_GE(windows, 20);
 }
 
+// The notes menus repeat a letter ("&Bullets", "Paragraph &Borders..."):
+// each press moves on to the next item with it, and Enter chooses it.
+TEST_F(Accelerators, ALetterUsedTwiceInAMenuReachesEachItem) {
+  main_->ClientsEditClick();
+  settle();
+  ASSERT_NE(fmClient, nullptr);
+  QMenu* format = nullptr;
+  for (QMenu* m : fmClient->findChildren<QMenu*>())
+    if (m->objectName() == QLatin1String("Format1")) format = m;
+  ASSERT_NE(format, nullptr);
+  QStringList repeats = MenuMnemonicRepeats(fmClient);
+  ASSERT_FALSE(repeats.filter(QStringLiteral("Bullets")).isEmpty()) << repeats.join(QStringLiteral("\n")).toStdString();
+  // As while the notes are being edited.
+  for (QAction* a : format->actions()) a->setEnabled(true);
+  format->popup(QPoint(0, 0));
+  settle();
+  QStringList reached;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(format, Qt::Key_B);
+    reached << (format->activeAction() ? format->activeAction()->text() : QString());
+  }
+  EXPECT_EQ(reached, (QStringList{QStringLiteral("&Bullets"), QStringLiteral("Paragraph &Borders..."), QStringLiteral("&Bullets")}));
+  EXPECT_TRUE(format->isVisible()) << "a repeated letter only moves, it chooses nothing";
+  format->close();
+  settle();
+}
+
 TEST_F(Accelerators, AltSSavesTheClientAndAnUnusedLetterStillOpensTheMainMenu) {
   main_->ClientsEditClick();
   settle();
@@ -113,12 +218,11 @@ TEST_F(Accelerators, AltSSavesTheClientAndAnUnusedLetterStillOpensTheMainMenu) {
   settle();
   ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(last));
   // The user types a new last name and presses Alt+S.
-  PressKey(last, Qt::Key_End, Qt::NoModifier, QString());
-  for (QChar ch : QStringLiteral("s"))
-    PressKey(last, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  PressKey(last, Qt::Key_End);
+  QTest::keyClicks(last, QStringLiteral("s"));
   ASSERT_EQ(w.DBclient.State(), dsEdit);
   const QString typed = last->text();
-  PressKey(last, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"));
+  PressKey(last, Qt::Key_S, Qt::AltModifier);
   settle();
   EXPECT_EQ(w.DBclient.State(), dsBrowse) << "Alt+S saved the client";
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the main menu's Setup stayed closed";
@@ -135,30 +239,52 @@ TEST_F(Accelerators, AltSSavesTheClientAndAnUnusedLetterStillOpensTheMainMenu) {
   settle();
   QList<TMnemonic> scratch;
   ASSERT_EQ(ChildMnemonicTarget(QApplication::focusWidget(), QLatin1Char('W'), scratch), nullptr);
-  PressKey(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier, QStringLiteral("w"));
+  QWidget* popup = nullptr;
+  QTimer::singleShot(0, [&popup] {
+    popup = QApplication::activePopupWidget();
+    if (popup) popup->close();
+  });
+  PressKey(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
   settle();
-  QWidget* popup = QApplication::activePopupWidget();
+  if (!popup) popup = QApplication::activePopupWidget();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup, main_->Menu(QStringLiteral("Window1")));
   popup->close();
   settle();
 }
 
-TEST_F(Accelerators, AButtonsMenuOpensFromTheKeyboard) {
-  main_->Products1Click();
-  settle();
-  ASSERT_NE(fmProductE1, nullptr);
-  QPushButton* button = fmProductE1->NewEBtn;
-  EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << "Tab reaches the button";
-  button->setFocus();
-  settle();
-  // Space on the focused button opens the menu (which runs until it is closed).
-  QWidget* shown = nullptr;
-  QTimer::singleShot(0, [&shown] {
-    shown = QApplication::activePopupWidget();
-    if (shown) shown->close();
-  });
-  PressKey(button, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-  settle();
-  EXPECT_EQ(shown, fmProductE1->PopupMenuNew);
+// Every button with a pop-up menu in the windows the commands open (the
+// centre's New among them): Tab or its letter reaches it, Alt+Down opens
+// its menu, Space, Enter and its letter do too when the button does nothing
+// else, and Down moves in the open menu.
+TEST_F(Accelerators, EveryButtonsMenuOpensFromTheKeyboard) {
+  int buttons = 0;
+  QStringList problems;
+  for (const TCommandDef& c : MainCommands()) {
+    if (c.hidden || c.kind == TCommandKind::Own) continue;
+    const QString item = QLatin1String(c.name);
+    const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
+    bool modal = false;
+    {
+      TModalScript script;
+      script.next([&](TForm& f) {
+        modal = true;
+        for (const QString& p : ButtonMenuProblems(&f, buttons)) problems << item + QStringLiteral(": ") + p;
+        return int(mrCancel);
+      });
+      main_->Item(item)->trigger();
+      settle();
+    }
+    if (modal) continue;
+    for (QMdiSubWindow* s : main_->MdiArea()->subWindowList()) {
+      if (before.contains(s) || !s->isVisible()) continue;
+      main_->MdiArea()->setActiveSubWindow(s);
+      settle();
+      for (const QString& p : ButtonMenuProblems(s->widget(), buttons)) problems << item + QStringLiteral(": ") + p;
+      s->close();
+      settle();
+    }
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+  EXPECT_GE(buttons, 8);
 }

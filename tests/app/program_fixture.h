@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextEdit>
@@ -47,6 +49,8 @@ inline void settle() {
 class Program : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The monitor screen.cpp asks the platform for.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1280, 1024));
     home_ = new TempDir;
     dialogs_ = new ScriptedDialogs;
     QString error;
@@ -83,9 +87,9 @@ class Program : public ::testing::Test {
 inline QSize Workspace(TfmMain& main) { return main.MdiArea()->viewport()->size(); }
 
 // A widget the window's own code made, not a part of a compound control.
-inline bool OwnControl(const QWidget* w) {
+inline bool OwnControl(const QWidget* w, const QWidget* window) {
   if (w->objectName().startsWith(QLatin1String("qt_"))) return false;
-  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+  for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
     if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
         qobject_cast<const QTabBar*>(p) || qobject_cast<const QMdiSubWindow*>(p))
       return false;
@@ -131,7 +135,7 @@ inline QString AccessibleNameOf(QWidget* w) {
 inline QStringList Unnamed(QWidget* window) {
   QStringList out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!OwnControl(w) || !Shown(w, window) || !TakesInput(w)) continue;
+    if (!OwnControl(w, window) || !Shown(w, window) || !TakesInput(w)) continue;
     if (AccessibleNameOf(w).isEmpty())
       out << QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
   }
@@ -148,6 +152,24 @@ inline QStringList Overflowing(QWidget* window) {
       out << QStringLiteral("%1 (%2 px of %3)").arg(bar->objectName()).arg(bar->width()).arg(bar->sizeHint().width());
   }
   return out;
+}
+
+// The height of the empty band between a window's lowest control and its
+// bottom edge, less the margin its layout keeps there. Panels that only
+// hold other controls do not count: a panel stretched to the bottom with
+// nothing in its lower part is the band.
+inline int EmptyBottomBand(QWidget* window) {
+  int lowest = 0;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->isWindow() || !OwnControl(w, window)) continue;
+    const bool container = QLatin1String(w->metaObject()->className()) == QLatin1String("QWidget") ||
+                           QLatin1String(w->metaObject()->className()) == QLatin1String("QStackedWidget");
+    if (container) continue;
+    lowest = std::max(lowest, w->mapTo(window, QPoint(0, w->height())).y());
+  }
+  if (lowest == 0) return 0;
+  const int margin = window->layout() ? window->layout()->contentsMargins().bottom() : 0;
+  return window->height() - lowest - margin;
 }
 
 // The help context F1 asks for in a window (the focused control's, else

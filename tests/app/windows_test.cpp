@@ -6,6 +6,9 @@
 
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 
 #include "platform/ui/mnemonics.h"
 
@@ -25,6 +28,7 @@ struct TWindowSeen {
   QString className;
   QString caption;
   QSize size;
+  int band = 0;
   int context = -1;
   QString page;
   QString title;
@@ -45,6 +49,9 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
                          .arg(seen.size.width()).arg(seen.size.height()).arg(room.width()).arg(room.height());
   if (frame != form && !QRect(QPoint(0, 0), room).contains(frame->geometry()))
     seen.problems << QStringLiteral("reaches past the workspace");
+  // A window ends with its last row of controls, not with an empty band.
+  seen.band = EmptyBottomBand(form);
+  if (seen.band > 6) seen.problems << QStringLiteral("an empty band of %1 px along the bottom").arg(seen.band);
   for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o;
   for (const QString& u : Unnamed(form)) seen.problems << QStringLiteral("no accessible name: ") + u;
   seen.context = F1Context(form);
@@ -190,4 +197,111 @@ TEST_F(EveryWindow, FitsHasItsButtonsNamesItsControlsAndOpensItsHelp) {
     if (!name.isEmpty()) EXPECT_TRUE(Plain(s.title).contains(Plain(name))) << s.title.toStdString();
   }
   EXPECT_GE(all.size(), 60);
+}
+
+namespace {
+
+// Columns of a grid that do not show whole in its viewport.
+QStringList CutColumns(QTableView* grid) {
+  QStringList cut;
+  const int room = grid->viewport()->width();
+  for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    const int right = grid->horizontalHeader()->sectionViewportPosition(c) + grid->columnWidth(c);
+    if (right > room) cut << grid->model()->headerData(c, Qt::Horizontal).toString();
+  }
+  return cut;
+}
+
+QMdiSubWindow* OpenedBy(TfmMain& main, const QString& item) {
+  const QList<QMdiSubWindow*> before = main.MdiArea()->subWindowList();
+  main.Item(item)->trigger();
+  settle();
+  for (QMdiSubWindow* s : main.MdiArea()->subWindowList())
+    if (!before.contains(s) && s->isVisible()) return s;
+  return nullptr;
+}
+
+}  // namespace
+
+// The wide windows open in the workspace with every column of their grids in
+// view, can be resized, and open again at the size the user left them.
+TEST_F(EveryWindow, WideWindowsShowTheirGridsColumnsAndKeepTheirSize) {
+  for (const char* item : {"Products1", "ProductTracking1"}) {
+    SCOPED_TRACE(item);
+    QMdiSubWindow* s = OpenedBy(*main_, QLatin1String(item));
+    ASSERT_NE(s, nullptr);
+    const QSize room = Workspace(*main_);
+    EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(s->geometry())) << s->width() << "x" << s->height();
+    for (QTableView* grid : s->widget()->findChildren<QTableView*>()) {
+      if (!grid->isVisible() || grid->objectName().isEmpty()) continue;
+      EXPECT_TRUE(CutColumns(grid).isEmpty())
+          << grid->objectName().toStdString() << " cuts " << CutColumns(grid).join(QStringLiteral(", ")).toStdString();
+    }
+    QWidget* form = s->widget();
+    EXPECT_NE(form->minimumSize(), form->maximumSize()) << "resizable";
+    const QSize chosen = s->size() - QSize(60, 40);
+    s->resize(chosen);
+    settle();
+    s->close();
+    settle();
+    s = OpenedBy(*main_, QLatin1String(item));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->size(), chosen);
+    s->close();
+    settle();
+  }
+}
+
+// The mailing window's two Close buttons (the list's and the window's) say
+// the same name; a screen reader tells them apart by their descriptions.
+TEST_F(EveryWindow, TheMailingWindowsTwoCloseButtonsAreToldApart) {
+  QMdiSubWindow* s = OpenedBy(*main_, QStringLiteral("MassMailing2"));
+  ASSERT_NE(s, nullptr);
+  QList<QWidget*> closers;
+  for (QAbstractButton* b : s->widget()->findChildren<QAbstractButton*>())
+    if (b->isVisible() && AccessibleNameOf(b).remove(QLatin1Char('&')) == QLatin1String("Close")) closers << b;
+  ASSERT_EQ(closers.size(), 2);
+  QStringList descriptions;
+  for (QWidget* b : closers) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+    descriptions << (iface ? iface->text(QAccessible::Description) : QString());
+  }
+  EXPECT_FALSE(descriptions[0].isEmpty());
+  EXPECT_FALSE(descriptions[1].isEmpty());
+  EXPECT_NE(descriptions[0], descriptions[1]);
+  s->close();
+  settle();
+}
+
+// On a frame left at a small size, a dialog taller than its workspace
+// scrolls up and down only: no horizontal scroll bar takes a strip along
+// its bottom.
+TEST_F(EveryWindow, TallDialogsInASmallFrameScrollWithoutABandAlongTheBottom) {
+  const QSize before = main_->size();
+  main_->resize(900, 640);
+  settle();
+  int scrolled = 0;
+  QStringList problems;
+  for (const TCommandDef& c : MainCommands()) {
+    if (c.hidden || c.kind != TCommandKind::Modal) continue;
+    TModalScript modal;
+    modal.next([&](TForm& f) {
+      settle();
+      if (auto* box = f.findChild<QScrollArea*>(QStringLiteral("ScrollBox"))) {
+        ++scrolled;
+        if (box->horizontalScrollBar()->isVisible() && box->widget()->minimumSizeHint().width() <= box->viewport()->width() + box->verticalScrollBar()->width())
+          problems << QLatin1String(c.name) + QStringLiteral(": a horizontal scroll bar along the bottom");
+      }
+      if (EmptyBottomBand(&f) > 6)
+        problems << QLatin1String(c.name) + QStringLiteral(": an empty band of %1 px").arg(EmptyBottomBand(&f));
+      return int(mrCancel);
+    });
+    main_->Item(QLatin1String(c.name))->trigger();
+    settle();
+  }
+  main_->resize(before);
+  settle();
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+  EXPECT_GE(scrolled, 1) << "some dialog is taller than this workspace";
 }

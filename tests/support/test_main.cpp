@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Off screen; a test executable may have chosen the platform's options
+  // (its screen size) already.
+  if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen:")))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   // Keep the per-user registry file and runtime locks of tests away from the
   // real user's.
   QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvanta-home-XXXXXX"));

@@ -1,13 +1,15 @@
 // corvanta-screenshots FOLDER [COMMAND...]
 //
 // Starts the whole program off screen on a fresh program folder with the
-// small sample agency, makes the main window 1280x1024 and saves pictures
-// into FOLDER: main.png (the frame alone), then one picture per command (a
-// menu item's object name, e.g. ClientsEdit) of the frame with the window
-// that command opens, or of the dialog it shows. Without commands it takes
-// the client window, the Product Control Center and the word processor.
+// small sample agency on a 1280x1024 screen, the main window at its default
+// size for that screen, and saves pictures into FOLDER: main.png (the frame
+// alone), then one picture per command (a menu item's object name, e.g.
+// ClientsEdit) of the frame with the window that command opens, or of the
+// dialog it shows. Without commands it takes the client window, the Product
+// Control Center and the word processor.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -52,8 +54,16 @@ QString fileNameFor(const QString& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir scratch;
+  // Off screen, on a screen of a common monitor's size (the platform's own
+  // is 800x600): the frame opens at its default size for that screen.
+  {
+    QFile screen(scratch.filePath(QStringLiteral("screen.json")));
+    if (screen.open(QIODevice::WriteOnly))
+      screen.write(R"({"screens": [{"name": "", "x": 0, "y": 0, "width": 1280, "height": 1024,
+                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen.fileName()));
+  }
   // The program's registry and runtime files stay in the scratch folder.
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("run"))));
@@ -82,7 +92,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   SeedSampleAgency(*main);
-  main->resize(1280, 1024);
   settle();
   int failures = 0;
   auto save = [&](QWidget* w, const QString& name) {

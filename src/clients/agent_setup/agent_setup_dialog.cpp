@@ -136,6 +136,7 @@ TfmAgentSetup::TfmAgentSetup(QWidget* owner, TAppState* state)
 
   ButtonPanel = Named(new QWidget(this), "ButtonPanel", QStringLiteral("Buttons"));
   auto* b = new QHBoxLayout(ButtonPanel);
+  b->setContentsMargins(0, 0, 0, 0);  // the dialog's own margin is the only one below the buttons
   SaveBtn = Named(new QPushButton(QStringLiteral("&Save"), ButtonPanel), "SaveBtn");
   CancelBtn = Named(new QPushButton(QStringLiteral("&Cancel"), ButtonPanel), "CancelBtn");
   CancelBtn->setToolTip(QStringLiteral("Cancel Changes"));

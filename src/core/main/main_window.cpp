@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -168,7 +169,17 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
   wireCoreCommands();
   EnableMainMenus(false);
-  resize(900, 640);
+  // Without a stored placement the frame takes most of its screen, so that
+  // the wide windows (the product centre, the client window) open with all
+  // their columns in its workspace.
+  const QSize least(900, 640);
+  QSize size = least;
+  if (const QScreen* s = screen()) {
+    const QRect room = s->availableGeometry();
+    size = QSize(room.width() * 19 / 20, room.height() * 9 / 10).expandedTo(least);
+    move(room.topLeft() + QPoint(std::max(0, room.width() - size.width()) / 2, std::max(0, room.height() - size.height()) / 2));
+  }
+  resize(size);
 
   // F1 shows the help page of the active window (or of the focused control).
   setHelpHandler([](int context) { ShowHelpContext(context); });

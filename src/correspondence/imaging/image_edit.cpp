@@ -182,8 +182,12 @@ void TfmImageEdit::buildWindow() {
   effects->setObjectName(QStringLiteral("EffectsTool"));
   effects->setMenu(EffectsMenu);
   NameToolButtons(ToolBar);
-  if (auto* b = qobject_cast<QToolButton*>(ToolBar->widgetForAction(effects)))
+  if (auto* b = qobject_cast<QToolButton*>(ToolBar->widgetForAction(effects))) {
     b->setPopupMode(QToolButton::InstantPopup);
+    // The effects have no other way in: Tab reaches the button, whose menu
+    // opens from the keyboard.
+    b->setFocusPolicy(Qt::TabFocus);
+  }
 
   ImageDescriptionLabel = Named(new QLabel(this), "ImageDescriptionLabel", QStringLiteral("Image Description"));
   v->addWidget(ImageDescriptionLabel);

@@ -286,6 +286,9 @@ void TDBGrid::ApplyLayout(const std::vector<TColumnLayout>& layout) {
 
 void TDBGrid::rememberLayout() {
   if (applying_ || !model_ || model_->columnCount() == 0) return;
+  // A header that has not caught up with the model's columns yet holds no
+  // layout: taking it would drop the widths the window asked for.
+  if (horizontalHeader()->count() != model_->columnCount()) return;
   layout_ = TFormStorage::ColumnsOf(horizontalHeader(), FieldNames());
   haveLayout_ = true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/form.h"
 
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/mnemonics.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -37,6 +40,8 @@ TForm::TForm(QWidget* owner) : QDialog(owner) {
   // Our forms are not dialogs that Qt may hide behind our back:
   // every close goes through closeEvent.
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // Alt letters of child windows and the keys of buttons' pop-up menus.
+  InstallChildAccelerators();
 }
 
 TForm::~TForm() {
@@ -136,6 +141,13 @@ void TForm::showEvent(QShowEvent* e) {
             outer->setContentsMargins(0, 0, 0, 0);
             outer->addWidget(scroll);
             setMinimumSize(0, 0);
+            // Too tall only: the dialog widens by the vertical scroll bar,
+            // so that no horizontal one takes a strip along its bottom.
+            const int bar = scroll->verticalScrollBar()->sizeHint().width();
+            if (least.width() + bar <= room.width()) {
+              scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+              resize(std::max(width(), least.width()) + bar, height());
+            }
           }
           resize(size().boundedTo(room));
         }

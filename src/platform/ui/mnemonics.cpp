@@ -9,8 +9,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QToolButton>
 
 QChar MnemonicOf(const QString& caption) {
   for (int i = 0; i + 1 < caption.size(); ++i) {
@@ -108,6 +110,11 @@ QStringList MnemonicClashes(QWidget* window, const QList<QMenu*>& merged) {
     for (int j = i + 1; j < all.size(); ++j)
       if (all[i].key == all[j].key && reachableTogether(all[i], all[j]))
         out << QStringLiteral("%1: %2 / %3").arg(all[i].key, describe(all[i]), describe(all[j]));
+  return out;
+}
+
+QStringList MenuMnemonicRepeats(QWidget* window, const QList<QMenu*>& merged) {
+  QStringList out;
   // Within one menu (its own, a button's pop-up, or one it merges).
   QList<QMenu*> menus = window ? window->findChildren<QMenu*>() : QList<QMenu*>();
   for (QMenu* m : merged)
@@ -139,6 +146,30 @@ bool onScreen(const TMnemonic& m) {
   return true;
 }
 
+// The pop-up menu of a button, or nullptr.
+QMenu* buttonMenu(const QAbstractButton* b) {
+  if (auto* p = qobject_cast<const QPushButton*>(b)) return p->menu();
+  if (auto* t = qobject_cast<const QToolButton*>(b)) {
+    if (t->menu()) return t->menu();
+    if (t->defaultAction()) return t->defaultAction()->menu();
+  }
+  return nullptr;
+}
+
+// Whether a key press on a focused button with a menu opens the menu:
+// Alt+Down and F4 on any such button; Space and Enter on one whose click
+// does nothing but show the menu.
+bool opensButtonMenu(const QAbstractButton* b, const QKeyEvent* k) {
+  const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+  if ((k->key() == Qt::Key_Down && mods == Qt::AltModifier) || (k->key() == Qt::Key_F4 && mods == Qt::NoModifier))
+    return true;
+  if (mods != Qt::NoModifier) return false;
+  if (k->key() != Qt::Key_Space && k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+  if (qobject_cast<const QPushButton*>(b)) return true;
+  auto* t = qobject_cast<const QToolButton*>(b);
+  return t && t->popupMode() == QToolButton::InstantPopup;
+}
+
 QWidget* childFormOf(QWidget* w) {
   for (QWidget* c = w; c; c = c->parentWidget())
     if (auto* s = qobject_cast<QMdiSubWindow*>(c)) return s->widget();
@@ -161,6 +192,14 @@ const TMnemonic* ChildMnemonicTarget(QWidget* focus, QChar key, QList<TMnemonic>
     if (scratch[hits[k]].widget == focus || (scratch[hits[k]].widget && scratch[hits[k]].widget->isAncestorOf(focus)))
       return &scratch[hits[(k + 1) % hits.size()]];
   return &scratch[hits.first()];
+}
+
+void ShowButtonMenu(QAbstractButton* b) {
+  if (auto* p = qobject_cast<QPushButton*>(b)) {
+    if (p->menu()) p->showMenu();
+  } else if (auto* t = qobject_cast<QToolButton*>(b)) {
+    if (buttonMenu(t)) t->showMenu();
+  }
 }
 
 namespace {
@@ -212,6 +251,12 @@ class TChildAccelerators : public QObject {
     if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
     // The event climbs from the focused widget to its parents; answer once.
     if (watched != QApplication::focusWidget()) return false;
+    if (auto* b = qobject_cast<QAbstractButton*>(watched); b && b->isEnabled() && buttonMenu(b) &&
+                                                          opensButtonMenu(b, static_cast<QKeyEvent*>(e))) {
+      e->accept();
+      if (e->type() == QEvent::KeyPress) ShowButtonMenu(b);
+      return true;
+    }
     const QChar key = keyLetter(static_cast<QKeyEvent*>(e));
     if (key.isNull()) return false;
     QList<TMnemonic> scratch;

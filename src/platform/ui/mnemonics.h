@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
 class QObject;
@@ -45,16 +46,26 @@ struct TMnemonic {
 // frame's menu bar while it is active.
 QList<TMnemonic> WindowMnemonics(QWidget* window, const QList<QMenu*>& merged = {});
 
-// Letters a window uses twice where both can be reached at once, and letters
-// used twice within one of its menus, as readable lines
-// ("S: &Save / &Search (page 1)"); empty when there is none.
+// Letters a window uses twice where both can be reached at once, as
+// readable lines ("S: &Save / &Search (page 1)"); empty when there is none.
 QStringList MnemonicClashes(QWidget* window, const QList<QMenu*>& merged = {});
+
+// Letters used twice within one of the window's menus. Unlike a clash on
+// the window, both items stay reachable: each press of the letter moves to
+// the next of them and Enter chooses it.
+QStringList MenuMnemonicRepeats(QWidget* window, const QList<QMenu*>& merged = {});
 
 // The control Alt+key reaches in the child window holding `focus` (the
 // focused widget), or nullptr when the child has no such letter on screen
 // and the main menu takes it. Only visible, enabled controls count.
 const TMnemonic* ChildMnemonicTarget(QWidget* focus, QChar key, QList<TMnemonic>& scratch);
 
+// Opens the pop-up menu of a button (a push button's menu, a tool button's
+// menu or its action's) below it; returns when the menu has closed.
+void ShowButtonMenu(QAbstractButton* button);
+
 // Installs, once, the application-wide routing of Alt+letter described
-// above. The frame's child-window protocol calls it.
+// above, and the keys that open a focused button's pop-up menu: Alt+Down
+// and F4 on any button with a menu, Space and Enter on one whose click
+// does nothing but show it. Every form calls it when it is created.
 void InstallChildAccelerators();

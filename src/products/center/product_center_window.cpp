@@ -37,6 +37,11 @@ TfmProductE1* fmProductE1 = nullptr;
 
 namespace {
 
+// The client list's columns side by side (with its scroll bar and frame),
+// and the relations list beside it.
+constexpr int kClientListWidth = 160 + 4 * 95 + 40 + 185 + 75 + 110 + 30;
+constexpr int kRelationsWidth = 185;
+
 const QString KLDS = QStringLiteral("dbKLDS");
 const QString F1 = QStringLiteral("#,###,###,###.00##");
 const QString F2 = QStringLiteral("\"$\"#,###,###.00##");
@@ -303,8 +308,11 @@ void TfmProductE1::buildControls() {
   DependentList->setSortingEnabled(true);
   rightLay->addWidget(RelationsLabel);
   rightLay->addWidget(DependentList, 1);
-  Splitter2->setStretchFactor(0, 3);
-  Splitter2->setStretchFactor(1, 1);
+  // The client list gets what the window gains; the relations list keeps
+  // its width.
+  Splitter2->setStretchFactor(0, 1);
+  Splitter2->setStretchFactor(1, 0);
+  Splitter2->setSizes({kClientListWidth, kRelationsWidth});
 
   // Lower half: status bar over the product list.
   auto* bottom = new QWidget(split);
@@ -366,15 +374,15 @@ void TfmProductE1::buildControls() {
   // Data.
   DSlclient.setDataSet(&DBlclient);
   ClientList->setDataSource(&DSlclient);
-  ClientList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Client Name"), 180},
-                          {QStringLiteral("Home")},
-                          {QStringLiteral("Office")},
-                          {QStringLiteral("OfficeExt"), QStringLiteral("Ext.")},
-                          {QStringLiteral("Fax")},
-                          {QStringLiteral("Cellular")},
-                          {QStringLiteral("Email")},
-                          {QStringLiteral("DOB")},
-                          {QStringLiteral("AgentName"), QStringLiteral("Agent Name")}});
+  ClientList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Client Name"), 160},
+                          {QStringLiteral("Home"), QString(), 95},
+                          {QStringLiteral("Office"), QString(), 95},
+                          {QStringLiteral("OfficeExt"), QStringLiteral("Ext."), 40},
+                          {QStringLiteral("Fax"), QString(), 95},
+                          {QStringLiteral("Cellular"), QString(), 95},
+                          {QStringLiteral("Email"), QString(), 185},
+                          {QStringLiteral("DOB"), QString(), 75},
+                          {QStringLiteral("AgentName"), QStringLiteral("Agent Name"), 110}});
   DSmtproduct.setDataSet(&MTProduct);
   ProductGrid->setDataSource(&DSmtproduct);
   ProductGrid->setColumns({{QStringLiteral("LMLabel"), QStringLiteral("Type"), 40},
@@ -428,7 +436,9 @@ void TfmProductE1::buildControls() {
     ProductGrid->SaveLayout(*FormStorage1, QStringLiteral("ProductGrid"));
     ClientList->SaveLayout(*FormStorage1, QStringLiteral("ClientList"));
   };
-  resize(900, 600);
+  // Every column of the client list beside the relations list, and so of
+  // the product list too; the frame keeps the window inside its workspace.
+  resize(kClientListWidth + kRelationsWidth + 40, 640);
 }
 
 void TfmProductE1::restoreLook() {

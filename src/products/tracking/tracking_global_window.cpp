@@ -145,7 +145,7 @@ TfmProductTrackingGlobal::TfmProductTrackingGlobal(QWidget* owner) : TForm(owner
     SaveGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
     TrackingList->SaveLayout(*FormStorage1, QStringLiteral("TrackingList"));
   };
-  resize(900, 420);
+  resize(1170, 460);
 }
 
 TfmProductTrackingGlobal::~TfmProductTrackingGlobal() {
@@ -247,15 +247,16 @@ void TfmProductTrackingGlobal::RefreshGlobalTrackingList() {
     if (byAgent) Query1.ParamByName(QStringLiteral("agent"))->setAsString(AgentList->currentText());
     Query1.Open();
   });
-  TrackingList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Name")},
-                            {QStringLiteral("Number"), QStringLiteral("Account #")},
-                            {QStringLiteral("ProductType"), QStringLiteral("Product Type")},
-                            {QStringLiteral("UWTypeDesc"), QStringLiteral("Type-Description")},
-                            {QStringLiteral("StartDate"), QStringLiteral("Start")},
-                            {QStringLiteral("StatusDate"), QStringLiteral("Status")},
-                            {QStringLiteral("CompleteDate"), QStringLiteral("Completed")},
-                            {QStringLiteral("Description"), QStringLiteral("Description")},
-                            {QStringLiteral("AgentName"), QStringLiteral("Agent/Rep.")}});
+  // Widths that show every column in the window's default width.
+  TrackingList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Name"), 170},
+                            {QStringLiteral("Number"), QStringLiteral("Account #"), 110},
+                            {QStringLiteral("ProductType"), QStringLiteral("Product Type"), 130},
+                            {QStringLiteral("UWTypeDesc"), QStringLiteral("Type-Description"), 170},
+                            {QStringLiteral("StartDate"), QStringLiteral("Start"), 75},
+                            {QStringLiteral("StatusDate"), QStringLiteral("Status"), 75},
+                            {QStringLiteral("CompleteDate"), QStringLiteral("Completed"), 75},
+                            {QStringLiteral("Description"), QStringLiteral("Description"), 200},
+                            {QStringLiteral("AgentName"), QStringLiteral("Agent/Rep."), 120}});
   TrackingList->setEnabled(true);
   if (here.valid && Query1.Active() && Query1.BookmarkValid(here)) Query1.GotoBookmark(here);
 }
