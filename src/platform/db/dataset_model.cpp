@@ -1,5 +1,7 @@
 #include "platform/db/dataset_model.h"
 
+#include <cstdlib>
+
 DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
   connect(source_, &TDataSource::dataSetChanged, this, &DataSetModel::reload);
   connect(source_, &TDataSource::layoutChanged, this, &DataSetModel::reload);
@@ -69,15 +71,45 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
   return int(fieldCache_.size());
 }
 
+void DataSetModel::followNumbering() const {
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active() || ds->RowNumbering() == numbering_) return;
+  const bool first = numbering_ == 0;
+  numbering_ = ds->RowNumbering();
+  blocks_.clear();
+  if (first || renumberPending_) return;
+  // Rows shown may now hold other records: repaint them and let the view
+  // find the current record again, once the current call is over.
+  renumberPending_ = true;
+  auto* self = const_cast<DataSetModel*>(this);
+  QMetaObject::invokeMethod(
+      self,
+      [self] {
+        self->renumberPending_ = false;
+        self->currentRow_ = -2;
+        const int rows = self->rowCount(), cols = self->columnCount();
+        if (rows > 0 && cols > 0) emit self->dataChanged(self->index(0, 0), self->index(rows - 1, cols - 1));
+        emit self->rowsRenumbered();
+      },
+      Qt::QueuedConnection);
+}
+
 const TRecordData* DataSetModel::record(int row) const {
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active() || row < 0) return nullptr;
+  followNumbering();
   int block = row / kBlockSize;
   auto it = blocks_.find(block);
   if (it == blocks_.end()) {
     if (blocks_.size() > 50) blocks_.clear();
     std::vector<TRecordData> rows;
     ds->ReadRecords(block * kBlockSize, kBlockSize, rows);
+    if (ds->RowNumbering() != numbering_) {
+      // The read found the exact position: read again by the new numbers.
+      currentRow_ = -2;
+      followNumbering();
+      ds->ReadRecords(block * kBlockSize, kBlockSize, rows);
+    }
     fetched_ += int(rows.size());
     it = blocks_.insert(block, std::move(rows));
   }
@@ -159,7 +191,10 @@ int DataSetModel::currentRow() const {
     return rowCount_;
   }
   if (ds->IsEmpty()) return -1;
-  if (currentRow_ == -2) currentRow_ = ds->RecNo() - 1;
+  if (currentRow_ == -2) {
+    currentRow_ = ds->RecNoEstimate() - 1;
+    followNumbering();
+  }
   return currentRow_;
 }
 
@@ -168,5 +203,9 @@ void DataSetModel::moveToRow(int row) {
   if (!ds || !ds->Active()) return;
   const TRecordData* r = record(row);
   if (r && r->rowid == ds->CurrentRowId()) return;
-  ds->setRecNo(row + 1);
+  // Steps keep the dataset's position (exact or estimated) without a count.
+  constexpr int kStepRows = 5000;
+  const int cur = ds->State() == dsBrowse ? currentRow() : -1;
+  if (cur >= 0 && std::abs(row - cur) <= kStepRows) ds->MoveBy(row - cur);
+  else ds->setRecNo(row + 1);
 }

@@ -40,7 +40,12 @@ class DataSetModel : public QAbstractTableModel {
 
   // The stored value of a field in a row (for delegates: colours, fonts).
   QVariant valueAt(int row, const QString& fieldName) const;
+  // The current record's row: exact where the dataset knows it without
+  // counting, else an estimate (large datasets after a search) that rows read
+  // at the ends or far away make exact; rowsRenumbered then tells the view.
   int currentRow() const;
+  // Nearby rows are reached by steps from the current record, far ones by
+  // their number.
   void moveToRow(int row);
   // Rows read from the dataset so far (for tests of lazy reading).
   int rowsFetched() const { return fetched_; }
@@ -49,8 +54,15 @@ class DataSetModel : public QAbstractTableModel {
  public slots:
   void reload();
 
+ signals:
+  // Row numbers changed meaning (an estimated position was replaced): the
+  // current record may now stand on another row.
+  void rowsRenumbered();
+
  private:
   const TRecordData* record(int row) const;
+  // Drops rows read under an older numbering of the dataset's rows.
+  void followNumbering() const;
 
   TDataSource* source_;
   QStringList columns_;
@@ -60,4 +72,6 @@ class DataSetModel : public QAbstractTableModel {
   mutable int fetched_ = 0;
   mutable int currentRow_ = -2;  // -2: not known
   mutable bool insertRowShown_ = false;
+  mutable quint64 numbering_ = 0;
+  mutable bool renumberPending_ = false;
 };
