@@ -259,11 +259,11 @@ struct LookupLayer {
   TfmClientLookup f;
   int screenRows = 0;
   LookupLayer() {
+    f.resize(760, 440);
+    f.show();  // restores the stored sort choice
+    f.setUpdatesEnabled(false);
     f.EditSortBy->setCurrentIndex(1);  // Name
     f.EditSortByClick();
-    f.resize(760, 440);
-    f.show();
-    f.setUpdatesEnabled(false);
     QApplication::processEvents();
     screenRows = visibleRows().second - visibleRows().first + 1;
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))

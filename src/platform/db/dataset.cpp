@@ -1815,21 +1815,24 @@ static std::vector<Rec> rowsByNumber(const TDataSet& ds, const TDataSetCursor& c
   return out;
 }
 
-int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out) const {
+int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, const std::vector<char>* fields) const {
   out.clear();
   if (!c_ || count <= 0) return 0;
   auto rows = rowsByNumber(*this, *c_, first, count);
+  auto wanted = [&](const TField& f) {
+    return !fields || (size_t(f.index_) < fields->size() && (*fields)[size_t(f.index_)]);
+  };
+  bool anyCalc = false;
+  for (const auto& f : fields_) anyCalc = anyCalc || (f->Calculated() && wanted(*f));
   for (const Rec& r : rows) {
     TRecordData d;
     d.rowid = r.rowid;
     d.values.resize(fields_.size());
     for (const auto& f : fields_) {
-      if (f->column_ >= 0) {
+      if (f->column_ >= 0 && wanted(*f)) {
         d.values[size_t(f->index_)] = dbi::cellValue(r, f->column_, f->type_);
       }
     }
-    bool anyCalc = false;
-    for (const auto& f : fields_) anyCalc = anyCalc || f->Calculated();
     if (anyCalc && OnCalcFields) {
       auto* self = const_cast<TDataSet*>(this);
       StateSaver ss(self->state_, dsCalcFields);
@@ -1843,7 +1846,7 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out) c
       }
       c_->calcRec = nullptr;
       for (const auto& f : fields_)
-        if (f->Calculated()) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
+        if (f->Calculated() && wanted(*f)) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
     }
     out.push_back(std::move(d));
   }

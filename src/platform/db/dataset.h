@@ -200,8 +200,10 @@ class TDataSet {
 
   // --- for grid models and data links
   // Rows first..first+count-1 (0-based, current order, numbered as
-  // RecNoEstimate numbers them) with every field value.
-  int ReadRecords(int first, int count, std::vector<TRecordData>& out) const;
+  // RecNoEstimate numbers them) with every field value, or only those of the
+  // fields whose index `fields` marks (the others stay invalid).
+  int ReadRecords(int first, int count, std::vector<TRecordData>& out,
+                  const std::vector<char>* fields = nullptr) const;
   qint64 CurrentRowId() const;
   void AttachSource(TDataSource* s);
   void DetachSource(TDataSource* s);

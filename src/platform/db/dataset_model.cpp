@@ -26,6 +26,7 @@ void DataSetModel::setColumns(const QStringList& fieldNames) {
   beginResetModel();
   columns_ = fieldNames;
   fieldCache_.clear();
+  wanted_.clear();
   blocks_.clear();
   rowCount_ = -1;
   endResetModel();
@@ -35,6 +36,7 @@ void DataSetModel::reload() {
   beginResetModel();
   currentRow_ = -2;
   fieldCache_.clear();
+  wanted_.clear();
   blocks_.clear();
   rowCount_ = -1;
   endResetModel();
@@ -94,6 +96,15 @@ void DataSetModel::followNumbering() const {
       Qt::QueuedConnection);
 }
 
+void DataSetModel::wantColumns() const {
+  TDataSet* ds = source_->DataSet();
+  if (!wanted_.empty() || !ds) return;
+  wanted_.assign(ds->FieldList().size(), 0);
+  fieldAt(0);
+  for (TField* f : fieldCache_)
+    if (f && size_t(f->Index()) < wanted_.size()) wanted_[size_t(f->Index())] = 1;
+}
+
 const TRecordData* DataSetModel::record(int row) const {
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active() || row < 0) return nullptr;
@@ -102,13 +113,14 @@ const TRecordData* DataSetModel::record(int row) const {
   auto it = blocks_.find(block);
   if (it == blocks_.end()) {
     if (blocks_.size() > 50) blocks_.clear();
+    wantColumns();
     std::vector<TRecordData> rows;
-    ds->ReadRecords(block * kBlockSize, kBlockSize, rows);
+    ds->ReadRecords(block * kBlockSize, kBlockSize, rows, &wanted_);
     if (ds->RowNumbering() != numbering_) {
       // The read found the exact position: read again by the new numbers.
       currentRow_ = -2;
       followNumbering();
-      ds->ReadRecords(block * kBlockSize, kBlockSize, rows);
+      ds->ReadRecords(block * kBlockSize, kBlockSize, rows, &wanted_);
     }
     fetched_ += int(rows.size());
     it = blocks_.insert(block, std::move(rows));
@@ -178,8 +190,15 @@ QVariant DataSetModel::valueAt(int row, const QString& fieldName) const {
   TDataSet* ds = source_->DataSet();
   if (!ds) return QVariant();
   TField* f = ds->FindField(fieldName);
+  if (!f) return QVariant();
+  wantColumns();
+  if (size_t(f->Index()) < wanted_.size() && !wanted_[size_t(f->Index())]) {
+    // A field no column shows (a cell colour's): read again with it.
+    wanted_[size_t(f->Index())] = 1;
+    blocks_.clear();
+  }
   const TRecordData* r = record(row);
-  if (!f || !r) return QVariant();
+  if (!r) return QVariant();
   return r->values[size_t(f->Index())];
 }
 

@@ -49,7 +49,9 @@ class DataSetModel : public QAbstractTableModel {
   void moveToRow(int row);
   // Rows read from the dataset so far (for tests of lazy reading).
   int rowsFetched() const { return fetched_; }
-  static constexpr int kBlockSize = 100;
+  // Rows are read in blocks of this many (a screen's worth, so that a
+  // search that lands somewhere reads little more than the rows it shows).
+  static constexpr int kBlockSize = 32;
 
  public slots:
   void reload();
@@ -63,6 +65,7 @@ class DataSetModel : public QAbstractTableModel {
   const TRecordData* record(int row) const;
   // Drops rows read under an older numbering of the dataset's rows.
   void followNumbering() const;
+  void wantColumns() const;
 
   TDataSource* source_;
   QStringList columns_;
@@ -72,6 +75,9 @@ class DataSetModel : public QAbstractTableModel {
   mutable int fetched_ = 0;
   mutable int currentRow_ = -2;  // -2: not known
   mutable bool insertRowShown_ = false;
+  // Fields whose values the blocks hold (by field index): the columns and
+  // the fields asked for by valueAt.
+  mutable std::vector<char> wanted_;
   mutable quint64 numbering_ = 0;
   mutable bool renumberPending_ = false;
 };
