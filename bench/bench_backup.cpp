@@ -1,12 +1,12 @@
 // Backs up and restores a data folder of generated clients (a client table,
 // products, notes and letter files; a few hundred MB) with the backup engine,
-// compressed, and times the same folder through `tar | gzip -6` and back,
-// and through `tar | pigz` at the archive's own deflate level with the same
-// number of threads. Last line:
-//   ratio_vs_gzip=<engine backup / gzip -6 of the files>
+// compressed, against the same folder through `tar | pigz` at the archive's
+// own deflate level with the same number of threads, and back through
+// `pigz -dc | tar x`. Every writer syncs its output, as the engine does.
+// Each side runs three times, interleaved with the other; the figures are
+// the medians (wall time). Last line:
 //   pigz_ratio=<engine backup / tar | pigz -9 -p N>
-//   backup_ratio=<engine backup / tar | gzip -6>
-//   restore_ratio=<engine restore / gzip -dc | tar x>
+//   restore_ratio=<engine restore / pigz -dc | tar x>
 // Sizes and threads for experiments: BENCH_BACKUP_CLIENTS (default 100000),
 // BENCH_BACKUP_THREADS (default 0 = one per core).
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -173,7 +174,11 @@ int main(int argc, char** argv) {
   printf("data folder: %lld MB, threads=%d\n", bytes >> 20, threads);
   const QString q = QStringLiteral("'%1'");
 
-  // Engine backup, compressed.
+  auto median3 = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const QString parent = q.arg(root), name = QStringLiteral("data");
   TUBackPro backup;
   backup.IncludeNames = {data + "/*.* /S"};
   backup.BackupDestination = root + "/arc";
@@ -182,60 +187,58 @@ int main(int argc, char** argv) {
   backup.KeepArchiveFlags = true;
   backup.AskForNextDisk = false;
   backup.Threads = threads;
-  Shell(QStringLiteral("sync"));
-  QElapsedTimer t;
-  t.start();
-  if (const int rc = backup.Backup()) {
-    fprintf(stderr, "backup failed: %d\n", rc);
-    return 1;
+  std::vector<double> engineBackups, pigzBackups, engineRestores, pigzRestores;
+  qint64 archive = 0, pgz = 0;
+  for (int run = 0; run < 3; ++run) {
+    Drop(root + "/arc");
+    QFile::remove(root + "/out.pgz");
+    Shell(QStringLiteral("sync"));
+    QElapsedTimer t;
+    t.start();
+    if (const int rc = backup.Backup()) {
+      fprintf(stderr, "backup failed: %d\n", rc);
+      return 1;
+    }
+    engineBackups.push_back(t.nsecsElapsed() / 1e9);
+    archive = QFileInfo(root + "/arc/BENCH.UBK").size();
+    Shell(QStringLiteral("sync"));
+    pigzBackups.push_back(Shell(QStringLiteral("cd %1 && tar cf - %2 | pigz -9 -p %3 > out.pgz && sync out.pgz")
+                                    .arg(parent, name)
+                                    .arg(threads)));
+    pgz = QFileInfo(root + "/out.pgz").size();
+
+    TUBackPro restore;
+    restore.IncludeNames = {QStringLiteral("*.*")};
+    restore.RecurseSubDir = true;
+    restore.BackupDestination = backup.BackupDestination;
+    restore.ArchiveBaseName = backup.ArchiveBaseName;
+    restore.RedirectRestore = true;
+    restore.RestoreTo = root + "/restored";
+    restore.AskForNextDisk = false;
+    restore.Threads = threads;
+    Shell(QStringLiteral("sync"));
+    t.restart();
+    if (const int rc = restore.Restore()) {
+      fprintf(stderr, "restore failed: %d\n", rc);
+      return 1;
+    }
+    engineRestores.push_back(t.nsecsElapsed() / 1e9);
+    Drop(root + "/restored");
+    QDir().mkpath(root + "/untar");
+    Shell(QStringLiteral("sync"));
+    pigzRestores.push_back(Shell(
+        QStringLiteral("cd %1/untar && pigz -dc -p %2 ../out.pgz | tar xf - && sync").arg(parent).arg(threads)));
+    Drop(root + "/untar");
   }
-  const double engineBackup = t.nsecsElapsed() / 1e9;
-  const qint64 archive = QFileInfo(root + "/arc/BENCH.UBK").size();
-
-  // Engine restore into another folder.
-  TUBackPro restore;
-  restore.IncludeNames = {QStringLiteral("*.*")};
-  restore.RecurseSubDir = true;
-  restore.BackupDestination = backup.BackupDestination;
-  restore.ArchiveBaseName = backup.ArchiveBaseName;
-  restore.RedirectRestore = true;
-  restore.RestoreTo = root + "/restored";
-  restore.AskForNextDisk = false;
-  Shell(QStringLiteral("sync"));
-  t.restart();
-  if (const int rc = restore.Restore()) {
-    fprintf(stderr, "restore failed: %d\n", rc);
-    return 1;
-  }
-  const double engineRestore = t.nsecsElapsed() / 1e9;
-  Drop(root + "/restored");
-
-  // Baselines over the same folder. Every writer syncs its output, as the
-  // engine does.
-  const QString parent = q.arg(root), name = QStringLiteral("data");
-  const double tarGzip = Shell(QStringLiteral("cd %1 && tar cf - %2 | gzip -6 > out.tgz && sync out.tgz").arg(parent, name));
-  const qint64 tgz = QFileInfo(root + "/out.tgz").size();
-  QDir().mkpath(root + "/untar");
-  Shell(QStringLiteral("sync"));
-  const double gunzipTar =
-      Shell(QStringLiteral("cd %1/untar && gzip -dc ../out.tgz | tar xf - && sync").arg(parent));
-  Drop(root + "/untar");
-  const double tarPigz = Shell(QStringLiteral("cd %1 && tar cf - %2 | pigz -9 -p %3 > out.pgz && sync out.pgz")
-                                   .arg(parent, name)
-                                   .arg(threads));
-  const double gzipFiles = Shell(QStringLiteral("cd %1 && find %2 -type f -print0 | xargs -0 gzip -6 -c > files.gz && sync files.gz")
-                                     .arg(parent, name));
-
+  const double engineBackup = median3(engineBackups), tarPigz = median3(pigzBackups);
+  const double engineRestore = median3(engineRestores), pigzTar = median3(pigzRestores);
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
   printf("engine backup:  %.3f s, archive %lld MB (%.1f%%)\n", engineBackup, archive >> 20, 100.0 * archive / bytes);
+  printf("tar | pigz -9 -p %d: %.3f s, %lld MB\n", threads, tarPigz, pgz >> 20);
   printf("engine restore: %.3f s\n", engineRestore);
-  printf("tar | gzip -6:  %.3f s, %lld MB\n", tarGzip, tgz >> 20);
-  printf("gzip -dc | tar: %.3f s\n", gunzipTar);
-  printf("tar | pigz -9 -p %d: %.3f s\n", threads, tarPigz);
-  printf("gzip -6 files:  %.3f s\n", gzipFiles);
+  printf("pigz -dc | tar: %.3f s\n", pigzTar);
   printf("peak_rss_mb=%ld\n", ru.ru_maxrss / 1024);
-  printf("ratio_vs_gzip=%.3f pigz_ratio=%.3f backup_ratio=%.3f restore_ratio=%.3f\n", engineBackup / gzipFiles,
-         engineBackup / tarPigz, engineBackup / tarGzip, engineRestore / gunzipTar);
+  printf("pigz_ratio=%.3f restore_ratio=%.3f\n", engineBackup / tarPigz, engineRestore / pigzTar);
   return 0;
 }

@@ -1,9 +1,22 @@
 // Speed of the client window and the contact searches on 100,000 clients
 // with 30,000 dependents: the client window's first screen (create, open its
-// tables, show the default client), a phonetic search over CLIENT and DEPEND,
-// and the client list's incremental name search, one FindNearest per
-// keystroke. Each search is timed against raw sqlite3 queries that return the
-// same rows. Last line: open_ms=<ms> search_ratio=<layer over raw>.
+// tables, show the default client), and the searches users type into, each
+// against the raw sqlite3 calls that give the same rows on the same files
+// (connections opened and statements prepared once, as the layer keeps its
+// tables open):
+//   - a phonetic search over CLIENT and DEPEND (one query per table);
+//   - the client list's incremental name search, one FindNearest per
+//     keystroke (raw: the same index seek the layer runs);
+//   - the contact lookup's keystroke with its grid: the partial-key Locate,
+//     the grid following it and the cells of its visible rows as text (raw:
+//     the same seek and a screenful of rows read and converted to text).
+// CPU time, the median of three interleaved pairs. The lookup keystroke is
+// also timed over 1,000,000 contacts. Last line:
+//   open_ms=<ms> search_ratio=<all three searches, layer over raw>
+//   keystroke_raw_ratio_100k=<lookup keystroke over raw at 130,000 contacts>
+//   keystroke_raw_ratio_1m=<the same at 1,000,000 contacts>
+//   keystroke_ratio=<the lookup keystroke at 1,000,000 contacts over the
+//                    one at 130,000: 1 is flat>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -23,12 +36,15 @@
 #include "core/schema/create_tables.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
+#include "bench_ratio.h"
 
 namespace {
 
 constexpr int kClients = 100000;
 constexpr int kDependents = 30000;
+constexpr int kBigContacts = 1000000;
 
 const char* kLast[] = {"Smith", "Smyth",   "Johnson", "Williams", "Brown",  "Jones",  "Garcia", "Miller",
                        "Davis", "Metcalf", "Lopez",   "Wilson",   "Taylor", "Moore",  "Martin", "Lee",
@@ -38,6 +54,7 @@ const char* kFirst[] = {"James", "Mary", "Robert", "Patricia", "John", "Jennifer
 struct Fixture {
   QTemporaryDir dir;
   QString klds, img, shared, contact;
+  QString bigKlds;  // LCLIENT alone, with 1,000,000 contacts
 
   Fixture() {
     if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
@@ -66,11 +83,15 @@ struct Fixture {
     fill("DEPEND", kDependents, true);
     fill("LCLIENT", kClients, false);
     fill("LCLIENT", kDependents, true);
+    bigKlds = dir.path() + "/big";
+    QDir().mkpath(bigKlds);
+    schema::CreateTables(bigKlds, {schema::FindTableDef("LCLIENT")});
+    fill("LCLIENT", kBigContacts, false, bigKlds);
   }
 
-  void fill(const char* table, int count, bool dependents) {
+  void fill(const char* table, int count, bool dependents, const QString& folder = QString()) {
     sqlite3* db = nullptr;
-    sqlite3_open((klds + "/" + table + ".DB").toUtf8().constData(), &db);
+    sqlite3_open(((folder.isEmpty() ? klds : folder) + "/" + table + ".DB").toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = QByteArray("INSERT INTO ") + table +
@@ -132,27 +153,46 @@ qint64 phoneticLayer() {
   return n;
 }
 
+QString columnText(sqlite3_stmt* st, int c) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+}
+
+// A read-only connection and its prepared statements, made once.
+struct RawDb {
+  sqlite3* db = nullptr;
+  std::vector<sqlite3_stmt*> statements;
+  RawDb(const QString& file, std::initializer_list<const char*> sql) {
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (const char* q : sql) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+      statements.push_back(st);
+    }
+  }
+  ~RawDb() {
+    for (sqlite3_stmt* st : statements) sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  sqlite3_stmt* operator[](size_t i) const { return statements[i]; }
+};
+
 qint64 phoneticRaw() {
+  static const char* kSql[] = {
+      "SELECT LastName,FirstName,MI,ClientID,DependentID FROM CLIENT WHERE NameMetaCode = ? COLLATE NOCASE",
+      "SELECT LastName,FirstName,MI,ClientID,DependentID FROM DEPEND WHERE NameMetaCode = ? COLLATE NOCASE"};
+  static RawDb client(fixture().klds + "/CLIENT.DB", {kSql[0]});
+  static RawDb depend(fixture().klds + "/DEPEND.DB", {kSql[1]});
   qint64 n = 0;
   for (const QString& v : kPhoneticValues)
-    for (const char* table : {"CLIENT", "DEPEND"}) {
-      sqlite3* db = nullptr;
-      sqlite3_open_v2((fixture().klds + "/" + table + ".DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-      sqlite3_stmt* st = nullptr;
-      const QByteArray sql = QByteArray("SELECT LastName,FirstName,MI,ClientID,DependentID FROM ") + table +
-                             " WHERE NameMetaCode = ? COLLATE NOCASE";
-      sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    for (RawDb* d : {&client, &depend}) {
+      sqlite3_stmt* st = (*d)[0];
       const QByteArray code = Soundex(v).toLatin1();
       sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_TRANSIENT);
       while (sqlite3_step(st) == SQLITE_ROW) {
-        auto text = [&](int c) {
-          return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-        };
-        const QString name = text(0) + ", " + text(1) + " " + text(2);
+        const QString name = columnText(st, 0) + ", " + columnText(st, 1) + " " + columnText(st, 2);
         n += sqlite3_column_int(st, 3) + name.size();
       }
-      sqlite3_finalize(st);
-      sqlite3_close(db);
+      sqlite3_reset(st);
     }
   return n;
 }
@@ -160,42 +200,45 @@ qint64 phoneticRaw() {
 const QStringList kTyped = {"Metcalf", "Wilson, Mary", "Young", "Har"};
 
 // The client list on CLIENT by name: one FindNearest per keystroke.
-qint64 incrementalLayer() {
+struct IncrementalLayer {
   TTable t;
-  t.setDatabaseName("dbKLDS");
-  t.setTableName("CLIENT");
-  t.setIndexName("ByName");
-  t.Open();
-  qint64 n = 0;
-  for (const QString& word : kTyped)
-    for (int k = 1; k <= word.size(); ++k) {
-      const QString text = word.left(k);
-      const int comma = text.indexOf(',');
-      if (comma >= 0) t.FindNearest({text.left(comma), text.mid(comma + 1).trimmed()});
-      else t.FindNearest({text});
-      n += t.FieldByName("ClientID")->AsInteger();
-    }
-  return n;
-}
+  IncrementalLayer() {
+    t.setDatabaseName("dbKLDS");
+    t.setTableName("CLIENT");
+    t.setIndexName("ByName");
+    t.Open();
+  }
+  qint64 run() {
+    qint64 n = 0;
+    for (const QString& word : kTyped)
+      for (int k = 1; k <= word.size(); ++k) {
+        const QString text = word.left(k);
+        const int comma = text.indexOf(',');
+        if (comma >= 0) t.FindNearest({text.left(comma), text.mid(comma + 1).trimmed()});
+        else t.FindNearest({text});
+        n += t.FieldByName("ClientID")->AsInteger();
+      }
+    return n;
+  }
+};
 
+// The seek FindNearest runs: a plain bound on the first field (so that the
+// index seeks), then the row value over the fields typed.
 qint64 incrementalRaw() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((fixture().klds + "/CLIENT.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* one = nullptr;
-  sqlite3_stmt* two = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM CLIENT WHERE (LastName COLLATE NOCASE) >= (?)"
-                     " ORDER BY LastName COLLATE NOCASE, FirstName COLLATE NOCASE, MI COLLATE NOCASE, ClientID LIMIT 1",
-                     -1, &one, nullptr);
-  sqlite3_prepare_v2(db,
-                     "SELECT * FROM CLIENT WHERE (LastName COLLATE NOCASE, FirstName COLLATE NOCASE) >= (?1, ?2)"
-                     " ORDER BY LastName COLLATE NOCASE, FirstName COLLATE NOCASE, MI COLLATE NOCASE, ClientID LIMIT 1",
-                     -1, &two, nullptr);
+  static RawDb d(fixture().klds + "/CLIENT.DB",
+                 {"SELECT * FROM CLIENT WHERE (LastName COLLATE NOCASE) >= (?)"
+                  " ORDER BY LastName COLLATE NOCASE, FirstName COLLATE NOCASE, MI COLLATE NOCASE, ClientID,"
+                  " DependentID, rowid LIMIT 1",
+                  "SELECT * FROM CLIENT WHERE LastName COLLATE NOCASE >= ?1 AND"
+                  " (LastName COLLATE NOCASE, FirstName COLLATE NOCASE) >= (?1, ?2)"
+                  " ORDER BY LastName COLLATE NOCASE, FirstName COLLATE NOCASE, MI COLLATE NOCASE, ClientID,"
+                  " DependentID, rowid LIMIT 1"});
   qint64 n = 0;
   for (const QString& word : kTyped)
     for (int k = 1; k <= word.size(); ++k) {
       const QString text = word.left(k);
       const int comma = text.indexOf(',');
-      sqlite3_stmt* st = comma >= 0 ? two : one;
+      sqlite3_stmt* st = comma >= 0 ? d[1] : d[0];
       const QByteArray a = (comma >= 0 ? text.left(comma) : text).toUtf8();
       const QByteArray b = comma >= 0 ? text.mid(comma + 1).trimmed().toUtf8() : QByteArray();
       sqlite3_bind_text(st, 1, a.constData(), -1, SQLITE_TRANSIENT);
@@ -203,59 +246,120 @@ qint64 incrementalRaw() {
       if (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_int(st, 0);
       sqlite3_reset(st);
     }
-  sqlite3_finalize(one);
-  sqlite3_finalize(two);
-  sqlite3_close(db);
   return n;
 }
 
-// The contact lookup sorted by name: one partial-key Locate per keystroke
-// on the query over LCLIENT.
-qint64 lookupLayer() {
+// The contact lookup sorted by name, shown (offscreen, not painted): each
+// keystroke locates, the grid follows, and the cells of the rows the grid
+// shows are read as text, as painting them reads them.
+struct LookupLayer {
   TfmClientLookup f;
-  QElapsedTimer t;
-  t.start();
-  f.EditSortBy->setCurrentIndex(1);  // Name
-  f.EditSortByClick();
-  if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::printf("lookup open %.1f ms\n", t.nsecsElapsed() / 1e6);
-  qint64 n = 0;
-  for (const QString& word : kTyped)
-    for (int k = 1; k <= word.size(); ++k) {
-      f.Edit1->setText(word.left(k));  // the lookup's own Edit1Change locates
-      n += f.Contacts().FieldByName("ClientID")->AsInteger();
+  int screenRows = 0;
+  LookupLayer() {
+    f.resize(760, 440);
+    f.show();  // restores the stored sort choice
+    f.setUpdatesEnabled(false);
+    f.EditSortBy->setCurrentIndex(1);  // Name
+    f.EditSortByClick();
+    QApplication::processEvents();
+    screenRows = visibleRows().second - visibleRows().first + 1;
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+      std::printf("lookup grid: %d rows on screen, %d columns, %d rows in all\n", screenRows,
+                  f.ContactGrid->Model()->columnCount(), f.ContactGrid->Model()->rowCount());
+  }
+  std::pair<int, int> visibleRows() {
+    TDBGrid* g = f.ContactGrid;
+    const int first = std::max(g->rowAt(0), 0);
+    int last = g->rowAt(g->viewport()->height() - 1);
+    if (last < 0) last = g->Model()->rowCount() - 1;
+    return {first, last};
+  }
+  qint64 keystroke(const QString& text) {
+    f.Edit1->setText(text);  // the lookup's own Edit1Change locates
+    QApplication::processEvents();
+    qint64 n = f.Contacts().FieldByName("ClientID")->AsInteger();
+    DataSetModel* m = f.ContactGrid->Model();
+    const auto [first, last] = visibleRows();
+    for (int r = first; r <= last; ++r)
+      for (int c = 0; c < m->columnCount(); ++c) n += m->data(m->index(r, c)).toString().size();
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+      std::printf("'%s': row %d (rows %d-%d on screen) %s\n", qPrintable(text), f.ContactGrid->CurrentRow(), first,
+                  last, qPrintable(f.Contacts().FieldByName("SearchName")->AsString()));
+    return n;
+  }
+  qint64 run() {
+    qint64 n = 0;
+    for (const QString& word : kTyped)
+      for (int k = 1; k <= word.size(); ++k) n += keystroke(word.left(k));
+    f.Edit1->clear();
+    return n;
+  }
+};
+
+// The same seek on the same file, and a screenful of rows up to the found
+// one read and turned into text.
+struct LookupRaw {
+  RawDb d;
+  int screenRows;
+  LookupRaw(const QString& folder, int rows)
+      : d(folder + "/LCLIENT.DB",
+          {"SELECT ClientID,DependentID,SearchName,Company,PreferredPhone,SSN,TaxID,CustomerNo,rowid FROM LCLIENT"
+           " WHERE SearchName COLLATE NOCASE >= ?1 AND SearchName COLLATE NOCASE < ?2"
+           " ORDER BY SearchName COLLATE NOCASE, ClientID, DependentID, rowid LIMIT 1",
+           "SELECT ClientID,DependentID,SearchName,Company,PreferredPhone,SSN,TaxID,CustomerNo FROM LCLIENT"
+           " WHERE SearchName COLLATE NOCASE <= ?1 AND (SearchName COLLATE NOCASE, ClientID, DependentID, rowid)"
+           " < (?1, ?2, ?3, ?4) ORDER BY SearchName COLLATE NOCASE DESC, ClientID DESC, DependentID DESC,"
+           " rowid DESC LIMIT ?5"}),
+        screenRows(rows) {}
+  qint64 keystroke(const QString& text) {
+    sqlite3_stmt* seek = d[0];
+    sqlite3_stmt* screen = d[1];
+    const QByteArray a = text.toUtf8();
+    const QByteArray b = a + "\xff";
+    sqlite3_bind_text(seek, 1, a.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(seek, 2, b.constData(), -1, SQLITE_TRANSIENT);
+    qint64 n = 0;
+    if (sqlite3_step(seek) == SQLITE_ROW) {
+      n += sqlite3_column_int(seek, 0);
+      for (int c = 0; c < 8; ++c) n += columnText(seek, c).size();
+      sqlite3_bind_value(screen, 1, sqlite3_column_value(seek, 2));
+      sqlite3_bind_value(screen, 2, sqlite3_column_value(seek, 0));
+      sqlite3_bind_value(screen, 3, sqlite3_column_value(seek, 1));
+      sqlite3_bind_value(screen, 4, sqlite3_column_value(seek, 8));
+      sqlite3_bind_int(screen, 5, screenRows - 1);
+      while (sqlite3_step(screen) == SQLITE_ROW)
+        for (int c = 0; c < 8; ++c) n += columnText(screen, c).size();
+      sqlite3_reset(screen);
     }
+    sqlite3_reset(seek);
+    return n;
+  }
+  qint64 run() {
+    qint64 n = 0;
+    for (const QString& word : kTyped)
+      for (int k = 1; k <= word.size(); ++k) n += keystroke(word.left(k));
+    return n;
+  }
+};
+
+int keystrokes() {
+  int n = 0;
+  for (const QString& word : kTyped) n += int(word.size());
   return n;
 }
 
-qint64 lookupRaw() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((fixture().klds + "/LCLIENT.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT clientid,dependentid,searchname,company,preferredphone,SSN,TaxID,CustomerNo FROM LCLIENT"
-                     " WHERE SearchName COLLATE NOCASE >= ?1 AND SearchName COLLATE NOCASE < ?2"
-                     " ORDER BY SearchName COLLATE NOCASE, ClientID, DependentID LIMIT 1",
-                     -1, &st, nullptr);
-  qint64 n = 0;
-  for (const QString& word : kTyped)
-    for (int k = 1; k <= word.size(); ++k) {
-      const QByteArray a = word.left(k).toUtf8();
-      const QByteArray b = a + "\xff";
-      sqlite3_bind_text(st, 1, a.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, b.constData(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_int(st, 0);
-      sqlite3_reset(st);
-    }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return n;
-}
-
-double timeOf(qint64 (*fn)()) {
-  QElapsedTimer t;
-  t.start();
-  benchmark::DoNotOptimize(fn());
-  return double(t.nsecsElapsed());
+// The lookup keystroke over the contacts of a folder: layer over raw.
+bench::Pairs keystrokePairs(const QString& folder) {
+  Session.AddAlias("dbKLDS", folder);
+  LookupLayer layer;
+  LookupRaw raw(folder, layer.screenRows);
+  layer.run();  // first runs: caches and samples as a user's first keystrokes make them
+  raw.run();
+  const bench::Pairs p = bench::interleaved([&] { benchmark::DoNotOptimize(layer.run()); },
+                                            [&] { benchmark::DoNotOptimize(raw.run()); });
+  layer.f.Close();
+  Session.AddAlias("dbKLDS", fixture().klds);
+  return p;
 }
 
 }  // namespace
@@ -265,23 +369,36 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bench::QuietDialogs silent;
   setDialogService(&silent);
-  fixture();
-  // Best of several interleaved runs, so a busy machine weighs on both alike.
-  double open = 1e18, phonLayer = 1e18, phonRaw = 1e18, incLayer = 1e18, incRaw = 1e18, lookLayer = 1e18,
-         lookRaw = 1e18;
-  for (int i = 0; i < 5; ++i) {
-    open = std::min(open, openWindowMs());
-    phonLayer = std::min(phonLayer, timeOf(phoneticLayer));
-    phonRaw = std::min(phonRaw, timeOf(phoneticRaw));
-    incLayer = std::min(incLayer, timeOf(incrementalLayer));
-    incRaw = std::min(incRaw, timeOf(incrementalRaw));
-    lookLayer = std::min(lookLayer, timeOf(lookupLayer));
-    lookRaw = std::min(lookRaw, timeOf(lookupRaw));
-  }
-  std::printf("lookup_ms=%.2f raw=%.2f lookup_ratio=%.2f\n", lookLayer / 1e6, lookRaw / 1e6, lookLayer / lookRaw);
-  std::printf("phonetic_ms=%.2f raw=%.2f incremental_ms=%.2f raw=%.2f phonetic_ratio=%.2f incremental_ratio=%.2f\n",
-              phonLayer / 1e6, phonRaw / 1e6, incLayer / 1e6, incRaw / 1e6, phonLayer / phonRaw, incLayer / incRaw);
-  std::printf("open_ms=%.1f search_ratio=%.2f\n", open, (phonLayer + incLayer) / (phonRaw + incRaw));
+  Fixture& f = fixture();
+  std::vector<double> opens;
+  for (int i = 0; i < 3; ++i) opens.push_back(openWindowMs());
+  const double open = bench::median(opens);
+
+  phoneticLayer();
+  phoneticRaw();
+  const bench::Pairs phon = bench::interleaved([] { benchmark::DoNotOptimize(phoneticLayer()); },
+                                               [] { benchmark::DoNotOptimize(phoneticRaw()); });
+  IncrementalLayer inc;
+  inc.run();
+  incrementalRaw();
+  const bench::Pairs incr = bench::interleaved([&] { benchmark::DoNotOptimize(inc.run()); },
+                                               [] { benchmark::DoNotOptimize(incrementalRaw()); });
+  const bench::Pairs look = keystrokePairs(f.klds);
+  const bench::Pairs big = keystrokePairs(f.bigKlds);
+  const int keys = keystrokes();
+  std::printf("phonetic_ms=%.3f raw=%.3f phonetic_ratio=%.2f\n", phon.measuredMedian() / 1e6,
+              phon.baselineMedian() / 1e6, phon.ratio());
+  std::printf("incremental_us=%.1f raw=%.1f a keystroke incremental_ratio=%.2f\n",
+              incr.measuredMedian() / keys / 1e3, incr.baselineMedian() / keys / 1e3, incr.ratio());
+  std::printf("lookup keystroke at %d contacts: %.1f us, raw %.1f us\n", kClients + kDependents,
+              look.measuredMedian() / keys / 1e3, look.baselineMedian() / keys / 1e3);
+  std::printf("lookup keystroke at %d contacts: %.1f us, raw %.1f us\n", kBigContacts,
+              big.measuredMedian() / keys / 1e3, big.baselineMedian() / keys / 1e3);
+  const double search = (phon.measuredMedian() + incr.measuredMedian() + look.measuredMedian()) /
+                        (phon.baselineMedian() + incr.baselineMedian() + look.baselineMedian());
+  std::printf("open_ms=%.1f search_ratio=%.2f keystroke_raw_ratio_100k=%.2f keystroke_raw_ratio_1m=%.2f "
+              "keystroke_ratio=%.2f\n",
+              open, search, look.ratio(), big.ratio(), big.measuredMedian() / look.measuredMedian());
   setDialogService(nullptr);
   return 0;
 }

@@ -2,14 +2,18 @@
 // grid's first screen, FindNearest on a secondary index, and a full scan
 // through the dataset against the same scan through raw sqlite3 calls. The
 // last line printed holds the ratios against raw baselines measured in the
-// same run:
+// same run (CPU time; the median of three interleaved pairs unless said):
 //   scan_ratio   the layer's full scan over the raw scan of the same file
-//   post_ratio   single-row posts through the layer over raw inserts
-//   join_ratio   a point join over three table files through TQuery over the
-//                same join prepared and run with raw calls on one file that
-//                holds the three tables
-//   locate_ratio a case-sensitive Locate on an indexed text field over the
-//                case-insensitive one, at 1,000,000 rows
+//   post_ratio   single-row posts through the layer over raw inserts with the
+//                same durability (wall time; median of 20 alternating blocks)
+//   join_ratio   a point join over three table files through a TQuery
+//                reopened per client, over the same join on the same three
+//                files attached to one raw connection, prepared once
+//   locate_ratio, findkey_ratio, findnearest_ratio
+//                Locate (case-sensitive, on an indexed text field), FindKey
+//                and FindNearest on that index at 1,000,000 rows, over the
+//                raw indexed seek that gives the same row on the same file,
+//                prepared once
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,6 +31,7 @@
 #include "platform/db/dataset_model.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -121,6 +126,7 @@ qint64 scanLayer() {
 qint64 scanRaw() {
   sqlite3* db = nullptr;
   sqlite3_open_v2(fixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);  // as the layer's tables
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM CLIENT ORDER BY ClientID, DependentID", -1, &st, nullptr);
   qint64 sum = 0;
@@ -208,9 +214,6 @@ BENCHMARK(BM_ScanRaw)->Unit(benchmark::kMillisecond);
 constexpr int kAgents = 200;
 
 struct JoinFixture {
-  QTemporaryDir oneDir;
-  QString onePath;
-
   JoinFixture() {
     Fixture& f = fixture();
     TQuery q;
@@ -251,18 +254,6 @@ struct JoinFixture {
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    // The same three tables (rows, keys and indexes) in one file.
-    onePath = oneDir.path() + QStringLiteral("/ONE.sqlite");
-    sqlite3_open(onePath.toUtf8().constData(), &db);
-    const QString script = QStringLiteral(
-        "ATTACH '%1/CLIENT.DB' AS c; ATTACH '%1/POLICY.DB' AS p; ATTACH '%1/AGENT.DB' AS a;"
-        "CREATE TABLE CLIENT AS SELECT * FROM c.CLIENT; CREATE TABLE POLICY AS SELECT * FROM p.POLICY;"
-        "CREATE TABLE AGENT AS SELECT * FROM a.AGENT;"
-        "CREATE UNIQUE INDEX CPK ON CLIENT (ClientID, DependentID); CREATE UNIQUE INDEX PPK ON POLICY (PolicyNo);"
-        "CREATE INDEX PBYC ON POLICY (ClientID); CREATE UNIQUE INDEX APK ON AGENT (AgentID);"
-        "DETACH c; DETACH p; DETACH a;").arg(dir);
-    sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
   }
 };
 
@@ -294,35 +285,43 @@ qint64 joinLayer() {
   return sum;
 }
 
-// Raw: the same statement prepared, run and read for each client on one
-// file holding the three tables.
+// Raw: the three table files attached to one connection, the statement
+// prepared once and run for each client (its pages cached like the layer's).
 qint64 joinRaw() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(joinFixture().onePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  QByteArray sql = QByteArray(kJoinSql).replace(":id", "?");
+  static sqlite3* db = nullptr;
+  static sqlite3_stmt* st = nullptr;
+  if (!db) {
+    const QString dir = QFileInfo(fixture().path).absolutePath();
+    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    const QString attach = QStringLiteral("ATTACH '%1/CLIENT.DB' AS c; ATTACH '%1/POLICY.DB' AS p; "
+                                          "ATTACH '%1/AGENT.DB' AS a;").arg(dir);
+    sqlite3_exec(db, attach.toUtf8().constData(), nullptr, nullptr, nullptr);
+    QByteArray sql = QByteArray(kJoinSql).replace(":id", "?");
+    sql.replace("FROM CLIENT", "FROM c.CLIENT").replace("JOIN POLICY", "JOIN p.POLICY").replace("JOIN AGENT", "JOIN a.AGENT");
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+      std::fprintf(stderr, "join: %s\n", sqlite3_errmsg(db));
+  }
   qint64 sum = 0;
   std::mt19937 rng(11);
   for (int i = 0; i < kJoinRuns; ++i) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
     sqlite3_bind_int(st, 1, 1 + int(rng() % kRows));
     while (sqlite3_step(st) == SQLITE_ROW) {
       sum += sqlite3_column_int(st, 2);
       sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4))
                  .size();
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
   }
-  sqlite3_close(db);
   return sum;
 }
 
-// ---- locate: a case-sensitive Locate against a case-insensitive one
+// ---- seeks on an indexed text field: the layer against the raw seek
 
 constexpr int kLocateRows = 1000000;
-constexpr int kLocates = 200;
+constexpr int kLocates = 2000;
 
 struct LocateFixture {
+  QString path;
   LocateFixture() {
     TQuery q;
     q.setDatabaseName(QStringLiteral("dbBENCH"));
@@ -330,7 +329,7 @@ struct LocateFixture {
     q.ExecSQL();
     q.setSQL(QStringLiteral("CREATE INDEX ByName ON \"NAMES\" (Name)"));
     q.ExecSQL();
-    const QString path = QFileInfo(fixture().path).absolutePath() + QStringLiteral("/NAMES.DB");
+    path = QFileInfo(fixture().path).absolutePath() + QStringLiteral("/NAMES.DB");
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -357,62 +356,117 @@ LocateFixture& locateFixture() {
   return f;
 }
 
-qint64 locateWith(TLocateOptions options) {
+// The names searched for, the same for every side.
+const std::vector<QString>& searchedNames() {
+  static const std::vector<QString> names = [] {
+    std::vector<QString> v;
+    std::mt19937 rng(5);
+    for (int i = 0; i < kLocates; ++i)
+      v.push_back(QString::fromLatin1(LocateFixture::nameOf(1 + int(rng() % kLocateRows))));
+    return v;
+  }();
+  return names;
+}
+
+enum class Seek { Locate, FindKey, FindNearest };
+
+// The layer: one open table, one seek per name, the found row's ID read.
+struct LayerSeeks {
   TTable t;
-  t.setDatabaseName(QStringLiteral("dbBENCH"));
-  t.setTableName(QStringLiteral("NAMES"));
-  t.Open();
-  std::mt19937 rng(5);
-  qint64 sum = 0;
-  for (int i = 0; i < kLocates; ++i) {
-    QString name = QString::fromLatin1(LocateFixture::nameOf(1 + int(rng() % kLocateRows)));
-    if (t.Locate(QStringLiteral("Name"), {name}, options)) sum += t.FieldByName(QStringLiteral("ID"))->AsInteger();
+  TField* id = nullptr;
+  explicit LayerSeeks(Seek kind) {
+    t.setDatabaseName(QStringLiteral("dbBENCH"));
+    t.setTableName(QStringLiteral("NAMES"));
+    if (kind != Seek::Locate) t.setIndexName(QStringLiteral("ByName"));
+    t.Open();
+    id = t.FieldByName(QStringLiteral("ID"));
   }
-  return sum;
+  qint64 run(Seek kind) {
+    qint64 sum = 0;
+    for (const QString& name : searchedNames()) {
+      switch (kind) {
+        case Seek::Locate:
+          if (t.Locate(QStringLiteral("Name"), {name})) sum += id->AsInteger();
+          break;
+        case Seek::FindKey:
+          if (t.FindKey({name})) sum += id->AsInteger();
+          break;
+        case Seek::FindNearest:
+          t.FindNearest({name});
+          sum += id->AsInteger();
+          break;
+      }
+    }
+    return sum;
+  }
+};
+
+// Raw: the same file, the seek that finds the same row through the same
+// index (its text keys compare without case), prepared once.
+struct RawSeeks {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  explicit RawSeeks(Seek kind) {
+    sqlite3_open_v2(locateFixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The page cache the layer gives each table.
+    sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    const char* sql = nullptr;
+    switch (kind) {
+      case Seek::Locate:  // case-sensitive: the index narrows, the exact test picks
+        sql = "SELECT ID, Name FROM NAMES WHERE Name = ?1 COLLATE NOCASE AND Name = ?1 LIMIT 1";
+        break;
+      case Seek::FindKey:
+        sql = "SELECT ID, Name FROM NAMES WHERE Name = ?1 COLLATE NOCASE LIMIT 1";
+        break;
+      case Seek::FindNearest:
+        sql = "SELECT ID, Name FROM NAMES WHERE Name COLLATE NOCASE >= ?1 ORDER BY Name COLLATE NOCASE, rowid LIMIT 1";
+        break;
+    }
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::fprintf(stderr, "seek: %s\n", sqlite3_errmsg(db));
+  }
+  ~RawSeeks() {
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  qint64 run() {
+    qint64 sum = 0;
+    for (const QString& name : searchedNames()) {
+      const QByteArray n = name.toUtf8();
+      sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) sum += sqlite3_column_int(st, 0);
+      sqlite3_reset(st);
+    }
+    return sum;
+  }
+};
+
+double seekRatio(Seek kind, const char* name) {
+  locateFixture();
+  LayerSeeks layer(kind);
+  RawSeeks raw(kind);
+  if (layer.run(kind) != raw.run()) std::fprintf(stderr, "%s: the layer and the raw seek disagree\n", name);
+  const bench::Pairs p = bench::interleaved([&] { benchmark::DoNotOptimize(layer.run(kind)); },
+                                            [&] { benchmark::DoNotOptimize(raw.run()); });
+  std::printf("%s: layer %.2f us, raw %.2f us a seek\n", name, p.measuredMedian() / kLocates / 1e3,
+              p.baselineMedian() / kLocates / 1e3);
+  return p.ratio();
 }
 
-qint64 locateExact() { return locateWith({}); }
-qint64 locateNoCase() { return locateWith({loCaseInsensitive}); }
-
-// CPU time of this thread (user and system) spent in fn: unlike wall time it
-// does not count the time other programs on a busy machine hold the CPU.
-double timeOf(qint64 (*fn)()) {
-  auto now = [] {
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-  };
-  const double start = now();
-  benchmark::DoNotOptimize(fn());
-  return now() - start;
-}
-
-// Best of several interleaved runs of two functions, so a busy machine
-// weighs on both alike: the first's time over the second's.
-double ratioOf(qint64 (*measured)(), qint64 (*baseline)(), int runs = 7) {
-  double a = 1e18, b = 1e18;
-  for (int i = 0; i < runs; ++i) {
-    a = std::min(a, timeOf(measured));
-    b = std::min(b, timeOf(baseline));
-  }
-  return a / b;
+double ratioOf(qint64 (*measured)(), qint64 (*baseline)()) {
+  return bench::interleaved([&] { benchmark::DoNotOptimize(measured()); },
+                            [&] { benchmark::DoNotOptimize(baseline()); })
+      .ratio();
 }
 
 double scanRatio() {
   fixture();
-  return ratioOf(scanLayer, scanRaw, 11);
+  return ratioOf(scanLayer, scanRaw);
 }
 
 double joinRatio() {
   joinFixture();
   if (joinLayer() != joinRaw()) std::fprintf(stderr, "join: the layer and the raw join disagree\n");
   return ratioOf(joinLayer, joinRaw);
-}
-
-double locateRatio() {
-  locateFixture();
-  if (locateExact() != locateNoCase()) std::fprintf(stderr, "locate: exact and case-insensitive disagree\n");
-  return ratioOf(locateExact, locateNoCase);
 }
 
 // A small table for the post figures.
@@ -504,10 +558,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double scan = scanRatio();
-  const double post = postRatio();
-  const double join = joinRatio();
-  const double locate = locateRatio();
-  std::printf("scan_ratio=%.2f post_ratio=%.2f join_ratio=%.2f locate_ratio=%.2f\n", scan, post, join, locate);
+  // BENCH_ONLY=join (scan, post, locate) runs one figure, for profiling.
+  const QByteArray only = qgetenv("BENCH_ONLY");
+  auto want = [&](const char* name) { return only.isEmpty() || only == name; };
+  const double scan = want("scan") ? scanRatio() : 0;
+  const double post = want("post") ? postRatio() : 0;
+  const double join = want("join") ? joinRatio() : 0;
+  const double locate = want("locate") ? seekRatio(Seek::Locate, "locate") : 0;
+  const double findKey = want("locate") ? seekRatio(Seek::FindKey, "findkey") : 0;
+  const double findNearest = want("locate") ? seekRatio(Seek::FindNearest, "findnearest") : 0;
+  std::printf("scan_ratio=%.2f post_ratio=%.2f join_ratio=%.2f locate_ratio=%.2f findkey_ratio=%.2f "
+              "findnearest_ratio=%.2f\n",
+              scan, post, join, locate, findKey, findNearest);
   return 0;
 }

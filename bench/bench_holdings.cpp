@@ -2,7 +2,10 @@
 // transactions among 200,000 rows of other holdings. The share and invested
 // totals the stock editor reads (one aggregate query through the table
 // layer) are timed against the same aggregate run on the file with raw
-// sqlite3. Last line: recalc_ms=<ms> raw_ms=<ms> recalc_ratio=<layer over raw>.
+// sqlite3, prepared once on one connection (whose page cache stays warm, as
+// the layer's kept query connection's does). CPU time, the median of three
+// interleaved pairs of 20 recomputations each. Last line:
+// recalc_ms=<ms> raw_ms=<ms> recalc_ratio=<layer over raw>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -15,6 +18,7 @@
 #include "core/schema/create_tables.h"
 #include "platform/db/database.h"
 #include "products/holdings/holding_math.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -96,11 +100,10 @@ struct Raw {
 Raw* raw = nullptr;
 qint64 rawRecalc() { return raw->run(); }
 
-double timeOf(qint64 (*fn)(), int reps) {
-  QElapsedTimer t;
-  t.start();
-  for (int i = 0; i < reps; ++i) benchmark::DoNotOptimize(fn());
-  return double(t.nsecsElapsed()) / reps;
+constexpr int kReps = 20;
+
+void repeat(qint64 (*fn)()) {
+  for (int i = 0; i < kReps; ++i) benchmark::DoNotOptimize(fn());
 }
 
 }  // namespace
@@ -110,13 +113,10 @@ int main(int argc, char** argv) {
   fixture = new Fixture;
   raw = new Raw;
   if (layerRecalc() != rawRecalc()) std::printf("mismatch layer=%lld raw=%lld\n", layerRecalc(), rawRecalc());
-  double layer = 1e18, base = 1e18;
-  for (int i = 0; i < 5; ++i) {
-    layer = std::min(layer, timeOf(layerRecalc, 20));
-    base = std::min(base, timeOf(rawRecalc, 20));
-  }
+  const bench::Pairs p = bench::interleaved([] { repeat(layerRecalc); }, [] { repeat(rawRecalc); });
   std::printf("transactions=%d other_rows=%d\n", kTransactions, kOtherRows);
-  std::printf("recalc_ms=%.3f raw_ms=%.3f recalc_ratio=%.2f\n", layer / 1e6, base / 1e6, layer / base);
+  std::printf("recalc_ms=%.3f raw_ms=%.3f recalc_ratio=%.2f\n", p.measuredMedian() / kReps / 1e6,
+              p.baselineMedian() / kReps / 1e6, p.ratio());
   delete raw;
   delete fixture;
   return 0;

@@ -1,7 +1,11 @@
 // Speed of the policy commission report for one agent and month over 50,000
-// policies: Process (the join, the scratch table and its month filter) and
-// the printout through the column printer, against raw sqlite3 reading the
-// same joined rows. The last line printed is report_ratio=<x>.
+// policies: Process (the join, the month filter, the set-wise copy into the
+// scratch table, the insured's names, the report's query over the scratch
+// table) and the printout through the column printer, against raw sqlite3
+// reading the same joined rows once (the files attached to one connection,
+// the statement prepared once). CPU time, the median of three interleaved
+// pairs. The line before the last splits the report's time into its parts
+// (what remains above the raw read); the last line is report_ratio=<x>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -25,6 +29,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 #include "reports/commission/policy_commission_window.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -106,6 +111,9 @@ Fixture& fixture() {
   return f;
 }
 
+// CPU time of the report's parts in the last run (ns).
+double processNs = 0, printNs = 0;
+
 // The report as the user runs it: Process, then the printout (recorded, no
 // printer). Returns the number of printed pages.
 qint64 runReport() {
@@ -114,7 +122,10 @@ qint64 runReport() {
   form->CommissionDateEdit->setDate(QDate(2004, 6, 15));
   form->AgentList->setCurrentIndex(0);
   form->CompanyList->selectAll();
+  const double start = bench::threadCpuNs();
   form->ProcessBtnClick();
+  const double processed = bench::threadCpuNs();
+  processNs = processed - start;
   TReportDef def(QStringLiteral("dbSYS"), form->CurrentReportId());
   def.HeaderLine2 = form->ReportTitleText();
   commission::TPolicyCommissionLines lines(form->CommissionDate(), false);
@@ -127,6 +138,7 @@ qint64 runReport() {
   def.SkipLines(1);
   def.PrintRow(lines.AddTotalsRow(form->QueryRpt.RecordCount()));
   const qint64 pages = def.Pages().pageCount();
+  printNs = bench::threadCpuNs() - processed;
   form->Close();
   form->Free();
   return pages;
@@ -135,13 +147,14 @@ qint64 runReport() {
 // The same joined rows read by raw sqlite3 calls.
 qint64 runRaw() {
   Fixture& f = fixture();
-  sqlite3* db = nullptr;
+  static sqlite3* db = nullptr;
+  static sqlite3_stmt* st = nullptr;
+  if (!db) {
   sqlite3_open((f.data + QStringLiteral("/PCOMM.DB")).toUtf8().constData(), &db);
   sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/POLICY.DB")).toUtf8() + "' AS P").constData(), nullptr,
                nullptr, nullptr);
   sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/LCLIENT.DB")).toUtf8() + "' AS L").constData(), nullptr,
                nullptr, nullptr);
-  sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db,
                      "SELECT A.*, B.*, C.FirstName, C.MI, C.LastName FROM PCOMM A JOIN P.POLICY B ON "
                      "A.ClientID=B.ClientID AND A.DependentID=B.DependentID AND A.SequenceNo=B.SequenceNo "
@@ -149,6 +162,7 @@ qint64 runRaw() {
                      "WHERE A.Agent='Smith' AND B.Commission=1 AND B.Cancelled=0 AND B.IssueDate IS NOT NULL "
                      "AND B.IssueDate < '2004-06-15' ORDER BY A.Agent,B.Company,B.ProductType,B.IssueDate",
                      -1, &st, nullptr);
+  }
   qint64 sum = 0;
   while (sqlite3_step(st) == SQLITE_ROW) {
     const int n = sqlite3_column_count(st);
@@ -157,8 +171,7 @@ qint64 runRaw() {
       else sum += qint64(sqlite3_column_double(st, c));
     }
   }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  sqlite3_reset(st);
   return sum;
 }
 
@@ -174,13 +187,6 @@ void BM_RawJoin(benchmark::State& state) {
 }
 BENCHMARK(BM_RawJoin)->Unit(benchmark::kMillisecond);
 
-double timeOf(qint64 (*fn)()) {
-  QElapsedTimer t;
-  t.start();
-  benchmark::DoNotOptimize(fn());
-  return double(t.nsecsElapsed());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,11 +200,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   fixture();
-  double report = 1e18, raw = 1e18;
-  for (int i = 0; i < 3; ++i) {
-    report = std::min(report, timeOf(runReport));
-    raw = std::min(raw, timeOf(runRaw));
-  }
-  std::printf("report_ratio=%.2f\n", report / raw);
+  std::vector<double> process, print;
+  const bench::Pairs p = bench::interleaved(
+      [&] {
+        benchmark::DoNotOptimize(runReport());
+        process.push_back(processNs);
+        print.push_back(printNs);
+      },
+      [] { benchmark::DoNotOptimize(runRaw()); });
+  const double raw = p.baselineMedian();
+  std::printf("parts (ms): process=%.1f printout=%.1f raw_read=%.1f; process over raw=%.2f printout over raw=%.2f\n",
+              bench::median(process) / 1e6, bench::median(print) / 1e6, raw / 1e6, bench::median(process) / raw,
+              bench::median(print) / raw);
+  std::printf("report_ratio=%.2f\n", p.ratio());
   return 0;
 }

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <QTimer>
+
+#include "core/dialogs/progress_window.h"
 #include "core/schema/create_tables.h"
 #include "correspondence/mailing/list_import.h"
 #include "correspondence/mailing/mass_mail_table.h"
@@ -129,6 +132,57 @@ TEST_F(ImportTest, ClientImportNumbersClientsMirrorsThemAndKeepsTheirNotes) {
   cnote.First();
   EXPECT_TRUE(cnote.FieldByName("NoteDesc")->AsString().startsWith("0 - "));
   EXPECT_EQ(cnote.FieldByName("NoteText")->AsString(), "Hobby: golf");
+}
+
+TEST_F(ImportTest, ListImportWritesInBatchesAndAStopKeepsTheRowsDone) {
+  const QString mm = dir.mkdir("MM");
+  ASSERT_FALSE(CreateMassMailTable("Batched", nullptr, mm));
+  QByteArray text;
+  for (int i = 0; i < 600; ++i) text += "\"Last" + QByteArray::number(i) + "\",\"First\",\"2175550101\",\"\",\"\",\"\"\r\n";
+  dir.write("MANY.TXT", text);
+  dir.write("MANY.SCH", QByteArray(kSchema).replace("[LEADS]", "[MANY]"));
+  dir.write("MANY.MAP", "LastName=Last\r\nFirstName=First\r\n");
+  TTextFile file;
+  ASSERT_TRUE(file.Open(dir.file("MANY.TXT"))) << file.Error().toStdString();
+  TTable list;
+  list.setDatabaseName(mm);
+  list.setTableName("Batched");
+  list.Open();
+  // What another workstation sees while the import runs: whole batches only.
+  auto committed = [&] {
+    TTable other;
+    other.setDatabaseName(mm);
+    other.setTableName("Batched");
+    other.setReadOnly(true);
+    other.Open();
+    return other.RecordCount();
+  };
+  std::vector<std::pair<int, int>> seen;  // (rows done, rows visible elsewhere)
+  const int posted = ImportMassMailRows(file, LoadMappingFile(dir.file("MANY.MAP")), list, [&](int done, int total) {
+    EXPECT_EQ(total, 600);
+    if (done == 100 || done == 251 || done == 400) seen.push_back({done, committed()});
+    return done < 400;  // the user stops after 400 rows
+  });
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{100, 0}, {251, 250}, {400, 250}}));
+  EXPECT_EQ(posted, 400);
+  EXPECT_EQ(committed(), 400) << "the batch under way is kept at a stop";
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+
+  // Through the window: Cancel in the progress window stops the import and
+  // says how many rows came in.
+  list.EmptyTable();
+  TfmMMImport w;
+  ASSERT_TRUE(w.SelectImportFile(dir.file("MANY.TXT")));
+  w.ListTable = &list;
+  QTimer::singleShot(0, [&] {
+    for (auto* p : w.findChildren<TfmProgress*>())
+      if (p->CancelBtn && p->CancelBtn->isVisible()) p->CancelBtn->click();
+  });
+  w.OKBtnClick();
+  EXPECT_GT(w.Imported, 0);
+  EXPECT_LT(w.Imported, 600);
+  EXPECT_EQ(list.RecordCount(), w.Imported);
+  EXPECT_EQ(dialogs.last(), QStringLiteral("Import cancelled: %1 of 600 rows were imported.").arg(w.Imported));
 }
 
 TEST_F(ImportTest, TheImportFileNeedsItsSchemaAndMappingFiles) {

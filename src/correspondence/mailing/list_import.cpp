@@ -151,7 +151,37 @@ const QStringList& ImportTargets(int tag) {
 int ImportMassMailRows(const TTextFile& file, const std::vector<TImportMapping>& maps, TTable& list,
                        const std::function<bool(int, int)>& progress) {
   int posted = 0;
+  int batchRows = 0, batchPosted = 0;
+  // Ends the batch under way; a batch that cannot be committed is lost
+  // whole (its rows are not counted) and stops the import.
+  auto commit = [&]() -> bool {
+    if (!list.InBatch()) return true;
+    try {
+      list.CommitBatch();
+      batchRows = batchPosted = 0;
+      return true;
+    } catch (const EDatabaseError& e) {
+      try {
+        list.RollbackBatch();
+      } catch (const EDatabaseError&) {
+      }
+      posted -= batchPosted;
+      batchRows = batchPosted = 0;
+      MessageDlg(e.Message(), mtError, mbOK);
+      return false;
+    }
+  };
   for (int row = 0; row < file.RecordCount(); ++row) {
+    if (!list.InBatch()) {
+      try {
+        list.StartBatch();
+      } catch (const EDatabaseError& e) {
+        MessageDlg(e.Message(), mtError, mbOK);
+        break;
+      }
+    }
+    ++batchRows;
+    QString failure;
     try {
       list.Append();
       QStringList notes;
@@ -167,13 +197,20 @@ int ImportMassMailRows(const TTextFile& file, const std::vector<TImportMapping>&
       if (!notes.isEmpty()) list.FieldByName(QStringLiteral("Comments"))->setAsString(notes.join(QStringLiteral("\r\n")));
       list.Post();
       ++posted;
+      ++batchPosted;
     } catch (const EDatabaseError& e) {
       // The row is dropped; the import goes on with the next line.
+      failure = e.Message();
       if (list.State() == dsInsert || list.State() == dsEdit) list.Cancel();
-      MessageDlg(e.Message(), mtError, mbOK);
     }
+    // A failed row ends its batch too: an engine error may have ended the
+    // transaction (the commit tells), and the message waits for the user
+    // with the table free.
+    if ((batchRows >= kImportBatchRows || !failure.isEmpty()) && !commit()) break;
+    if (!failure.isEmpty()) MessageDlg(failure, mtError, mbOK);
     if (progress && !progress(row + 1, file.RecordCount())) break;
   }
+  commit();
   return posted;
 }
 
@@ -299,13 +336,17 @@ void TfmMMImport::OKBtnClick() {
   const QFileInfo fi(ImportFile);
   progress->StatusLabel->setText(QStringLiteral("Importing %1").arg(fi.fileName()));
   progress->Gauge1->setValue(0);
+  // A stop keeps the rows written so far (the list's batches done, the
+  // clients imported) and says how many.
+  TCancelFlag cancel;
+  progress->ShowCancel(cancel);
   progress->show();
   ProcessMessages();
   const auto maps = LoadMappingFile(UpToFirstDot(ImportFile) + QStringLiteral(".MAP"));
   auto step = [&](int done, int total) {
     progress->Gauge1->setValue(total > 0 ? done * 100 / total : 0);
     ProcessMessages();
-    return true;
+    return !cancel;
   };
   if (Tag == 1 && ClientTargets) {
     TClientImportTargets to = ClientTargets();
@@ -316,6 +357,11 @@ void TfmMMImport::OKBtnClick() {
     ListTable->EnableControls();
   }
   progress->close();
+  if (cancel) {
+    busy.Restore();
+    MessageDlg(QStringLiteral("Import cancelled: %1 of %2 rows were imported.").arg(Imported).arg(file.RecordCount()),
+               mtInformation, mbOK);
+  }
   OKBtn->setEnabled(true);
   CancelBtn->setEnabled(true);
   SetModalResult(mrOk);

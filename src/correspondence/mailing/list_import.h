@@ -48,6 +48,13 @@ struct TClientImportTargets {
 
 // The imports proper; `progress` gets (rows done, rows in all) after each
 // row and returns false to stop. They return the rows posted.
+//
+// A list import writes its rows in batches of kImportBatchRows, each one
+// transaction: a batch reaches the disk whole or not at all (a crash loses
+// the batch under way, never part of it), and a stop keeps the batches
+// done, the one under way included. A batch whose commit fails is lost
+// whole, uncounted, and ends the import with the engine's message.
+inline constexpr int kImportBatchRows = 250;
 int ImportMassMailRows(const TTextFile& file, const std::vector<TImportMapping>& maps, TTable& list,
                        const std::function<bool(int, int)>& progress = {});
 int ImportClients(const TTextFile& file, const std::vector<TImportMapping>& maps, TClientImportTargets& to,

@@ -18,7 +18,93 @@ struct Mapping {
   TField* source;
 };
 
+int columnOf(const TDataSetCursor& c, const QString& name) {
+  for (int i = 0; i < c.columns.size(); ++i)
+    if (c.columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+// Detaches the destination file from the source's connection on every way out.
+struct Attachment {
+  dbi::Connection& conn;
+  ~Attachment() { sqlite3_exec(conn.db(), "DETACH DATABASE __bm", nullptr, nullptr, nullptr); }
+};
+
 }  // namespace
+
+// A copy of whole rows into a fresh table: one INSERT ... SELECT on the
+// source's connection with the destination file attached, in the source's
+// order, instead of a row at a time. Taken when nothing needs a row by row
+// look: same field types on both sides, no key to violate, no progress
+// calls, no caller's transaction on either side. Returns false (nothing
+// done) otherwise.
+bool TBatchMove::copySetWise(TDataSet& src, TTable& dst, const std::vector<std::pair<TField*, TField*>>& map) {
+  if (Mode != batCopy || RecordCount > 0 || OnProgress || dst.InBatch() || src.InBatch() || !src.c_ || !dst.c_)
+    return false;
+  for (const TIndexDef& d : dst.IndexDefs())
+    if (d.Options & (ixPrimary | ixUnique)) return false;
+  TDataSetCursor& sc = *src.c_;
+  const TDataSetCursor& dc = *dst.c_;
+  if (!sc.conn || sc.from.isEmpty() || !sqlite3_get_autocommit(sc.conn->db())) return false;
+  QStringList destCols, sourceExprs;
+  for (const auto& [dest, source] : map) {
+    if (dest->Calculated() || source->Calculated() || dest->DataType() != source->DataType()) return false;
+    const int sCol = columnOf(sc, source->FieldName()), dCol = columnOf(dc, dest->FieldName());
+    if (sCol < 0 || dCol < 0) return false;
+    QString e = sc.quotedColumns()[sCol];
+    // Text is cut to the destination's size, as an assignment cuts it.
+    if (dest->DataType() == ftString && dest->Size() > 0)
+      e = QStringLiteral("substr(%1, 1, %2)").arg(e).arg(dest->Size());
+    destCols << dc.quotedColumns()[dCol];
+    sourceExprs << e;
+  }
+  if (destCols.isEmpty()) return false;
+  try {
+    sc.conn->exec(QStringLiteral("ATTACH DATABASE ? AS __bm"), {dst.FileName()});
+  } catch (const EDatabaseError&) {
+    return false;  // no room for another attached file: row by row then
+  }
+  Attachment attached{*sc.conn};
+  QString where = sc.where;
+  std::vector<QVariant> args = sc.whereArgs;
+  if (sc.accept) {
+    // The rows the filter callback keeps, by rowid.
+    sc.fetchOffset(0, 0);
+    sc.conn->exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _bm_ids (id INTEGER PRIMARY KEY)"));
+    sc.conn->exec(QStringLiteral("DELETE FROM temp._bm_ids"));
+    dbi::Transaction fill(*sc.conn, false);
+    dbi::Stmt& ins = sc.conn->cached(QStringLiteral("INSERT OR IGNORE INTO temp._bm_ids (id) VALUES (?)"));
+    for (qint64 id : sc.filteredIds) {
+      dbi::StmtUse use(ins);
+      ins.bind(1, id);
+      ins.step();
+    }
+    fill.commit();
+    where = (where.isEmpty() ? QString() : QLatin1Char('(') + where + QStringLiteral(") AND ")) +
+            QStringLiteral("rowid IN (SELECT id FROM temp._bm_ids)");
+  }
+  // Names the attachment: prepared for this run only.
+  const QString sql = QStringLiteral("INSERT INTO __bm.%1 (%2) SELECT %3 FROM %4%5 ORDER BY %6")
+                          .arg(dc.table, destCols.join(QStringLiteral(", ")), sourceExprs.join(QStringLiteral(", ")),
+                               sc.from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                               sc.orderBy(true));
+  {
+    dbi::Transaction tx(*sc.conn, false);
+    std::unique_ptr<dbi::Stmt> st = sc.conn->prepare(sql);
+    st->bindAll(args);
+    try {
+      while (st->step()) {
+      }
+    } catch (EDBEngineError& e) {
+      EngineError(e.ErrorCode(), dst.TableName(), e.Detail());
+    }
+    moved_ = sqlite3_changes(sc.conn->db());
+    st.reset();
+    tx.commit();
+  }
+  if (sc.accept) sqlite3_exec(sc.conn->db(), "DELETE FROM temp._bm_ids", nullptr, nullptr, nullptr);
+  return true;
+}
 
 void TBatchMove::Execute() {
   moved_ = keyViol_ = problems_ = changed_ = 0;
@@ -69,6 +155,15 @@ void TBatchMove::Execute() {
       QString d = m.section(QLatin1Char('='), 0, 0).trimmed();
       QString s = m.contains(QLatin1Char('=')) ? m.section(QLatin1Char('='), 1).trimmed() : d;
       map.push_back({dst.FieldByName(d), src.FieldByName(s)});
+    }
+  }
+
+  {
+    std::vector<std::pair<TField*, TField*>> pairs;
+    for (const Mapping& m : map) pairs.emplace_back(m.dest, m.source);
+    if (src.State() == dsBrowse && copySetWise(src, dst, pairs)) {
+      if (dst.Active()) dst.Refresh();
+      return;
     }
   }
 

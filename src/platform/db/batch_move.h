@@ -18,8 +18,11 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TDataSet;
+class TField;
 class TTable;
 
 enum TBatchMode { batAppend, batUpdate, batAppendUpdate, batDelete, batCopy };
@@ -45,5 +48,6 @@ class TBatchMove {
   int ChangedCount() const { return changed_; }
 
  private:
+  bool copySetWise(TDataSet& src, TTable& dst, const std::vector<std::pair<TField*, TField*>>& map);
   int moved_ = 0, keyViol_ = 0, problems_ = 0, changed_ = 0;
 };

@@ -307,7 +307,7 @@ void TDataSetCursor::completeRow(const Rec& r) const {
     dbi::Cell& c = chunk.cells[size_t(r.first + i)];
     if (!found) {
       // Deleted since: what was read stays, the rest is empty.
-      if (c.type == dbi::kCellNotRead) c = dbi::Cell();
+      if (c.type == dbi::kCellNotRead) c.setNull();
       continue;
     }
     c = one->cells[size_t(i)];
@@ -416,9 +416,18 @@ std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
     }
     return out;
   }
+  // Rows in the second half are skipped to from the last row: an offset
+  // costs as many rows as it skips.
+  const bool fromEnd = recordCount >= 0 && offset > recordCount / 2;
+  if (fromEnd) {
+    const int end = std::min(offset + limit, recordCount);
+    if (end <= offset) return out;
+    limit = end - offset;
+    offset = recordCount - end;
+  }
   QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from;
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
-  sql += QStringLiteral(" ORDER BY ") + orderBy(true) + QStringLiteral(" LIMIT ? OFFSET ?");
+  sql += QStringLiteral(" ORDER BY ") + orderBy(!fromEnd) + QStringLiteral(" LIMIT ? OFFSET ?");
   dbi::Stmt& s = conn->cached(sql);
   dbi::StmtUse use(s);
   std::vector<QVariant> args = whereArgs;
@@ -430,7 +439,107 @@ std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
     out.emplace_back();
     readRow(s, out.back(), chunk);
   }
+  if (fromEnd) std::reverse(out.begin(), out.end());
   return out;
+}
+
+std::vector<Rec> TDataSetCursor::fetchSkip(bool forward, const Rec& anchor, int skip, int limit) const {
+  std::vector<Rec> out;
+  if (limit <= 0) return out;
+  if (used.size() != size_t(columns.size())) used.assign(size_t(columns.size()), 0);
+  std::vector<QVariant> args;
+  QStringList conds;
+  if (!where.isEmpty()) {
+    conds << QLatin1Char('(') + where + QLatin1Char(')');
+    args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+  }
+  conds << keyset(anchor, forward, false, args);
+  const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from +
+                      QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
+                      orderBy(forward) + QStringLiteral(" LIMIT ? OFFSET ?");
+  args.push_back(limit);
+  args.push_back(std::max(skip, 0));
+  dbi::Stmt& s = conn->cached(sql);
+  dbi::StmtUse use(s);
+  s.bindAll(args);
+  auto chunk = newChunk(limit);
+  out.reserve(size_t(std::min(limit, 4096)));
+  while (s.step()) {
+    out.emplace_back();
+    readRow(s, out.back(), chunk);
+  }
+  return out;
+}
+
+std::vector<QVariant> TDataSetCursor::orderKey(const Rec& r) const {
+  std::vector<QVariant> key;
+  key.reserve(order.size() + 1);
+  for (const auto& o : order) key.push_back(o.col < 0 ? QVariant(r.rowid) : dbi::cellStorage(r, o.col));
+  key.push_back(QVariant(r.rowid));
+  return key;
+}
+
+namespace {
+
+// Storage classes in SQLite's sort order: NULL, numbers, text, blobs.
+int storageClass(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0;
+  switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::Bool: return 1;
+    case QMetaType::QByteArray: return 3;
+    default: return 2;
+  }
+}
+
+// One stored value against another as ORDER BY compares them; `nocase`
+// folds ASCII letters only, as the NOCASE collation does.
+int compareStored(const QVariant& a, const QVariant& b, bool nocase) {
+  const int ca = storageClass(a), cb = storageClass(b);
+  if (ca != cb) return ca < cb ? -1 : 1;
+  switch (ca) {
+    case 0: return 0;
+    case 1: {
+      if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double) {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+      }
+      const double x = a.toDouble(), y = b.toDouble();
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 3: {
+      const QByteArray x = a.toByteArray(), y = b.toByteArray();
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default: {
+      const QString x = a.toString(), y = b.toString();
+      const qsizetype n = std::min(x.size(), y.size());
+      for (qsizetype i = 0; i < n; ++i) {
+        char16_t p = x[i].unicode(), q = y[i].unicode();
+        if (nocase) {
+          if (p >= u'A' && p <= u'Z') p = char16_t(p + 32);
+          if (q >= u'A' && q <= u'Z') q = char16_t(q + 32);
+        }
+        if (p != q) return p < q ? -1 : 1;
+      }
+      return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+    }
+  }
+}
+
+}  // namespace
+
+int TDataSetCursor::compareKeys(const std::vector<QVariant>& a, const std::vector<QVariant>& b) const {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const bool last = i >= order.size();
+    const bool nocase = !last && order[i].nocase;
+    const bool desc = last ? orderDesc : order[i].desc;
+    const int c = compareStored(a[i], b[i], nocase);
+    if (c != 0) return desc ? -c : c;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------- dataset
@@ -438,6 +547,14 @@ std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
 namespace {
 constexpr int kWindow = 50;
 constexpr int kMaxWindow = 4096;
+// Up to this many rows, the position of a record is counted; above, a grid
+// may take an estimate (see RecNoEstimate).
+constexpr int kEstimateAbove = 2000;
+// Keys sampled for estimates.
+constexpr int kSamples = 256;
+// Rows read by number this close to the window are read from it by key;
+// farther ones by their offset from an end.
+constexpr int kNearRows = 5000;
 
 struct StateSaver {
   TDataSetState& ref;
@@ -449,13 +566,16 @@ struct StateSaver {
 // Makes r the first row of the cursor's window, followed by up to
 // `following` rows in the current order, and makes it current.
 void startWindowAt(TDataSetCursor& c, Rec r, int following) {
-  auto rest = c.fetch(true, &r, false, following);
+  std::vector<Rec> rest;
+  if (following > 0) rest = c.fetch(true, &r, false, following);
   c.win.clear();
   c.win.push_back(std::move(r));
   for (auto& x : rest) c.win.push_back(std::move(x));
   c.cur = 0;
   c.winAtStart = false;
-  c.winAtEnd = int(rest.size()) < following;
+  c.winAtEnd = following > 0 && int(rest.size()) < following;
+  c.forwardChunk = 32;
+  c.forgetPos();
 }
 }  // namespace
 
@@ -628,6 +748,7 @@ void TDataSet::rebuildWhere() {
   }
   c_->where = parts.join(QStringLiteral(" AND "));
   c_->whereArgs = args;
+  c_->samplesValid = false;
   if (filtered_ && OnFilterRecord) {
     c_->accept = [this](const Rec& r) {
       StateSaver ss(state_, dsFilter);
@@ -674,6 +795,8 @@ void TDataSet::fetchFirst() {
   c_->cur = c_->win.empty() ? -1 : 0;
   c_->winAtStart = true;
   c_->winAtEnd = int(c_->win.size()) < kWindow;
+  c_->forgetPos();
+  c_->setPos(0, true);
   bof_ = true;
   eof_ = c_->win.empty();
 }
@@ -685,6 +808,7 @@ void TDataSet::fetchLast() {
   c_->cur = int(c_->win.size()) - 1;
   c_->winAtEnd = true;
   c_->winAtStart = int(c_->win.size()) < kWindow;
+  c_->forgetPos();  // known from the row count when asked
   eof_ = true;
   bof_ = c_->win.empty();
 }
@@ -751,6 +875,7 @@ int TDataSet::MoveBy(int distance) {
         c.win.erase(c.win.begin(), c.win.begin() + drop);
         c.cur -= drop;
         c.winAtStart = false;
+        if (c.winPos >= 0) c.winPos += drop;
       }
     }
   } else if (distance < 0 && !bof_) {
@@ -774,6 +899,7 @@ int TDataSet::MoveBy(int distance) {
       }
       for (auto& r : rows) c.win.push_front(std::move(r));
       c.cur += int(rows.size());
+      if (c.winPos >= 0) c.winPos = std::max<qint64>(c.winPos - qint64(rows.size()), 0);
       if (int(c.win.size()) > kMaxWindow) {
         int keep = c.cur + kMaxWindow / 2;
         if (keep < int(c.win.size())) {
@@ -815,25 +941,103 @@ int TDataSet::RecordCount() const {
   return c.recordCount;
 }
 
-int TDataSet::RecNo() const {
-  CheckActive();
-  if (state_ == dsInsert) return 0;
-  const Rec* r = c_->current();
-  if (!r) return 0;
-  auto& c = *c_;
+// The position of a row among all rows (current order) estimated from keys
+// sampled across the table by rowid: a few hundred seeks once, then a
+// binary search per row.
+static qint64 estimatePosition(const TDataSet& ds, const TDataSetCursor& c, const Rec& r) {
+  const qint64 n = ds.RecordCount();
+  if (!c.samplesValid) {
+    c.samples.clear();
+    QStringList cols;
+    for (const auto& o : c.order) cols << (o.col < 0 ? QStringLiteral("rowid") : c.quotedColumns()[o.col]);
+    cols << QStringLiteral("rowid");
+    const qint64 lo = c.conn->scalar(QStringLiteral("SELECT min(rowid) FROM ") + c.from).toLongLong();
+    const qint64 hi = c.conn->scalar(QStringLiteral("SELECT max(rowid) FROM ") + c.from).toLongLong();
+    dbi::Stmt& s = c.conn->cached(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                                  QStringLiteral(" FROM ") + c.from +
+                                  QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT 1"));
+    qint64 lastRow = lo - 1;
+    for (int i = 0; i < kSamples && hi >= lo; ++i) {
+      const qint64 probe = lo + qint64(double(hi - lo) * (i + 0.5) / kSamples);
+      if (probe <= lastRow) continue;
+      dbi::StmtUse use(s);
+      s.bind(1, probe);
+      if (!s.step()) break;
+      std::vector<QVariant> key;
+      for (int k = 0; k < cols.size(); ++k) key.push_back(s.value(k));
+      lastRow = key.back().toLongLong();
+      c.samples.push_back(std::move(key));
+    }
+    std::sort(c.samples.begin(), c.samples.end(),
+              [&](const auto& a, const auto& b) { return c.compareKeys(a, b) < 0; });
+    c.samplesValid = true;
+  }
+  if (c.samples.empty()) return 0;
+  const std::vector<QVariant> key = c.orderKey(r);
+  const auto it = std::lower_bound(c.samples.begin(), c.samples.end(), key,
+                                   [&](const auto& a, const auto& b) { return c.compareKeys(a, b) < 0; });
+  return qint64(double(it - c.samples.begin()) / double(c.samples.size()) * double(n));
+}
+
+// The position (0-based, current order) of the window's first row: kept as
+// the cursor moves, from the ends or a count otherwise; with `allowEstimate`
+// a large unfiltered dataset takes an estimate instead of a count.
+static qint64 windowPosition(const TDataSet& ds, const TDataSetCursor& c, bool allowEstimate) {
+  if (c.win.empty() || c.cur < 0) return 0;
+  if (c.winPos >= 0 && c.posExact) return c.winPos;
+  if (c.winAtStart) {
+    c.setPos(0, true);
+    return 0;
+  }
+  if (c.winAtEnd) {
+    c.setPos(std::max<qint64>(ds.RecordCount() - qint64(c.win.size()), 0), true);
+    return c.winPos;
+  }
+  if (c.winPos >= 0 && allowEstimate) return c.winPos;
+  const Rec& r = c.win[size_t(c.cur)];
   if (c.accept) {
     c.fetchOffset(0, 0);
-    auto it = std::find(c.filteredIds.begin(), c.filteredIds.end(), r->rowid);
-    return it == c.filteredIds.end() ? 0 : int(it - c.filteredIds.begin()) + 1;
+    auto it = std::find(c.filteredIds.begin(), c.filteredIds.end(), r.rowid);
+    const qint64 at = it == c.filteredIds.end() ? 0 : qint64(it - c.filteredIds.begin());
+    c.setPos(std::max<qint64>(at - c.cur, 0), true);
+    return c.winPos;
+  }
+  if (allowEstimate && c.where.isEmpty() && ds.RecordCount() > kEstimateAbove) {
+    const qint64 n = ds.RecordCount();
+    qint64 at = estimatePosition(ds, c, r) - c.cur;
+    // Neither end is in the window: it starts after the first row and ends
+    // before the last.
+    at = std::clamp<qint64>(at, 1, std::max<qint64>(n - qint64(c.win.size()) - 1, 1));
+    c.setPos(at, false);
+    return at;
   }
   std::vector<QVariant> args = c.whereArgs;
   QStringList conds;
   if (!c.where.isEmpty()) conds << QLatin1Char('(') + c.where + QLatin1Char(')');
-  conds << c.keyset(*r, false, false, args);
-  QString sql = QStringLiteral("SELECT count(*) FROM ") + c.from + QStringLiteral(" WHERE ") +
-                conds.join(QStringLiteral(" AND "));
-  return c.conn->scalar(sql, args).toInt() + 1;
+  conds << c.keyset(r, false, false, args);
+  const QString sql = QStringLiteral("SELECT count(*) FROM ") + c.from + QStringLiteral(" WHERE ") +
+                      conds.join(QStringLiteral(" AND "));
+  const qint64 before = c.conn->scalar(sql, args).toLongLong();
+  c.setPos(std::max<qint64>(before - c.cur, 0), true);
+  return c.winPos;
 }
+
+int TDataSet::RecNo() const {
+  CheckActive();
+  if (state_ == dsInsert || !c_->current()) return 0;
+  return int(windowPosition(*this, *c_, false) + c_->cur + 1);
+}
+
+int TDataSet::RecNoEstimate(bool* exact) const {
+  CheckActive();
+  if (exact) *exact = true;
+  if (state_ == dsInsert || !c_->current()) return 0;
+  const qint64 at = windowPosition(*this, *c_, true);
+  if (exact) *exact = c_->posExact;
+  return int(at + c_->cur + 1);
+}
+
+quint64 TDataSet::RowNumbering() const { return c_ ? c_->numbering : 0; }
 
 void TDataSet::setRecNo(int recNo) {
   CheckActive();
@@ -850,6 +1054,8 @@ void TDataSet::setRecNo(int recNo) {
     c_->cur = 0;
     c_->winAtStart = recNo == 1;
     c_->winAtEnd = int(c_->win.size()) < kWindow;
+    c_->forgetPos();
+    c_->setPos(recNo - 1, true);
     bof_ = recNo == 1;
     eof_ = false;
   }
@@ -867,9 +1073,9 @@ bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& 
     return false;
   }
   if (BeforeScroll) BeforeScroll(*this);
-  // A short window after a seek: searches typed key by key stay cheap.
-  constexpr int kSeekWindow = 16;
-  startWindowAt(*c_, std::move(rows.front()), kSeekWindow);
+  // The window after a seek is the row found: searches typed key by key read
+  // one row each; the rows after it come when the cursor or a grid moves on.
+  startWindowAt(*c_, std::move(rows.front()), 0);
   bof_ = eof_ = false;
   NotifyAfterScroll();
   return true;
@@ -1542,21 +1748,91 @@ void TDataSet::DataEvent(TDataEvent event, TField* field) {
   for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->notify(event, field);
 }
 
-int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out) const {
+// Rows first..first+count-1 as RecNoEstimate numbers them: read by key from
+// the window when near it (any depth costs the same), by offset when far.
+// Reads that reach an end sooner or later than numbered make the position
+// exact (RowNumbering changes, nothing is returned; the caller reads again).
+static std::vector<Rec> rowsByNumber(const TDataSet& ds, const TDataSetCursor& c, qint64 first, int count) {
+  if (c.accept || c.win.empty() || c.winPos < 0) return c.fetchOffset(int(first), count);
+  const qint64 w0 = c.winPos, w1 = c.winPos + qint64(c.win.size());
+  const qint64 lo = first, hi = first + count;
+  const qint64 gap = lo >= w1 ? lo - w1 : (hi <= w0 ? w0 - hi : 0);
+  if (gap > kNearRows) {
+    if (!c.posExact) windowPosition(ds, c, false);
+    return c.fetchOffset(int(first), count);
+  }
+  // Counts the rows before the window when an estimate proved wrong.
+  auto makeExact = [&] {
+    c.forgetPos();
+    ++c.numbering;
+    windowPosition(ds, c, false);
+    return std::vector<Rec>();
+  };
+  std::vector<Rec> out;
+  if (lo < w0) {
+    const qint64 end = std::min(hi, w0);
+    const int want = int(end - lo), skip = int(w0 - end);
+    // Reading down to row 0 of an estimate, one row more tells whether the
+    // first row really is there.
+    const bool checkStart = lo == 0 && !c.posExact;
+    std::vector<Rec> before = c.fetchSkip(false, c.win.front(), skip, want + (checkStart ? 1 : 0));
+    if (int(before.size()) < want) {
+      if (c.posExact) {
+        // Rows deleted meanwhile: the numbers are counted again.
+        if (before.empty()) return makeExact();
+      } else {
+        const qint64 rowsBefore = before.empty() ? qint64(c.fetchSkip(false, c.win.front(), 0, skip).size())
+                                                 : skip + qint64(before.size());
+        c.setPos(rowsBefore, true);
+        return {};
+      }
+    } else if (int(before.size()) > want) {
+      return makeExact();
+    }
+    for (auto it = before.rbegin(); it != before.rend(); ++it) out.push_back(std::move(*it));
+  }
+  for (qint64 i = std::max(lo, w0); i < std::min(hi, w1); ++i) out.push_back(c.win[size_t(i - w0)]);
+  if (hi > w1) {
+    const qint64 start = std::max(lo, w1);
+    const int want = int(hi - start), skip = int(start - w1);
+    const qint64 n = ds.RecordCount();
+    const bool checkEnd = hi >= n && !c.posExact;
+    std::vector<Rec> after = c.fetchSkip(true, c.win.back(), skip, want + (checkEnd ? 1 : 0));
+    // The rows the numbers promise: up to the row count.
+    const qint64 promised = std::clamp<qint64>(n - start, 0, want);
+    if (qint64(after.size()) < promised && !c.posExact) {
+      // The last row comes sooner than numbered: the position follows from
+      // the row count.
+      const qint64 rowsAfter =
+          after.empty() ? qint64(c.fetchSkip(true, c.win.back(), 0, skip).size()) : skip + qint64(after.size());
+      c.setPos(std::max<qint64>(n - qint64(c.win.size()) - rowsAfter, 0), true);
+      return {};
+    }
+    if (checkEnd && qint64(after.size()) > promised) return makeExact();
+    if (int(after.size()) > want) after.resize(size_t(want));
+    for (auto& r : after) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, const std::vector<char>* fields) const {
   out.clear();
   if (!c_ || count <= 0) return 0;
-  auto rows = c_->fetchOffset(first, count);
+  auto rows = rowsByNumber(*this, *c_, first, count);
+  auto wanted = [&](const TField& f) {
+    return !fields || (size_t(f.index_) < fields->size() && (*fields)[size_t(f.index_)]);
+  };
+  bool anyCalc = false;
+  for (const auto& f : fields_) anyCalc = anyCalc || (f->Calculated() && wanted(*f));
   for (const Rec& r : rows) {
     TRecordData d;
     d.rowid = r.rowid;
     d.values.resize(fields_.size());
     for (const auto& f : fields_) {
-      if (f->column_ >= 0) {
+      if (f->column_ >= 0 && wanted(*f)) {
         d.values[size_t(f->index_)] = dbi::cellValue(r, f->column_, f->type_);
       }
     }
-    bool anyCalc = false;
-    for (const auto& f : fields_) anyCalc = anyCalc || f->Calculated();
     if (anyCalc && OnCalcFields) {
       auto* self = const_cast<TDataSet*>(this);
       StateSaver ss(self->state_, dsCalcFields);
@@ -1570,7 +1846,7 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out) c
       }
       c_->calcRec = nullptr;
       for (const auto& f : fields_)
-        if (f->Calculated()) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
+        if (f->Calculated() && wanted(*f)) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
     }
     out.push_back(std::move(d));
   }

@@ -107,6 +107,14 @@ class TDataSet {
   bool IsEmpty() const;
   int RecordCount() const;
   int RecNo() const;         // 1-based; 0 when empty or inserting
+  // RecNo for grids and scroll bars, which must not count the rows before
+  // the record after every search: exact where the cursor knows its place
+  // (it keeps it while it moves), else, on a large dataset after a seek, an
+  // estimate (`exact` false) that steps keep relative and that reads at the
+  // ends or far from it make exact. RowNumbering changes whenever numbers
+  // change meaning, so that rows read by number (ReadRecords) are read again.
+  int RecNoEstimate(bool* exact = nullptr) const;
+  quint64 RowNumbering() const;
   void setRecNo(int recNo);  // moves to that row (clamped)
   // Re-reads the rows from disk, staying on the current record (or the
   // nearest one when it was deleted meanwhile).
@@ -191,8 +199,11 @@ class TDataSet {
   Event OnCalcFields;
 
   // --- for grid models and data links
-  // Rows first..first+count-1 (0-based, current order) with every field value.
-  int ReadRecords(int first, int count, std::vector<TRecordData>& out) const;
+  // Rows first..first+count-1 (0-based, current order, numbered as
+  // RecNoEstimate numbers them) with every field value, or only those of the
+  // fields whose index `fields` marks (the others stay invalid).
+  int ReadRecords(int first, int count, std::vector<TRecordData>& out,
+                  const std::vector<char>* fields = nullptr) const;
   qint64 CurrentRowId() const;
   void AttachSource(TDataSource* s);
   void DetachSource(TDataSource* s);

@@ -1,5 +1,7 @@
 #include "platform/db/dataset_model.h"
 
+#include <cstdlib>
+
 DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
   connect(source_, &TDataSource::dataSetChanged, this, &DataSetModel::reload);
   connect(source_, &TDataSource::layoutChanged, this, &DataSetModel::reload);
@@ -24,6 +26,7 @@ void DataSetModel::setColumns(const QStringList& fieldNames) {
   beginResetModel();
   columns_ = fieldNames;
   fieldCache_.clear();
+  wanted_.clear();
   blocks_.clear();
   rowCount_ = -1;
   endResetModel();
@@ -33,6 +36,7 @@ void DataSetModel::reload() {
   beginResetModel();
   currentRow_ = -2;
   fieldCache_.clear();
+  wanted_.clear();
   blocks_.clear();
   rowCount_ = -1;
   endResetModel();
@@ -69,15 +73,55 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
   return int(fieldCache_.size());
 }
 
+void DataSetModel::followNumbering() const {
+  TDataSet* ds = source_->DataSet();
+  if (!ds || !ds->Active() || ds->RowNumbering() == numbering_) return;
+  const bool first = numbering_ == 0;
+  numbering_ = ds->RowNumbering();
+  blocks_.clear();
+  if (first || renumberPending_) return;
+  // Rows shown may now hold other records: repaint them and let the view
+  // find the current record again, once the current call is over.
+  renumberPending_ = true;
+  auto* self = const_cast<DataSetModel*>(this);
+  QMetaObject::invokeMethod(
+      self,
+      [self] {
+        self->renumberPending_ = false;
+        self->currentRow_ = -2;
+        const int rows = self->rowCount(), cols = self->columnCount();
+        if (rows > 0 && cols > 0) emit self->dataChanged(self->index(0, 0), self->index(rows - 1, cols - 1));
+        emit self->rowsRenumbered();
+      },
+      Qt::QueuedConnection);
+}
+
+void DataSetModel::wantColumns() const {
+  TDataSet* ds = source_->DataSet();
+  if (!wanted_.empty() || !ds) return;
+  wanted_.assign(ds->FieldList().size(), 0);
+  fieldAt(0);
+  for (TField* f : fieldCache_)
+    if (f && size_t(f->Index()) < wanted_.size()) wanted_[size_t(f->Index())] = 1;
+}
+
 const TRecordData* DataSetModel::record(int row) const {
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active() || row < 0) return nullptr;
+  followNumbering();
   int block = row / kBlockSize;
   auto it = blocks_.find(block);
   if (it == blocks_.end()) {
     if (blocks_.size() > 50) blocks_.clear();
+    wantColumns();
     std::vector<TRecordData> rows;
-    ds->ReadRecords(block * kBlockSize, kBlockSize, rows);
+    ds->ReadRecords(block * kBlockSize, kBlockSize, rows, &wanted_);
+    if (ds->RowNumbering() != numbering_) {
+      // The read found the exact position: read again by the new numbers.
+      currentRow_ = -2;
+      followNumbering();
+      ds->ReadRecords(block * kBlockSize, kBlockSize, rows, &wanted_);
+    }
     fetched_ += int(rows.size());
     it = blocks_.insert(block, std::move(rows));
   }
@@ -146,8 +190,15 @@ QVariant DataSetModel::valueAt(int row, const QString& fieldName) const {
   TDataSet* ds = source_->DataSet();
   if (!ds) return QVariant();
   TField* f = ds->FindField(fieldName);
+  if (!f) return QVariant();
+  wantColumns();
+  if (size_t(f->Index()) < wanted_.size() && !wanted_[size_t(f->Index())]) {
+    // A field no column shows (a cell colour's): read again with it.
+    wanted_[size_t(f->Index())] = 1;
+    blocks_.clear();
+  }
   const TRecordData* r = record(row);
-  if (!f || !r) return QVariant();
+  if (!r) return QVariant();
   return r->values[size_t(f->Index())];
 }
 
@@ -159,7 +210,10 @@ int DataSetModel::currentRow() const {
     return rowCount_;
   }
   if (ds->IsEmpty()) return -1;
-  if (currentRow_ == -2) currentRow_ = ds->RecNo() - 1;
+  if (currentRow_ == -2) {
+    currentRow_ = ds->RecNoEstimate() - 1;
+    followNumbering();
+  }
   return currentRow_;
 }
 
@@ -168,5 +222,9 @@ void DataSetModel::moveToRow(int row) {
   if (!ds || !ds->Active()) return;
   const TRecordData* r = record(row);
   if (r && r->rowid == ds->CurrentRowId()) return;
-  ds->setRecNo(row + 1);
+  // Steps keep the dataset's position (exact or estimated) without a count.
+  constexpr int kStepRows = 5000;
+  const int cur = ds->State() == dsBrowse ? currentRow() : -1;
+  if (cur >= 0 && std::abs(row - cur) <= kStepRows) ds->MoveBy(row - cur);
+  else ds->setRecNo(row + 1);
 }

@@ -40,17 +40,32 @@ class DataSetModel : public QAbstractTableModel {
 
   // The stored value of a field in a row (for delegates: colours, fonts).
   QVariant valueAt(int row, const QString& fieldName) const;
+  // The current record's row: exact where the dataset knows it without
+  // counting, else an estimate (large datasets after a search) that rows read
+  // at the ends or far away make exact; rowsRenumbered then tells the view.
   int currentRow() const;
+  // Nearby rows are reached by steps from the current record, far ones by
+  // their number.
   void moveToRow(int row);
   // Rows read from the dataset so far (for tests of lazy reading).
   int rowsFetched() const { return fetched_; }
-  static constexpr int kBlockSize = 100;
+  // Rows are read in blocks of this many (a screen's worth, so that a
+  // search that lands somewhere reads little more than the rows it shows).
+  static constexpr int kBlockSize = 32;
 
  public slots:
   void reload();
 
+ signals:
+  // Row numbers changed meaning (an estimated position was replaced): the
+  // current record may now stand on another row.
+  void rowsRenumbered();
+
  private:
   const TRecordData* record(int row) const;
+  // Drops rows read under an older numbering of the dataset's rows.
+  void followNumbering() const;
+  void wantColumns() const;
 
   TDataSource* source_;
   QStringList columns_;
@@ -60,4 +75,9 @@ class DataSetModel : public QAbstractTableModel {
   mutable int fetched_ = 0;
   mutable int currentRow_ = -2;  // -2: not known
   mutable bool insertRowShown_ = false;
+  // Fields whose values the blocks hold (by field index): the columns and
+  // the fields asked for by valueAt.
+  mutable std::vector<char> wanted_;
+  mutable quint64 numbering_ = 0;
+  mutable bool renumberPending_ = false;
 };

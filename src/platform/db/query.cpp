@@ -4,11 +4,15 @@
 
 #include <deque>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 
 #include "platform/db/data_source.h"
 #include "platform/db/database.h"
@@ -120,6 +124,10 @@ struct TQuery::Impl {
     QStringList names, decls, origins;
     bool liveOk = false;
     QString layout, insertSql;
+    // The field definitions, when the declared types alone give them (a
+    // column without one takes its kind from the rows of each run).
+    TFieldDefs defs;
+    bool defsKnown = false;
   };
   Plan openPlan, execPlan;
   std::unique_ptr<dbi::Stmt> execStmt;
@@ -142,6 +150,14 @@ struct TQuery::Impl {
 
 TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
 
+namespace {
+quint64 inodeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  return quint64(st.st_ino) ^ (quint64(st.st_dev) << 40);
+}
+}  // namespace
+
 // ---------------------------------------------------------------- reuse
 
 // Windows make a query, run it and drop it, again and again with the same
@@ -149,15 +165,65 @@ TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
 // statement translated and prepared, waits here for the next query of the
 // same text on the same folder. A waiting connection is outside any
 // transaction and holds no lock; the files it names are checked on reuse
-// like on any reopen (a file made anew or altered is attached afresh). Kept
-// until the process ends, so that none is closed after the session.
+// like on any reopen (a file made anew or altered is attached afresh). A
+// waiting connection keeps its page cache (the next run of its statement
+// reads the same pages); the caches of all waiting connections together are
+// bounded, the longest waiting giving theirs back first. A connection whose
+// files were deleted or replaced meanwhile is closed, so that it holds no
+// removed file's disk space: at once when this layer removes a table file,
+// else within a few seconds. Kept until the process ends otherwise, so that
+// none is closed after the session.
 namespace {
 constexpr size_t kParkedQueries = 32;
-constexpr int kParkedCacheBytes = 512 * 1024;
+constexpr qint64 kParkedCacheTotal = 48LL * 1024 * 1024;
+constexpr qint64 kStaleCheckMs = 2000;
 
 std::deque<std::unique_ptr<TQuery::Impl>>& parkedQueries() {
   static auto* parked = new std::deque<std::unique_ptr<TQuery::Impl>>;
   return *parked;
+}
+
+qint64 cacheUsed(sqlite3* db) {
+  int used = 0, highest = 0;
+  if (sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK) return 0;
+  return used;
+}
+
+bool holdsStaleFile(const TQuery::Impl& d) {
+  for (auto it = d.attached.cbegin(); it != d.attached.cend(); ++it)
+    if (inodeOf(it.key()) != it->inode) return true;
+  return false;
+}
+
+QElapsedTimer& sinceStaleCheck() {
+  static QElapsedTimer t;
+  return t;
+}
+
+void closeStaleParked() {
+  sinceStaleCheck().start();
+  auto& parked = parkedQueries();
+  parked.erase(std::remove_if(parked.begin(), parked.end(), [](const auto& d) { return holdsStaleFile(*d); }),
+               parked.end());
+}
+
+// While connections wait, an idle program checks them now and then too.
+void watchParked() {
+  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+  static QTimer* timer = [] {
+    auto* t = new QTimer;
+    t->setInterval(int(kStaleCheckMs));
+    QObject::connect(t, &QTimer::timeout, [t] {
+      dbi::closeStaleKeptQueries();
+      if (parkedQueries().empty()) t->stop();
+    });
+    return t;
+  }();
+  if (!timer->isActive()) timer->start();
+}
+
+void checkParkedNowAndThen() {
+  if (!sinceStaleCheck().isValid() || sinceStaleCheck().elapsed() >= kStaleCheckMs) closeStaleParked();
 }
 
 void parkQuery(std::unique_ptr<TQuery::Impl> d) {
@@ -167,23 +233,31 @@ void parkQuery(std::unique_ptr<TQuery::Impl> d) {
   if (!d->resultLayout.isEmpty() &&
       sqlite3_exec(d->conn->db(), "DELETE FROM temp._r", nullptr, nullptr, nullptr) != SQLITE_OK)
     return;
-  // A large page cache goes back, so waiting connections cost little memory
-  // (a small one is what makes the next run quick).
-  int cacheUsed = 0, highest = 0;
-  if (sqlite3_db_status(d->conn->db(), SQLITE_DBSTATUS_CACHE_USED, &cacheUsed, &highest, 0) != SQLITE_OK ||
-      cacheUsed > kParkedCacheBytes)
-    sqlite3_db_release_memory(d->conn->db());
   d->live = false;
   d->baseTable.clear();
   d->basePath.clear();
   d->baseColumns.clear();
   d->firstTableName.clear();
+  checkParkedNowAndThen();
   auto& parked = parkedQueries();
   parked.push_back(std::move(d));
   while (parked.size() > kParkedQueries) parked.pop_front();
+  // The newest keep their caches within the bound; older ones give theirs back.
+  qint64 total = 0;
+  for (auto it = parked.rbegin(); it != parked.rend(); ++it) {
+    sqlite3* db = (*it)->conn->db();
+    qint64 used = cacheUsed(db);
+    if (total + used > kParkedCacheTotal) {
+      sqlite3_db_release_memory(db);
+      used = cacheUsed(db);
+    }
+    total += used;
+  }
+  watchParked();
 }
 
 std::unique_ptr<TQuery::Impl> unparkQuery(const QString& text, const QString& folder, bool allowPaths) {
+  checkParkedNowAndThen();
   auto& parked = parkedQueries();
   for (auto it = parked.rbegin(); it != parked.rend(); ++it) {
     const auto& p = (*it)->openPlan;
@@ -195,6 +269,11 @@ std::unique_ptr<TQuery::Impl> unparkQuery(const QString& text, const QString& fo
   return nullptr;
 }
 }  // namespace
+
+void dbi::closeStaleKeptQueries() {
+  closeStaleParked();
+  closeStaleIdleDescriptors();
+}
 
 TQuery::~TQuery() {
   try {
@@ -253,12 +332,6 @@ void TQuery::Prepare() {
 QString TQuery::ContextName() const { return q_->firstTableName.isEmpty() ? Name : q_->firstTableName; }
 
 namespace {
-
-quint64 inodeOf(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-  return quint64(st.st_ino) ^ (quint64(st.st_dev) << 40);
-}
 
 struct Target {
   QString path, base, display;
@@ -449,6 +522,7 @@ static bool runDdl(const std::vector<Token>& all, const QString& folder, bool al
     if (!dbi::fileIsFree(tg.path)) EngineError(DBIERR_FILEBUSY, tg.display);
     if (!QFile::remove(tg.path)) EngineError(DBIERR_IOERROR, tg.display);
     QFile::remove(tg.path + QStringLiteral("-journal"));
+    dbi::closeStaleKeptQueries();
     return true;
   }
   if (kw(0, "DROP") && kw(1, "INDEX")) {
@@ -903,8 +977,10 @@ void TQuery::InternalOpen() {
   const bool liveOk = plan.liveOk;
   // Field definitions: declared types, else what the values hold.
   TFieldDefs defs;
-  for (int i = 0; i < n; ++i) {
+  bool fromValues = false;
+  for (int i = 0; i < n && !plan.defsKnown; ++i) {
     TDeclaredType d = ParseDeclaredType(decls[i]);
+    fromValues = fromValues || d.type == ftUnknown;
     if (d.type == ftUnknown) {
       QString col = dbi::quoteIdent(names[i]);
       QString ty = conn->scalar(QStringLiteral("SELECT typeof(%1) FROM temp._r WHERE %1 IS NOT NULL LIMIT 1").arg(col))
@@ -926,6 +1002,12 @@ void TQuery::InternalOpen() {
     f.Precision = d.precision;
     f.Scale = d.scale;
     f.Declared = decls[i];
+  }
+  if (plan.defsKnown) {
+    defs = plan.defs;
+  } else if (!fromValues) {
+    plan.defs = defs;
+    plan.defsKnown = true;
   }
   c_->conn = conn;
   c_->from = QStringLiteral("temp._r");

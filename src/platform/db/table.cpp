@@ -581,6 +581,7 @@ void TTable::DeleteTable() {
   if (!dbi::fileIsFree(path)) EngineError(DBIERR_FILEBUSY, name);
   if (!QFile::remove(path)) EngineError(DBIERR_IOERROR, name);
   QFile::remove(path + QStringLiteral("-journal"));
+  dbi::closeStaleKeptQueries();
 }
 
 void TTable::EmptyTable() {
@@ -617,6 +618,7 @@ void TTable::RenameTable(const QString& newName) {
     conn->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(dbi::quoteIdent(s.table), dbi::quoteIdent(newBase)));
   }
   if (!QFile::rename(path, newPath)) EngineError(DBIERR_IOERROR, name);
+  dbi::closeStaleKeptQueries();
   tableName_ = newBase;
 }
 

@@ -1,9 +1,11 @@
 // Number formatting (masks, float formats) and number parsing.
 #include <QByteArray>
+#include <QHash>
 #include <QVector>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "platform/format/decimal.h"
 #include "platform/format/format.h"
@@ -283,10 +285,33 @@ QString specialText(double value) {
 
 }  // namespace
 
+namespace {
+
+// A mask split into its sections, each scanned: reports format thousands of
+// values with the same few masks.
+struct ParsedMask {
+  QStringList sections;
+  std::vector<SectionInfo> infos;
+};
+
+const ParsedMask& parsedMask(const QString& mask) {
+  thread_local QHash<QString, ParsedMask> cache;
+  auto it = cache.constFind(mask);
+  if (it != cache.constEnd()) return *it;
+  if (cache.size() > 256) cache.clear();
+  ParsedMask p;
+  p.sections = splitSections(mask);
+  for (const QString& section : p.sections) p.infos.push_back(scanSection(section));
+  return *cache.insert(mask, p);
+}
+
+}  // namespace
+
 QString FormatFloat(const QString& mask, double value) {
   if (!std::isfinite(value)) return specialText(value);
   if (mask.isEmpty()) return FloatToStr(value);
-  const QStringList sections = splitSections(mask);
+  const ParsedMask& parsed = parsedMask(mask);
+  const QStringList& sections = parsed.sections;
   const double a = std::fabs(value);
   auto usable = [&](int idx) { return idx < sections.size() && !sections[idx].isEmpty(); };
   int idx = value > 0 ? 0 : (value < 0 ? 1 : 2);
@@ -295,15 +320,13 @@ QString FormatFloat(const QString& mask, double value) {
     sign = value < 0;
     idx = 0;
   }
-  SectionInfo info = scanSection(sections[idx]);
-  if (value != 0 && roundsToZero(info, a)) {
+  const SectionInfo* info = &parsed.infos[size_t(idx)];
+  if (value != 0 && roundsToZero(*info, a)) {
     // A value that rounds to nothing is shown as zero, without a sign.
-    sign = false;
     idx = usable(2) ? 2 : 0;
-    info = scanSection(sections[idx]);
-    return applySection(sections[idx], info, 0.0);
+    return applySection(sections[idx], parsed.infos[size_t(idx)], 0.0);
   }
-  return withSign(sign, applySection(sections[idx], info, a));
+  return withSign(sign, applySection(sections[idx], *info, a));
 }
 
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

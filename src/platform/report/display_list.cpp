@@ -24,6 +24,9 @@ QImage& referenceDevice() {
 struct Metrics {
   double ascent = 0, descent = 0, lineHeight = 0, avgChar = 0;
   std::shared_ptr<QFontMetricsF> fm;  // for widths
+  // Widths (inches) of the texts measured so far: a report prints the same
+  // texts (names, dates, amounts, captions) again and again.
+  std::shared_ptr<QHash<QString, double>> widths = std::make_shared<QHash<QString, double>>();
 };
 
 QString metricsKey(const TReportFont& f) {
@@ -33,9 +36,19 @@ QString metricsKey(const TReportFont& f) {
 
 const Metrics& metricsFor(const TReportFont& font) {
   static QHash<QString, Metrics> cache;
+  // Text after text comes in the same font: the last one answers without a key.
+  static TReportFont lastFont;
+  static const Metrics* last = nullptr;
+  if (last && font.size == lastFont.size && font.bold == lastFont.bold && font.italic == lastFont.italic &&
+      font.name == lastFont.name)
+    return *last;
   const QString key = metricsKey(font);
   auto it = cache.find(key);
-  if (it != cache.end()) return it.value();
+  if (it != cache.end()) {
+    lastFont = font;
+    last = &it.value();
+    return *last;
+  }
   ReportMetrics::ensureFonts();
   QFontMetricsF fm(font.qfont(), &referenceDevice());
   const double dpi = ReportMetrics::kReferenceDpi;
@@ -45,6 +58,8 @@ const Metrics& metricsFor(const TReportFont& font) {
   m.lineHeight = fm.lineSpacing() / dpi;
   m.avgChar = fm.averageCharWidth() / dpi;
   m.fm = std::make_shared<QFontMetricsF>(fm);
+  // Inserting may move the entries: the last one is looked up again.
+  last = nullptr;
   return cache.insert(key, m).value();
 }
 
@@ -105,7 +120,14 @@ void ReportMetrics::ensureFonts() {
 
 double ReportMetrics::textWidth(const TReportFont& font, const QString& text) {
   if (text.isEmpty()) return 0.0;
-  return metricsFor(font).fm->horizontalAdvance(text) / double(kReferenceDpi);
+  const Metrics& m = metricsFor(font);
+  QHash<QString, double>& widths = *m.widths;
+  auto it = widths.constFind(text);
+  if (it != widths.constEnd()) return *it;
+  if (widths.size() > 50000) widths.clear();
+  const double w = m.fm->horizontalAdvance(text) / double(kReferenceDpi);
+  widths.insert(text, w);
+  return w;
 }
 
 double ReportMetrics::ascent(const TReportFont& font) { return metricsFor(font).ascent; }

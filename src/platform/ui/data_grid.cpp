@@ -175,6 +175,7 @@ void TDBGrid::setDataSource(TDataSource* source) {
       model_->setColumns(names);
     }
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { aboutToReset(); });
+    connect(model_, &DataSetModel::rowsRenumbered, this, [this] { followDataSet(); });
     connect(source_, &TDataSource::scrolled, this, [this] { followDataSet(); });
     connect(source_, &TDataSource::stateChanged, this, [this] { viewport()->update(); });
     // A window may free its data source before its grid.

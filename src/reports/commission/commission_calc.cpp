@@ -16,17 +16,38 @@ bool MonthInCycle(int count, int step, int start, int month) {
   return false;
 }
 
+namespace {
+
+// The payment cycles of policy modes: `count` payments a year, `step`
+// months apart from the start month; count 0 pays every month. Each cycle
+// fills the year (count * step is 12, or one payment), so a month is in it
+// when it lies a whole number of steps from the start.
+struct ModeCycle {
+  const char* mode;
+  int count, step;
+};
+constexpr ModeCycle kPolicyModeCycles[] = {
+    {"Weekly", 0, 0},     {"Bi-Weekly", 0, 0},  {"Monthly", 0, 0},     {"Bank Draft", 0, 0},
+    {"Other", 0, 0},      {"Payroll Deduct.", 0, 0}, {"Bi-Monthly", 6, 2}, {"Quarterly", 4, 3},
+    {"Semi-Annual", 2, 6}, {"Annual", 1, 0},    {"Lump Sum", 1, 0}};
+
+}  // namespace
+
 bool PolicyModeDue(const QString& mode, int startMonth, int month) {
-  static const QStringList always = {QStringLiteral("Weekly"),     QStringLiteral("Bi-Weekly"),
-                                     QStringLiteral("Monthly"),    QStringLiteral("Bank Draft"),
-                                     QStringLiteral("Other"),      QStringLiteral("Payroll Deduct.")};
-  if (always.contains(mode)) return true;
-  if (mode == QLatin1String("Bi-Monthly")) return MonthInCycle(6, 2, startMonth, month);
-  if (mode == QLatin1String("Quarterly")) return MonthInCycle(4, 3, startMonth, month);
-  if (mode == QLatin1String("Semi-Annual")) return MonthInCycle(2, 6, startMonth, month);
-  if (mode == QLatin1String("Annual") || mode == QLatin1String("Lump Sum"))
-    return MonthInCycle(1, 0, startMonth, month);
+  for (const ModeCycle& c : kPolicyModeCycles)
+    if (mode == QLatin1String(c.mode)) return c.count == 0 || MonthInCycle(c.count, c.step, startMonth, month);
   return false;
+}
+
+QString PolicyModeDueSql(const QString& mode, const QString& startMonth, const QString& month) {
+  QString cases;
+  for (const ModeCycle& c : kPolicyModeCycles) {
+    const QString due = c.count == 0  ? QStringLiteral("1")
+                        : c.step == 0 ? QStringLiteral("%1 = %2").arg(startMonth, month)
+                                      : QStringLiteral("(%2 - %1 + 12) % %3 = 0").arg(startMonth, month).arg(c.step);
+    cases += QStringLiteral(" WHEN \"%1\" THEN %2").arg(QLatin1String(c.mode), due);
+  }
+  return QStringLiteral("(CASE %1%2 ELSE 0 END)").arg(mode, cases);
 }
 
 bool DepositModeDue(const QString& mode, int startMonth, int month) {

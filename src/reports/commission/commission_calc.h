@@ -33,6 +33,9 @@ bool MonthInCycle(int count, int step, int start, int month);
 // every second month, "Quarterly" every third, "Semi-Annual" every sixth,
 // "Annual" and "Lump Sum" once a year; any other text never.
 bool PolicyModeDue(const QString& mode, int startMonth, int month);
+// The same test in the query dialect, over SQL expressions of the mode, the
+// start month and the month (a bound parameter): true rows are due.
+QString PolicyModeDueSql(const QString& mode, const QString& startMonth, const QString& month);
 // Payment modes of annuity deposits: "Withdrawal" never, "Bank Draft" and
 // "Monthly" always, "Quarterly", "Semi-Annual", "Annual" and "Single Deposit"
 // in their cycle; any other text never.

@@ -6,7 +6,6 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPrintDialog>
-#include <QSet>
 
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -94,39 +93,45 @@ bool TfmCommRpt::BuildCommissionQuery() {
       << QStringLiteral("and B.%1 is not NULL").arg(qd)
       << QStringLiteral("and B.%1 < :CommDate").arg(qd);
   if (OverrideReport()) sql << QStringLiteral("and A.Override = \"True\"");
-  sql << QStringLiteral(" ORDER BY A.Agent,B.Company,B.ProductType,B.%1").arg(qd);
-  Query1.ParamByName(QStringLiteral("Agent"))->setAsString(AgentName());
-  Query1.ParamByName(QStringLiteral("CommDate"))->setAsDate(CommissionDate());
-  Query1.Open();
-  return !Query1.IsEmpty();
-}
-
-bool TfmCommRpt::PolicyDueInMonth(const QString& mode, const QDate& queryDate) const {
-  return PolicyModeDue(mode, queryDate.month(), CommMonth);
-}
-
-void TfmCommRpt::FilterCommissionRows() {
-  // The rows of the query that the report keeps; only they are copied into
-  // the scratch table.
-  const QDate commDate = CommissionDate();
-  const QStringList chosen = SelectedCompanies();
-  const QSet<QString> selected(chosen.begin(), chosen.end());
-  const int range = YearRange->ItemIndex();
-  const bool includeAll = IncludeAll->isChecked();
-  TField* company = Query1.FieldByName(QStringLiteral("Company"));
-  TField* mode = Query1.FieldByName(QStringLiteral("Mode"));
-  TField* queryDate = Query1.FieldByName(QueryDateField());
-  Query1.OnFilterRecord = [=, this](TDataSet&) {
-    const QDate qd = queryDate->AsDate();
-    const qint64 days = WholeDays(commDate, qd);
-    if (range == 0 && days > 365) return false;
-    if (range == 1 && days <= 365) return false;
-    if (!selected.contains(company->AsString())) return false;
-    if (!includeAll && !PolicyDueInMonth(mode->AsString(), qd)) return false;
-    QCoreApplication::processEvents();
-    return true;
+  const int baseLines = int(sql.size());
+  // The rows the report keeps (the policy year range, the chosen companies,
+  // the policies due in the commission month) are chosen by the query, so
+  // that only they are read and copied into the scratch table.
+  const QString days = QStringLiteral("(julianday(:CommDate) - julianday(date(B.%1)))").arg(qd);
+  if (YearRange->ItemIndex() == 0) sql << QStringLiteral("and %1 <= 365").arg(days);
+  if (YearRange->ItemIndex() == 1) sql << QStringLiteral("and %1 > 365").arg(days);
+  const QStringList companies = SelectedCompanies();
+  QStringList companyParams;
+  for (int i = 0; i < companies.size(); ++i) companyParams << QStringLiteral(":Company%1").arg(i);
+  sql << (companies.isEmpty() ? QStringLiteral("and 0")
+                              : QStringLiteral("and B.Company IN (%1)").arg(companyParams.join(QLatin1Char(','))));
+  if (!IncludeAll->isChecked())
+    sql << QStringLiteral("and ") + PolicyModeDueSql(QStringLiteral("B.Mode"),
+                                                     QStringLiteral("CAST(strftime('%m', B.%1) AS INTEGER)").arg(qd),
+                                                     QStringLiteral(":CommMonth"));
+  const QString order = QStringLiteral(" ORDER BY A.Agent,B.Company,B.ProductType,B.%1").arg(qd);
+  sql << order;
+  auto bind = [&](TQuery& q) {
+    for (int i = 0; i < q.ParamCount(); ++i) {
+      TParam* p = q.Params()[i];
+      if (p->Name().compare(QLatin1String("Agent"), Qt::CaseInsensitive) == 0) p->setAsString(AgentName());
+      else if (p->Name().compare(QLatin1String("CommDate"), Qt::CaseInsensitive) == 0) p->setAsDate(CommissionDate());
+      else if (p->Name().compare(QLatin1String("CommMonth"), Qt::CaseInsensitive) == 0) p->setAsInteger(CommMonth);
+      else if (p->Name().startsWith(QLatin1String("Company"), Qt::CaseInsensitive))
+        p->setAsString(companies.value(p->Name().mid(7).toInt()));
+    }
   };
-  Query1.setFiltered(true);
+  bind(Query1);
+  Query1.Open();
+  if (!Query1.IsEmpty()) return true;
+  // No row kept: the report still goes on (with an empty selection) when
+  // the agent has commissions before the date at all.
+  TQuery any;
+  any.setDatabaseName(Query1.DatabaseName());
+  any.SQL() = sql.mid(0, baseLines);
+  bind(any);
+  any.Open();
+  return !any.IsEmpty();
 }
 
 QString TfmCommRpt::NameOf(int clientId, int dependentId) {

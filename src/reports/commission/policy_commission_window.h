@@ -34,8 +34,6 @@ class TfmCommRpt : public TCommissionReportForm {
 
   // The query Process runs (its parameters bound), for tests and support.
   bool BuildCommissionQuery();
-  void FilterCommissionRows();
-  bool PolicyDueInMonth(const QString& mode, const QDate& queryDate) const;
   // The insured's name for a scratch row's ClientID and DependentID.
   QString NameOf(int clientId, int dependentId);
   // Reads the names of every scratch row in one pass (NameOf then needs no
@@ -53,7 +51,8 @@ class TfmCommRpt : public TCommissionReportForm {
 
  protected:
   bool BuildQuery() override { return BuildCommissionQuery(); }
-  void FilterRows() override { FilterCommissionRows(); }
+  // The query itself keeps only the rows of the report.
+  void FilterRows() override {}
   TfmCommRptSelect* CreateSelect(const QString& label) override;
   QString OrderField() const override { return QueryDateField(); }
   void BeforeSelect() override;

@@ -1,4 +1,12 @@
 // Queries: parameters, the local dialect, joins across databases, live results.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <cstdio>
+
 #include "db_fixture.h"
 #include "platform/db/data_source.h"
 
@@ -357,4 +365,69 @@ TEST_F(QueryTest, AQueryMadeAgainReadsTheFilesAsTheyAreNow) {
   const auto fresh = run();
   EXPECT_EQ(fresh.first, QStringList({"New, Row"}));
   EXPECT_EQ(fresh.second, 3);
+}
+
+// Descriptors of this process open on a file: its path, or the path with
+// " (deleted)" once the file is gone.
+static int descriptorsOn(const QString& path) {
+  int n = 0;
+  const QString canonical = QFileInfo(path).absoluteFilePath();
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+    const QString target = fd.symLinkTarget();
+    if (target == canonical || target == canonical + QStringLiteral(" (deleted)")) ++n;
+  }
+  return n;
+}
+
+TEST_F(QueryTest, KeptQueryConnectionsLetGoOfDeletedOrReplacedFiles) {
+  // A dropped query's connection waits with its file attached for the next
+  // query of the same text; once the file is deleted or replaced, no
+  // descriptor may keep the old file's disk space.
+  enum How { DropTable, DeleteTable, ReplacedOutside };
+  for (How how : {DropTable, DeleteTable, ReplacedOutside}) {
+    SCOPED_TRACE(int(how));
+    exec("CREATE TABLE \"SCRATCH\" (N INTEGER, Txt CHAR(20))");
+    exec("INSERT INTO SCRATCH (N, Txt) VALUES (1, \"one\")");
+    const QString path = dir + "/SCRATCH.DB";
+    {
+      TQuery q;
+      q.setDatabaseName("dbTEST");
+      q.setSQL("SELECT * FROM SCRATCH");
+      q.Open();
+      EXPECT_EQ(q.FieldByName("Txt")->AsString(), "one");
+    }
+    ASSERT_GT(descriptorsOn(path), 0) << "the kept connection holds the file";
+    switch (how) {
+      case DropTable:
+        exec("DROP TABLE SCRATCH");
+        break;
+      case DeleteTable: {
+        TTable t;
+        t.setDatabaseName("dbTEST");
+        t.setTableName("SCRATCH");
+        t.DeleteTable();
+        break;
+      }
+      case ReplacedOutside: {
+        // Another program (a restore) puts a new file in its place.
+        ASSERT_TRUE(QFile::copy(path, path + ".new"));
+        ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+        break;
+      }
+    }
+    // At once for the layer's own removals; within seconds otherwise.
+    QElapsedTimer t;
+    t.start();
+    while (how == ReplacedOutside && descriptorsOn(path) > 0 && t.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+      QThread::msleep(20);
+    }
+    if (how == ReplacedOutside) {
+      // Only the new file may be open (none is, with nothing kept on it).
+      EXPECT_EQ(descriptorsOn(path), 0);
+      QFile::remove(path);
+    } else {
+      EXPECT_EQ(descriptorsOn(path), 0);
+    }
+  }
 }

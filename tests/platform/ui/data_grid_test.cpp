@@ -113,6 +113,85 @@ TEST_F(DataGridTest, OpensLargeTableLazilyAndFollowsTheDataSet) {
   EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 1236);
 }
 
+// The user pages through 100,000 rows, jumps to the ends and searches: the
+// grid's current row is the record's position (row r shows ID r + 1) and
+// the rows on screen are consecutive records, without counting the rows
+// before each one.
+TEST_F(DataGridTest, PagingJumpsAndSearchesShowTheRecordsAtTheirRows) {
+  fill(100000);
+  openAct();
+  TDBGrid grid;
+  grid.resize(600, 400);
+  grid.setDataSource(&ds);
+  grid.show();
+  QApplication::processEvents();
+  DataSetModel* m = grid.Model();
+  const int idCol = grid.ColumnOf("ID");
+  auto idAt = [&](int row) { return m->data(m->index(row, idCol), Qt::EditRole).toInt(); };
+  auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(&grid, &e);
+    QApplication::processEvents();
+  };
+  // The current row holds the dataset's record, and the screen shows the
+  // records in order around it.
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const int row = grid.CurrentRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(idAt(row), act.FieldByName("ID")->AsInteger());
+    const int top = grid.rowAt(0), bottom = grid.rowAt(grid.viewport()->height() - 1);
+    ASSERT_GE(top, 0);
+    EXPECT_TRUE(row >= top && (bottom < 0 || row <= bottom));
+    for (int r = top + 1; r <= (bottom < 0 ? m->rowCount() - 1 : bottom); ++r) ASSERT_EQ(idAt(r), idAt(r - 1) + 1) << r;
+  };
+  QElapsedTimer t;
+  t.start();
+  int row = 0;
+  for (int i = 0; i < 25; ++i) {
+    press(Qt::Key_PageDown);
+    ASSERT_GT(grid.CurrentRow(), row + 5) << "a page further";
+    row = grid.CurrentRow();
+    EXPECT_EQ(act.FieldByName("ID")->AsInteger(), row + 1);
+    EXPECT_EQ(act.RecNo(), row + 1);
+    check("page down");
+  }
+  press(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(grid.CurrentRow(), 99999);
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 100000);
+  check("end");
+  press(Qt::Key_PageUp);
+  EXPECT_LT(grid.CurrentRow(), 99999 - 5);
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), grid.CurrentRow() + 1);
+  check("page up from the end");
+
+  // A search lands in the middle: the row is the record's position or an
+  // estimate of it, its neighbours are right either way, paging goes on
+  // from there, and the ends show their own rows.
+  ASSERT_TRUE(act.FindKey({61234}));
+  QApplication::processEvents();
+  EXPECT_NEAR(grid.CurrentRow(), 61233, 5000);
+  check("search");
+  QApplication::processEvents();
+  const int found = grid.CurrentRow();
+  EXPECT_EQ(idAt(found), 61234);
+  press(Qt::Key_PageDown);
+  ASSERT_GT(grid.CurrentRow(), found + 5);
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 61234 + grid.CurrentRow() - found);
+  check("page down after the search");
+  press(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(grid.CurrentRow(), 99999);
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 100000);
+  check("end after the search");
+  ASSERT_TRUE(act.FindKey({70000}));
+  QApplication::processEvents();
+  press(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(grid.CurrentRow(), 0);
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 1);
+  check("home after a search");
+  EXPECT_LT(t.elapsed(), 5000);
+}
+
 TEST_F(DataGridTest, ActivityRowsAreColouredByStatusAndBoldWithNotes) {
   fill(8);
   openAct();

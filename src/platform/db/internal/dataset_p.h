@@ -19,15 +19,21 @@ class RecordLocker;
 // Type of a cell whose column a partial read left out (read on first use).
 inline constexpr unsigned char kCellNotRead = 0xFF;
 
+// Trivial, so that a chunk grows by whole rows of cells without constructing
+// each: a row's reader sets every cell it adds.
 struct Cell {
   union {
     qint64 i;
     double d;
     int off;  // text and blob: bytes [off, off+len) of the row
   };
-  int len = 0;
-  unsigned char type = SQLITE_NULL;
-  Cell() : i(0) {}
+  int len;
+  unsigned char type;
+  void setNull() {
+    i = 0;
+    len = 0;
+    type = SQLITE_NULL;
+  }
 };
 
 // Rows read by one statement share one block of cells and bytes, so reading
@@ -104,6 +110,38 @@ struct TDataSetCursor {
   mutable std::vector<qint64> filteredIds;  // when a filter callback is active
   mutable bool filteredIdsValid = false;
 
+  // Where the window stands: the position (0-based, current order) of
+  // win[0], -1 while unknown. Moves that know where they go (First, Last,
+  // steps, setRecNo, a count) keep it exact; a seek forgets it. A grid over
+  // a large dataset may take an estimate instead of a count (posExact
+  // false); steps keep an estimate relative, and reads at the ends or far
+  // away replace it by the exact position.
+  mutable qint64 winPos = -1;
+  mutable bool posExact = true;
+  // Changes whenever row numbers change meaning (a new estimate, an estimate
+  // made exact, changed rows), so that readers of rows by number (grid
+  // models) drop what they read before.
+  mutable quint64 numbering = 1;
+  mutable bool numberingExact = true;
+  void setPos(qint64 pos, bool exact) const {
+    if (!exact || !numberingExact || (winPos >= 0 && posExact && winPos != pos)) ++numbering;
+    numberingExact = exact;
+    winPos = pos;
+    posExact = exact;
+  }
+  void forgetPos() const { winPos = -1; }
+  // Keys sampled across the rows (current order), sorted: estimates of a
+  // row's position without counting the rows before it.
+  mutable std::vector<std::vector<QVariant>> samples;
+  mutable bool samplesValid = false;
+  // The order key (order columns, then rowid) of a row as stored.
+  std::vector<QVariant> orderKey(const dbi::Rec& r) const;
+  // Compares two order keys as the cursor's ORDER BY does.
+  int compareKeys(const std::vector<QVariant>& a, const std::vector<QVariant>& b) const;
+  // `limit` rows after (forward) or before the anchor, skipping the first
+  // `skip` of them; nearest first.
+  std::vector<dbi::Rec> fetchSkip(bool forward, const dbi::Rec& anchor, int skip, int limit) const;
+
   // Edit buffer (field values by field index).
   std::vector<QVariant> buf;
   std::vector<bool> changed;
@@ -141,6 +179,9 @@ struct TDataSetCursor {
   void invalidateCounts() {
     recordCount = -1;
     filteredIdsValid = false;
+    winPos = -1;
+    ++numbering;
+    numberingExact = true;
   }
 };
 

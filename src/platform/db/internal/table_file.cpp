@@ -535,6 +535,26 @@ void releaseFd(const QString& key, int fd) {
   idle.insert(key, {fd, st.st_dev, st.st_ino});
 }
 
+}  // namespace
+
+// Idle descriptors of files deleted or replaced since go, unless a lock on
+// the old file (an engine connection still reading it) needs them kept.
+void closeStaleIdleDescriptors() {
+  auto& idle = idleFds();
+  for (auto it = idle.begin(); it != idle.end();) {
+    dev_t dev{};
+    ino_t ino{};
+    if ((!fileIdOf(it.key(), dev, ino) || dev != it->dev || ino != it->ino) && !fileHasLocks(it->fd)) {
+      ::close(it->fd);
+      it = idle.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+namespace {
+
 // Enters the first announced use of a table in its folder's registry.
 void announce(LockEntry& e, const QString& key, bool exclusive) {
   if (!e.reg) e.reg = LockRegistry::forFolder(QFileInfo(key).absolutePath());

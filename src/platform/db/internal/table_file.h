@@ -82,4 +82,12 @@ QString registryTableName(const QString& path);
 // True when the file can be locked exclusively right now.
 bool fileIsFree(const QString& path);
 
+// Closes the connections that dropped queries keep for reuse (query.cpp)
+// whose table files were deleted or replaced since, so that none holds a
+// removed file's disk space. Code that removes or replaces table files
+// calls it; others are found within seconds anyway.
+void closeStaleKeptQueries();
+// The same for descriptors kept of closed tables (called by the above).
+void closeStaleIdleDescriptors();
+
 }  // namespace dbi
