@@ -5,6 +5,7 @@
 // CORVANTA_CRASH_JOB naming it (HouseholdCrashChild.Run below).
 #include <QElapsedTimer>
 #include <iostream>
+#include <limits>
 #include <random>
 
 #include "clients/client_purge_rows.h"
@@ -202,13 +203,19 @@ TEST_F(MovePurgeCrashTest, MovesKilledAtRandomMomentsLeaveThePersonWholeOnOneSid
 TEST_F(MovePurgeCrashTest, PurgesKilledAtRandomMomentsLeaveTheHouseholdWholeOrGone) {
   QElapsedTimer clock;
   clock.start();
-  QElapsedTimer one;
-  one.start();
-  ASSERT_EQ(PurgeContactData(kPurged, 0), 0);
-  const int span = int(std::max<qint64>(one.elapsed(), 10));
-  ASSERT_EQ(purgedState(), "gone");
-  restoreBaseline();
   TCrashServer server("HouseholdCrashChild.Run", childEnv("purge"));
+  // The kills are spread over the time one purge takes in a child run (a
+  // fresh process takes longer than this warm one): the shortest of three,
+  // as other work on the machine only makes runs longer.
+  qint64 span = std::numeric_limits<qint64>::max();
+  for (int i = 0; i < 3; ++i) {
+    QElapsedTimer one;
+    one.start();
+    ASSERT_FALSE(server.RunToStep(1 << 30));
+    span = std::max<qint64>(std::min(span, one.elapsed()), 10);
+    ASSERT_EQ(purgedState(), "gone");
+    restoreBaseline();
+  }
   std::mt19937 rng(41);
   QMap<QString, int> seen;
   int midRun = 0;
