@@ -1,3 +1,23 @@
+# AUTOMOC reruns when a file it already scanned changes, but not when a glob
+# adds a header to the target: the new header is not in the depfile of the
+# autogen step, so mocs_compilation.cpp stays stale and links fail with
+# missing vtables (until the *_autogen folders are deleted). Each target keeps
+# the list of its sources in the build folder; when a configure run finds
+# the list changed it removes the autogen step's timestamp, so ninja runs
+# the step again and it scans the new list.
+function(corvanta_autogen_follows_sources target srcs)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen_sources.txt)
+  string(JOIN "\n" content ${srcs})
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${list_file} "${content}")
+  endif()
+endfunction()
+
 # corvanta_library(NAME DEPS dep...)
 # One static library per folder; sources are every .cpp/.h in the folder
 # (and its sub-folders), so adding a file needs no edit here.
@@ -16,6 +36,7 @@ function(corvanta_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+    corvanta_autogen_follows_sources(${name} "${srcs}")
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
@@ -46,6 +67,7 @@ function(corvanta_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  corvanta_autogen_follows_sources(${name} "${srcs}")
   if(ARG_NO_UI)
     set(support test_support_base)
   else()

@@ -20,6 +20,8 @@ PACKAGES=(
   # fonts: "Arial" resolves to the metric-compatible Liberation Sans
   fonts-liberation2 fontconfig
   # tests
+  # the icon theme the command pictures are built from
+  elementary-xfce-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip zip unrtf
   # SANE's test backend stands in for a scanner in the imaging tests
   sane-utils libsane1

@@ -6,34 +6,14 @@
 #include <memory>
 
 #include "app/wiring.h"
-#include "backup/zip/zip_commands.h"
-#include "backup/backup_commands.h"
-#include "clients/activities/activity_commands.h"
-#include "clients/agent_setup/agent_setup_dialog.h"
-#include "clients/client_commands.h"
-#include "correspondence/correspondence_commands.h"
-#include "correspondence/email/email_windows.h"
-#include "correspondence/wordproc/wordproc_window.h"
-#include "correspondence/imaging/imaging_commands.h"
 #include "core/main/main_window.h"
-#include "reports/updates/update_commands.h"
-#include "core/tools/tool_commands.h"
-#include "correspondence/letters/letter_commands.h"
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
-#include "core/zipcodes/zip_edit_window.h"
 #include "platform/db/database.h"
 #include "platform/report/print_status.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
-#include "products/holdings/holding_editors.h"
-#include "products/product_commands.h"
-#include "products/editors/register_editors.h"
-#include "products/splits/splits_commands.h"
-#include "reports/report_commands.h"
-#include "reports/lists/list_commands.h"
-#include "reports/upload/upload_commands.h"
 
 int main(int argc, char** argv) {
   CorvantaApplication app(argc, argv);
@@ -61,28 +41,7 @@ int main(int argc, char** argv) {
       fmMain = main;
       started = main->FormCreate();
       // Each subsystem connects the commands whose windows it holds.
-      RegisterClientCommands(*main);
-      RegisterActivityCommands(*main);
-      RegisterToolCommands(*main);
-      RegisterCorrespondenceCommands(*main);
-      RegisterImagingCommands(*main);
-      RegisterUpdateCommands(*main);
-      RegisterAgentSetupCommand(*main);
-      RegisterZipCodeCommands(*main);
-      RegisterProductCommands(*main);
-      RegisterProductEditors(*main);
-      RegisterHoldingEditors(*main);
-      RegisterSplitsAndTrackingCommands(*main);
-      RegisterReportCommands(*main);
-      RegisterListReportCommands(*main);
-      RegisterLetterCommands(*main);
-      RegisterBackupMediaCommands(*main);
-      RegisterUploadCommands(*main);
-      RegisterBackupCommands(*main);
-      RegisterEmailCommands(*main);
-      RegisterWordProcessorCommands(*main);
-      // Hooks the subsystems leave for each other.
-      WireSubsystems(*main);
+      RegisterAllCommands(*main);
       frmPrintStatus = new TfrmPrintStatus(nullptr);  // kept hidden for the report engine
       main->State.TablePassword = tablePassword.left(8);
     } catch (...) {

@@ -1,5 +1,26 @@
 #include "app/wiring.h"
 
+#include "backup/backup_commands.h"
+#include "backup/zip/zip_commands.h"
+#include "clients/activities/activity_commands.h"
+#include "clients/agent_setup/agent_setup_dialog.h"
+#include "clients/client_commands.h"
+#include "core/tools/tool_commands.h"
+#include "core/zipcodes/zip_edit_window.h"
+#include "correspondence/correspondence_commands.h"
+#include "correspondence/email/email_windows.h"
+#include "correspondence/imaging/imaging_commands.h"
+#include "correspondence/letters/letter_commands.h"
+#include "correspondence/wordproc/wordproc_window.h"
+#include "products/editors/register_editors.h"
+#include "products/holdings/holding_editors.h"
+#include "products/product_commands.h"
+#include "products/splits/splits_commands.h"
+#include "reports/lists/list_commands.h"
+#include "reports/report_commands.h"
+#include "reports/updates/update_commands.h"
+#include "reports/upload/upload_commands.h"
+
 #include <QTableWidget>
 #include <QTabWidget>
 
@@ -93,4 +114,29 @@ void WireSubsystems(TfmMain& main) {
   // Client window outward links: maps, reverse lookup, mail (with the notes'
   // "Send Note As E-Mail"), LaserApp, client import and export.
   WireClientOutwardLinks();
+}
+
+void RegisterAllCommands(TfmMain& main) {
+  RegisterClientCommands(main);
+  RegisterActivityCommands(main);
+  RegisterToolCommands(main);
+  RegisterCorrespondenceCommands(main);
+  RegisterImagingCommands(main);
+  RegisterUpdateCommands(main);
+  RegisterAgentSetupCommand(main);
+  RegisterZipCodeCommands(main);
+  RegisterProductCommands(main);
+  RegisterProductEditors(main);
+  RegisterHoldingEditors(main);
+  RegisterSplitsAndTrackingCommands(main);
+  RegisterReportCommands(main);
+  RegisterListReportCommands(main);
+  RegisterLetterCommands(main);
+  RegisterBackupMediaCommands(main);
+  RegisterUploadCommands(main);
+  RegisterBackupCommands(main);
+  RegisterEmailCommands(main);
+  RegisterWordProcessorCommands(main);
+  // Hooks the subsystems leave for each other.
+  WireSubsystems(main);
 }

@@ -6,3 +6,8 @@
 class TfmMain;
 
 void WireSubsystems(TfmMain& main);
+
+// Connects every command of the main window to the window it opens (each
+// subsystem's registrations), then the hooks above. The program calls it
+// once at start; tests and tools that drive the whole program do the same.
+void RegisterAllCommands(TfmMain& main);

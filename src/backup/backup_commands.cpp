@@ -1,7 +1,5 @@
 #include "backup/backup_commands.h"
 
-#include <QToolButton>
-
 #include "backup/windows/backup_wizard.h"
 #include "core/main/main_window.h"
 

@@ -1,7 +1,5 @@
 #include "clients/client_commands.h"
 
-#include <QToolButton>
-
 #include "clients/client_window.h"
 #include "clients/linear_client.h"
 #include "clients/notes/agent_notes.h"
@@ -14,8 +12,7 @@ void RegisterClientCommands(TfmMain& main) {
                                       [frame] { return CreateForm<TfmClient>(frame); });
   // Agent > Notes and its tool button: the agent's notebook.
   RegisterAgentNotes(main);
-  // Utilities > Update Linear Client Table (the frame checks the in-use
-  // guard before it calls the handler).
+  // Utilities > Update Linear Client Table.
   main.SetCommand(QStringLiteral("CreateLinearClientTable1"), [frame](int) {
     if (frame->StartupIni()) UpdateLinearClientTable(QStringLiteral("dbKLDS"), *frame->StartupIni(), frame);
   });

@@ -18,7 +18,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -26,9 +25,12 @@
 #include <map>
 
 #include "clients/client_purge_rows.h"
+#include "clients/contact_fields.h"
+#include "core/zipcodes/zip_lookup.h"
 #include "platform/db/query.h"
 #include "clients/dependents/dependents.h"
 #include "clients/notes/notes_pane.h"
+#include "clients/shared_scaling.h"
 #include "clients/linear_client.h"
 #include "clients/lookup/client_lookup.h"
 #include "core/helpers/date_helpers.h"
@@ -66,12 +68,15 @@ TClientMove& moveHandler() {
   static TClientMove m;
   return m;
 }
+TLaserAppLookup& laserAppLookup() {
+  static TLaserAppLookup l;
+  return l;
+}
 
 const QStringList kSortCaptions = {"&1 Client ID",        "&2 Customer Number", "&3 Name",
                                    "&4 Company",          "&5 Preferred Telephone", "&6 Search Name"};
 const QStringList kFindPrompts = {"Enter Client ID",        "Enter Customer Number", "",
                                   "Enter Company Name",     "Enter Telephone Number", "Enter Search Name"};
-const QStringList kPhoneNames = {"Home", "Office", "Fax", "Cellular", "Pager", "Extra1", "Extra2"};
 
 // Commands that are disabled while the client row is being edited.
 const QStringList kBrowseOnlyItems = {
@@ -126,7 +131,12 @@ void RunClientPurge(QWidget* owner, int32_t clientId, int16_t dependentId) {
   else PurgeContactData(clientId, dependentId);
 }
 void SetReferencePicker(TReferencePicker picker) { referencePicker() = std::move(picker); }
+bool HasReferencePicker() { return bool(referencePicker()); }
+bool PickReference(QWidget* owner, int tag, QString& item) {
+  return referencePicker() && referencePicker()(owner, tag, item) && !item.isEmpty();
+}
 void SetClientActivityPage(TClientActivityPage builder) { activityPage() = std::move(builder); }
+void SetLaserAppLookup(TLaserAppLookup lookup) { laserAppLookup() = std::move(lookup); }
 
 const QStringList& TfmClient::SortIndexNames() {
   static const QStringList l = {"", "ByCustomerNo", "ByName", "ByCompany", "ByPreferredPhone", "BySearchName"};
@@ -250,7 +260,7 @@ void TfmClient::buildButtonBar() {
                     {&TopBtn, "TopBtn", "&Top", 5},          {&BottomBtn, "BottomBtn", "&Bottom", 6},
                     {&ListBtn, "ListBtn", "&List", 7},       {&SaveBtn, "SaveBtn", "&Save", 8},
                     {&CancelBtn, "CancelBtn", "&Cancel", 9}, {&HelpBtn, "HelpBtn", "&Help", 10},
-                    {&ExitBtn, "ExitBtn", "&Close", -1}};
+                    {&ExitBtn, "ExitBtn", "Cl&ose", -1}};
   for (const B& b : defs) {
     auto* btn = new QPushButton(QString::fromLatin1(b.caption), ButtonBar);
     btn->setObjectName(QLatin1String(b.name));
@@ -314,13 +324,7 @@ void TfmClient::buildGeneralPage() {
 
   TDBEdit* tag = edit("Tag", "Tag", 8, 2);
   tag->setToolTip(QStringLiteral("Tags (upper case, separated by commas)"));
-  // Tags are kept in upper case as they are typed.
-  connect(tag, &QLineEdit::textEdited, tag, [tag](const QString& t) {
-    if (t == t.toUpper()) return;
-    const int at = tag->cursorPosition();
-    tag->setText(t.toUpper());
-    tag->setCursorPosition(at);
-  });
+  KeepUpperCase(tag);
   TagPickBtn = new QToolButton(body);
   TagPickBtn->setObjectName(QStringLiteral("TagPickBtn"));
   TagPickBtn->setText(QStringLiteral("..."));
@@ -331,19 +335,7 @@ void TfmClient::buildGeneralPage() {
   edit("Title", "Title", 9, 0);
   PhoneLabel = label("Home", 9, 2);
   PhoneLabel->setObjectName(QStringLiteral("PhoneLabel"));
-  auto* phoneBox = new QWidget(body);
-  auto* ph = new QHBoxLayout(phoneBox);
-  ph->setContentsMargins(0, 0, 0, 0);
-  TDBEdit* pref = addEdit(phoneBox, "PreferredPhone", "Preferred Telephone");
-  pref->setReadOnly(true);  // always the copy of the number named by PreferredPhoneName
-  ph->addWidget(pref);
-  auto* ext = new TDBEdit(phoneBox);
-  ext->setObjectName(QStringLiteral("DBOfficeExtGeneral"));
-  ext->setAccessibleName(QStringLiteral("ext."));
-  ext->setDataSource(&DSclient);
-  ext->setDataField(QStringLiteral("OfficeExt"));
-  ext->setMaximumWidth(60);
-  ph->addWidget(ext);
+  QWidget* phoneBox = MakePreferredPhoneBox(body, &DSclient);
   g->addWidget(phoneBox, 9, 3);
 
   edit("Height", "Height", 10, 0);
@@ -372,20 +364,11 @@ void TfmClient::buildGeneralPage() {
   };
   combo(ComboSex, "DBSex", "Sex", "Sex", {"M", "F"}, {}, 12, 0);
   combo(ComboStatus, "DBStatus", "Status", "Status", {"Active", "Inactive"}, {"A", "I"}, 12, 2);
-  combo(ComboSmoker, "DBStateCode", "StateCode", "Smoker", {"Non-Smoker", "Smoker", "Unknown"},
-        {"0", "1", "2"}, 13, 0);
+  combo(ComboSmoker, "DBStateCode", "StateCode", "Smoker", SmokerTexts(), SmokerValues(), 13, 0);
   edit("TaxId", "Tax ID", 13, 2);
 
   label("Agent", 14, 0);
-  ComboAgent = new TDBLookupComboBox(body);
-  ComboAgent->setObjectName(QStringLiteral("DBAgentName"));
-  ComboAgent->setAccessibleName(QStringLiteral("Agent"));
-  ComboAgent->setListSource(&DScomagent);
-  ComboAgent->setKeyField(QStringLiteral("Name"));
-  ComboAgent->setListField(QStringLiteral("Name"));
-  ComboAgent->setDisplayEmpty(QStringLiteral("<unassigned>"));
-  ComboAgent->setDataSource(&DSclient);
-  ComboAgent->setDataField(QStringLiteral("AgentName"));
+  ComboAgent = MakeAgentCombo(body, &DScomagent, &DSclient);
   g->addWidget(ComboAgent, 14, 1, 1, 2);
   AgentPickBtn = new QToolButton(body);
   AgentPickBtn->setObjectName(QStringLiteral("AgentPickBtn"));
@@ -441,7 +424,7 @@ void TfmClient::buildMorePage() {
   ComboPreferredPhone->setObjectName(QStringLiteral("DBPreferredPhoneName"));
   ComboPreferredPhone->setAccessibleName(QStringLiteral("Preferred Phone"));
   ComboPreferredPhone->setStyle(csDropDownList);
-  ComboPreferredPhone->setItems(kPhoneNames);
+  ComboPreferredPhone->setItems(PreferredPhoneNames());
   ComboPreferredPhone->setDataSource(&DSclient);
   ComboPreferredPhone->setDataField(QStringLiteral("PreferredPhoneName"));
   g->addWidget(ComboPreferredPhone, 0, 3);
@@ -451,10 +434,7 @@ void TfmClient::buildMorePage() {
   ComboBestCallTime->setObjectName(QStringLiteral("DBBestCallTime"));
   ComboBestCallTime->setAccessibleName(QStringLiteral("Best Call Time"));
   ComboBestCallTime->setStyle(csDropDown);
-  ComboBestCallTime->setItems({"Nights", "Days", "Weekends", "Monday", "Tuesday", "Wednesday",
-                               "Thursday", "Friday", "Saturday", "Sunday", "AM", "PM", "Morning",
-                               "Early Morning", "Late Morning", "Just Before Lunch", "After Lunch",
-                               "End Of Work Day", "Supper Time"});
+  ComboBestCallTime->setItems(BestCallTimeItems());
   ComboBestCallTime->setDataSource(&DSclient);
   ComboBestCallTime->setDataField(QStringLiteral("BestCallTime"));
   g->addWidget(ComboBestCallTime, 2, 3);
@@ -636,7 +616,7 @@ void TfmClient::buildToolPanel() {
   subMenu(ToolButton(QStringLiteral("MapsSBtn")),
           {{"RouteMap1", "&Route Map (Agent Setup to Client)"},
            {"AreaMap1", "&Area Map (location of client)"},
-           {"ReverseLookup1", "&Reverse Lookup By Telephone Number"}});
+           {"ReverseLookup1", "Reverse &Lookup By Telephone Number"}});
   QToolButton* sortBtn = ToolButton(QStringLiteral("SortBySBtn"));
   auto* sortMenu = new QMenu(sortBtn);
   toolSortGroup_ = new QActionGroup(this);
@@ -649,67 +629,16 @@ void TfmClient::buildToolPanel() {
   }
   sortBtn->setMenu(sortMenu);
   sortBtn->setPopupMode(QToolButton::InstantPopup);
+  // As wide as the longest caption, so that none is cut.
+  ToolPanel->setFixedWidth(qMax(ToolPanel->width(), v->minimumSize().width() + 8));
 }
 
 // ------------------------------------------------------------------ opening
 
 void TfmClient::setFieldFormats() {
-  auto fmt = [&](const char* name, const char* mask, const char* display = "") {
-    if (TField* f = DBclient.FindField(QLatin1String(name))) {
-      if (*mask) f->setEditMask(QString::fromLatin1(mask));
-      if (*display) f->setDisplayFormat(QString::fromLatin1(display));
-    }
-  };
-  for (const QString& p : kPhoneNames) fmt(p.toLatin1().constData(), "!999-999-9999;1;_");
-  fmt("ZipCode", "99999;1;_");
-  fmt("AzipCode", "99999;1;_");
-  fmt("PlusFour", "9999;1;_");
-  fmt("AplusFour", "9999;1;_");
-  fmt("SSN", "999-99-9999;1;_");
-  fmt("TaxId", "99-9999999;0;_");
-  fmt("Height", "9'99\";1;_");
-  fmt("State", ">LL;1;_");
-  fmt("Astate", ">LL;1;_");
-  fmt("MI", ">L;1;_");
-  fmt("Weight", "", "### lbs.");
-  fmt("DOB", "", "mmm d, yyyy");
-  fmt("Anniversary", "", "mmm d, yyyy");
-  fmt("LastChanged", "", "mm/dd/yyyy");
-  fmt("Calc_aged", "", "##.##");
-
-  // The boxes' masks let blanks through; a value must fill its pattern.
-  struct Rule {
-    const char* field;
-    const char* pattern;
-    const char* what;
-    const char* form;
-  };
-  static const Rule rules[] = {
-      {"Home", "^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"},
-      {"Office", "^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"},
-      {"Fax", "^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"},
-      {"Cellular", "^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"},
-      {"Pager", "^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"},
-      {"Extra1", "^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"},
-      {"Extra2", "^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"},
-      {"ZipCode", "^\\d{5}$", "ZIP code", "five digits"},
-      {"AzipCode", "^\\d{5}$", "ZIP code", "five digits"},
-      {"PlusFour", "^\\d{4}$", "ZIP+4 extension", "four digits"},
-      {"AplusFour", "^\\d{4}$", "ZIP+4 extension", "four digits"},
-      {"SSN", "^\\d{3}-\\d{2}-\\d{4}$", "social security number", "999-99-9999"},
-      {"TaxId", "^\\d{9}$", "tax id", "nine digits, 99-9999999"},
-  };
-  for (const Rule& r : rules) {
-    TField* f = DBclient.FindField(QLatin1String(r.field));
-    if (!f) continue;
-    const QRegularExpression re(QString::fromLatin1(r.pattern));
-    const QString what = QString::fromLatin1(r.what), form = QString::fromLatin1(r.form);
-    f->OnValidate = [re, what, form](TField& field) {
-      const QString v = field.AsString().trimmed();
-      if (!v.isEmpty() && !re.match(v).hasMatch())
-        throw EDatabaseError(QStringLiteral("Invalid %1 \"%2\": enter %3.").arg(what, v, form));
-    };
-  }
+  SetContactFieldFormats(DBclient);
+  // The dependent editor edits DBdepend with the same boxes.
+  if (DBdepend.Active()) SetContactFieldFormats(DBdepend);
 }
 
 void TfmClient::openTables() {
@@ -771,6 +700,8 @@ void TfmClient::wireEvents() {
 void TfmClient::FormCreate() {
   FPrintingNote = false;
   FClientListOpen = false;
+  // The export to LaserApp is offered only where the program is found.
+  FLaserAppProgram = laserAppLookup() ? laserAppLookup()() : QString();
   openTables();
   wireEvents();
   // The notes panel's status bar runs on the main window's shared timer
@@ -787,18 +718,17 @@ void TfmClient::FormCreate() {
   // Window state: placement, sort order, panel scaling.
   storage_ = new TFormStorage(this, QStringLiteral("ClientWindow"));
   storage_->OnRestorePlacement = [this] {
-    storage_->RestoreScaledPanel(PanelGeneral);
-    SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
-    ScalePanelByTag(PanelMore);
-    ToolPanel->setFixedWidth(storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width()));
+    RestoreSharedScaling(*storage_, {PanelGeneral, PanelMore});
+    // Never narrower than its longest caption ("Dial Preferred Phone").
+    ToolPanel->setFixedWidth(
+        qMax(ToolPanel->minimumSizeHint().width(), storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width())));
     DependentList->setFont(storage_->ReadFont(QStringLiteral("DependentList_Font"), DependentList->font()));
     QPalette p = DependentList->palette();
     p.setColor(QPalette::Base, storage_->ReadColor(QStringLiteral("DependentList_Color"), p.color(QPalette::Base)));
     DependentList->setPalette(p);
   };
   storage_->OnSavePlacement = [this] {
-    storage_->WriteTag(PanelGeneral);
-    storage_->WriteTag(PanelMore);
+    SaveSharedScaling(storage_, {PanelGeneral, PanelMore});
     storage_->WriteInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width());
     storage_->WriteFont(QStringLiteral("DependentList_Font"), DependentList->font());
     storage_->WriteColor(QStringLiteral("DependentList_Color"), DependentList->palette().color(QPalette::Base));
@@ -896,9 +826,7 @@ void TfmClient::DBclientBeforePost() {
 void TfmClient::DBclientAfterPost() { UpdateLClient(DBclient, DBlclient, FLClientMode); }
 
 void TfmClient::DBclientCalcFields() {
-  TField* dob = DBclient.FieldByName(QStringLiteral("DOB"));
-  const double age = dob->IsNull() ? 0.0 : AgeInYears(Date(), QDateToDateTime(dob->AsDate()));
-  DBclient.FieldByName(QStringLiteral("Calc_aged"))->setAsFloat(age);
+  DBclient.FieldByName(QStringLiteral("Calc_aged"))->setAsFloat(ContactAge(DBclient));
   RefreshPhoneLabel();
 }
 
@@ -907,10 +835,7 @@ void TfmClient::SaveClient() {
     // What the boxes hold goes into the row first, so that a refused value
     // stops the save before a client number is taken.
     DBclient.DataEvent(deUpdateRecord);
-    TField* prefName = DBclient.FieldByName(QStringLiteral("PreferredPhoneName"));
-    if (prefName->AsString().isEmpty()) prefName->setAsString(QStringLiteral("Home"));
-    TField* named = DBclient.FindField(prefName->AsString().left(10));
-    DBclient.FieldByName(QStringLiteral("PreferredPhone"))->setAsString(named ? named->AsString() : QString());
+    CopyPreferredPhone(DBclient, /*defaultHome=*/true);
     if (DBclient.State() == dsInsert) {
       DBclient.FieldByName(QStringLiteral("DependentID"))->setAsInteger(0);
       DBclient.FieldByName(QStringLiteral("ClientID"))->setAsInteger(NextClientID(DBclientid));
@@ -1027,21 +952,13 @@ void TfmClient::ClientListClosed() {
 
 // ------------------------------------------------------------------ field behaviour
 
-void TfmClient::FirstNameExit() {
-  if (DBclient.State() == dsInsert)
-    DBclient.FieldByName(QStringLiteral("Greeting"))->setAsString(DBclient.FieldByName(QStringLiteral("FirstName"))->AsString());
-}
+void TfmClient::FirstNameExit() { CopyFirstNameToGreeting(DBclient); }
 
 void TfmClient::ZipExit(bool alternate) {
-  if (!DBzip.Active() || !Editing()) return;
-  const QString zip = DBclient.FieldByName(alternate ? QStringLiteral("AzipCode") : QStringLiteral("ZipCode"))->AsString();
-  if (zip.isEmpty()) return;
+  if (!Editing()) return;
   DataGuard([&] {
-    if (!DBzip.FindKey({zip})) return;
-    DBclient.FieldByName(alternate ? QStringLiteral("Acity") : QStringLiteral("City"))
-        ->setAsString(DBzip.FieldByName(QStringLiteral("City"))->AsString());
-    DBclient.FieldByName(alternate ? QStringLiteral("Astate") : QStringLiteral("State"))
-        ->setAsString(DBzip.FieldByName(QStringLiteral("State"))->AsString());
+    if (alternate) ApplyZipLookup(DBzip, DBclient, QStringLiteral("AzipCode"), QStringLiteral("Acity"), QStringLiteral("Astate"));
+    else ApplyZipLookup(DBzip, DBclient, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
   });
 }
 
@@ -1053,25 +970,14 @@ void TfmClient::GroupClicked() {
 
 void TfmClient::PreferredPhoneChanged() {
   if (!Editing()) return;
-  TField* named = DBclient.FindField(DBclient.FieldByName(QStringLiteral("PreferredPhoneName"))->AsString().left(10));
-  if (named && kPhoneNames.contains(named->FieldName()))
-    DBclient.FieldByName(QStringLiteral("PreferredPhone"))->setAsString(named->AsString());
+  CopyPreferredPhone(DBclient);
   RefreshPhoneLabel();
 }
 
 void TfmClient::RefreshPhoneLabel() {
   if (!PhoneLabel || !DBclient.Active()) return;
-  const QString name = DBclient.FieldByName(QStringLiteral("PreferredPhoneName"))->AsString();
-  QWidget* ext = findChild<QWidget*>(QStringLiteral("DBOfficeExtGeneral"));
-  if (name == QLatin1String("Office")) {
-    PhoneLabel->setText(QStringLiteral("ext."));
-    PhoneLabel->setStyleSheet(QStringLiteral("color: black"));
-    if (ext) ext->setVisible(true);
-  } else {
-    PhoneLabel->setText(name);
-    PhoneLabel->setStyleSheet(QStringLiteral("color: blue"));
-    if (ext) ext->setVisible(false);
-  }
+  ShowPreferredPhoneLabel(PhoneLabel, findChild<QWidget*>(QStringLiteral("DBOfficeExtGeneral")),
+                          DBclient.FieldByName(QStringLiteral("PreferredPhoneName"))->AsString());
 }
 
 // ------------------------------------------------------------------ state, caption, pages
@@ -1095,6 +1001,7 @@ void TfmClient::updateCommandStates() {
     b->setEnabled(b->isEnabled() && open);
   auto available = [&](const QString& name) {
     if (name == QLatin1String("MoveToDependent1")) return bool(moveHandler());
+    if (name == QLatin1String("ExportToLaserApp1") && FLaserAppProgram.isEmpty()) return false;
     return kOwnCommands.contains(name) || HasClientWindowCommand(name);
   };
   for (QAction* a : findChildren<QAction*>()) {
@@ -1303,17 +1210,7 @@ void TfmClient::PickerBtnClick(int tag) {
   if (!referencePicker() || !DBclient.Active()) return;
   QString item;
   if (!referencePicker()(this, tag, item) || item.isEmpty()) return;
-  DataGuard([&] {
-    if (!Editing()) DBclient.Edit();
-    if (tag == 1) {
-      DBclient.FieldByName(QStringLiteral("Company"))->setAsString(item);
-    } else if (tag == 3) {
-      DBclient.FieldByName(QStringLiteral("AgentName"))->setAsString(item);
-    } else if (tag == 9) {
-      TField* t = DBclient.FieldByName(QStringLiteral("Tag"));
-      t->setAsString(t->AsString().isEmpty() ? item : t->AsString() + QLatin1Char(',') + item);
-    }
-  });
+  DataGuard([&] { ApplyPickedItem(DBclient, tag, item); });
 }
 
 void TfmClient::MoveToDependent1Click() {
@@ -1423,12 +1320,7 @@ void TfmClient::ToolPanelResize() {
 }
 
 void TfmClient::PanelDblClick() {
-  if (!AskPanelScaling(PanelGeneral, QString::fromLatin1(kScalingCloseAndReopen))) return;
-  SetObjectTag(PanelMore, ObjectTag(PanelGeneral));
-  if (storage_) {
-    storage_->WriteTag(PanelGeneral);
-    storage_->WriteTag(PanelMore);
-  }
+  AskSharedScaling(storage_, {PanelGeneral, PanelMore}, QString::fromLatin1(kScalingCloseAndReopen));
 }
 
 bool TfmClient::eventFilter(QObject* watched, QEvent* e) {

@@ -89,6 +89,15 @@ void RunClientPurge(QWidget* owner, int32_t clientId, int16_t dependentId);
 // item. Without one the buttons stay disabled.
 using TReferencePicker = std::function<bool(QWidget* owner, int tag, QString& item)>;
 void SetReferencePicker(TReferencePicker picker);
+bool HasReferencePicker();
+// Runs the picker: true with a chosen, non-empty item.
+bool PickReference(QWidget* owner, int tag, QString& item);
+
+// Finds the LaserApp forms program when a client window is created (the
+// correspondence windows set it); "Exp&ort To Laser App" is enabled only
+// where it finds one.
+using TLaserAppLookup = std::function<QString()>;
+void SetLaserAppLookup(TLaserAppLookup lookup);
 
 // Fills the "&5 Activity History" page when the window is built (the
 // activity windows set it); without one the page stays empty.
@@ -183,6 +192,8 @@ class TfmClient : public TForm {
   // (the client list's Select): true when the client was found.
   bool ShowContact(int32_t clientId, int16_t dependentId);
   QString CurrentClientName() const;
+  // The LaserApp program found when the window was created ("" when none).
+  QString LaserAppProgram() const { return FLaserAppProgram; }
   QString CurrentDependentName() const;
   // Looks a client number up on the primary index and restores the sort
   // order; false (and the window stays on its client) when unknown.
@@ -268,6 +279,7 @@ class TfmClient : public TForm {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
   bool FClientListOpen = false;
+  QString FLaserAppProgram;
   int FLClientMode = 0;
   bool FPrintingNote = false;
   int lastPage_ = 0;

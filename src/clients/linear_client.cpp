@@ -6,10 +6,12 @@
 #include <QVBoxLayout>
 
 #include "clients/contact_key.h"
-#include "platform/db/batch_move.h"
+#include "platform/db/activity_lock.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/ini_file.h"
 
@@ -46,15 +48,6 @@ void copyField(TField* from, TField* to, CopyAs kind) {
 const char* const kSystem = "System";
 const char* const kInUse = "UpdateClientInUse";
 const char* const kRebuild = "UpdateClientRebuild";
-
-// The batch-move mapping from one source table: every LCLIENT column except
-// the ones the source does not have.
-QStringList mappingWithout(const QStringList& skip) {
-  QStringList m;
-  for (const QString& c : LClientColumns())
-    if (!skip.contains(c)) m << c + QLatin1Char('=') + c;
-  return m;
-}
 
 }  // namespace
 
@@ -181,40 +174,73 @@ bool LinearClientRebuildInUse(TIniFile& startupIni) {
   return startupIni.ReadInteger(QLatin1String(kSystem), QLatin1String(kInUse), 0) != 0;
 }
 
+QString LinearClientRebuildRunningText(const QString& user) {
+  return QStringLiteral("Linear Client Table Update In Progress ") +
+         (user.isEmpty() ? QStringLiteral("On Another Workstation") : QStringLiteral("(User: %1)").arg(user)) +
+         QStringLiteral("\rPlease Try Again Later");
+}
+
+namespace {
+
+// Copies one source table into LCLIENT: rows whose key is there are updated
+// column by column, the others added (the batch move's append-and-update).
+void copyInto(TTransaction& tr, const QString& source, const QStringList& skip) {
+  QStringList cols, sets;
+  for (const QString& c : LClientColumns()) {
+    if (skip.contains(c)) continue;
+    cols << c;
+    if (c != QLatin1String("ClientID") && c != QLatin1String("DependentID"))
+      sets << QStringLiteral("%1 = excluded.%1").arg(c);
+  }
+  const QString list = cols.join(QLatin1Char(','));
+  // "WHERE 1" keeps the parser from taking ON CONFLICT for a join condition.
+  tr.Exec(source, QStringLiteral("INSERT INTO %{LCLIENT} (%1) SELECT %1 FROM %t WHERE 1 "
+                                 "ON CONFLICT (ClientID, DependentID) DO UPDATE SET %2")
+                      .arg(list, sets.join(QLatin1Char(','))));
+}
+
+}  // namespace
+
 bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni) {
   TBusyCursor busy;
-  startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 1);
-  bool ok = false;
+  // Only one live session rebuilds at a time; the flag in STARTUP.INI tells
+  // the other workstations, the lock registry whether it is still alive.
+  TActivityLock rebuilding(databaseName, QLatin1String(kLinearClientRebuildActivity));
+  bool ok = false, flagged = false;
   try {
-    ProcessMessages();
-    TTable lclient, client, depend;
-    for (TTable* t : {&lclient, &client, &depend}) t->setDatabaseName(databaseName);
-    lclient.setTableName(QStringLiteral("LCLIENT"));
-    client.setTableName(QStringLiteral("CLIENT"));
-    depend.setTableName(QStringLiteral("DEPEND"));
-    if (startupIni.ReadInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 1) == 1) {
-      lclient.EmptyTable();
-      startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 0);
+    QString user;
+    if (!rebuilding.TryAcquire(&user)) {
+      busy.Restore();
+      MessageDlg(LinearClientRebuildRunningText(user), mtWarning, mbOK);
+      return false;
     }
-    TBatchMove move;
-    move.Destination = &lclient;
-    move.Mode = batAppendUpdate;
-    client.Open();
-    move.Source = &client;
-    move.Mappings = mappingWithout({QStringLiteral("Relationship"), QStringLiteral("Profile")});
-    move.Execute();
-    client.Close();
-    depend.Open();
-    move.Source = &depend;
-    move.Mappings = mappingWithout({QStringLiteral("PrintAltAddress")});
-    move.Execute();
-    depend.Close();
+    startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 1);
+    flagged = true;
+    ProcessMessages();
+    const bool emptyFirst = startupIni.ReadInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 1) == 1;
+    // One transaction: a failure, or the process dying at any moment, leaves
+    // LCLIENT as it was instead of emptied or half filled.
+    TTransaction tr;
+    for (const char* t : {"LCLIENT", "CLIENT", "DEPEND"}) tr.AddTable(databaseName, QLatin1String(t));
+    tr.Start();
+    if (emptyFirst) tr.Exec(QStringLiteral("LCLIENT"), QStringLiteral("DELETE FROM %t"));
+    copyInto(tr, QStringLiteral("CLIENT"), {QStringLiteral("Relationship"), QStringLiteral("Profile")});
+    copyInto(tr, QStringLiteral("DEPEND"), {QStringLiteral("PrintAltAddress")});
+    tr.Commit();
+    if (emptyFirst) startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 0);
     ok = true;
-  } catch (const EDatabaseError& e) {
+  } catch (const std::exception& e) {
+    // An engine error, or a start-up file that cannot be written.
     busy.Restore();
-    MessageDlg(e.Message(), mtError, mbOK);
+    ShowDataError(e);
   }
-  startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 0);
+  if (flagged) {
+    try {
+      startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kInUse), 0);
+    } catch (const std::exception& e) {
+      ShowDataError(e);
+    }
+  }
   return ok;
 }
 
@@ -222,6 +248,7 @@ TfmLinearClientCreate::TfmLinearClientCreate(const QString& databaseName, TIniFi
                                              QWidget* owner)
     : TForm(owner), databaseName_(databaseName), startupIni_(startupIni) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  HelpContext = 1020;  // the help page of this box
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(QStringLiteral("Updating Linear Client Table\n\nPlease Wait....."), this);
   label->setAlignment(Qt::AlignCenter);
@@ -248,7 +275,23 @@ void TfmLinearClientCreate::Timer1Timer() {
 }
 
 bool UpdateLinearClientTable(const QString& databaseName, TIniFile& startupIni, QWidget* owner) {
-  if (LinearClientRebuildInUse(startupIni)) return false;
+  if (LinearClientRebuildInUse(startupIni)) {
+    // The flag stays set when a rebuild dies; only a live session of the
+    // lock registry is really rebuilding.
+    QString user;
+    bool running = false;
+    try {
+      running = TActivityLock::HeldElsewhere(databaseName, QLatin1String(kLinearClientRebuildActivity), &user);
+    } catch (const std::exception& e) {
+      ShowDataError(e);
+      return false;
+    }
+    if (running) {
+      MessageDlg(LinearClientRebuildRunningText(user), mtWarning, mbOK);
+      return false;
+    }
+    if (MessageDlg(QString::fromLatin1(kLinearClientRebuildLeftOver), mtConfirmation, mbYesNo) != mrYes) return false;
+  }
   TfmLinearClientCreate box(databaseName, startupIni, owner);
   box.ShowModal();
   return box.Completed();

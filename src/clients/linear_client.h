@@ -41,15 +41,28 @@ QString MemberListText(const QString& lastName, const QString& firstName, const 
 // installation: the rebuild's in-use guard and its empty-first flag.
 bool LinearClientRebuildInUse(TIniFile& startupIni);
 
+// The rebuild as an activity of the data folder's lock registry: held by the
+// session that rebuilds, gone with it when its process dies.
+inline constexpr const char* kLinearClientRebuildActivity = "LCLIENT rebuild";
+// What the command says while another live session rebuilds (user: its
+// user name, when known).
+QString LinearClientRebuildRunningText(const QString& user);
+// What it asks when the in-use flag is set but nobody is rebuilding.
+inline constexpr const char* kLinearClientRebuildLeftOver =
+    "The Last Linear Client Table Update Did Not Finish\r"
+    "And No Workstation Is Updating The Table Now.\r\rContinue?";
+
 // The rebuild itself: empties LCLIENT first when [System] UpdateClientRebuild
 // is 1 (missing reads as 1) and clears that flag, then copies CLIENT and
-// DEPEND into it, updating rows whose key exists. [System] UpdateClientInUse
-// is 1 while it runs and 0 afterwards, also after an error. A database error
-// is shown with the engine's message. Returns true when the copy completed.
+// DEPEND into it, updating rows whose key exists, all in one transaction.
+// [System] UpdateClientInUse is 1 while it runs and 0 afterwards, also after
+// an error. A database error is shown with the engine's message; while
+// another live session rebuilds it says so and does nothing. Returns true
+// when the copy completed.
 bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni);
 
 // The "Updating Linear Client Table" box: shown by the main window's command
-// (only while UpdateClientInUse reads 0); it paints itself, then runs the
+// (see UpdateLinearClientTable); it paints itself, then runs the
 // rebuild from a one-shot timer and closes.
 class TfmLinearClientCreate : public TForm {
   Q_OBJECT
@@ -71,7 +84,9 @@ class TfmLinearClientCreate : public TForm {
   bool completed_ = false;
 };
 
-// Opens the rebuild box modally unless another workstation's rebuild is in
-// progress, in which case nothing happens. Returns true when a rebuild ran.
+// Opens the rebuild box modally. While UpdateClientInUse is set: when a live
+// session of the lock registry is rebuilding, says so and does nothing;
+// otherwise (a rebuild died and left the flag) asks whether to go on.
+// Returns true when a rebuild ran.
 bool UpdateLinearClientTable(const QString& databaseName, TIniFile& startupIni,
                              QWidget* owner = nullptr);

@@ -1,7 +1,5 @@
 #include "correspondence/correspondence_commands.h"
 
-#include <QToolButton>
-
 #include "core/main/main_window.h"
 #include "correspondence/dialer/dialer_setup.h"
 #include "correspondence/dialer/quick_dial_window.h"

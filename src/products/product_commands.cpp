@@ -1,7 +1,5 @@
 #include "products/product_commands.h"
 
-#include <QToolButton>
-
 #include "core/main/main_window.h"
 #include "products/center/product_center_window.h"
 #include "products/directories/agent_rep_window.h"

@@ -155,7 +155,28 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
   prepareBackup(w, sets, "secret-key-1");
   dialogs.answer(mrOk);  // "Please insert disk 1."
   QString logName;
+  // While the engine runs: the main window is down and the busy animation
+  // runs; both are looked at from the message loop the engine keeps going.
+  main.showMaximized();
+  int looks = 0;
+  bool mainDown = true, animating = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* s = w.findChild<TStatusForm*>();
+    if (!s || s->Caption() != "Backup Status" || s->Finished()) return;
+    ++looks;
+    mainDown = mainDown && main.isMinimized();
+    animating = animating || (s->Animate->isVisibleTo(s) && s->Animate->maximum() == 0 && s->Animate->minimum() == 0);
+  });
+  watch.start();
   const int result = run(w, [&](TStatusForm& s) {
+    watch.stop();
+    EXPECT_GT(looks, 0);
+    EXPECT_TRUE(mainDown) << "the main window is minimised during the run";
+    EXPECT_TRUE(animating);
+    EXPECT_TRUE(main.isMinimized()) << "and stays so until the window closes";
+    EXPECT_FALSE(s.Animate->isVisibleTo(&s)) << "the animation stops with the run";
     EXPECT_EQ(s.Caption(), "Backup Status");
     EXPECT_TRUE(s.ViewLogButton->isVisibleTo(&s));
     EXPECT_EQ(s.AbortButton->text(), "Close");
@@ -181,6 +202,8 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
     EXPECT_FALSE(s.ViewLogButton->isVisibleTo(&s));
   });
   EXPECT_FALSE(w.PlacementWidget()->isMinimized());
+  EXPECT_FALSE(main.isMinimized());
+  EXPECT_TRUE(main.isMaximized()) << "the main window's state comes back";
   ASSERT_EQ(result, 0) << dialogs.texts().join("|").toStdString();
   EXPECT_EQ(dialogs.last(), "Backup has completed.");
   EXPECT_TRUE(QDir(sets).exists()) << "the destination was created after asking";

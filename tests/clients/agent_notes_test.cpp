@@ -1,4 +1,5 @@
 // Agent Notes: the agent's named notes in ANOTE, opened from Agent > Notes.
+#include <QSplitter>
 #include <QTextCursor>
 #include <QToolBar>
 
@@ -105,6 +106,25 @@ TEST_F(AgentNotesTest, HelpPagesOfTheNotesWindowsExist) {
   const QString text = QString::fromLatin1(map.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("%1=agent_notes.html").arg(kAgentNotesHelpContext)));
   EXPECT_TRUE(text.contains(QStringLiteral("1100=dependent_editor.html")));
+}
+
+TEST_F(AgentNotesTest, WindowKeepsItsPlacementAndTheDescriptionListsWidth) {
+  TfmANoteList* w = openNotes();
+  ASSERT_NE(w->MdiChild(), nullptr);
+  const QRect at(10, 20, 700, 450);
+  w->MdiChild()->setGeometry(at);
+  w->findChild<QSplitter*>("Splitter")->setSizes({170, 500});
+  settle();
+  const int listWidth = w->findChild<QWidget*>("DescriptionPanel")->width();
+  w->Close();
+  settle();
+  w = openNotes();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->MdiChild()->geometry(), at);
+  EXPECT_EQ(w->findChild<QWidget*>("DescriptionPanel")->width(), listWidth);
+  w->Close();
+  settle();
+  TFormStorage(nullptr, "AgentNotesWindow").DeleteValue("DescriptionPanel_Width");
 }
 
 }  // namespace

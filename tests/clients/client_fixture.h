@@ -134,6 +134,14 @@ class ClientWindowTest : public ::testing::Test {
     d.Post();
     UpdateLClient(d, l, ulInsert);
   }
+  // A row of the shared ZIPCODE table.
+  void addZip(const QString& zip, const QString& state, const QString& city) {
+    TTable z;
+    z.setDatabaseName(Session.AliasPath("dbSHARED"));
+    z.setTableName("ZIPCODE");
+    z.Open();
+    z.AppendRecord({zip, state, city});
+  }
   int counter() {
     TTable t;
     t.setDatabaseName(klds);

@@ -309,13 +309,7 @@ TEST_F(ClientWindowTest, GroupReportCompanyNamesAndPreferredPhone) {
 }
 
 TEST_F(ClientWindowTest, ZipCodeFillsCityAndStateAndFirstNameTheGreeting) {
-  {
-    TTable z;
-    z.setDatabaseName(Session.AliasPath("dbSHARED"));
-    z.setTableName("ZIPCODE");
-    z.Open();
-    z.AppendRecord({"62701", "IL", "Springfield"});
-  }
+  addZip("62701", "IL", "Springfield");
   addClient(1, "Smith", "John");
   TfmClient* w = open();
   ClickButton(w->AddBtn);

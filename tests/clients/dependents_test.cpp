@@ -7,7 +7,11 @@
 #include "clients/notes/notes_pane.h"
 #include "platform/ui/data_grid.h"
 
+#include <QMouseEvent>
 #include <QTextCursor>
+
+#include "clients/contact_fields.h"
+#include "platform/ui/data_controls.h"
 
 using namespace clients_test;
 
@@ -34,6 +38,15 @@ class DependentsTest : public ClientWindowTest {
     return w;
   }
   QPushButton* btn(TfmClient* w, const char* name) { return w->findChild<QPushButton*>(name); }
+  void addAgent(const QString& name) {
+    TTable a;
+    a.setDatabaseName(klds);
+    a.setTableName("COMAGENT");
+    a.Open();
+    a.Append();
+    a.FieldByName("Name")->setAsString(name);
+    a.Post();
+  }
   QStringList gridColumn(TfmClient* w, int col) {
     QStringList out;
     for (int r = 0; r < w->DependentList->rowCount(); ++r) out << w->DependentList->item(r, col)->text();
@@ -114,6 +127,272 @@ TEST_F(DependentsTest, AddRenameAndDeleteKeepDependLinearTableAndGridInStep) {
   btn(w, "DependDeleteBtn")->click();
   EXPECT_EQ(rows("DEPEND", "DependentID"), (QStringList{"1", "4"}));
   EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
+// Every column of the row the editor's pages show: its box, caption and
+// column, what the user types or picks, and what DEPEND then holds.
+TEST_F(DependentsTest, EditorShowsEveryColumnUnderItsCaptionAndStoresWhatIsTyped) {
+  addClient(1, "Adams", "Al");
+  addDependent(1, 1, "Adams", "Beth");
+  addAgent("Jane Agent");
+  TfmClient* w = openOnDependents(1);
+  struct Box {
+    const char *name, *caption, *column, *typed, *stored;
+  } boxes[] = {
+      {"DBLastName", "Last Name", "LastName", "Baker", "Baker"},
+      {"DBFirstName", "First Name", "FirstName", "Beth", "Beth"},
+      {"DBMI", "MI", "MI", "q", "Q"},
+      {"DBCompany", "Company", "Company", "Acme", "Acme"},
+      {"DBAddress1", "Address", "Address1", "1 Elm St", "1 Elm St"},
+      {"DBAddress2", "Address 2", "Address2", "Suite 2", "Suite 2"},
+      {"DBCity", "City", "City", "Salem", "Salem"},
+      {"DBState", "State", "State", "or", "OR"},
+      {"DBZipCode", "Zip", "ZipCode", "97301", "97301"},
+      {"DBPlusFour", "Plus Four", "PlusFour", "1234", "1234"},
+      {"DBGreeting", "Greeting", "Greeting", "Betty", "Betty"},
+      {"DBSSN", "Soc. Sec. #", "SSN", "123456789", "123-45-6789"},
+      {"DBDOB", "Birth Date", "DOB", "4/5/1980", "1980-04-05"},
+      {"DBAnniversary", "Anniversary", "Anniversary", "6/7/2005", "2005-06-07"},
+      {"DBTag", "Tag", "Tag", "vip,golf", "VIP,GOLF"},
+      {"DBTitle", "Title", "Title", "Dr.", "Dr."},
+      {"DBHeight", "Height", "Height", "511", "5'11\""},
+      {"DBWeight", "Weight", "Weight", "180", "180"},
+      {"DBCustomerNo", "Customer #", "CustomerNo", "C-17", "C-17"},
+      {"DBTaxId", "Tax ID", "TaxId", "123456789", "123456789"},
+      {"DBRelationship", "Relationship", "Relationship", "Wife", "Wife"},
+      {"DBHome", "Home", "Home", "5035551000", "503-555-1000"},
+      {"DBOffice", "Office", "Office", "5035552000", "503-555-2000"},
+      {"DBOfficeExt", "ext.", "OfficeExt", "12", "12"},
+      {"DBFax", "Fax", "Fax", "5035553000", "503-555-3000"},
+      {"DBCellular", "Cellular", "Cellular", "5035554000", "503-555-4000"},
+      {"DBPager", "Pager", "Pager", "5035555000", "503-555-5000"},
+      {"DBExtra1", "Extra1", "Extra1", "5035556000", "503-555-6000"},
+      {"DBExtra2", "Extra2", "Extra2", "5035557000", "503-555-7000"},
+      {"DBEmail", "E-Mail", "Email", "beth@example.com", "beth@example.com"},
+      {"DBAssistant", "Assistant", "Assistant", "Carl", "Carl"},
+      {"DBCounty", "County", "County", "Marion", "Marion"},
+      {"DBDriversLic", "Driver's Lic.", "DriversLic", "OR123", "OR123"},
+      {"DBEmployDate", "Employed", "EmployDate", "1/2/2001", "2001-01-02"},
+      {"DBTermDate", "Terminated", "TermDate", "3/4/2010", "2010-03-04"},
+      {"DBAaddress1", "Alt. Address", "Aaddress1", "PO Box 9", "PO Box 9"},
+      {"DBAaddress2", "Alt. Address 2", "Aaddress2", "Dept 4", "Dept 4"},
+      {"DBAcity", "Alt. City", "Acity", "Bend", "Bend"},
+      {"DBAstate", "Alt. State", "Astate", "wa", "WA"},
+      {"DBAzipCode", "Alt. Zip", "AzipCode", "98101", "98101"},
+      {"DBAplusFour", "Alt. Plus Four", "AplusFour", "4321", "4321"},
+      {"DBGrossIncome", "Gross Income", "GrossIncome", "55000.5", "55000.5"},
+      {"DBOccupation", "Occupation", "Occupation", "Nurse", "Nurse"},
+  };
+  // Choices: box, caption, column, the item picked, what is stored.
+  struct Choice {
+    const char *name, *caption, *column, *item, *stored;
+  } choices[] = {
+      {"DBSex", "Sex", "Sex", "F", "F"},
+      {"DBStatus", "Status", "Status", "Inactive", "I"},
+      {"DBStateCode", "Smoker", "StateCode", "Smoker", "1"},
+      {"DBProfile", "Profile", "Profile", "Spouse", "Spouse"},
+      {"DBPreferredPhoneName", "Preferred Phone", "PreferredPhoneName", "Cellular", "Cellular"},
+      {"DBBestCallTime", "Best Call Time", "BestCallTime", "Nights", "Nights"},
+      {"DBAgentName", "Agent", "AgentName", "Jane Agent", "Jane Agent"},
+  };
+  TModalScript script;
+  QStringList missing;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    auto bound = [&](const char* name, const char* caption, const char* column) -> QWidget* {
+      QWidget* box = f.findChild<QWidget*>(name);
+      auto* control = dynamic_cast<TDataControl*>(box);
+      if (!box || !control || box->accessibleName() != caption || control->DataField() != column) {
+        missing << name;
+        return nullptr;
+      }
+      return box;
+    };
+    for (const Box& b : boxes) {
+      auto* e = qobject_cast<QLineEdit*>(bound(b.name, b.caption, b.column));
+      if (!e) continue;
+      for (int page = 0; page < f.PageControl->count(); ++page)
+        if (f.PageControl->widget(page)->isAncestorOf(e)) f.PageControl->setCurrentIndex(page);
+      typeInto(e, b.typed);
+    }
+    for (const Choice& c : choices) {
+      auto* combo = qobject_cast<QComboBox*>(bound(c.name, c.caption, c.column));
+      if (!combo) continue;
+      const int i = combo->findText(c.item);
+      EXPECT_GE(i, 0) << c.name;
+      combo->setCurrentIndex(i);
+      emit combo->activated(i);
+    }
+    EXPECT_EQ(f.PhoneLabel->text(), "Cellular");
+    f.CheckReportCompany->click();
+    f.SaveBtnClick();
+    return f.ModalResult();
+  });
+  btn(w, "DependEditBtn")->click();
+  settle();
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+  TTable d;
+  d.setDatabaseName(klds);
+  d.setTableName("DEPEND");
+  d.Open();
+  ASSERT_TRUE(d.FindKey({1, 1}));
+  auto stored = [&](const char* column) {
+    TField* f = d.FieldByName(column);
+    if (f->DataType() == ftDate) return f->AsDate().toString(Qt::ISODate);
+    if (f->DataType() == ftFloat || f->DataType() == ftCurrency) return QString::number(f->AsFloat());
+    return f->AsString();
+  };
+  for (const Box& b : boxes) EXPECT_EQ(stored(b.column), QString(b.stored)) << b.column;
+  for (const Choice& c : choices) EXPECT_EQ(stored(c.column), QString(c.stored)) << c.column;
+  EXPECT_TRUE(d.FieldByName("ReportCompany")->AsBoolean());
+  EXPECT_EQ(stored("PreferredPhone"), "503-555-4000") << "the number the preferred phone names";
+  EXPECT_EQ(rows("LCLIENT", "ClientID, DependentID, Greeting, Tag, AgentName"),
+            (QStringList{"1|0|||", "1|1|Betty|VIP,GOLF|Jane Agent"}));
+}
+
+TEST_F(DependentsTest, NewDependentGreetsByFirstNameAndTheZipCodeFillsCityAndState) {
+  addZip("62701", "IL", "Springfield");
+  addClient(1, "Adams", "Al");
+  TfmClient* w = openOnDependents(1);
+  TModalScript script;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    typeInto(f.Edit("FirstName"), "Beth");
+    typeInto(f.Edit("ZipCode"), "62701");
+    typeInto(f.Edit("LastName"), "Adams");
+    EXPECT_EQ(f.Edit("Greeting")->text(), "Beth");
+    EXPECT_EQ(f.Edit("City")->text(), "Springfield");
+    EXPECT_EQ(f.Edit("State")->text(), "IL");
+    // Only the main address is looked up.
+    f.PageControl->setCurrentIndex(1);
+    typeInto(f.Edit("AzipCode"), "62701");
+    typeInto(f.Edit("Acity"), "");
+    EXPECT_EQ(f.Edit("Acity")->text(), "");
+    // The phone label follows the preferred phone.
+    EXPECT_EQ(f.PhoneLabel->text(), "Home");
+    EXPECT_TRUE(f.findChild<QWidget*>("DBOfficeExtGeneral")->isHidden());
+    f.ComboPreferredPhone->setCurrentIndex(1);
+    emit f.ComboPreferredPhone->activated(1);
+    EXPECT_EQ(f.PhoneLabel->text(), "ext.");
+    EXPECT_FALSE(f.findChild<QWidget*>("DBOfficeExtGeneral")->isHidden());
+    f.SaveBtnClick();
+    return f.ModalResult();
+  });
+  btn(w, "DependAddBtn")->click();
+  settle();
+  EXPECT_EQ(rows("DEPEND", "DependentID, FirstName, Greeting, City, State, Acity, PreferredPhoneName"),
+            QStringList{"1|Beth|Beth|Springfield|IL||Office"});
+  // An existing dependent keeps its greeting when the first name changes.
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    typeInto(f.Edit("FirstName"), "Elizabeth");
+    f.Edit("LastName")->setFocus();
+    f.SaveBtnClick();
+    return f.ModalResult();
+  });
+  btn(w, "DependEditBtn")->click();
+  settle();
+  EXPECT_EQ(rows("DEPEND", "FirstName, Greeting"), QStringList{"Elizabeth|Beth"});
+}
+
+TEST_F(DependentsTest, TagAndAgentPickersWriteTheChosenItems) {
+  addClient(1, "Adams", "Al");
+  addDependent(1, 1, "Adams", "Beth");
+  addAgent("Jane Agent");
+  TfmClient* w = openOnDependents(1);
+  TModalScript script;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    EXPECT_FALSE(f.TagPickBtn->isEnabled()) << "no reference lists to pick from";
+    f.CancelBtnClick();
+    return f.ModalResult();
+  });
+  dlg.answer(mrYes);  // Discard Changes?
+  btn(w, "DependEditBtn")->click();
+  settle();
+
+  QStringList items = {"VIP", "GOLF", "Jane Agent"};
+  QList<int> tags;
+  SetReferencePicker([&](QWidget*, int tag, QString& item) {
+    tags << tag;
+    item = items.takeFirst();
+    return true;
+  });
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    EXPECT_TRUE(f.TagPickBtn->isEnabled());
+    f.TagPickBtn->click();
+    f.TagPickBtn->click();
+    f.AgentPickBtn->click();
+    EXPECT_EQ(f.ComboAgent->currentText(), "Jane Agent");
+    f.SaveBtnClick();
+    return f.ModalResult();
+  });
+  btn(w, "DependEditBtn")->click();
+  settle();
+  SetReferencePicker({});
+  EXPECT_EQ(tags, (QList<int>{9, 9, 3}));
+  EXPECT_EQ(rows("DEPEND", "Tag, AgentName"), QStringList{"VIP,GOLF|Jane Agent"});
+  EXPECT_EQ(rows("LCLIENT", "DependentID, Tag, AgentName"), (QStringList{"0||", "1|VIP,GOLF|Jane Agent"}));
+}
+
+TEST_F(DependentsTest, EditorsKeepTheirPlacementAndTheScaling) {
+  addClient(1, "Adams", "Al");
+  addDependent(1, 1, "Adams", "Beth");
+  TfmClient* w = openOnDependents(1);
+  TModalScript script;
+  // Opens the dependent editor and, from its family page, the member editor.
+  auto openBoth = [&](std::function<void(TfmDependEdit&)> editor, std::function<void(TfmFamilyEdit&)> member) {
+    script.expect<TfmDependEdit>([&, editor, member](TfmDependEdit& f) {
+      TModalScript inner;
+      inner.expect<TfmFamilyEdit>([&, member](TfmFamilyEdit& m) {
+        member(m);
+        return mrCancel;
+      });
+      f.FamilyAddBtn->click();
+      editor(f);
+      f.SaveBtnClick();
+      return f.ModalResult();
+    });
+    btn(w, "DependEditBtn")->click();
+    settle();
+  };
+  // Where the user leaves the windows (no smaller than their contents allow).
+  QRect editorAt, memberAt;
+  openBoth(
+      [&](TfmDependEdit& f) {
+        f.setGeometry(40, 50, f.width() + 30, f.height() + 20);
+        editorAt = f.geometry();
+      },
+      [&](TfmFamilyEdit& m) {
+        m.setGeometry(60, 70, m.width() + 40, m.height() + 10);
+        memberAt = m.geometry();
+      });
+  QRect editorNow, memberNow;
+  openBoth(
+      [&](TfmDependEdit& f) {
+        editorNow = f.geometry();
+        // A new scaling value for both panels, kept with the placement.
+        dlg.type("20");
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(f.PanelGeneral, &dbl);
+        EXPECT_EQ(dlg.last(), kScalingCloseWindow);
+      },
+      [&](TfmFamilyEdit& m) { memberNow = m.geometry(); });
+  EXPECT_EQ(editorNow, editorAt);
+  EXPECT_EQ(memberNow, memberAt);
+  EXPECT_EQ(TFormStorage(nullptr, "DependentEditWindow").ReadInteger("PanelMore_Tag"), 20);
+
+  int moreTag = 0;
+  double pointSize = 0;
+  openBoth(
+      [&](TfmDependEdit& f) {
+        moreTag = ObjectTag(f.PanelMore);
+        pointSize = f.Edit("LastName")->font().pointSizeF();
+      },
+      [](TfmFamilyEdit&) {});
+  EXPECT_EQ(moreTag, 20);
+  EXPECT_GT(pointSize, QApplication::font().pointSizeF()) << "the panels are scaled at the next opening";
+  for (const char* section : {"DependentEditWindow", "FamilyMemberEditWindow"}) {
+    TFormStorage store(nullptr, section);
+    for (const char* v : {"PanelGeneral_Tag", "PanelMore_Tag"}) store.DeleteValue(v);
+  }
 }
 
 TEST_F(DependentsTest, EmployeeOfABusinessTakesOfficeAndCompanyAndTheAddressOnlyWhenAsked) {

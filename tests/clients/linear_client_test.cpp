@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QThread>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -189,9 +196,15 @@ TEST_F(LinearClientTest, RebuildMatchesIncrementalUpkeepAndHonoursTheGuard) {
   EXPECT_EQ(startup.ReadString("System", "UpdateClientRebuild", "x"), "0");
   EXPECT_EQ(startup.ReadString("System", "UpdateClientInUse", "x"), "0");
 
-  // Another workstation's rebuild in progress: the command does nothing.
+  // The in-use flag set with nobody rebuilding: the command asks, and No
+  // leaves everything as it is.
   startup.WriteInteger("System", "UpdateClientInUse", 1);
+  ScriptedDialogs dlg;
+  TModalScript script;
+  dlg.answer(mrNo);
   EXPECT_FALSE(UpdateLinearClientTable(dir.path(), startup));
+  EXPECT_EQ(dlg.last(), kLinearClientRebuildLeftOver);
+  EXPECT_EQ(script.shown().size(), 0);
   EXPECT_EQ(startup.ReadInteger("System", "UpdateClientInUse", 0), 1);
 }
 
@@ -258,15 +271,108 @@ TEST_F(LinearClientTest, MainWindowCommandRebuildsUnlessAnotherWorkstationIs) {
   main.State.StartupIni = std::make_unique<TIniFile>(dir.file("STARTUP.INI"));
   RegisterClientCommands(main);
   main.State.StartupIni->WriteInteger("System", "UpdateClientInUse", 1);
+  ScriptedDialogs dlg;
   TModalScript script;
+  // A flag left behind by a rebuild that died: the command says so instead
+  // of doing nothing, and goes on when the user agrees.
+  dlg.answer(mrNo);
   main.Click("CreateLinearClientTable1");
-  EXPECT_EQ(script.shown().size(), 0) << "refused while another rebuild runs";
-  main.State.StartupIni->WriteInteger("System", "UpdateClientInUse", 0);
+  EXPECT_EQ(dlg.last(), kLinearClientRebuildLeftOver);
+  EXPECT_EQ(script.shown().size(), 0);
+  auto rebuild = [](TfmLinearClientCreate& box) {
+    box.Timer1Timer();
+    return box.ModalResult();
+  };
+  dlg.answer(mrYes);
+  script.expect<TfmLinearClientCreate>(rebuild);
+  main.Click("CreateLinearClientTable1");
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(dumpLClient().size(), 1);
+  EXPECT_EQ(main.State.StartupIni->ReadInteger("System", "UpdateClientInUse", 9), 0);
+  // With the flag clear it starts at once.
+  addClient(2, "Jones", "Jane", "", "", /*mirror=*/false);
+  dlg.clear();
+  script.expect<TfmLinearClientCreate>(rebuild);
+  main.Click("CreateLinearClientTable1");
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_TRUE(dlg.messages().empty());
+  EXPECT_EQ(dumpLClient().size(), 2);
+}
+
+// The other workstation of the test below: this executable started again
+// with CORVANTA_REBUILD_CHILD naming the data folder. It rebuilds the linear
+// client table as user "bob" and waits as long as the table is held.
+TEST(LinearClientChild, Rebuild) {
+  const QString folder = qEnvironmentVariable("CORVANTA_REBUILD_CHILD");
+  if (folder.isEmpty()) GTEST_SKIP() << "only run as a child process";
+  Session.setUserName("bob");
+  Session.setBusyTimeout(600000);
+  ScriptedDialogs dlg;
+  TIniFile startup(folder + "/STARTUP.INI");
+  EXPECT_TRUE(RebuildLinearClientTable(folder, startup));
+}
+
+TEST_F(LinearClientTest, KilledRebuildIsOfferedToGoOnWhileALiveOneStillRefuses) {
+  for (int i = 1; i <= 50; ++i) {
+    addClient(i, QString("Last%1").arg(i), "First", "");
+    addDependent(i, 1, QString("Last%1").arg(i), "Kid");
+  }
+  // A row of a contact that no longer exists: the rebuild drops it.
+  lclient.Open();
+  lclient.AppendRecord({99999, 0});
+  lclient.Close();
+  const QStringList before = dumpLClient();
+  ASSERT_EQ(before.size(), 101);
+  TIniFile startup(dir.file("STARTUP.INI"));
+
+  // A reader holds LCLIENT, so the other workstation's rebuild stops half
+  // way, its changes written to the journal but not committed.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("LCLIENT.DB").toUtf8().constData(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
+  QProcess bob;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("CORVANTA_REBUILD_CHILD", dir.path());
+  bob.setProcessEnvironment(env);
+  bob.setProcessChannelMode(QProcess::ForwardedChannels);
+  bob.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LinearClientChild.Rebuild"});
+  ASSERT_TRUE(bob.waitForStarted());
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFile::exists(dir.file("LCLIENT.DB-journal")) && waited.elapsed() < 60000) QThread::msleep(5);
+  ASSERT_TRUE(QFile::exists(dir.file("LCLIENT.DB-journal"))) << "the child never started writing";
+  EXPECT_EQ(startup.ReadInteger("System", "UpdateClientInUse", 0), 1);
+
+  // Bob is alive and rebuilding: the command refuses, saying why.
+  ScriptedDialogs dlg;
+  TModalScript script;
+  EXPECT_FALSE(UpdateLinearClientTable(dir.path(), startup));
+  ASSERT_EQ(dlg.messages().size(), 1u);
+  EXPECT_EQ(dlg.last(), LinearClientRebuildRunningText("bob"));
+  EXPECT_EQ(dlg.messages()[0].type, mtWarning);
+  EXPECT_EQ(script.shown().size(), 0);
+
+  // Bob's process is killed in the middle of the rebuild.
+  ::kill(pid_t(bob.processId()), SIGKILL);
+  ASSERT_TRUE(bob.waitForFinished());
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  EXPECT_EQ(startup.ReadInteger("System", "UpdateClientInUse", 0), 1) << "the flag stays as the dead rebuild left it";
+  EXPECT_EQ(dumpLClient(), before) << "the unfinished rebuild changed nothing";
+
+  // Now nobody is rebuilding: the command offers to go on and rebuilds.
+  dlg.clear();
+  dlg.answer(mrYes);
   script.expect<TfmLinearClientCreate>([](TfmLinearClientCreate& box) {
     box.Timer1Timer();
     return box.ModalResult();
   });
-  main.Click("CreateLinearClientTable1");
-  EXPECT_EQ(script.pending(), 0);
-  EXPECT_EQ(dumpLClient().size(), 1);
+  EXPECT_TRUE(UpdateLinearClientTable(dir.path(), startup));
+  EXPECT_EQ(dlg.texts(), QStringList{kLinearClientRebuildLeftOver});
+  EXPECT_EQ(dlg.messages()[0].type, mtConfirmation);
+  const QStringList after = dumpLClient();
+  EXPECT_EQ(after.size(), 100);
+  EXPECT_EQ(QStringList(before.mid(0, 100)), after);
+  EXPECT_EQ(startup.ReadInteger("System", "UpdateClientInUse", 9), 0);
+  EXPECT_EQ(startup.ReadInteger("System", "UpdateClientRebuild", 9), 0);
 }

@@ -14,10 +14,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
+#include <QComboBox>
 #include <QTextCursor>
 
 #include "core/main/main_window.h"
 #include "correspondence/correspondence_commands.h"
+#include "correspondence/letters/qw_edit_window.h"
 #include "correspondence/labels/envelope_style.h"
 #include "correspondence/labels/label_style.h"
 #include "correspondence/mailing/lead_edit_window.h"
@@ -25,6 +28,7 @@
 #include "correspondence/mailing/mass_mail_table.h"
 #include "correspondence_fixture.h"
 #include "platform/richtext/rich_document.h"
+#include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
 #include "support/scripted_dialogs.h"
 
@@ -260,6 +264,36 @@ TEST_F(LeadReportsTest, MailMergePrintsOneLetterPerRowFromTheStartRecord) {
   w->DBqwrite.Refresh();
   EXPECT_FALSE(w->SelectDocument("Welcome"));
   EXPECT_EQ(dialogs.last(), kErrorRetrievingDocument);
+}
+
+TEST_F(LeadReportsTest, DocumentsOpensTheEditorWithTheListAsItsMergeTable) {
+  open(lroMailMerge);
+  TModalScript script;
+  bool shown = false;
+  script.expect<TfmQWEdit>([&](TfmQWEdit& e) {
+    shown = true;
+    EXPECT_EQ(e.MergeDocumentList->currentText(), "Welcome");
+    if (!e.DBmergetable) {
+      ADD_FAILURE() << "no merge table";
+      return int(mrCancel);
+    }
+    EXPECT_EQ(e.DBmergetable->FieldByName("LastName")->AsString(), "Adams") << "the list's first row";
+    EXPECT_TRUE(e.MergePreview1->isEnabled());
+    // The letter being written previews with the row; the editor keeps its field.
+    e.MergePreview1->trigger();
+    EXPECT_TRUE(e.MergePreview1->isChecked());
+    EXPECT_TRUE(e.MergePreviewView->isVisibleTo(&e));
+    EXPECT_FALSE(e.qwMemo1->isVisibleTo(&e));
+    EXPECT_EQ(e.MergePreviewView->toPlainText(), "Hello Ann, welcome.");
+    EXPECT_EQ(e.qwMemo1->document().mergeFields().size(), 1);
+    e.MergePreview1->trigger();
+    EXPECT_FALSE(e.MergePreviewView->isVisibleTo(&e));
+    EXPECT_TRUE(e.qwMemo1->isVisibleTo(&e));
+    return int(mrCancel);
+  });
+  ClickButton(w->DocumentsBtn);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(script.unexpected().isEmpty());
 }
 
 TEST_F(LeadReportsTest, LabelsAndEnvelopesCarryTheListAddress) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "correspondence/mailing/list_export.h"
+#include "correspondence/mailing/list_import.h"
 #include "correspondence/mailing/mass_mail_table.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -114,6 +115,48 @@ TEST_F(ListExportTest, CommaSeparatedExportQuotesOnlyValuesWithCommas) {
   ASSERT_TRUE(run(false));
   EXPECT_EQ(total, "0");
   EXPECT_TRUE(lines(mm + "/Fall Leads.csv").isEmpty());
+}
+
+TEST_F(ListExportTest, QuotesInsideValuesSurviveTheDelimitedExportAndImport) {
+  // Quotes at the start, the end, next to a separator, doubled already, and
+  // beside a comma: each must come back whole, and the columns after it too.
+  const QStringList values = {"Acme \"Best\" Mills", "\"Quoted\"", "Say \"\"hi\"\"", "Smith, \"Bud\"",
+                              "a\",\"b", "\"", "Plain Co"};
+  for (const QString& v : values) add(v, "First " + v, v + " Inc");
+  ASSERT_TRUE(run(true));
+  // Values without quotes keep the plain layout.
+  const QStringList out = lines(mm + "/Fall Leads.TXT");
+  ASSERT_EQ(out.size(), values.size());
+  EXPECT_TRUE(out.last().startsWith("7,\"Plain Co\",\"First Plain Co\",,\"Plain Co Inc\",")) << out.last().toStdString();
+  EXPECT_TRUE(out[0].startsWith("1,\"Acme \"\"Best\"\" Mills\",")) << out[0].toStdString();
+
+  // Re-import through the list import into a second list.
+  ASSERT_FALSE(CreateMassMailTable("Back", nullptr));
+  {
+    QFile map(mm + "/Fall Leads.MAP");
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write("LastName=LastName\r\nFirstName=FirstName\r\nCompany=Company\r\nCity=City\r\n");
+  }
+  TTextFile txt;
+  ASSERT_TRUE(txt.Open(mm + "/Fall Leads.TXT")) << txt.Error().toStdString();
+  TTable back;
+  back.setDatabaseName("dbMM");
+  back.setTableName("Back");
+  back.Open();
+  EXPECT_EQ(ImportMassMailRows(txt, LoadMappingFile(mm + "/Fall Leads.MAP"), back), int(values.size()));
+  back.First();
+  for (const QString& v : values) {
+    ASSERT_FALSE(back.Eof());
+    EXPECT_EQ(back.FieldByName("LastName")->AsString(), v.left(25));
+    EXPECT_EQ(back.FieldByName("FirstName")->AsString(), ("First " + v).left(15));
+    EXPECT_EQ(back.FieldByName("Company")->AsString(), v + " Inc");
+    EXPECT_TRUE(back.FieldByName("City")->IsNull()) << "nothing shifted into the next column";
+    back.Next();
+  }
+  back.Close();
+
+  // The comma-separated export doubles quotes only inside a value it encloses.
+  EXPECT_EQ(CsvLine({"Smith, \"Bud\"", "Acme \"Best\"", "x"}), "\"Smith, \"\"Bud\"\"\",Acme \"Best\",x");
 }
 
 TEST(TextFile, VaryingLinesSplitOnSeparatorsOutsideTheDelimiter) {

@@ -237,35 +237,63 @@ namespace {
 
 // A row another workstation holds in edit stops the whole run: nothing is
 // changed and the lock's message names the table and the user.
-TEST_F(GlobalUpdateTest, ARowHeldByAnotherWorkstationStopsTheRunUnchanged) {
-  holding(1, "Acme Life", 10);
-  holding(2, "Acme Life", 10);
-  qint64 rid = 0;
-  {
-    TTable t;  // opening a table makes the folder's lock registry
-    t.setDatabaseName(data);
-    t.setTableName("STOCK");
-    t.Open();
-    ASSERT_TRUE(t.FindKey({2, 0, 1}));
-    rid = t.GetBookmark().rowid;
-  }
-  ASSERT_TRUE(HoldRowElsewhere(data, "STOCK", {"2", "0", "1"}, rid));
+TEST_F(GlobalUpdateTest, ARowHeldByAnotherWorkstationStopsTheRunUnchangedAndNamesRowAndHolder) {
+  // Rates change annuities, prices and distributions change stock holdings;
+  // client 2's row is held in edit on another workstation in each case.
+  struct Case {
+    int mode;
+    const char* table;
+    const char* kind;
+  };
+  for (const Case& c : {Case{guInterestRate, "ANNUITY", "annuity"}, Case{guPricePerShare, "STOCK", "holding"},
+                        Case{guDistribution, "STOCK", "holding"}}) {
+    SCOPED_TRACE(c.mode);
+    exec("DELETE FROM STOCK");
+    exec("DELETE FROM ANNUITY");
+    exec("DELETE FROM SDEPOSIT");
+    for (int id : {1, 2, 3}) {
+      holding(id, "Acme Life", 10);
+      deposit(id, "2026-01-02", 4);
+      exec(QStringLiteral("INSERT INTO ANNUITY (ClientID, DependentID, SequenceNo, Company, ProductType, CurrentRate) "
+                          "VALUES (%1, 0, 1, 'Acme Life', 'Growth', 0.03)")
+               .arg(id));
+    }
+    exec(QStringLiteral("UPDATE %1 SET Number = 'A-77', Owner = 'Ann Baker' WHERE ClientID = 2").arg(c.table));
+    qint64 rid = 0;
+    {
+      TTable t;  // opening a table makes the folder's lock registry
+      t.setDatabaseName(data);
+      t.setTableName(c.table);
+      t.Open();
+      ASSERT_TRUE(t.FindKey({2, 0, 1}));
+      rid = t.GetBookmark().rowid;
+    }
+    ASSERT_TRUE(HoldRowElsewhere(data, c.table, {"2", "0", "1"}, rid));
 
-  TGlobalUpdateRequest r;
-  r.mode = guPricePerShare;
-  r.company = "Acme Life";
-  r.productType = "Growth";
-  r.value = 15;
-  r.date = QDate(2026, 5, 1);
-  try {
-    RunGlobalUpdate(r);
-    FAIL() << "a locked row was changed";
-  } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().startsWith("Record locked by another user.")) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains("carol"));
+    TGlobalUpdateRequest r;
+    r.mode = c.mode;
+    r.company = "Acme Life";
+    r.productType = "Growth";
+    r.value = 15;
+    r.date = QDate(2026, 5, 1);
+    try {
+      RunGlobalUpdate(r);
+      ADD_FAILURE() << "a locked row was changed";
+    } catch (const EDatabaseError& e) {
+      const QString m = e.Message();
+      EXPECT_TRUE(m.startsWith("Record locked by another user.")) << m.toStdString();
+      EXPECT_TRUE(m.contains(QStringLiteral("The %1 of client 2, dependent 0, sequence 1, number A-77, owner Ann Baker "
+                                            "is open on another workstation by carol.")
+                                 .arg(c.kind)))
+          << m.toStdString();
+      EXPECT_TRUE(m.contains("ask carol to close it, then run the update again")) << m.toStdString();
+    }
+    EXPECT_EQ(rows("SELECT CurrentPrice FROM STOCK ORDER BY ClientID"), (QStringList{"10", "10", "10"}));
+    EXPECT_EQ(rows("SELECT CurrentRate FROM ANNUITY ORDER BY ClientID"), (QStringList{"0.03", "0.03", "0.03"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM SDEPOSIT"), QStringList{"3"});
+    EXPECT_EQ(rows("SELECT (SELECT count(*) FROM SPHIST) + (SELECT count(*) FROM ARHIST)"), QStringList{"0"});
+    ReleaseRowsHeldElsewhere(data);
   }
-  EXPECT_EQ(rows("SELECT CurrentPrice FROM STOCK ORDER BY ClientID"), (QStringList{"10", "10"}));
-  EXPECT_EQ(rows("SELECT count(*) FROM SPHIST"), QStringList{"0"});
 }
 
 }  // namespace

@@ -12,11 +12,16 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/main/main_window.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
+#include "platform/report/report_preview.h"
+#include "platform/report/report_system.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_grid.h"
 #include "platform/win/help.h"
 #include "reports/query/query_print_dialog.h"
@@ -290,6 +295,55 @@ TEST_F(QueryToolTest, TheColumnReportPrintsCheckedColumnsInTheirOrder) {
   EXPECT_TRUE(t.contains("Last Name ClientID"));
   EXPECT_TRUE(t.contains("Smith 5"));
   EXPECT_FALSE(t.contains("1234.5")) << "unchecked columns are not printed";
+}
+
+TEST_F(QueryToolTest, ThePreviewHasAnInchRulerThatFollowsZoomAndScrolling) {
+  TfrmQTool& w = open();
+  run(w, "SELECT ClientID, LastName FROM PEOPLE ORDER BY ClientID");
+  bool shown = false;
+  TReportModalHandler previous = setReportModalHandler([&](QDialog& dlg) {
+    auto* pv = qobject_cast<TReportPreview*>(&dlg);
+    if (!pv) return int(QDialog::Rejected);
+    shown = true;
+    pv->resize(700, 500);
+    pv->show();
+    ProcessMessages();
+    EXPECT_TRUE(pv->RulerVisible());
+    EXPECT_TRUE(pv->Ruler->isVisible());
+    // Letter across: marks 0 to 8 inches, 96 pixels apart at 100 %, 0 at
+    // the paper's left edge.
+    auto check = [&](int zoom) {
+      pv->SetZoom(zoom);
+      ProcessMessages();
+      const QList<int> marks = pv->RulerInchMarks();
+      EXPECT_EQ(marks.size(), 9);
+      const int left = pv->Ruler->mapFromGlobal(pv->PageView->mapToGlobal(QPoint(0, 0))).x();
+      EXPECT_EQ(marks.value(0), left);
+      for (int i = 1; i < marks.size(); ++i) EXPECT_NEAR(marks[i] - marks[i - 1], 96.0 * zoom / 100, 1.0);
+      return marks;
+    };
+    check(100);
+    const QList<int> wide = check(200);
+    // The page is wider than the window now: scrolling right moves the ruler with it.
+    pv->Scroll->horizontalScrollBar()->setValue(150);
+    ProcessMessages();
+    EXPECT_EQ(pv->RulerInchMarks().value(3), wide.value(3) - 150);
+    pv->CloseBtn->click();
+    return pv->result();
+  });
+  TModalScript script;
+  script.expect<TfrmQueryPrint>([&](TfrmQueryPrint& d) {
+    d.lstColumns->item(0)->setCheckState(Qt::Checked);
+    d.txtTitle->setPlainText("Clients");
+    d.RvSystem1.SystemSetups = 0;
+    d.RvSystem1.DefaultDest = rdPreview;
+    d.RvSystem1.ShowStatus = false;
+    ClickButton(d.PrintBtn);
+    return int(mrCancel);
+  });
+  ClickButton(w.PrintBtn);
+  setReportModalHandler(previous);
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include "../backup/ftp_peer.h"
@@ -67,6 +68,21 @@ class UploadWizardTest : public ::testing::Test {
     for (int i = 0; i < w->FileListBox->count(); ++i)
       if (w->FileListBox->item(i)->checkState() == Qt::Checked) c << w->FileListBox->item(i)->text();
     return c;
+  }
+
+  // The lines of the wizard's event log; each must carry its time stamp.
+  QStringList EventLog(TfrmWizFirst* w) {
+    QFile f(w->EventLogFile());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2} "));
+    for (QString& l : lines) {
+      EXPECT_TRUE(stamp.match(l).hasMatch()) << l.toStdString();
+      l = l.mid(20);
+    }
+    return lines;
   }
 
   TempDir tmp;
@@ -138,6 +154,20 @@ TEST_F(UploadWizardTest, UploadToTypedServerLeavesNoArchiveBehind) {
   EXPECT_TRUE(log.startsWith("Creating Encrypted Archive File:smith-john.zip\n\n")) << log.toStdString();
   EXPECT_TRUE(log.contains("Logged on to FTP Server"));
   EXPECT_FALSE(log.contains("pw-9"));
+  EXPECT_FALSE(log.contains("< 230")) << "the login reply stays out of the window's log";
+
+  // The event log holds the run, the replies the window leaves out included.
+  EXPECT_EQ(QFileInfo(w->EventLogFile()).absolutePath(), tmp.file("PROGRAM"));
+  const QStringList events = EventLog(w);
+  ASSERT_FALSE(events.isEmpty());
+  EXPECT_EQ(events.first(), "Creating Encrypted Archive File:smith-john.zip");
+  const QString all = events.join('\n');
+  for (const char* expected : {"Connecting to 127.0.0.1:", "< 230", "< 331", "Logged on to FTP Server",
+                               "Sending ", "< 226", "Transfer complete: "})
+    EXPECT_TRUE(all.contains(expected)) << expected << "\n" << all.toStdString();
+  EXPECT_LT(events.indexOf("Logged on to FTP Server"), int(events.size()) - 1);
+  EXPECT_TRUE(events.last().startsWith("Transfer complete: ")) << events.last().toStdString();
+  EXPECT_FALSE(all.contains("pw-9"));
 
   QStringList names;
   for (const TZipEntry& e : ListZip(uploaded)) {
@@ -208,6 +238,14 @@ TEST_F(UploadWizardTest, RefusedLoginKeepsTheArchiveAndReportsInTheLog) {
   const QString log = w->LogMemo->toPlainText();
   EXPECT_TRUE(log.contains("530: PASS resulted in 530")) << log.toStdString();
   EXPECT_FALSE(log.contains("Logged on to FTP Server"));
+  // The event log has the refused login and keeps what earlier runs wrote.
+  const QStringList before = EventLog(w);
+  EXPECT_TRUE(before.contains("530: PASS resulted in 530")) << before.join('\n').toStdString();
+  EXPECT_FALSE(before.join('\n').contains("wrong"));
+  w->cmdSend->click();
+  const QStringList after = EventLog(w);
+  EXPECT_EQ(after.mid(0, before.size()), before);
+  EXPECT_EQ(after.count("530: PASS resulted in 530"), 2);
   EXPECT_EQ(w->PageControl1->currentIndex(), 2);
   EXPECT_TRUE(w->cmdSend->isEnabled());
   EXPECT_FALSE(w->Busy());

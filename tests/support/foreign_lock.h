@@ -24,3 +24,15 @@ inline bool HoldRowElsewhere(const QString& folder, const QString& table, const 
   sqlite3_close(db);
   return ok;
 }
+
+// Ends the other workstation's session of HoldRowElsewhere with its locks.
+inline bool ReleaseRowsHeldElsewhere(const QString& folder) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((folder + QStringLiteral("/.corvanta.lck")).toUtf8().constData(), &db) != SQLITE_OK) return false;
+  const bool ok = sqlite3_exec(db,
+                               "DELETE FROM record_locks WHERE session = 9999; DELETE FROM table_use WHERE session = 9999;"
+                               "DELETE FROM sessions WHERE id = 9999;",
+                               nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}

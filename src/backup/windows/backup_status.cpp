@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <exception>
 
 #include "backup/backup_errors.h"
@@ -111,8 +112,12 @@ TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard)
   grid->addWidget(Heading(QStringLiteral("Disks:"), this), 7, 0);
   DisksLabel = Value("DisksLabel", this);
   grid->addWidget(DisksLabel, 7, 1);
-  Animate = Value("Animate", this);
-  Animate->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
+  // The busy animation: a bar whose block runs to and fro while the engine
+  // works (no percentage: the progress bar below has that).
+  Animate = Named(new QProgressBar(this), "Animate", QStringLiteral("Working"));
+  Animate->setRange(0, 0);
+  Animate->setTextVisible(false);
+  Animate->setMaximumWidth(80);
   Animate->hide();
   grid->addWidget(Animate, 5, 3, 3, 1);
   outer->addLayout(grid);
@@ -188,15 +193,23 @@ TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard)
     const QRect g = wizard_->PlacementWidget()->frameGeometry();
     const QPoint centre = wizard_->PlacementWidget()->mapToGlobal(QPoint(g.width() / 2, g.height() / 2));
     move(centre - rect().center());
-    // The wizard steps aside while the run goes on. The main window stays:
-    // a modal window of a minimised frame would go with it on most desktops.
+    // The wizard steps aside while the run goes on.
     if (wizard_->PlacementWidget()->isVisible()) wizard_->PlacementWidget()->showMinimized();
+  }
+  // So does the main window; it gets its state back when this window closes.
+  if (fmMain && fmMain->isVisible() && fmMain != window()) {
+    mainWindow_ = fmMain;
+    mainState_ = fmMain->windowState();
+    fmMain->showMinimized();
   }
 }
 
 TStatusForm::~TStatusForm() = default;
 
 void TStatusForm::FormShow() {
+  // A window tied to the main window would be minimised with it on most
+  // desktops; this one stands on its own while the main window is down.
+  if (mainWindow_ && windowHandle()) windowHandle()->setTransientParent(nullptr);
   if (started_) return;
   // The run starts once the window is on screen.
   QMetaObject::invokeMethod(this, [this] { StartRun(); }, Qt::QueuedConnection);
@@ -494,6 +507,10 @@ void TStatusForm::FormCloseQuery(bool& canClose) { canClose = finished_; }
 void TStatusForm::FormClose(TCloseAction& action) {
   QApplication::setApplicationDisplayName(appTitle_);
   if (wizard_) wizard_->PlacementWidget()->showNormal();
+  if (mainWindow_) {
+    mainWindow_->setWindowState(mainState_);
+    mainWindow_->show();
+  }
   (void)action;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -56,7 +57,7 @@ class TStatusForm : public TForm {
   QProgressBar* ProgressBar = nullptr;
   QProgressBar* FileProgressBar = nullptr;
   QPushButton* AbortButton = nullptr;
-  QLabel* Animate = nullptr;
+  QProgressBar* Animate = nullptr;  // busy animation
   QStatusBar* StatusBar = nullptr;
   QPushButton* ViewLogButton = nullptr;
 
@@ -96,6 +97,8 @@ class TStatusForm : public TForm {
   bool minimized_ = false;
   QDateTime timing_;
   QString appTitle_;
+  QPointer<QWidget> mainWindow_;  // minimised for the run
+  Qt::WindowStates mainState_;
 };
 
 class TViewLogForm : public TForm {

@@ -213,7 +213,7 @@ QWidget* TfmDataBackup::buildBackupTab() {
   incL->addWidget(BackupIncludeTree, 2, 0);
   auto* incB = new QVBoxLayout;
   BackupIncludeAddButton = MakeButton(inc, "BackupIncludeAddButton", QStringLiteral("&Add"));
-  BackupIncludeRemoveButton = MakeButton(inc, "BackupIncludeRemoveButton", QStringLiteral("Remo&ve"));
+  BackupIncludeRemoveButton = MakeButton(inc, "BackupIncludeRemoveButton", QStringLiteral("Re&move"));
   BackupIncludeClearButton = MakeButton(inc, "BackupIncludeClearButton", QStringLiteral("C&lear"));
   incB->addWidget(BackupIncludeAddButton);
   incB->addWidget(BackupIncludeRemoveButton);
@@ -231,7 +231,7 @@ QWidget* TfmDataBackup::buildBackupTab() {
   excL->addWidget(BackupExcludeTree, 1, 0);
   auto* excB = new QVBoxLayout;
   BackupExcludeAddButton = MakeButton(exc, "BackupExcludeAddButton", QStringLiteral("&Add"));
-  BackupExcludeRemoveButton = MakeButton(exc, "BackupExcludeRemoveButton", QStringLiteral("Remo&ve"));
+  BackupExcludeRemoveButton = MakeButton(exc, "BackupExcludeRemoveButton", QStringLiteral("Re&move"));
   BackupExcludeClearButton = MakeButton(exc, "BackupExcludeClearButton", QStringLiteral("C&lear"));
   excB->addWidget(BackupExcludeAddButton);
   excB->addWidget(BackupExcludeRemoveButton);
@@ -248,7 +248,7 @@ QWidget* TfmDataBackup::buildBackupTab() {
   wL->addWidget(Label(locLabel, where), 0, 0, 1, 2);
   BackupLocationEdit = MakeEdit(where, "BackupLocationEdit", locLabel);
   wL->addWidget(BackupLocationEdit, 1, 0);
-  BackupLocationBrowseButton = MakeButton(where, "BackupLocationBrowseButton", QStringLiteral("B&rowse"));
+  BackupLocationBrowseButton = MakeButton(where, "BackupLocationBrowseButton", QStringLiteral("Bro&wse"));
   wL->addWidget(BackupLocationBrowseButton, 1, 1);
   const QString baseLabel = QStringLiteral("Select a base name for the backup set:");
   wL->addWidget(Label(baseLabel, where), 2, 0, 1, 2);
@@ -341,7 +341,7 @@ QWidget* TfmDataBackup::buildRestoreTab() {
   fL->addWidget(Label(setLabel, from), 0, 0, 1, 2);
   RestoreSetEdit = MakeEdit(from, "RestoreSetEdit", setLabel);
   fL->addWidget(RestoreSetEdit, 1, 0);
-  RestoreSetBrowseButton = MakeButton(from, "RestoreSetBrowseButton", QStringLiteral("B&rowse"));
+  RestoreSetBrowseButton = MakeButton(from, "RestoreSetBrowseButton", QStringLiteral("Bro&wse"));
   fL->addWidget(RestoreSetBrowseButton, 1, 1);
   fL->addWidget(new QLabel(QStringLiteral("Encryption Password:"), from), 2, 0);
   RestorePasswordEdit = MakeEdit(from, "RestorePasswordEdit", QStringLiteral("Encryption Password:"));
@@ -389,7 +389,7 @@ QWidget* TfmDataBackup::buildRestoreTab() {
   hL->addWidget(Label(locLabel, how), 0, 0, 1, 2);
   RestoreLocationEdit = MakeEdit(how, "RestoreLocationEdit", locLabel);
   hL->addWidget(RestoreLocationEdit, 1, 0);
-  RestoreLocationBrowseButton = MakeButton(how, "RestoreLocationBrowseButton", QStringLiteral("B&rowse"));
+  RestoreLocationBrowseButton = MakeButton(how, "RestoreLocationBrowseButton", QStringLiteral("Bro&wse"));
   hL->addWidget(RestoreLocationBrowseButton, 1, 1);
   auto* opts = new QGroupBox(QStringLiteral("Restore Options"), how);
   auto* oL = new QVBoxLayout(opts);
@@ -429,7 +429,7 @@ QWidget* TfmDataBackup::buildVerifyTab() {
   wL->addWidget(Label(setLabel, what), 0, 0, 1, 2);
   VerifySetEdit = MakeEdit(what, "VerifySetEdit", setLabel);
   wL->addWidget(VerifySetEdit, 1, 0);
-  VerifySetBrowseButton = MakeButton(what, "VerifySetBrowseButton", QStringLiteral("B&rowse"));
+  VerifySetBrowseButton = MakeButton(what, "VerifySetBrowseButton", QStringLiteral("Bro&wse"));
   wL->addWidget(VerifySetBrowseButton, 1, 1);
   wL->addWidget(new QLabel(QStringLiteral("Encryption Password:"), what), 2, 0);
   VerifyPasswordEdit = MakeEdit(what, "VerifyPasswordEdit", QStringLiteral("Encryption Password:"));

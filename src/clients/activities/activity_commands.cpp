@@ -1,7 +1,6 @@
 #include "clients/activities/activity_commands.h"
 
 #include <QLayout>
-#include <QToolButton>
 
 #include "clients/activities/activity_tab.h"
 #include "clients/activities/calendar_window.h"

@@ -82,7 +82,7 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
   NewMenu->actions().at(3)->setVisible(MaintainerMode());
   NewBtn->setMenu(NewMenu);
   StatusMenu = new QMenu(StatusBtn);
-  const char* states[] = {"&Incomplete", "&Completed", "&Ignore", "&Delete"};
+  const char* states[] = {"&Incomplete", "&Completed", "I&gnore", "&Delete"};
   for (int i = 0; i < 4; ++i) {
     QAction* a = StatusMenu->addAction(QString::fromLatin1(states[i]));
     a->setObjectName(QStringLiteral("ActStatus%1").arg(i));

@@ -227,7 +227,7 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   ExplorerButtonView = button("ExplorerButtonView", "&View");
   ExplorerButtonSearch = button("ExplorerButtonSearch", "Se&arch");
   ExplorerButtonPrint = button("ExplorerButtonPrint", "&Print");
-  CloseBtn = button("CloseBtn", "&Close");
+  CloseBtn = button("CloseBtn", "Cl&ose");
 
   NewMenu = new QMenu(ExplorerButtonNew);
   const char* types[] = {"&Call", "&Meeting", "&To-Do", "&Support"};

@@ -2,27 +2,33 @@
 
 #include "clients/images/image_container_tab.h"
 
-#include <QFormLayout>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "clients/client_window.h"
+#include "clients/contact_fields.h"
 #include "clients/contact_key.h"
 #include "clients/notes/notes_pane.h"
+#include "clients/shared_scaling.h"
 #include "core/main/main_window.h"
 #include "core/helpers/date_helpers.h"
+#include "core/zipcodes/zip_lookup.h"
 #include "platform/format/format.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/control_scaling.h"
+#include "platform/ui/form_storage.h"
 
 namespace {
 
-const QStringList kPhoneNames = {"Home", "Office", "Fax", "Cellular", "Pager", "Extra1", "Extra2"};
 const QStringList kProfiles = {"None",
                                "Spouse",
                                "Child",
@@ -39,30 +45,67 @@ const char* const kAddressFields[] = {"Address1", "Address2", "City", "State", "
 
 bool editing(const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; }
 
-// One labelled data-bound box in a grid layout.
-template <class Box>
-Box* addBox(QWidget* page, QGridLayout* g, TDataSource* src, const QString& field, const QString& label,
-            int row, int col) {
-  auto* e = new Box(page);
-  e->setObjectName(QStringLiteral("DB") + field);
-  e->setAccessibleName(label);
-  e->setDataSource(src);
-  e->setDataField(field);
-  auto* l = new QLabel(label, page);
-  l->setBuddy(e);
-  g->addWidget(l, row, col * 2);
-  g->addWidget(e, row, col * 2 + 1);
-  return e;
-}
+// The kinds of box on the General and More pages.
+enum BoxKind { bkEdit, bkReadOnly, bkDate, bkMoney };
 
-TDBComboBox* addCombo(QWidget* page, QGridLayout* g, TDataSource* src, const QString& field,
-                      const QString& label, const QStringList& items, const QStringList& values, int row,
-                      int col) {
-  auto* c = addBox<TDBComboBox>(page, g, src, field, label, row, col);
-  c->setStyle(csDropDownList);
+// One box of a page: a data-bound control with its caption at (row, col * 2)
+// and the box beside it, spanning `span` grid columns.
+struct BoxDef {
+  const char* field;
+  const char* caption;
+  int row, col;
+  BoxKind kind = bkEdit;
+  int span = 1;
+};
+
+// A data-bound choice with its caption at (row, col * 2), the box beside it.
+TDBComboBox* addCombo(QWidget* page, QGridLayout* g, TDataSource* src, const char* field, const QString& caption,
+                      const QStringList& items, const QStringList& values, int row, int col,
+                      TComboBoxStyle style = csDropDownList) {
+  auto* c = new TDBComboBox(page);
+  c->setObjectName(QStringLiteral("DB") + QLatin1String(field));
+  c->setAccessibleName(caption);
+  c->setStyle(style);
   c->setItems(items);
   if (!values.isEmpty()) c->setValues(values);
+  c->setDataSource(src);
+  c->setDataField(QLatin1String(field));
+  auto* l = new QLabel(caption, page);
+  l->setBuddy(c);
+  g->addWidget(l, row, col * 2);
+  g->addWidget(c, row, col * 2 + 1);
   return c;
+}
+
+void addBoxes(QWidget* page, QGridLayout* g, TDataSource* src, std::initializer_list<BoxDef> boxes) {
+  for (const BoxDef& b : boxes) {
+    const QString field = QLatin1String(b.field), caption = QLatin1String(b.caption);
+    TDBCustomEdit* e = nullptr;
+    switch (b.kind) {
+      case bkDate: e = new TDBDateEdit(page); break;
+      case bkMoney: e = new TDBCurrencyEdit(page); break;
+      default: e = new TDBEdit(page); break;
+    }
+    e->setObjectName(QStringLiteral("DB") + field);
+    e->setAccessibleName(caption);
+    e->setDataSource(src);
+    e->setDataField(field);
+    if (b.kind == bkReadOnly) e->setReadOnly(true);
+    auto* l = new QLabel(caption, page);
+    l->setBuddy(e);
+    g->addWidget(l, b.row, b.col * 2);
+    g->addWidget(e, b.row, b.col * 2 + 1, 1, b.span);
+  }
+}
+
+QToolButton* pickerButton(QWidget* page, const char* name, const QString& caption, int tag) {
+  auto* b = new QToolButton(page);
+  b->setObjectName(QLatin1String(name));
+  b->setText(QStringLiteral("..."));
+  b->setAccessibleName(caption);
+  b->setToolTip(caption);
+  SetObjectTag(b, tag);
+  return b;
 }
 
 QPushButton* button(QWidget* parent, QLayout* l, const char* name, const QString& caption,
@@ -97,63 +140,18 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
   DBcnote.setTableName(QStringLiteral("CNOTE"));
   DBcnote.setMasterSource(&DSdepend);
   DBcnote.setMasterFields(QStringLiteral("ClientID;DependentID"));
+  DBzip.Name = QStringLiteral("DBzip");
+  DBzip.setDatabaseName(QStringLiteral("dbSHARED"));
+  DBzip.setTableName(QStringLiteral("ZIPCODE"));
+  DBzip.setReadOnly(true);
 
   auto* v = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));
   v->addWidget(PageControl, 1);
 
-  auto* general = new QWidget;
-  general->setObjectName(QStringLiteral("GeneralPage"));
-  auto* g = new QGridLayout(general);
-  int r = 0;
-  addBox<TDBEdit>(general, g, &DSdepend, "LastName", "Last Name", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "FirstName", "First Name", r++, 1);
-  addBox<TDBEdit>(general, g, &DSdepend, "MI", "MI", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "Relationship", "Relationship", r++, 1);
-  addBox<TDBEdit>(general, g, &DSdepend, "Company", "Company", r, 0);
-  auto* report = new TDBCheckBox(QStringLiteral("Report Company"), general);
-  report->setObjectName(QStringLiteral("DBReportCompany"));
-  report->setAccessibleName(QStringLiteral("Report Company"));
-  report->setDataSource(&DSdepend);
-  report->setDataField(QStringLiteral("ReportCompany"));
-  g->addWidget(report, r++, 3);
-  addBox<TDBEdit>(general, g, &DSdepend, "Address1", "Address", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "Address2", "Address 2", r++, 1);
-  addBox<TDBEdit>(general, g, &DSdepend, "City", "City", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "State", "State", r++, 1);
-  addBox<TDBEdit>(general, g, &DSdepend, "ZipCode", "Zip Code", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "PlusFour", "Plus Four", r++, 1);
-  addBox<TDBEdit>(general, g, &DSdepend, "Home", "Home", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "Office", "Office", r++, 1);
-  addBox<TDBEdit>(general, g, &DSdepend, "Fax", "Fax", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "Cellular", "Cellular", r++, 1);
-  addCombo(general, g, &DSdepend, "PreferredPhoneName", "Preferred Phone", kPhoneNames, {}, r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "Email", "E-Mail", r++, 1);
-  addBox<TDBDateEdit>(general, g, &DSdepend, "DOB", "Birth Date", r, 0);
-  addBox<TDBEdit>(general, g, &DSdepend, "SSN", "SSN", r++, 1);
-  addCombo(general, g, &DSdepend, "Sex", "Sex", {"Male", "Female"}, {"M", "F"}, r, 0);
-  addCombo(general, g, &DSdepend, "Status", "Status", {"Active", "Inactive"}, {"A", "I"}, r++, 1);
-  addCombo(general, g, &DSdepend, "Profile", "Profile", kProfiles, {}, r++, 0);
-  g->setRowStretch(r, 1);
-  PageControl->addTab(general, QStringLiteral("&1 General"));
-
-  auto* more = new QWidget;
-  more->setObjectName(QStringLiteral("MorePage"));
-  auto* m = new QGridLayout(more);
-  r = 0;
-  addBox<TDBEdit>(more, m, &DSdepend, "CustomerNo", "Customer No", r, 0);
-  addBox<TDBEdit>(more, m, &DSdepend, "Occupation", "Occupation", r++, 1);
-  addBox<TDBEdit>(more, m, &DSdepend, "Pager", "Pager", r, 0);
-  addBox<TDBEdit>(more, m, &DSdepend, "OfficeExt", "Office Ext", r++, 1);
-  addBox<TDBEdit>(more, m, &DSdepend, "Extra1", "Extra 1", r, 0);
-  addBox<TDBEdit>(more, m, &DSdepend, "Extra2", "Extra 2", r++, 1);
-  addBox<TDBEdit>(more, m, &DSdepend, "DriversLic", "Drivers License", r, 0);
-  addBox<TDBEdit>(more, m, &DSdepend, "County", "County", r++, 1);
-  addBox<TDBDateEdit>(more, m, &DSdepend, "EmployDate", "Employment Date", r, 0);
-  addBox<TDBDateEdit>(more, m, &DSdepend, "TermDate", "Termination Date", r++, 1);
-  m->setRowStretch(r, 1);
-  PageControl->addTab(more, QStringLiteral("&2 More"));
+  buildGeneralPage();
+  buildMorePage();
 
   NotesPage = new QWidget;
   NotesPage->setObjectName(QStringLiteral("NotesPage"));
@@ -203,19 +201,26 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
   SetCancelButton(CancelBtn);
   connect(&DSdepend, &TDataSource::stateChanged, this, [this] { updateStates(); });
+  connect(&DSdepend, &TDataSource::dataChanged, this, [this](TField*) { refreshPhoneLabel(); });
+  // Clicking a tab focuses its main control.
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {
-    if (page == 3) FamilyGrid->setFocus();
-    else if (page == 0)
-      if (TDBEdit* e = Edit(QStringLiteral("LastName"))) e->setFocus();
+    QWidget* focus = nullptr;
+    if (page == 0) focus = Edit(QStringLiteral("LastName"));
+    else if (page == 1) focus = Edit(QStringLiteral("Home"));
+    else if (page == 3) focus = FamilyGrid;
+    else if (page == 4) focus = ImageTab;
+    if (focus) focus->setFocus();
   });
-  resize(640, 460);
+  resize(720, 560);
 }
 
 TfmDependEdit::~TfmDependEdit() {
+  watchFields(false);
   setNotesTimer(false);
   delete NotesPane;
   DBcnote.Close();
   DBfmembers.Close();
+  DBzip.Close();
   DSdepend.setDataSet(nullptr);
 }
 
@@ -225,16 +230,187 @@ TDBEdit* TfmDependEdit::Edit(const QString& fieldName) const {
 
 TDataSet& TfmDependEdit::depend() { return client_.DBdepend; }
 
+void TfmDependEdit::buildGeneralPage() {
+  PanelGeneral = new QWidget;
+  PanelGeneral->setObjectName(QStringLiteral("PanelGeneral"));
+  auto* g = new QGridLayout(PanelGeneral);
+  addBoxes(PanelGeneral, g, &DSdepend,
+           {{"LastName", "Last Name", 0, 0},
+            {"FirstName", "First Name", 0, 1},
+            {"MI", "MI", 0, 2},
+            {"Company", "Company", 1, 0, bkEdit, 3},
+            {"Address1", "Address", 2, 0, bkEdit, 3},
+            {"Address2", "Address 2", 3, 0, bkEdit, 3},
+            {"City", "City", 4, 0},
+            {"State", "State", 4, 1},
+            {"ZipCode", "Zip", 5, 0},
+            {"PlusFour", "Plus Four", 5, 1},
+            {"Greeting", "Greeting", 6, 0},
+            {"SSN", "Soc. Sec. #", 6, 1},
+            {"DOB", "Birth Date", 7, 0, bkDate},
+            {"Calc_aged", "Age", 7, 1, bkReadOnly},
+            {"Anniversary", "Anniversary", 8, 0, bkDate},
+            {"Tag", "Tag", 8, 1},
+            {"Title", "Title", 9, 0},
+            {"Height", "Height", 10, 0},
+            {"Weight", "Weight", 10, 1},
+            {"CustomerNo", "Customer #", 11, 0},
+            {"DependentID", "ID", 11, 1, bkReadOnly},
+            {"TaxId", "Tax ID", 13, 1},
+            {"Relationship", "Relationship", 15, 0}});
+  // The page joins the window when its tab is added, at the end.
+  PanelGeneral->findChild<TDBEdit*>(QStringLiteral("DBCustomerNo"))->setMaxLength(10);
+  TDBEdit* tag = PanelGeneral->findChild<TDBEdit*>(QStringLiteral("DBTag"));
+  tag->setToolTip(QStringLiteral("Tags (upper case, separated by commas)"));
+  KeepUpperCase(tag);
+  TagPickBtn = pickerButton(PanelGeneral, "TagPickBtn", QStringLiteral("Pick Tag"), 9);
+  g->addWidget(TagPickBtn, 8, 4);
+
+  // The preferred phone, named by its label, with the office extension.
+  PhoneLabel = new QLabel(PanelGeneral);
+  PhoneLabel->setObjectName(QStringLiteral("PhoneLabel"));
+  g->addWidget(PhoneLabel, 9, 2);
+  QWidget* phoneBox = MakePreferredPhoneBox(PanelGeneral, &DSdepend);
+  g->addWidget(phoneBox, 9, 3);
+
+  ComboSex = addCombo(PanelGeneral, g, &DSdepend, "Sex", QStringLiteral("Sex"), {"M", "F"}, {}, 12, 0);
+  ComboStatus = addCombo(PanelGeneral, g, &DSdepend, "Status", QStringLiteral("Status"), {"Active", "Inactive"},
+                         {"A", "I"}, 12, 1);
+  ComboSmoker =
+      addCombo(PanelGeneral, g, &DSdepend, "StateCode", QStringLiteral("Smoker"), SmokerTexts(), SmokerValues(), 13, 0);
+  ComboProfile = addCombo(PanelGeneral, g, &DSdepend, "Profile", QStringLiteral("Profile"), kProfiles, {}, 15, 1);
+
+  auto* agentLabel = new QLabel(QStringLiteral("Agent"), PanelGeneral);
+  ComboAgent = MakeAgentCombo(PanelGeneral, &client_.DScomagent, &DSdepend);
+  agentLabel->setBuddy(ComboAgent);
+  g->addWidget(agentLabel, 14, 0);
+  g->addWidget(ComboAgent, 14, 1, 1, 2);
+  AgentPickBtn = pickerButton(PanelGeneral, "AgentPickBtn", QStringLiteral("Pick Agent"), 3);
+  g->addWidget(AgentPickBtn, 14, 3, Qt::AlignLeft);
+  for (QToolButton* b : {TagPickBtn, AgentPickBtn})
+    connect(b, &QToolButton::clicked, this, [this, b] { PickerBtnClick(ObjectTag(b)); });
+
+  CheckReportCompany = new TDBCheckBox(QStringLiteral("Report Company"), PanelGeneral);
+  CheckReportCompany->setObjectName(QStringLiteral("DBReportCompany"));
+  CheckReportCompany->setAccessibleName(QStringLiteral("Report Company"));
+  CheckReportCompany->setDataSource(&DSdepend);
+  CheckReportCompany->setDataField(QStringLiteral("ReportCompany"));
+  g->addWidget(CheckReportCompany, 16, 1);
+  g->setRowStretch(17, 1);
+  PanelGeneral->installEventFilter(this);
+  PageControl->addTab(PanelGeneral, QStringLiteral("&1 General"));
+}
+
+void TfmDependEdit::buildMorePage() {
+  PanelMore = new QWidget;
+  PanelMore->setObjectName(QStringLiteral("PanelMore"));
+  auto* m = new QGridLayout(PanelMore);
+  addBoxes(PanelMore, m, &DSdepend,
+           {{"Home", "Home", 0, 0},
+            {"Office", "Office", 1, 0},
+            {"OfficeExt", "ext.", 1, 1},
+            {"Fax", "Fax", 2, 0},
+            {"Cellular", "Cellular", 3, 0},
+            {"Pager", "Pager", 4, 0},
+            {"Extra1", "Extra1", 5, 0},
+            {"Extra2", "Extra2", 6, 0},
+            {"Email", "E-Mail", 7, 0},
+            {"Assistant", "Assistant", 3, 1},
+            {"County", "County", 4, 1},
+            {"DriversLic", "Driver's Lic.", 5, 1},
+            {"EmployDate", "Employed", 6, 1, bkDate},
+            {"TermDate", "Terminated", 7, 1, bkDate},
+            {"Aaddress1", "Alt. Address", 8, 0},
+            {"Aaddress2", "Alt. Address 2", 9, 0},
+            {"Acity", "Alt. City", 10, 0},
+            {"Astate", "Alt. State", 10, 1},
+            {"AzipCode", "Alt. Zip", 11, 0},
+            {"AplusFour", "Alt. Plus Four", 11, 1},
+            {"GrossIncome", "Gross Income", 12, 0, bkMoney},
+            {"Occupation", "Occupation", 12, 1},
+            {"LastChanged", "Last Changed", 13, 0, bkReadOnly}});
+  ComboPreferredPhone = addCombo(PanelMore, m, &DSdepend, "PreferredPhoneName", QStringLiteral("Preferred Phone"),
+                                 PreferredPhoneNames(), {}, 0, 1);
+  ComboBestCallTime = addCombo(PanelMore, m, &DSdepend, "BestCallTime", QStringLiteral("Best Call Time"),
+                               BestCallTimeItems(), {}, 2, 1, csDropDown);
+  m->setRowStretch(14, 1);
+  PanelMore->installEventFilter(this);
+  PageControl->addTab(PanelMore, QStringLiteral("&2 More"));
+}
+
+void TfmDependEdit::FormCreate() {
+  // Placement and the panels' scaling, as the client window keeps its own.
+  storage_ = new TFormStorage(this, QStringLiteral("DependentEditWindow"));
+  storage_->OnRestorePlacement = [this] { RestoreSharedScaling(*storage_, {PanelGeneral, PanelMore}); };
+  storage_->OnSavePlacement = [this] { SaveSharedScaling(storage_, {PanelGeneral, PanelMore}); };
+  storage_->SetActive(true);
+}
+
 void TfmDependEdit::FormShow() {
   PageControl->setCurrentIndex(0);
   if (!DataGuard([this] { DBfmembers.Open(); })) DBfmembers.Close();
   if (!DataGuard([this] { DBcnote.Open(); })) DBcnote.Close();
+  if (!DataGuard([this] {
+        DBzip.Open();
+        DBzip.setIndexFieldNames(QStringLiteral("ZipCode"));
+      }))
+    DBzip.Close();
   NotesPane->ShowNote();
   setNotesTimer(true);
   if (EditMode == 3) startNewRow();
   else DataGuard([this] { depend().Edit(); });
+  // Only now: the defaults a new row copies from the client are not typing.
+  watchFields(true);
+  refreshPhoneLabel();
   updateStates();
   if (TDBEdit* e = Edit(QStringLiteral("LastName"))) e->setFocus();
+}
+
+void TfmDependEdit::watchFields(bool on) {
+  TDataSet& d = depend();
+  if (!d.Active()) return;
+  auto watch = [&](const char* name, std::function<void()> fn) {
+    if (TField* f = d.FindField(QLatin1String(name))) {
+      if (on) f->OnChange = [fn](TField&) { fn(); };
+      else f->OnChange = nullptr;
+    }
+  };
+  watch("FirstName", [this] { CopyFirstNameToGreeting(depend()); });
+  // Only the main address is looked up in ZIPCODE.
+  watch("ZipCode", [this] {
+    DataGuard([this] {
+      ApplyZipLookup(DBzip, depend(), QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
+    });
+  });
+  watch("PreferredPhoneName", [this] {
+    if (editing(depend())) CopyPreferredPhone(depend());
+    refreshPhoneLabel();
+  });
+}
+
+void TfmDependEdit::refreshPhoneLabel() {
+  TDataSet& d = depend();
+  if (!d.Active()) return;
+  ShowPreferredPhoneLabel(PhoneLabel, findChild<QWidget*>(QStringLiteral("DBOfficeExtGeneral")),
+                          d.FieldByName(QStringLiteral("PreferredPhoneName"))->AsString());
+}
+
+void TfmDependEdit::PickerBtnClick(int tag) {
+  QString item;
+  if (!PickReference(this, tag, item)) return;
+  DataGuard([&] { ApplyPickedItem(depend(), tag, item); });
+}
+
+void TfmDependEdit::PanelDblClick() {
+  AskSharedScaling(storage_, {PanelGeneral, PanelMore}, QString::fromLatin1(kScalingCloseWindow));
+}
+
+bool TfmDependEdit::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonDblClick && (watched == PanelGeneral || watched == PanelMore)) {
+    PanelDblClick();
+    return true;
+  }
+  return TRecordForm::eventFilter(watched, e);
 }
 
 void TfmDependEdit::startNewRow() {
@@ -245,7 +421,19 @@ void TfmDependEdit::startNewRow() {
   if (!DataGuard([&] { next = NextDependentID(client_.DBdepend.DatabaseName(), clientId); })) return;
   if (!DataGuard([this] { depend().Append(); })) return;
   TDataSet& d = depend();
-  auto set = [&](const char* field, const QVariant& value) { d.FieldByName(QLatin1String(field))->setValue(value); };
+  // The client's stored values are copied as they stand, also where they
+  // predate the checks of typed values.
+  auto set = [&](const char* field, const QVariant& value) {
+    TField* f = d.FieldByName(QLatin1String(field));
+    auto check = std::exchange(f->OnValidate, nullptr);
+    try {
+      f->setValue(value);
+    } catch (...) {
+      f->OnValidate = std::move(check);
+      throw;
+    }
+    f->OnValidate = std::move(check);
+  };
   auto fromClient = [&](const char* field) { return client.FieldByName(QLatin1String(field))->AsString(); };
   set("ClientID", clientId);
   set("DependentID", next);
@@ -276,6 +464,8 @@ void TfmDependEdit::updateStates() {
   const bool pending = DSdepend.DataSet() && DSdepend.DataSet()->Active() && editing(*DSdepend.DataSet());
   const bool inserting = pending && DSdepend.DataSet()->State() == dsInsert;
   SaveBtn->setEnabled(pending);
+  TagPickBtn->setEnabled(HasReferencePicker());
+  AgentPickBtn->setEnabled(HasReferencePicker());
   // A new row has no number to dial yet; mail hangs on the row's own address.
   DialBtn->setEnabled(bool(DialHook) && !inserting);
   MailBtn->setEnabled(bool(MailHook));
@@ -357,9 +547,11 @@ void TfmDependEdit::setNotesTimer(bool on) {
 }
 
 void TfmDependEdit::FormClose(TCloseAction& action) {
+  watchFields(false);
   setNotesTimer(false);
   DBcnote.Close();
   DBfmembers.Close();
+  DBzip.Close();
   action = caHide;
 }
 
@@ -373,23 +565,23 @@ TfmFamilyEdit::TfmFamilyEdit(TDataSet& dependent, TDataSet& members, QWidget* ow
   auto* v = new QVBoxLayout(this);
   auto* g = new QGridLayout;
   v->addLayout(g);
-  int r = 0;
-  addBox<TDBEdit>(this, g, &DSfmembers, "LastName", "Last Name", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "FirstName", "First Name", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "MI", "MI", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "Address1", "Address", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "Address2", "Address 2", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "City", "City", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "State", "State", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "ZipCode", "Zip Code", r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "PlusFour", "Plus Four", r++, 0);
-  addBox<TDBDateEdit>(this, g, &DSfmembers, "DOB", "Birth Date", r++, 0);
+  addBoxes(this, g, &DSfmembers,
+           {{"LastName", "Last Name", 0, 0},
+            {"FirstName", "First Name", 1, 0},
+            {"MI", "MI", 2, 0},
+            {"Address1", "Address", 3, 0},
+            {"Address2", "Address 2", 4, 0},
+            {"City", "City", 5, 0},
+            {"State", "State", 6, 0},
+            {"ZipCode", "Zip Code", 7, 0},
+            {"PlusFour", "Plus Four", 8, 0},
+            {"DOB", "Birth Date", 9, 0, bkDate},
+            {"SSN", "SSN", 11, 0}});
   AgeLabel = new QLabel(this);
   AgeLabel->setObjectName(QStringLiteral("AgeLabel"));
   AgeLabel->setAccessibleName(QStringLiteral("Age"));
-  g->addWidget(AgeLabel, r - 1, 2);
-  addCombo(this, g, &DSfmembers, "Sex", "Sex", {"M", "F"}, {}, r++, 0);
-  addBox<TDBEdit>(this, g, &DSfmembers, "SSN", "SSN", r++, 0);
+  g->addWidget(AgeLabel, 9, 2);
+  addCombo(this, g, &DSfmembers, "Sex", QStringLiteral("Sex"), {"M", "F"}, {}, 10, 0);
   auto* bar = new QHBoxLayout;
   v->addLayout(bar);
   bar->addStretch(1);
@@ -402,6 +594,11 @@ TfmFamilyEdit::TfmFamilyEdit(TDataSet& dependent, TDataSet& members, QWidget* ow
   bar->addWidget(SaveBtn);
   bar->addWidget(CancelBtn);
   connect(&DSfmembers, &TDataSource::dataChanged, this, [this](TField*) { showAge(); });
+}
+
+void TfmFamilyEdit::FormCreate() {
+  storage_ = new TFormStorage(this, QStringLiteral("FamilyMemberEditWindow"));
+  storage_->SetActive(true);
 }
 
 TDBEdit* TfmFamilyEdit::Edit(const QString& fieldName) const {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "clients/client_window.h"
+#include "clients/contact_fields.h"
 #include "clients/contact_key.h"
 #include "clients/dependents/depend_edit.h"
 #include "clients/linear_client.h"
@@ -45,15 +46,7 @@ void updateButtons(TfmClient& w) {
 constexpr const char* kModeProperty = "dependLClientMode";
 
 void dependBeforePost(TfmClient& w, TDataSet& d) {
-  TField* prefName = d.FieldByName(QStringLiteral("PreferredPhoneName"));
-  TField* pref = d.FieldByName(QStringLiteral("PreferredPhone"));
-  if (prefName->AsString().isEmpty()) {
-    prefName->setAsString(QStringLiteral("Home"));
-    pref->setAsString(text(d, "Home"));
-  } else {
-    TField* named = d.FindField(prefName->AsString());
-    pref->setAsString(named ? named->AsString() : QString());
-  }
+  CopyPreferredPhone(d, /*defaultHome=*/true);
   ApplyContactNameRules(d, false);
   if (d.State() == dsInsert) d.FieldByName(QStringLiteral("LastChanged"))->setAsDateTime(QDateTime::currentDateTime());
   w.setProperty(kModeProperty, int(d.State() == dsInsert ? ulInsert : ulUpdate));
@@ -126,6 +119,9 @@ void AttachDependents(TfmClient& w) {
   QObject::connect(w.DependentList, &QTableWidget::cellDoubleClicked, &w, [&w] { EditDependent(w); });
   QObject::connect(w.DependentList, &QTableWidget::cellClicked, &w, [&w] { DataGuard([&w] { LocateSelectedDependent(w); }); });
 
+  // The editor's age box.
+  w.DBdepend.AddCalcField(QStringLiteral("Calc_aged"), ftFloat);
+  w.DBdepend.OnCalcFields = [](TDataSet& d) { d.FieldByName(QStringLiteral("Calc_aged"))->setAsFloat(ContactAge(d)); };
   w.DBdepend.BeforePost = [&w](TDataSet& d) { dependBeforePost(w, d); };
   w.DBdepend.AfterPost = [&w](TDataSet& d) { UpdateLClient(d, w.DBlclient, w.property(kModeProperty).toInt()); };
 }

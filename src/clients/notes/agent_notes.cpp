@@ -36,6 +36,7 @@ TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
   split->setObjectName(QStringLiteral("Splitter"));
   v->addWidget(split, 1);
   auto* left = new QWidget(split);
+  left->setObjectName(QStringLiteral("DescriptionPanel"));
   auto* lv = new QVBoxLayout(left);
   lv->setContentsMargins(0, 0, 0, 0);
   auto* label = new QLabel(QStringLiteral("&Note Descriptions"), left);
@@ -103,6 +104,16 @@ void TfmANoteList::FormCreate() {
       t->SetEnabled(true);
     }
   storage_ = new TFormStorage(this, QStringLiteral("AgentNotesWindow"));
+  // The description list keeps its width beside the placement.
+  auto* split = findChild<QSplitter*>(QStringLiteral("Splitter"));
+  auto* list = findChild<QWidget*>(QStringLiteral("DescriptionPanel"));
+  storage_->OnRestorePlacement = [this, split] {
+    const int width = storage_->ReadInteger(QStringLiteral("DescriptionPanel_Width"), -1);
+    if (width > 0) split->setSizes({width, std::max(1, split->width() - width - split->handleWidth())});
+  };
+  storage_->OnSavePlacement = [this, list] {
+    storage_->WriteInteger(QStringLiteral("DescriptionPanel_Width"), list->width());
+  };
   storage_->SetActive(true);
   updateStates();
 }

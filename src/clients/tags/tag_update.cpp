@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "clients/contact_fields.h"
 #include "core/dialogs/progress_window.h"
 #include "core/helpers/text_helpers.h"
 #include "platform/db/db_error.h"
@@ -26,17 +27,6 @@ const QString KLDS = QStringLiteral("dbKLDS");
 // large enough that the disk is not synced for every row.
 constexpr int kBatchRows = 500;
 constexpr int kTagLength = 40;
-
-// Upper-case input, as typed.
-void forceUpperCase(QLineEdit* e) {
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
-    const QString upper = text.toUpper();
-    if (upper == text) return;
-    const int pos = e->cursorPosition();
-    e->setText(upper);
-    e->setCursorPosition(pos);
-  });
-}
 
 // One table's pass; false when a database error ended it (shown).
 bool updateTable(const QString& table, const QString& from, const QString& to, int mode,
@@ -66,11 +56,16 @@ bool updateTable(const QString& table, const QString& from, const QString& to, i
     tr.AddTable(KLDS, table);
     tr.AddTable(KLDS, QStringLiteral("LCLIENT"));
     tr.Start();
+    // The batch is bounded by whole contact keys, not by client numbers: the
+    // rows of one household may fall on both sides of a boundary, and a row
+    // read by two batches would have its tag changed twice.
+    const QVariantList& lo = keys[size_t(first)];
+    const QVariantList& hi = keys[size_t(last)];
     const auto rows = tr.Select(
         table,
-        QStringLiteral("SELECT ClientID, DependentID, Tag FROM %t WHERE ClientID BETWEEN ? AND ? AND "
-                       "instr(upper(Tag), upper(?)) > 0 ORDER BY ClientID, DependentID"),
-        {keys[size_t(first)].value(0), keys[size_t(last)].value(0), from});
+        QStringLiteral("SELECT ClientID, DependentID, Tag FROM %t WHERE (ClientID, DependentID) BETWEEN (?, ?) AND "
+                       "(?, ?) AND instr(upper(Tag), upper(?)) > 0 ORDER BY ClientID, DependentID"),
+        {lo.value(0), lo.value(1), hi.value(0), hi.value(1), from});
     qint64 changed = 0;
     for (const QVariantList& row : rows) {
       QString tag;
@@ -152,7 +147,7 @@ TfmTagUpdate::TfmTagUpdate(QWidget* owner) : TForm(owner) {
   for (QLineEdit* e : {TagFrom, TagTo}) {
     e->setMaxLength(kTagLength);
     e->setToolTip(QStringLiteral("Enter only one tag value"));
-    forceUpperCase(e);
+    KeepUpperCase(e);
   }
   FromLabel->setBuddy(TagFrom);
   ToLabel->setBuddy(TagTo);

@@ -8,6 +8,7 @@
 TfmCalculator::TfmCalculator(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmCalculator"));
   SetCaption(QStringLiteral("Calculator"));
+  HelpContext = 11095;  // its help page
   auto* grid = new QGridLayout(this);
   Display = new QLineEdit(QStringLiteral("0"), this);
   Display->setObjectName(QStringLiteral("Display"));
@@ -25,6 +26,13 @@ TfmCalculator::TfmCalculator(QWidget* owner) : TForm(owner) {
       if (k.isEmpty()) continue;
       auto* b = new QPushButton(k, this);
       b->setObjectName(QStringLiteral("Key") + k);
+      // Keys that show a sign are read out by name.
+      static const QHash<QString, QString> spoken = {
+          {QStringLiteral("C"), QStringLiteral("Clear")},     {QStringLiteral("±"), QStringLiteral("Change Sign")},
+          {QStringLiteral("/"), QStringLiteral("Divide")},    {QStringLiteral("*"), QStringLiteral("Multiply")},
+          {QStringLiteral("-"), QStringLiteral("Subtract")},  {QStringLiteral("+"), QStringLiteral("Add")},
+          {QStringLiteral("="), QStringLiteral("Equals")},    {QStringLiteral("."), QStringLiteral("Decimal Point")}};
+      b->setAccessibleName(spoken.value(k, k));
       b->setAutoDefault(false);
       connect(b, &QPushButton::clicked, this, [this, k] { Press(k); });
       grid->addWidget(b, r + 1, c);

@@ -31,7 +31,8 @@ TEventReminder::TEventReminder(TfmMain& main) : QObject(&main), main_(main) {
   QueryReminder.setDatabaseName(QStringLiteral("dbCONTACT"));
   Now = [] { return QDateTime::currentDateTime(); };
   // Clicks on the panels reach the bar too (the panels pass them on).
-  main_.StatusBar1->installEventFilter(this);
+  statusBar_ = main_.StatusBar1;
+  statusBar_->installEventFilter(this);
 }
 
 void TEventReminder::RefreshEventReminder() {
@@ -111,7 +112,7 @@ void TEventReminder::StatusBar1Click() {
 }
 
 bool TEventReminder::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == main_.StatusBar1 && event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+  if (watched == statusBar_ && event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     StatusBar1Click();
   return QObject::eventFilter(watched, event);
 }

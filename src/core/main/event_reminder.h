@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QTime>
 #include <functional>
 
@@ -50,4 +51,8 @@ class TEventReminder : public QObject {
 
  private:
   TfmMain& main_;
+  // The bar the filter watches, kept here: the filter still sees events
+  // while the main window's children are destroyed, after the main window
+  // itself is gone.
+  QPointer<QWidget> statusBar_;
 };

@@ -5,12 +5,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
@@ -27,8 +27,10 @@
 #include "core/main/printer_setup_dialog.h"
 #include "core/schema/table_create_window.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/command_icons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/prompt_help.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
 #include "platform/win/paths.h"
@@ -71,55 +73,40 @@ const TCommandDef* commandDef(const QString& item) {
   return nullptr;
 }
 
-// The tool buttons' pictures: the desktop theme's icon for the command
-// where the theme has one, else a badge with a short sign of the command.
+// The tool buttons' pictures, each a freedesktop icon chosen for what the
+// command does.
 QIcon buttonPicture(const QString& name) {
-  struct Pic {
-    const char* theme;
-    const char* badge;
-    QRgb colour;
+  static const QHash<QString, const char*> icons = {
+      {"ClientsEditSBtn", "x-office-address-book"},
+      {"ProductSBtn", "x-office-spreadsheet"},
+      {"ContactManagerSBtn", "x-office-calendar"},
+      {"ProductTrackingSBtn", "document-open-recent"},
+      {"MassMailEditSBtn", "mail-send"},
+      {"ImagingSBtn", "image-x-generic"},
+      {"AnoteSBtn", "accessories-text-editor"},
+      {"ReportCenterSBtn", "x-office-presentation"},
+      {"CRDSBtn", "invest-applet"},
+      {"WordProcessingSBtn", "x-office-document"},
+      {"QuickDialSBtn", "call-start"},
+      {"ClientListSBtn", "text-x-generic"},
+      {"LabelStylesSBtn", "tag-new"},
+      {"EnvelopeStyleSBtn", "mail-message-new"},
+      {"PrinterSetupSBtn", "printer"},
+      {"ZipCodeSBtn", "preferences-desktop-locale"},
+      {"WinCalcSBtn", "accessories-calculator"},
+      {"BackupSBtn", "drive-harddisk"},
+      {"TopicSearchSBtn", "help-faq"},
+      {"HelpContentsSBtn", "help-contents"},
+      {"ExitSBtn", "application-exit"},
   };
-  static const QHash<QString, Pic> pics = {
-      {"ClientsEditSBtn", {"x-office-address-book", "Cl", 0x1f5fa8}},
-      {"ProductSBtn", {"x-office-spreadsheet", "Pr", 0x2e7d32}},
-      {"ContactManagerSBtn", {"x-office-calendar", "Ca", 0xc62828}},
-      {"ProductTrackingSBtn", {"edit-find", "Tr", 0x6a1b9a}},
-      {"MassMailEditSBtn", {"mail-send", "MM", 0x00838f}},
-      {"ImagingSBtn", {"image-x-generic", "Im", 0x5d4037}},
-      {"AnoteSBtn", {"accessories-text-editor", "No", 0xef6c00}},
-      {"ReportCenterSBtn", {"x-office-presentation", "Rc", 0x283593}},
-      {"CRDSBtn", {"wallet-open", "$", 0x2e7d32}},
-      {"WordProcessingSBtn", {"x-office-document", "W", 0x1565c0}},
-      {"QuickDialSBtn", {"call-start", "Tel", 0x00695c}},
-      {"ClientListSBtn", {"view-list-text", "Li", 0x455a64}},
-      {"LabelStylesSBtn", {"", "Lbl", 0x8d6e63}},
-      {"EnvelopeStyleSBtn", {"mail-message-new", "Env", 0x8d6e63}},
-      {"PrinterSetupSBtn", {"document-print", "Prt", 0x37474f}},
-      {"ZipCodeSBtn", {"mark-location", "Zip", 0xad1457}},
-      {"WinCalcSBtn", {"accessories-calculator", "+-", 0x424242}},
-      {"BackupSBtn", {"document-save", "Bak", 0x1b5e20}},
-      {"TopicSearchSBtn", {"system-search", "?", 0x0277bd}},
-      {"HelpContentsSBtn", {"help-contents", "H", 0x0277bd}},
-      {"ExitSBtn", {"application-exit", "X", 0xb71c1c}},
-  };
-  const Pic pic = pics.value(name, Pic{"", "", 0x607d8b});
-  if (*pic.theme && QIcon::hasThemeIcon(QLatin1String(pic.theme))) return QIcon::fromTheme(QLatin1String(pic.theme));
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(pic.colour));
-  p.setPen(Qt::NoPen);
-  p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-  p.setPen(Qt::white);
-  QFont f(QStringLiteral("Liberation Sans"));
-  f.setBold(true);
-  f.setPixelSize(qstrlen(pic.badge) > 2 ? 12 : 16);
-  p.setFont(f);
-  p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QLatin1String(pic.badge));
-  p.end();
-  return QIcon(pm);
+  return CommandIcon(QLatin1String(icons.value(name, "")));
 }
+
+// Help contexts of the frame and of its own prompts.
+constexpr int kMainHelpContext = 1;
+constexpr int kHintPauseHelp = 1070;
+constexpr int kHintHidePauseHelp = 1071;
+constexpr int kRefreshIntervalHelp = 1072;
 
 // Path of a file in a folder, matched regardless of letter case.
 QString FileInFolder(const QString& folder, const QString& name) {
@@ -185,6 +172,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
   // F1 shows the help page of the active window (or of the focused control).
   setHelpHandler([](int context) { ShowHelpContext(context); });
+  installEventFilter(this);  // F1 outside the child windows
 }
 
 TfmMain::~TfmMain() {
@@ -397,11 +385,9 @@ void TfmMain::Click(const QString& item, int tag) {
   if (item == QLatin1String("CommissionPremium1")) tag = 0;
 
   if (item == QLatin1String("CreateLinearClientTable1")) {
-    // Only while no other workstation rebuilds the table; its errors are
-    // ignored on purpose.
-    if (StartupIni() &&
-        StartupIni()->ReadInteger(QStringLiteral("System"), QStringLiteral("UpdateClientInUse"), 0) != 0)
-      return;
+    // The handler weighs the in-use guard (another workstation may be
+    // rebuilding, or a dead rebuild left it set); errors are ignored on
+    // purpose.
     try {
       handler(tag);
     } catch (...) {
@@ -532,7 +518,8 @@ void TfmMain::HintPausePrompt(bool hidePause) {
   const QString key = hidePause ? QStringLiteral("HintHidePause") : QStringLiteral("HintPause");
   int& value = hidePause ? State.HintHidePause : State.HintPause;
   const int def = hidePause ? 2500 : 200;
-  const TIntegerInput in = InputInteger(caption, QStringLiteral("Delay in Milliseconds:"), value, def);
+  const TIntegerInput in = InputIntegerWithHelp(caption, QStringLiteral("Delay in Milliseconds:"), value, def,
+                                                hidePause ? kHintHidePauseHelp : kHintPauseHelp);
   if (in.cancelled()) return;
   value = in.value;
   if (in.entered() && UserIni()) UserIni()->WriteInteger(QStringLiteral("Defaults"), key, in.value);
@@ -541,9 +528,9 @@ void TfmMain::HintPausePrompt(bool hidePause) {
 
 void TfmMain::RefreshInterval1Click() {
   const bool wasEnabled = EventReminderTimer->Enabled();
-  const TIntegerInput in = InputInteger(QStringLiteral("Set Reminder Refresh Interval"),
-                                        QStringLiteral("Interval in seconds:"),
-                                        EventReminderTimer->Interval() / 1000, 30);
+  const TIntegerInput in = InputIntegerWithHelp(QStringLiteral("Set Reminder Refresh Interval"),
+                                                QStringLiteral("Interval in seconds:"),
+                                                EventReminderTimer->Interval() / 1000, 30, kRefreshIntervalHelp);
   if (!in.cancelled()) {
     EventReminderTimer->SetInterval(in.value * 1000);
     if (in.entered() && UserIni())
@@ -643,6 +630,14 @@ void TfmMain::closeEvent(QCloseEvent* e) {
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
+  // F1 that no child window took: the frame's own help page.
+  if (watched == this && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_F1 && k->modifiers() == Qt::NoModifier) {
+      InvokeHelp(kMainHelpContext);
+      return true;
+    }
+  }
   if (watched == ToolPanel && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) ToolPanelResize();
   return QMainWindow::eventFilter(watched, e);
 }

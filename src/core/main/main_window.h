@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+#include <QToolButton>
 #include <functional>
 #include <map>
 
@@ -38,7 +39,6 @@ class QMdiArea;
 class QMenu;
 class QSplitter;
 class QStatusBar;
-class QToolButton;
 class QWidget;
 
 // The code tables, pairs of index-aligned lists.

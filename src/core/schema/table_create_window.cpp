@@ -43,6 +43,7 @@ TfmTableCreate::TfmTableCreate(QWidget* owner, FolderSetting folders)
     : TForm(owner), folders_(std::move(folders)) {
   setObjectName(QStringLiteral("fmTableCreate"));
   SetCaption(QStringLiteral("Create Tables"));
+  HelpContext = 11200;  // its help page
 
   auto* layout = new QVBoxLayout(this);
 

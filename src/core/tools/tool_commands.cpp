@@ -1,7 +1,6 @@
 #include "core/tools/tool_commands.h"
 
 #include <QAction>
-#include <QToolButton>
 
 #include "core/main/main_window.h"
 #include "core/schema/annuity_upgrade.h"

@@ -35,3 +35,7 @@ class TZipLookup {
 // insert state). False when the code is unknown or the dataset is browsing.
 bool ApplyZipLookup(TZipLookup& zips, TDataSet& ds, const QString& zipField, const QString& cityField,
                     const QString& stateField);
+// The same on a window's own open ZIPCODE table, ordered by ZipCode (the
+// client window's and the dependent editor's DBzip).
+bool ApplyZipLookup(TTable& zipTable, TDataSet& ds, const QString& zipField, const QString& cityField,
+                    const QString& stateField);

@@ -235,11 +235,10 @@ void DependentMailClick(TfmDependEdit& e) {
 }
 
 void ExportToLaserAppClick(TfmClient& w) {
-  const QString program = FindLaserAppProgram();
-  if (program.isEmpty()) {
-    MessageDlg(QStringLiteral("LaserApp is not installed on this computer."), mtInformation, mbOK);
-    return;
-  }
+  // The window found the program when it was created; without one the
+  // command is disabled.
+  const QString program = w.LaserAppProgram();
+  if (program.isEmpty()) return;
   const QString folder = privateFolder();
   ExportToLaserApp(w.DBclientClientID ? w.DBclientClientID->AsInteger() : 0, w.DBclient.DatabaseName(), folder, program);
   // The data file goes when the client window closes.
@@ -301,6 +300,7 @@ void WireClientOutwardLinks() {
       {"ExportToLaserApp1", ExportToLaserAppClick}, {"ImportUtility1", ImportUtilityClick},
       {"Import1", ImportClick},            {"Export1", ExportClick}};
   for (const auto& [name, handler] : commands) SetClientWindowCommand(QLatin1String(name), handler);
+  SetLaserAppLookup(FindLaserAppProgram);
 
   TfmImageEdit::MailContainer = MailImageContainer;
   TfmDependEdit::MailHook = DependentMailClick;

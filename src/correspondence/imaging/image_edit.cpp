@@ -145,6 +145,18 @@ void TfmImageEdit::buildWindow() {
     if (PickPrintRange(this, int(Pages().size()), CurrentPage(), choice, printer)) PrintPages(printer, choice);
   });
   ToolBar->addSeparator();
+  // The two mouse tools exclude each other; a second click turns one off.
+  auto mouseTool = [&](const char* name, const char* caption, TImagePageView::TTool which) {
+    QAction* a = tool(name, caption, [this, which](bool on) {
+      QAction* other = which == TImagePageView::ptPanZoom ? MagnifierTool : PanZoomTool;
+      if (on && other) other->setChecked(false);
+      Viewer->SetTool(on ? which : TImagePageView::ptNone);
+    });
+    a->setCheckable(true);
+    return a;
+  };
+  PanZoomTool = mouseTool("PanZoomTool", "Pan and Zoom", TImagePageView::ptPanZoom);
+  MagnifierTool = mouseTool("MagnifierTool", "Magnifier", TImagePageView::ptMagnifier);
   tool("ZoomInTool", "Zoom In", [this] { Viewer->ZoomIn(); });
   tool("ZoomOutTool", "Zoom Out", [this] { Viewer->ZoomOut(); });
   tool("ResetZoomTool", "Reset Zoom", [this] { Viewer->ResetZoom(); });
@@ -154,8 +166,24 @@ void TfmImageEdit::buildWindow() {
   tool("InvertTool", "Invert", [this] { Viewer->Invert(); });
   tool("Rotate90Tool", "Rotate 90", [this] { Viewer->Rotate(90); });
   tool("Rotate180Tool", "Rotate 180", [this] { Viewer->Rotate(180); });
+  tool("DeskewTool", "Deskew", [this] {
+    TBusyCursor busy;
+    Viewer->Deskew();
+  });
   tool("RemoveBorderTool", "Remove Border", [this] { Viewer->RemoveBorder(); });
+  EffectsMenu = new QMenu(this);
+  EffectsMenu->setObjectName(QStringLiteral("EffectsMenu"));
+  for (int i = 0; i < ImageEffectNames().size(); ++i)
+    connect(EffectsMenu->addAction(ImageEffectNames()[i]), &QAction::triggered, this, [this, i] {
+      TBusyCursor busy;
+      Viewer->ApplyEffect(TImageEffect(i));
+    });
+  QAction* effects = ToolBar->addAction(QStringLiteral("Effects"));
+  effects->setObjectName(QStringLiteral("EffectsTool"));
+  effects->setMenu(EffectsMenu);
   NameToolButtons(ToolBar);
+  if (auto* b = qobject_cast<QToolButton*>(ToolBar->widgetForAction(effects)))
+    b->setPopupMode(QToolButton::InstantPopup);
 
   ImageDescriptionLabel = Named(new QLabel(this), "ImageDescriptionLabel", QStringLiteral("Image Description"));
   v->addWidget(ImageDescriptionLabel);

@@ -24,6 +24,7 @@
 #include "platform/ui/form.h"
 #include "platform/win/scanner.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +75,9 @@ class TfmImageEdit : public TForm {
   QLabel* StatusFields[4] = {};
   QProgressBar* Progress = nullptr;
   QToolBar* ToolBar = nullptr;
+  QAction* PanZoomTool = nullptr;    // checked: the mouse pans, the wheel zooms
+  QAction* MagnifierTool = nullptr;  // checked: the mouse button shows the loupe
+  QMenu* EffectsMenu = nullptr;      // the effects of the tool bar's "Effects"
 
   // --- what the buttons do
   void Scan(TScanPlacement placement);

@@ -1,7 +1,6 @@
 #include "correspondence/imaging/imaging_commands.h"
 
 #include <QLabel>
-#include <QToolButton>
 
 #include "clients/images/image_container_tab.h"
 #include "core/main/main_window.h"

@@ -6,7 +6,10 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QScrollArea>
+
+#include "correspondence/imaging/image_tools.h"
 
 class QLabel;
 class QToolBar;
@@ -34,10 +37,31 @@ class TImagePageView : public QScrollArea {
   void Invert();
   // Cuts the white margins off the shown page.
   void RemoveBorder();
+  // Straightens the shown page; the angle it was turned back by (0: it
+  // stood straight, and nothing changed).
+  double Deskew();
+  void ApplyEffect(TImageEffect effect);
+
+  // What the mouse does on the page: nothing special, pan and zoom
+  // (dragging moves the page, the wheel zooms about the pointer), or the
+  // magnifier (while the button is down, a loupe shows the page's own
+  // pixels under the pointer, kMagnification times).
+  enum TTool { ptNone, ptPanZoom, ptMagnifier };
+  void SetTool(TTool tool);
+  TTool Tool() const { return tool_; }
+  static constexpr int kMagnification = 3;
+  static constexpr int kMagnifierSize = 180;  // the loupe's side, in screen pixels
+  QLabel* Magnifier = nullptr;
+  // The page pixel shown at a point of the page widget (PageWidget()).
+  QPoint PagePointAt(const QPoint& widgetPos) const;
+  QWidget* PageWidget() const;
 
   // Display scale in percent.
   int Scale() const { return scale_; }
   void setScale(int percent);
+  // The same, keeping the page pixel under `widgetPos` (of PageWidget())
+  // under the pointer.
+  void setScaleAt(int percent, const QPoint& widgetPos);
   void ZoomIn();
   void ZoomOut();
   void ResetZoom() { setScale(100); }
@@ -52,7 +76,14 @@ class TImagePageView : public QScrollArea {
 
  private:
   void render();
+  void setShown(const QImage& page);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showMagnifier(const QPoint& widgetPos);
   QList<QImage> pages_;
+  TTool tool_ = ptNone;
+  QPoint dragStart_;      // global position where a pan began
+  QPoint scrollStart_;    // the scroll bars' values then
+  bool dragging_ = false;
   QImage shown_;
   int current_ = 0;
   int scale_ = 100;

@@ -15,6 +15,10 @@
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
 
+// Help pages of the two style lists.
+constexpr int kLabelStylesHelpContext = 4012;
+constexpr int kEnvelopeStylesHelpContext = 4013;
+
 TStyleWindow::TStyleWindow(QWidget* owner, const Kind& kind) : TForm(owner), Table(std::make_unique<TTable>()), kind_(kind) {
   setObjectName(QLatin1String(kind.objectName));
   SetCaption(QLatin1String(kind.caption));
@@ -91,7 +95,7 @@ void TStyleWindow::resizeEvent(QResizeEvent* e) {
 
 TfmLabelStyles::TfmLabelStyles(QWidget* owner)
     : TStyleWindow(owner, {"fmLabelStyles", "Label Styles", "LABELS", "PartNumber", "Labels", "5160", 8,
-                           "LabelStylesWindow", 4012}) {}
+                           "LabelStylesWindow", kLabelStylesHelpContext}) {}
 
 void TfmLabelStyles::prepareTable() {
   TField* feed = Table->AddCalcField(QStringLiteral("FeedType"), ftString, 8);
@@ -127,7 +131,7 @@ QString TfmLabelStyles::selectedCaption() const {
 
 TfmEnvelopestyles::TfmEnvelopestyles(QWidget* owner)
     : TStyleWindow(owner, {"fmEnvelopestyles", "Envelope Styles", "ENVELOPE", "Name", "Envelopes", "Size 10", 40,
-                           "EnvelopeStylesWindow", 4013}) {
+                           "EnvelopeStylesWindow", kEnvelopeStylesHelpContext}) {
   DBGrid1->setColumns({{"Name", "Style Name"},
                        {"Width", "Width"},
                        {"Height", "Height"},

@@ -1,7 +1,5 @@
 #include "correspondence/letters/letter_commands.h"
 
-#include <QToolButton>
-
 #include "core/main/main_window.h"
 #include "correspondence/labels/style_windows.h"
 #include "correspondence/queues/queue_windows.h"

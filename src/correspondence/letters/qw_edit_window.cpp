@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -47,6 +48,10 @@ TfmQWEdit::TfmQWEdit(QWidget* owner) : TForm(owner), DBqwrite(std::make_unique<T
   v->setMenuBar(MainMenu1);
   v->addLayout(top);
   v->addWidget(qwMemo1, 1);
+  MergePreviewView = Named(new QTextEdit(this), "MergePreviewView", "Merge Preview");
+  MergePreviewView->setReadOnly(true);
+  MergePreviewView->hide();
+  v->addWidget(MergePreviewView, 1);
   connect(MergeDocumentList, qOverload<int>(&QComboBox::activated), this, [this] { MergeDocumentListChange(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Exit1Click(); });
   connect(qwMemo1->WPT, &QTextEdit::textChanged, this, [this] {
@@ -109,6 +114,11 @@ void TfmQWEdit::buildMenus() {
   item(view, "ToolBar1", QStringLiteral("&Tool Bar"), [this] { qwMemo1->ToolbarShowClick(!qwMemo1->WPToolPanel1->isVisible()); });
   item(view, "StatusBar1", QStringLiteral("&Status Bar"), [this] { qwMemo1->StatusBarShowClick(!qwMemo1->WPStatusBar1->isVisible()); });
   item(view, "WordWrap1", QStringLiteral("&Word Wrap"), [this] { qwMemo1->WordWrap1Click(); });
+  MergePreview1 = item(view, "MergePreview1", QStringLiteral("Merge Pre&view"), [this] {
+    MergePreview1Click(MergePreview1->isChecked());
+  });
+  MergePreview1->setCheckable(true);
+  MergePreview1->setEnabled(false);
 
   QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
   item(insert, "PageBreak1", QStringLiteral("Page &Break"), [this] { qwMemo1->InsertPageBreak1Click(); }, QKeySequence(QStringLiteral("Ctrl+B")));
@@ -155,6 +165,7 @@ void TfmQWEdit::FormDeactivate() {
 }
 
 void TfmQWEdit::FormShow() {
+  MergePreview1->setEnabled(bool(MergeText));
   if (DBqwrite->IsEmpty()) {
     QString name;
     if (InputQuery(QStringLiteral("New Quick Write Document"), QStringLiteral("Description"), name) && !name.trimmed().isEmpty()) {
@@ -196,6 +207,19 @@ void TfmQWEdit::loadRow() {
   qwMemo1->setDocument(doc);
   editing_ = false;
   updateButtons();
+  if (MergePreview1->isChecked()) MergePreview1Click(true);
+}
+
+void TfmQWEdit::MergePreview1Click(bool on) {
+  on = on && bool(MergeText);
+  MergePreview1->setChecked(on);
+  if (on) {
+    // A merged copy: the document itself keeps its fields.
+    preview_ = std::make_unique<RichDocument>(qwMemo1->document().merged(MergeText));
+    MergePreviewView->setDocument(preview_->textDocument());
+  }
+  MergePreviewView->setVisible(on);
+  qwMemo1->setVisible(!on);
 }
 
 bool TfmQWEdit::FindDocument(const QString& name) {

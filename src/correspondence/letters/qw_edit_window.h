@@ -4,12 +4,15 @@
 
 #include <memory>
 
+#include "platform/richtext/rich_document.h"
 #include "platform/ui/form.h"
 
 class QAction;
 class QComboBox;
 class QMenuBar;
 class QPushButton;
+class QTextEdit;
+class TDataSet;
 class TIniFile;
 class TRichEditPanel;
 class TTable;
@@ -30,6 +33,16 @@ class TfmQWEdit : public TForm {
           *ChangeName1 = nullptr, *Properties1 = nullptr, *PageSetup1 = nullptr, *Print1 = nullptr,
           *Exit1 = nullptr, *Defaults1 = nullptr, *MailMergeField1 = nullptr, *SaveBtn = nullptr,
           *CancelBtn = nullptr;
+
+  // Merge source, set by an opener that has rows to merge (the list
+  // outputs set the open mailing list): the table and the text of a merge
+  // field for its current row. With it, View > "Merge Pre&view" shows the
+  // document merged with that row, read-only, instead of the editor.
+  TDataSet* DBmergetable = nullptr;
+  MergeTextFn MergeText;
+  QAction* MergePreview1 = nullptr;
+  QTextEdit* MergePreviewView = nullptr;
+  void MergePreview1Click(bool on);
 
   // Whether the current row has changes not yet saved (the row "in edit").
   bool InEdit() const;
@@ -64,5 +77,6 @@ class TfmQWEdit : public TForm {
   void selectName(const QString& name);
   TIniFile* ini() const;
   bool editing_ = false;  // the row is in edit (text changed or new)
+  std::unique_ptr<RichDocument> preview_;
   class TTimerEvent* timer_ = nullptr;  // the main window's QWTimer1
 };

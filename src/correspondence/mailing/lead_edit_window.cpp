@@ -159,9 +159,12 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   };
   tool("NewSBtn", QStringLiteral("New"), [this] { New1Click(); });
   tool("OpenSBtn", QStringLiteral("Open"), [this] { Open1Click(); });
-  tool("CloseFileSBtn", QStringLiteral("Close"), [this] { Close1Click(); });
+  QAction* closeFile = tool("CloseFileSBtn", QStringLiteral("Close"), [this] { Close1Click(); });
   tool("DeleteFileSBtn", QStringLiteral("Delete"), [this] { Delete1Click(); });
-  tool("CloseSBtn", QStringLiteral("&Close"), [this] { Close(); });
+  QAction* closeWindow = tool("CloseSBtn", QStringLiteral("&Close"), [this] { Close(); });
+  // Two buttons are called Close: a screen reader tells them apart by these.
+  tools->widgetForAction(closeFile)->setAccessibleDescription(QStringLiteral("Close the current Mass Mailing file"));
+  tools->widgetForAction(closeWindow)->setAccessibleDescription(QStringLiteral("Close the Mass Mailing window"));
   tools->addSeparator();
   {
     int output = 0;

@@ -318,6 +318,23 @@ bool TfmLeadReports::SelectDocument(const QString& name) {
 void TfmLeadReports::DocumentsBtnClick() {
   TfmQWEdit editor(this);
   editor.Ini = ini();
+  // The editor's merge table is the open list: a letter being written
+  // previews with the list's first row.
+  TTable mergeTable;
+  try {
+    mergeTable.setDatabaseName(ListDatabase);
+    mergeTable.setTableName(ListName);
+    mergeTable.setReadOnly(true);
+    mergeTable.Open();
+    mergeTable.First();
+    editor.DBmergetable = &mergeTable;
+    editor.MergeText = [&mergeTable](int number, const QString& name) {
+      return MassMailMergeFieldText(&mergeTable, mmMassMail, number, name);
+    };
+  } catch (const EDatabaseError&) {
+    // Without the list the editor still edits; it has nothing to preview.
+  }
+  editor.DoCreate();  // opens its QWRITE, where the current document is found
   editor.MergeDocumentList->clear();
   for (int i = 0; i < LibraryList->count(); ++i) editor.MergeDocumentList->addItem(LibraryList->item(i)->text());
   if (LibraryList->currentItem()) editor.FindDocument(LibraryList->currentItem()->text());

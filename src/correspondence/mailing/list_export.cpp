@@ -79,9 +79,15 @@ QStringList ExportSchemaLines(const TDataSet& ds) {
   return lines;
 }
 
+QString DelimitedValue(const QString& value) {
+  QString inner = value;
+  inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
 QString CsvLine(const QStringList& values) {
   QStringList out;
-  for (const QString& v : values) out << (v.contains(QLatin1Char(',')) ? QLatin1Char('"') + v + QLatin1Char('"') : v);
+  for (const QString& v : values) out << (v.contains(QLatin1Char(',')) ? DelimitedValue(v) : v);
   return out.join(QLatin1Char(','));
 }
 
@@ -185,7 +191,7 @@ bool TfmMassMailExport::ExportMassMail() {
       for (int i = 0; i < q.FieldCount(); ++i) {
         const TField& f = *q.Fields(i);
         const QString v = f.AsString();
-        values << (IsText(f) && !f.IsNull() ? QLatin1Char('"') + v + QLatin1Char('"') : v);
+        values << (IsText(f) && !f.IsNull() ? DelimitedValue(v) : v);
       }
       data += EncodeWindows1252(values.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
       step();

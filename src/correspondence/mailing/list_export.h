@@ -45,8 +45,13 @@ class TfmMassMailExport : public TForm {
 // The schema lines of a dataset's columns ("Field1=LastName,CHAR,25,00,0",
 // ...), in column order.
 QStringList ExportSchemaLines(const TDataSet& ds);
-// One comma-separated line of values: a value holding a comma is enclosed in
-// double quotes, every other value is written as it is.
+// A text value enclosed in double quotes, a double quote inside it doubled
+// so that a reader of the file gets the value back whole (and the values
+// after it stay in their columns).
+QString DelimitedValue(const QString& value);
+// One comma-separated line of values: a value holding a comma is enclosed as
+// above, every other value (one with a quote but no comma too) is written as
+// it is.
 QString CsvLine(const QStringList& values);
 
 // The list window's Export command for an open list.

@@ -32,6 +32,11 @@ TfmLetterq* fmLetterq = nullptr;
 TfmLabelq* fmLabelq = nullptr;
 TfmEnvelopeq* fmEnvelopeq = nullptr;
 
+
+// Help pages of the three queues.
+constexpr int kLetterQueueHelpContext = 4014;
+constexpr int kLabelQueueHelpContext = 4015;
+constexpr int kEnvelopeQueueHelpContext = 4016;
 namespace {
 std::unique_ptr<TTable> personTable(const char* name) {
   auto t = std::make_unique<TTable>();
@@ -262,7 +267,7 @@ void TQueueWindow::stamp(const QList<QVariantList>& keys) {
 
 TfmLetterq::TfmLetterq(QWidget* owner)
     : TQueueWindow(owner, {"fmLetterq", "Letter Queue", "LETTERQ", "UniqueID", "Client Name", "mm/d/yyyy - h:mmam/pm",
-                           "LetterQueueWindow", 4014, true}),
+                           "LetterQueueWindow", kLetterQueueHelpContext, true}),
       DBqwrite(std::make_unique<TTable>()) {
   EditBtn->setToolTip(QStringLiteral("Change selected letters batch date"));
   DeleteBtn->setToolTip(QStringLiteral("Remove selected letter from the queue"));
@@ -366,7 +371,7 @@ int TfmLetterq::PrintAll() {
 
 TfmLabelq::TfmLabelq(QWidget* owner)
     : TQueueWindow(owner, {"fmLabelq", "Label Queue", "LABELQ", "UniqueId", "Client/Contact Name",
-                           "mm/dd/yyyy - h:nnam/pm", "LabelQueueWindow", 4015, false}) {
+                           "mm/dd/yyyy - h:nnam/pm", "LabelQueueWindow", kLabelQueueHelpContext, false}) {
   EditBtn->setToolTip(QStringLiteral("Change date to print"));
   DeleteBtn->setToolTip(QStringLiteral("Remove selected label from the queue"));
   RangeBtn->setToolTip(QStringLiteral("Print labels by date range"));
@@ -432,7 +437,7 @@ int TfmLabelq::PrintAll() {
 
 TfmEnvelopeq::TfmEnvelopeq(QWidget* owner)
     : TQueueWindow(owner, {"fmEnvelopeq", "Envelope Queue", "ENVELOPQ", "UniqueID", "Client/Contact Name",
-                           "mm/dd/yyyy - h:mmam/pm", "EnvelopeQueueWindow", 4016, false}) {
+                           "mm/dd/yyyy - h:mmam/pm", "EnvelopeQueueWindow", kEnvelopeQueueHelpContext, false}) {
   EditBtn->setToolTip(QStringLiteral("Change selected envelope date to print"));
   DeleteBtn->setToolTip(QStringLiteral("Remove selected envelope from the queue"));
   RangeBtn->setToolTip(QStringLiteral("Print envelopes by date range"));

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
-#include <QToolButton>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStatusBar>

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -10,10 +11,50 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 namespace {
 const int kZooms[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 constexpr double kScreenDpi = 96.0;
+
+// The inch ruler: asks the preview where the paper's left edge lies on it
+// and how many pixels an inch takes, and draws eighths, halves and
+// numbered inches from there.
+class TPreviewRuler : public QWidget {
+ public:
+  explicit TPreviewRuler(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Ruler"));
+    setAccessibleName(QStringLiteral("Ruler"));
+    setFixedHeight(22);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+  }
+  // Left edge of the paper on the ruler, pixels per inch, paper width.
+  std::function<void(double&, double&, double&)> geometry;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    double left = 0, ppi = 0, width = 0;
+    if (geometry) geometry(left, ppi, width);
+    if (ppi <= 0) return;
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    QFont f = font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    const int h = height();
+    const int eighths = int(std::floor(width * 8 + 1e-9));
+    for (int i = 0; i <= eighths; ++i) {
+      const int x = int(std::lround(left + i * ppi / 8.0));
+      if (x < -ppi || x > this->width() + ppi) continue;
+      const int tick = i % 8 == 0 ? h - 2 : i % 4 == 0 ? h / 2 : i % 2 == 0 ? h / 3 : h / 5;
+      p.drawLine(x, h - 1, x, h - 1 - tick);
+      if (i % 8 == 0 && i > 0) p.drawText(QPointF(x - 10, 10), QString::number(i / 8));
+    }
+    p.drawLine(0, h - 1, this->width(), h - 1);
+  }
+};
+
 }  // namespace
 
 TReportPreview::TReportPreview(std::shared_ptr<const TDisplayList> list, QWidget* parent)
@@ -60,7 +101,18 @@ TReportPreview::TReportPreview(std::shared_ptr<const TDisplayList> list, QWidget
   PageView = new QLabel;
   PageView->setObjectName(QStringLiteral("PageView"));
   Scroll->setWidget(PageView);
+  auto* ruler = new TPreviewRuler(this);
+  ruler->geometry = [this](double& left, double& ppi, double& width) {
+    ppi = kScreenDpi * zoom_ / 100.0;
+    width = list_ ? list_->paperSize.width() : 0;
+    left = Ruler->mapFromGlobal(PageView->mapToGlobal(QPoint(0, 0))).x();
+  };
+  Ruler = ruler;
+  Ruler->hide();
+  col->addWidget(Ruler);
   col->addWidget(Scroll, 1);
+  // The ruler moves with the page.
+  connect(Scroll->horizontalScrollBar(), &QScrollBar::valueChanged, Ruler, [this] { Ruler->update(); });
 
   connect(FirstBtn, &QPushButton::clicked, this, [this] { SetPage(1); });
   connect(PriorBtn, &QPushButton::clicked, this, [this] { SetPage(page_ - 1); });
@@ -90,6 +142,18 @@ TReportPreview::TReportPreview(std::shared_ptr<const TDisplayList> list, QWidget
   resize(900, 700);
   render();
   updateControls();
+}
+
+void TReportPreview::SetRulerVisible(bool on) { Ruler->setVisible(on); }
+bool TReportPreview::RulerVisible() const { return !Ruler->isHidden(); }
+
+QList<int> TReportPreview::RulerInchMarks() const {
+  QList<int> marks;
+  if (!list_) return marks;
+  const double ppi = kScreenDpi * zoom_ / 100.0;
+  const double left = Ruler->mapFromGlobal(PageView->mapToGlobal(QPoint(0, 0))).x();
+  for (int i = 0; i <= int(std::floor(list_->paperSize.width() + 1e-9)); ++i) marks << int(std::lround(left + i * ppi));
+  return marks;
 }
 
 void TReportPreview::showEvent(QShowEvent* e) {
@@ -135,6 +199,7 @@ void TReportPreview::render() {
   image_ = list_->renderImage(page_, kScreenDpi * zoom_ / 100.0);
   PageView->setPixmap(QPixmap::fromImage(image_));
   PageView->resize(image_.size());
+  Ruler->update();
 }
 
 void TReportPreview::updateControls() {

@@ -33,6 +33,15 @@ class TReportPreview : public QDialog {
   // The rendered page currently shown.
   QImage PageImage() const { return image_; }
 
+  // The horizontal inch ruler above the page (hidden unless asked for): it
+  // follows the zoom and the horizontal scrolling, 0 at the paper's left
+  // edge, eighths of an inch between the numbered inches.
+  void SetRulerVisible(bool on);
+  bool RulerVisible() const;
+  // Where the ruler draws the whole inches 0, 1, 2 ... of the paper's width,
+  // in the ruler's own pixels.
+  QList<int> RulerInchMarks() const;
+
   // Print from the preview; set by the run. Without it the Print button is
   // hidden.
   std::function<void()> OnPrintRequested;
@@ -50,6 +59,7 @@ class TReportPreview : public QDialog {
   QPushButton* CloseBtn = nullptr;
   QScrollArea* Scroll = nullptr;
   QLabel* PageView = nullptr;
+  QWidget* Ruler = nullptr;
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -226,6 +226,7 @@ bool TReportSystem::Execute() {
       TReportPreview preview(list_, QApplication::activeWindow());
       preview.setWindowTitle(Title.isEmpty() ? TitlePreview : TitlePreview + QStringLiteral(" - ") + Title);
       preview.SetZoom(PreviewZoom);
+      preview.SetRulerVisible(PreviewRuler);
       if (PreviewMaximized) preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
       if (SystemSetups & (ssAllowDestPrinter | ssAllowPreviewSetup)) {
         preview.OnPrintRequested = [this, &preview] {

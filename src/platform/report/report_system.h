@@ -72,6 +72,8 @@ class TReportSystem : public QObject {
   bool ShowStatus = true;
   bool PreviewMaximized = true;
   int PreviewZoom = 100;
+  // The preview shows a horizontal inch ruler above the page.
+  bool PreviewRuler = false;
 
   // Events of the run, in this order: OnBeforePrint, (per page OnPrintHeader),
   // OnPrint (the body), (per page OnPrintFooter), OnAfterPrint.

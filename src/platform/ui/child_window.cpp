@@ -1,6 +1,67 @@
 #include "platform/ui/child_window.h"
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/mnemonics.h"
+#include "platform/ui/toolbar_rows.h"
+
+#include <QApplication>
+
+#include <QEvent>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+// Keeps a child window inside the frame's workspace: a window (or a stored
+// placement) larger than the workspace is made as large as the workspace,
+// and one that reaches past its edges is moved back in.
+void FitChildToWorkspace(QMdiArea* area, QMdiSubWindow* child) {
+  if (!area || !child || child->isMaximized() || child->isMinimized()) return;
+  const QSize room = area->viewport()->size();
+  if (room.isEmpty()) return;
+  QRect g = child->geometry();
+  // A window of fixed size gets a frame that fits it exactly, with no empty
+  // band around it.
+  if (QWidget* w = child->widget(); w && w->minimumSize() == w->maximumSize()) {
+    const QMargins m = child->contentsMargins();
+    g.setSize(w->maximumSize() + QSize(m.left() + m.right(), m.top() + m.bottom()));
+    child->resize(g.size());
+  }
+  const QSize size = g.size().boundedTo(room).expandedTo(child->minimumSize());
+  if (size != g.size()) child->resize(size);
+  const int x = qBound(0, g.x(), qMax(0, room.width() - size.width()));
+  const int y = qBound(0, g.y(), qMax(0, room.height() - size.height()));
+  if (QPoint(x, y) != g.topLeft()) child->move(x, y);
+}
+
+// Fits a child window once it is first shown, after its stored placement
+// has been restored.
+class TFitOnShow : public QObject {
+ public:
+  TFitOnShow(QMdiArea* area, QMdiSubWindow* child) : QObject(child), area_(area) { child->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show) {
+      watched->removeEventFilter(this);
+      QPointer<QMdiArea> area = area_;
+      QPointer<QMdiSubWindow> child = static_cast<QMdiSubWindow*>(watched);
+      QTimer::singleShot(0, child, [area, child] {
+        if (!area || !child) return;
+        FitChildToWorkspace(area, child);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        FitToolBars(child->widget());
+      });
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QMdiArea> area_;
+};
+
+}  // namespace
 
 void SetChildCommandsEnabled(QAction* item, QAbstractButton* button, bool enabled) {
   if (item) item->setEnabled(enabled);
@@ -10,7 +71,21 @@ void SetChildCommandsEnabled(QAction* item, QAbstractButton* button, bool enable
 void AttachChildWindow(QMdiArea* area, TForm* form, QAction* item, QAbstractButton* button,
                        std::function<void()> onClosed) {
   if (!form) return;
+  // The size the window's code asked for; the frame would otherwise give the
+  // child window only the layout's smallest comfortable size.
+  const QSize requested =
+      form->testAttribute(Qt::WA_Resized) ? form->size().expandedTo(form->sizeHint()) : QSize();
   if (area && !form->MdiChild()) area->addSubWindow(form);
+  if (QMdiSubWindow* s = area ? form->MdiChild() : nullptr) {
+    if (requested.isValid()) {
+      const int frame = s->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, s);
+      const int title = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
+      s->resize(requested + QSize(2 * frame, title + frame));
+    }
+    new TFitOnShow(area, s);
+  }
+  // The child's own Alt letters win over the frame's menu while it has the focus.
+  InstallChildAccelerators();
   // A single-instance child is always freed when it closes: a hidden one with
   // its menu item enabled again would let a second instance be opened.
   form->SetDefaultCloseAction(caFree);
@@ -36,6 +111,7 @@ void AttachChildWindow(QMdiArea* area, TForm* form, QAction* item, QAbstractButt
   // instance and no disabled command behind.
   QObject::connect(form, &QObject::destroyed, [release] { release(); });
 }
+
 
 QList<QMdiSubWindow*> OpenChildWindows(const QMdiArea* area) {
   QList<QMdiSubWindow*> open;

@@ -59,7 +59,11 @@ void TDBNavigator::setDataSource(TDataSource* source) {
 void TDBNavigator::setHints(const QStringList& hints) {
   hints_ = hints;
   while (hints_.size() < kNavigateButtons) hints_ << DefaultHints()[hints_.size()];
-  for (int i = 0; i < kNavigateButtons; ++i) buttons_[size_t(i)]->setToolTip(hints_[i]);
+  for (int i = 0; i < kNavigateButtons; ++i) {
+    buttons_[size_t(i)]->setToolTip(hints_[i]);
+    // The buttons show symbols; a screen reader says the hint.
+    buttons_[size_t(i)]->setAccessibleName(hints_[i]);
+  }
 }
 
 void TDBNavigator::setVisibleButtons(std::initializer_list<TNavigateBtn> buttons) {

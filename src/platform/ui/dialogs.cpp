@@ -1,7 +1,11 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/form.h"
+#include "platform/ui/prompt_help.h"
+
 #include <QApplication>
 #include <QInputDialog>
+#include <QShortcut>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -66,6 +70,10 @@ class QtDialogService : public DialogService {
     dlg.setTextValue(value);
     // Wide enough for the whole title, which the title bar would cut.
     dlg.setMinimumWidth(dlg.fontMetrics().horizontalAdvance(caption) + 140);
+    if (const int help = PromptHelpContext()) {
+      auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &dlg);
+      QObject::connect(f1, &QShortcut::activated, &dlg, [help] { InvokeHelp(help); });
+    }
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue();
     return true;

@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -114,6 +116,31 @@ void TForm::showEvent(QShowEvent* e) {
     if (mdiChild_) mdiChild_->setAttribute(Qt::WA_DeleteOnClose, false);
     DoCreate();
     FormShow();
+    // A dialog of the frame opens no larger than the frame's workspace; one
+    // whose controls need more room scrolls them.
+    if (!mdiChild_ && isWindow() && parentWidget()) {
+      if (auto* area = parentWidget()->window()->findChild<QMdiArea*>()) {
+        const QSize room = area->viewport()->size();
+        if (!room.isEmpty() && (width() > room.width() || height() > room.height())) {
+          const QSize least = minimumSizeHint();
+          if (layout() && (least.width() > room.width() || least.height() > room.height())) {
+            auto* inner = new QWidget;
+            inner->setObjectName(QStringLiteral("ScrollContents"));
+            inner->setLayout(layout());  // takes the layout and its controls over
+            auto* scroll = new QScrollArea(this);
+            scroll->setObjectName(QStringLiteral("ScrollBox"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(inner);
+            auto* outer = new QVBoxLayout(this);
+            outer->setContentsMargins(0, 0, 0, 0);
+            outer->addWidget(scroll);
+            setMinimumSize(0, 0);
+          }
+          resize(size().boundedTo(room));
+        }
+      }
+    }
     emit shown();
   }
   QDialog::showEvent(e);

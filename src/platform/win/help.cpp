@@ -121,13 +121,19 @@ QList<THelpTopic> HelpTopics() {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return topics;
   static const QRegularExpression titleRe(QStringLiteral("<title>([^<]*)</title>"),
                                           QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression keywordsRe(QStringLiteral("<meta\\s+name=\"keywords\"\\s+content=\"([^\"]*)\""),
+                                             QRegularExpression::CaseInsensitiveOption);
   const QDir dir(folder);
   for (const QString& name : dir.entryList({QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files)) {
     QFile f(dir.filePath(name));
-    QString title;
-    if (f.open(QIODevice::ReadOnly)) title = titleRe.match(QString::fromUtf8(f.read(4096))).captured(1).trimmed();
+    QString head;
+    if (f.open(QIODevice::ReadOnly)) head = QString::fromUtf8(f.read(4096));
+    QString title = titleRe.match(head).captured(1).trimmed();
     if (title.isEmpty()) title = QFileInfo(name).completeBaseName();
     topics.append({title, QUrl::fromLocalFile(dir.filePath(name))});
+    // A page that serves several windows lists them as index entries.
+    for (const QString& entry : keywordsRe.match(head).captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      if (!entry.trimmed().isEmpty()) topics.append({entry.trimmed(), QUrl::fromLocalFile(dir.filePath(name))});
   }
   std::sort(topics.begin(), topics.end(), [](const THelpTopic& a, const THelpTopic& b) {
     return a.title.compare(b.title, Qt::CaseInsensitive) < 0;

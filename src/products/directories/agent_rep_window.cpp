@@ -109,6 +109,7 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
 
   auto* n = new QVBoxLayout(TabNotes);
   WPT = Named(new TRichEditPanel(TabNotes), "WPT", QStringLiteral("Notes"));
+  WPT->WPT->setAccessibleName(QStringLiteral("Notes"));  // the editor inside the panel
   n->addWidget(WPT);
   WPT->pickDateTimeText = [this]() -> std::optional<QString> {
     TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(this);

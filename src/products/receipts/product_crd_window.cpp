@@ -9,8 +9,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <QToolButton>
-
 #include "core/main/main_window.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
@@ -59,7 +57,7 @@ TfmProductCRD::TfmProductCRD(QWidget* owner) : TForm(owner) {
   };
   CategoryList = Named(new QComboBox(this), "CategoryList", QStringLiteral("Category"));
   CategoryList->addItems({"Policy", "Fixed Annuity", "Stock/Fund", "Variable Annuity", "Variable Life"});
-  label("C&ategory", CategoryList);
+  label("Ca&tegory", CategoryList);
   EditNumber = Named(new QLineEdit(this), "EditNumber", QStringLiteral("Account #"));
   label("Acc&ount #", EditNumber);
   ShowDeposits = Named(new QCheckBox(QStringLiteral("&Show Detail"), this), "ShowDeposits");

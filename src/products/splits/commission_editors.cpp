@@ -21,6 +21,10 @@ namespace {
 
 enum TControlKind { ckEdit, ckCheck, ckDate, ckMoney };
 
+// Help pages of the three editors: this one for policies, the next two for
+// annuities and stocks.
+constexpr int kCommEditHelpContext = 3000;
+
 const char* const kCaptions[] = {"Policy Commission Information", "Annuity Commission Information",
                                  "Stock/Fund Commission Information"};
 
@@ -30,7 +34,7 @@ TfmCommEdit::TfmCommEdit(int kind, QWidget* owner) : TRecordForm(owner), kind_(k
   static const char* const names[] = {"fmPcommEdit", "fmAcommEdit", "fmScommEdit"};
   setObjectName(QLatin1String(names[kind - 1]));
   SetCaption(QLatin1String(kCaptions[kind - 1]));
-  HelpContext = 2999 + kind;
+  HelpContext = kCommEditHelpContext + kind - 1;
   DBcomagent.setDatabaseName(QStringLiteral("dbKLDS"));
   DBcomagent.setTableName(QStringLiteral("COMAGENT"));
   DScomagent.setDataSet(&DBcomagent);

@@ -59,7 +59,7 @@ TfmReportBob::TfmReportBob(QWidget* owner) : TForm(owner) {
     return l;
   };
   AgentList = multi("AgentList", QStringLiteral("Select Agents"));
-  BitBtn3 = Named(new QPushButton(QStringLiteral("&Select All"), this), "BitBtn3", "Select All");
+  BitBtn3 = Named(new QPushButton(QStringLiteral("Se&lect All"), this), "BitBtn3", "Select All");
   BitBtn4 = Named(new QPushButton(QStringLiteral("Deselect All"), this), "BitBtn4", "Deselect All");
   CompanyListBox = multi("CompanyListBox", QStringLiteral("Select Companies"));
   ProductListBox = multi("ProductListBox", QStringLiteral("Select Products"));
@@ -73,7 +73,7 @@ TfmReportBob::TfmReportBob(QWidget* owner) : TForm(owner) {
   IraTypeList = Named(new QComboBox(this), "IraTypeList", "Account Type");
   IraTypeList->addItem(QStringLiteral("All"));
   IraTypeList->addItems(IraTypeStrings().mid(1, 21));
-  CBSaveToCSV = Named(new QCheckBox(QStringLiteral("&Save To CSV File"), this), "CBSaveToCSV", "Save To CSV File");
+  CBSaveToCSV = Named(new QCheckBox(QStringLiteral("Save To CS&V File"), this), "CBSaveToCSV", "Save To CSV File");
   PrintBtn = Named(new QPushButton(QStringLiteral("&Print"), this), "PrintBtn", "Print");
   CloseBtn = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseBtn", "Close");
 

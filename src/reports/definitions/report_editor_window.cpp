@@ -307,7 +307,7 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
   listCol->addWidget(ReportList, 1);
   p1->addLayout(listCol, 2);
   auto* btnCol = new QVBoxLayout;
-  for (QPushButton* b : {AddBtn, DeleteBtn, SaveBtn, EditBtn, CloseBtn}) btnCol->addWidget(b);
+  for (QPushButton* b : {AddBtn, DeleteBtn, SaveBtn, EditBtn}) btnCol->addWidget(b);
   btnCol->addStretch(1);
   p1->addLayout(btnCol);
   auto* right = new QVBoxLayout;
@@ -356,6 +356,11 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
 
   auto* top = new QVBoxLayout(this);
   top->addWidget(PageControl1);
+  // Close ends the whole editor, so it stands under both pages.
+  auto* closeRow = new QHBoxLayout;
+  closeRow->addStretch(1);
+  closeRow->addWidget(CloseBtn);
+  top->addLayout(closeRow);
   resize(760, 460);
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("ReportSetupWindow"));

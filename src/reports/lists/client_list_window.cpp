@@ -27,6 +27,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "reports/lists/criteria_grid.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
 
@@ -49,19 +50,6 @@ class TToggleList : public QListWidget {
   }
 };
 
-const QStringList kIntegerColumns{"ClientID", "DependentID", "Weight"};
-const QStringList kDateColumns{"DOB", "Anniversary", "EmployDate", "TermDate", "LastChanged"};
-const QStringList kBooleanColumns{"EnableGroup", "ReportCompany", "PrintAltAddress", "IsDstAcct"};
-
-QString LikeEscaped(const QString& v) {
-  QString out;
-  for (QChar c : v) {
-    if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('!');
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 const QStringList& TfmListRpt::ResultColumns() {
@@ -77,25 +65,6 @@ const QStringList& TfmListRpt::ResultColumns() {
       "LastChanged", "EnableGroup",  "PreferredPhoneName", "ReportCompany", "IsDstAcct", "PrintAltAddress",
       "SocialCode", "AgentNo",       "StateCode",   "BestCallTime", "DriversLic",    "County",
       "EmployDate", "TermDate",      "GrossIncome", "BirthState", "TimeAtAddr"};
-  return l;
-}
-
-const QStringList& TfmListRpt::CriteriaColumns() {
-  static const QStringList l{
-      "ClientID",  "DependentID", "CustomerNo",  "LastName",   "FirstName",   "MI",           "Company",
-      "Address1",  "Address2",    "City",        "State",      "ZipCode",     "PlusFour",     "Aaddress1",
-      "Aaddress2", "Acity",       "Astate",      "AzipCode",   "AplusFour",   "Home",         "Office",
-      "OfficeExt", "Fax",         "Cellular",    "Pager",      "Extra1",      "Extra2",       "Email",
-      "Sex",       "Height",      "Weight",      "Occupation", "DOB",         "SSN",          "EnableGroup",
-      "Tag",       "PreferredPhone", "PreferredPhoneName", "Greeting", "ReportCompany", "Anniversary", "Title",
-      "Relationship", "Profile",  "PrintAltAddress", "LastChanged", "SearchName", "AgentName", "TaxId",
-      "IsDstAcct", "Assistant",   "BestCallTime", "DriversLic", "County",     "EmployDate",   "TermDate",
-      "GrossIncome", "BirthState", "TimeAtAddr"};
-  return l;
-}
-
-const QStringList& TfmListRpt::CriteriaOperators() {
-  static const QStringList l{"=", "<>", "<", "<=", ">", ">=", "Begins With", "Contains", "Is Blank", "Is Not Blank"};
   return l;
 }
 
@@ -205,10 +174,7 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
   // Page 2: the criteria grid.
   auto* page2 = new QWidget;
   auto* v2 = new QVBoxLayout(page2);
-  AdHocGrid1 = Named(new QTableWidget(0, 4, page2), "AdHocGrid1", "Criteria");
-  AdHocGrid1->setHorizontalHeaderLabels({"Column", "Comparison", "Value", "Join"});
-  AdHocGrid1->horizontalHeader()->setStretchLastSection(true);
-  AdHocGrid1->setToolTip(QStringLiteral("Enter filter values into cells."));
+  AdHocGrid1 = Named(new TCriteriaGrid(page2), "AdHocGrid1", "Criteria");
   auto* gridButtons = new QHBoxLayout;
   auto* addRow = button("InsertCriterionBtn", QStringLiteral("&Insert"), QStringLiteral("Add a criteria row"));
   auto* delRow = button("DeleteCriterionBtn", QStringLiteral("&Delete"), QStringLiteral("Remove the selected row"));
@@ -220,16 +186,10 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
   v2->addWidget(AdHocGrid1, 1);
   v2->addLayout(gridButtons);
   PageControl1->addTab(page2, QStringLiteral("&2 Customize Query"));
-  connect(addRow, &QPushButton::clicked, this, [this] { AddCriterion(QStringLiteral("LastName"), "=", QString()); });
-  connect(delRow, &QPushButton::clicked, this, [this] {
-    if (AdHocGrid1->currentRow() >= 0) AdHocGrid1->removeRow(AdHocGrid1->currentRow());
-    DisableOutputs();
-  });
-  connect(clearRows, &QPushButton::clicked, this, [this] {
-    AdHocGrid1->setRowCount(0);
-    DisableOutputs();
-  });
-  connect(AdHocGrid1, &QTableWidget::itemChanged, this, [this] { DisableOutputs(); });
+  connect(addRow, &QPushButton::clicked, this, [this] { AdHocGrid1->InsertRow(AdHocGrid1->rowCount()); });
+  connect(delRow, &QPushButton::clicked, this, [this] { AdHocGrid1->DeleteRow(AdHocGrid1->currentRow()); });
+  connect(clearRows, &QPushButton::clicked, this, [this] { AdHocGrid1->ClearRows(); });
+  connect(AdHocGrid1, &TCriteriaGrid::criteriaChanged, this, [this] { DisableOutputs(); });
 
   // Page 3: the result.
   auto* page3 = new QWidget;
@@ -341,94 +301,15 @@ void TfmListRpt::ReportStyleClick() {
   DateRange->setAccessibleName(DateRangeLabel->text().remove(QLatin1Char('&')));
 }
 
-void TfmListRpt::AddCriterion(const QString& column, const QString& op, const QString& value, const QString& join) {
-  const int r = AdHocGrid1->rowCount();
-  AdHocGrid1->insertRow(r);
-  auto* col = new QComboBox(AdHocGrid1);
-  col->setObjectName(QStringLiteral("CriterionColumn%1").arg(r));
-  col->addItems(CriteriaColumns());
-  col->setCurrentText(column);
-  auto* cmp = new QComboBox(AdHocGrid1);
-  cmp->setObjectName(QStringLiteral("CriterionOperator%1").arg(r));
-  cmp->addItems(CriteriaOperators());
-  cmp->setCurrentText(op);
-  AdHocGrid1->setCellWidget(r, 0, col);
-  AdHocGrid1->setCellWidget(r, 1, cmp);
-  AdHocGrid1->setItem(r, 2, new QTableWidgetItem(value));
-  // How the row joins the rows above it.
-  auto* conn = new QComboBox(AdHocGrid1);
-  conn->setObjectName(QStringLiteral("CriterionJoin%1").arg(r));
-  conn->addItems({QStringLiteral("And"), QStringLiteral("Or")});
-  conn->setCurrentText(join);
-  AdHocGrid1->setCellWidget(r, 3, conn);
-  connect(conn, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
-  connect(col, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
-  connect(cmp, &QComboBox::currentIndexChanged, this, [this] { DisableOutputs(); });
-  DisableOutputs();
+void TfmListRpt::AddCriterion(const QString& column, const QString& op, const QString& value, const QString& join,
+                              int open, int close) {
+  AdHocGrid1->AddCriterion(column, op, value, join, open, close);
 }
 
 bool TfmListRpt::AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVariant>>& params) {
-  QStringList conds;
   QString where;
-  // Each row's condition goes after the join of the row (none before the first).
-  auto add = [&](const QString& cond, int r) {
-    auto* joinBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 3));
-    const bool orJoin = joinBox && joinBox->currentIndex() == 1;
-    if (!conds.isEmpty()) where += orJoin ? QStringLiteral(" or ") : QStringLiteral(" and ");
-    where += cond;
-    conds << cond;
-  };
-  for (int r = 0; r < AdHocGrid1->rowCount(); ++r) {
-    auto* colBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 0));
-    auto* opBox = qobject_cast<QComboBox*>(AdHocGrid1->cellWidget(r, 1));
-    if (!colBox || !opBox) continue;
-    // Column names come from the fixed list only; values are bound.
-    const QString column = colBox->currentText();
-    if (!CriteriaColumns().contains(column)) continue;
-    const QString op = opBox->currentText();
-    const QString text = AdHocGrid1->item(r, 2) ? AdHocGrid1->item(r, 2)->text() : QString();
-    const QString p = QStringLiteral("Crit%1").arg(r);
-    if (op == QLatin1String("Is Blank")) {
-      add(QStringLiteral("(A.%1 IS NULL OR A.%1 = '')").arg(column), r);
-      continue;
-    }
-    if (op == QLatin1String("Is Not Blank")) {
-      add(QStringLiteral("(A.%1 IS NOT NULL AND A.%1 <> '')").arg(column), r);
-      continue;
-    }
-    if (op == QLatin1String("Begins With") || op == QLatin1String("Contains")) {
-      const QString pattern = (op == QLatin1String("Contains") ? QStringLiteral("%") : QString()) + LikeEscaped(text) +
-                              QStringLiteral("%");
-      add(QStringLiteral("A.%1 LIKE :%2 ESCAPE '!'").arg(column, p), r);
-      params << qMakePair(p, QVariant(pattern));
-      continue;
-    }
-    if (!CriteriaOperators().mid(0, 6).contains(op)) continue;
-    QVariant value = text;
-    if (kIntegerColumns.contains(column)) {
-      bool ok = false;
-      value = text.trimmed().toInt(&ok);
-      if (!ok) {
-        MessageDlg(QStringLiteral("'%1' is not a valid number for %2").arg(text, column), mtError, mbOK);
-        return false;
-      }
-    } else if (kDateColumns.contains(column)) {
-      const QDate d = StrToDateDef(text.trimmed(), QDate());
-      if (!d.isValid()) {
-        MessageDlg(QStringLiteral("'%1' is not a valid date for %2").arg(text, column), mtError, mbOK);
-        return false;
-      }
-      value = d;
-    } else if (kBooleanColumns.contains(column)) {
-      value = text.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
-              text.trimmed().compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0 || text.trimmed() == "1";
-    } else if (column == QLatin1String("GrossIncome")) {
-      value = StrToFloatDef(text.trimmed(), 0);
-    }
-    add(QStringLiteral("A.%1 %2 :%3").arg(column, op, p), r);
-    params << qMakePair(p, value);
-  }
-  if (!conds.isEmpty()) sql << QStringLiteral("and (") + where + QStringLiteral(")");
+  if (!AdHocGrid1->BuildCondition(QStringLiteral("A."), where, params)) return false;
+  if (!where.isEmpty()) sql << QStringLiteral("and (") + where + QStringLiteral(")");
   return true;
 }
 
@@ -454,7 +335,8 @@ bool TfmListRpt::BuildClientListQuery() {
   }
   sql << QStringLiteral(")");
   QList<QPair<QString, QVariant>> params;
-  if (!AddCriteriaLines(sql, params)) return false;
+  criteriaRefused_ = !AddCriteriaLines(sql, params);
+  if (criteriaRefused_) return false;
   const QStringList agents = SelectedTexts(AdHocLookupGrid1);
   if (!agents.isEmpty()) {
     sql << QStringLiteral("and");
@@ -540,7 +422,8 @@ void TfmListRpt::ProcessBtnClick() {
     }
   }
   if (!found) {
-    MessageDlg(QStringLiteral("No Records Found"), mtInformation, mbOK);
+    // Criteria that were refused have said why already.
+    if (!criteriaRefused_) MessageDlg(QStringLiteral("No Records Found"), mtInformation, mbOK);
     return;
   }
   for (QPushButton* b : {ViewBtn, PrintBtn, LabelsBtn, TransferBtn}) b->setEnabled(true);

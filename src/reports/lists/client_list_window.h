@@ -24,6 +24,7 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 class TDBGrid;
+class TCriteriaGrid;
 class TRadioGroup;
 class TReportWriter;
 
@@ -54,8 +55,9 @@ class TfmListRpt : public TForm {
   QComboBox* DateRange = nullptr;
   QLineEdit* ageFrom = nullptr;
   QLineEdit* ageThru = nullptr;
-  // Criteria grid: one row per condition (column, comparison, value, join).
-  QTableWidget* AdHocGrid1 = nullptr;
+  // Criteria grid: one row per condition (join, brackets, column,
+  // comparison, value).
+  TCriteriaGrid* AdHocGrid1 = nullptr;
   TDBGrid* RxDBGrid1 = nullptr;
   QLabel* TotalLabel = nullptr;
   QPushButton* ProcessBtn = nullptr;
@@ -75,15 +77,10 @@ class TfmListRpt : public TForm {
 
   // The persistent columns of the result, in grid order (the sort choices).
   static const QStringList& ResultColumns();
-  // The columns the criteria grid offers.
-  static const QStringList& CriteriaColumns();
-  // The comparisons of the criteria grid.
-  static const QStringList& CriteriaOperators();
-
-  // Adds a criteria row (for the criteria grid's "Insert" and for tests);
-  // join ("And" or "Or") links it to the rows above.
+  // Adds a criteria row; join ("And" or "Or") links it to the rows above,
+  // open and close are the brackets around its condition.
   void AddCriterion(const QString& column, const QString& op, const QString& value,
-                    const QString& join = QStringLiteral("And"));
+                    const QString& join = QStringLiteral("And"), int open = 0, int close = 0);
 
   bool BuildClientListQuery();
   bool FilterClientRecord(TDataSet& row);
@@ -114,5 +111,6 @@ class TfmListRpt : public TForm {
   int linesPerRow() const;
   QSet<QPair<int, int>> activeOwners_;
   bool activeKnown_ = false;
+  bool criteriaRefused_ = false;
   int style() const;
 };

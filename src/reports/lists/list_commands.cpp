@@ -1,7 +1,5 @@
 #include "reports/lists/list_commands.h"
 
-#include <QToolButton>
-
 #include "core/main/main_window.h"
 #include "reports/lists/client_list_window.h"
 #include "reports/products/product_report_window.h"

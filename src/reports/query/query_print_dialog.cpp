@@ -157,6 +157,7 @@ TfrmQueryPrint::TfrmQueryPrint(QWidget* owner, TDataSet& result, TQueryToolGloba
   RvSystem1.Title = QStringLiteral("ReportPrinter Report");
   RvSystem1.PreviewMaximized = true;
   RvSystem1.PreviewZoom = 100;
+  RvSystem1.PreviewRuler = true;
   RvSystem1.StatusFormat = QStringLiteral("Generating page %p");
   RvSystem1.PrintStatusFormat = QStringLiteral("Printing page %p");
   auto* storage = new TFormStorage(this, QStringLiteral("QueryToolPrintWindow"));

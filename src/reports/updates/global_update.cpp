@@ -42,6 +42,34 @@ QString PriceUpdateSql(const QString& where) {
       .arg(QLatin1String(kHoldingKey), where);
 }
 
+// The run stopped at a row another workstation holds in edit. Finds that
+// row among the rows the run changes (each is touched by a statement that
+// changes nothing, so the table layer's lock check names the held one) and
+// says which holding it is and who holds it, so that the user can ask them
+// to close it. Empty when no candidate is held any more.
+QString HeldRowText(TTransaction& tr, const QString& table, const QString& where,
+                    const std::vector<QVariant>& args, QString& user) {
+  const auto rows = tr.Select(table,
+                              QStringLiteral("SELECT rowid, ClientID, DependentID, SequenceNo, Number, Owner FROM %t "
+                                             "WHERE %1 ORDER BY ClientID, DependentID, SequenceNo")
+                                  .arg(where),
+                              args);
+  for (const QVariantList& row : rows) {
+    try {
+      tr.Exec(table, QStringLiteral("UPDATE %t SET ClientID = ClientID WHERE rowid = ?"), {row[0]});
+    } catch (const EDBEngineError& e) {
+      if (e.ErrorCode() != DBIERR_LOCKED) throw;
+      user = e.Detail();
+      QString what = QStringLiteral("client %1, dependent %2, sequence %3")
+                         .arg(row[1].toString(), row[2].toString(), row[3].toString());
+      if (!row[4].toString().isEmpty()) what += QStringLiteral(", number ") + row[4].toString();
+      if (!row[5].toString().isEmpty()) what += QStringLiteral(", owner ") + row[5].toString();
+      return what;
+    }
+  }
+  return QString();
+}
+
 }  // namespace
 
 QStringList ReferenceNames(const QString& database, const QString& table) {
@@ -56,11 +84,47 @@ QStringList ReferenceNames(const QString& database, const QString& table) {
   return names;
 }
 
+namespace {
+int RunGlobalUpdateIn(TTransaction& tr, const TGlobalUpdateRequest& r, const std::function<bool(int, int)>& progress,
+                      bool* cancelled);
+}  // namespace
+
 int RunGlobalUpdate(const TGlobalUpdateRequest& r, const std::function<bool(int, int)>& progress, bool* cancelled) {
   if (cancelled) *cancelled = false;
+  TTransaction tr;
+  try {
+    return RunGlobalUpdateIn(tr, r, progress, cancelled);
+  } catch (const EDBEngineError& e) {
+    if (e.ErrorCode() != DBIERR_LOCKED || !tr.Active()) throw;
+    // Nothing is kept; the message names the held row and its holder.
+    const bool annuity = r.mode == guInterestRate;
+    QString where = QStringLiteral("Company = ? AND ProductType = ?");
+    if (r.mode == guDistribution) where += QStringLiteral(" AND CurrentPrice > 0 AND coalesce(IsDST, 0) = 0");
+    QString user = e.Detail();
+    QString held;
+    try {
+      held = HeldRowText(tr, annuity ? QStringLiteral("ANNUITY") : QStringLiteral("STOCK"), where,
+                         {r.company.left(40), r.productType.left(25)}, user);
+    } catch (const EDatabaseError&) {
+    }
+    tr.Rollback();
+    if (held.isEmpty()) throw;
+    const QString who = user.isEmpty() ? QStringLiteral("another user") : user;
+    throw EDBEngineError(
+        DBIERR_LOCKED,
+        e.Message() + QStringLiteral("\r\rThe %1 of %2 is open on another workstation by %3. Nothing was changed: "
+                                     "ask %3 to close it, then run the update again.")
+                          .arg(annuity ? QStringLiteral("annuity") : QStringLiteral("holding"), held, who),
+        user);
+  }
+}
+
+namespace {
+
+int RunGlobalUpdateIn(TTransaction& tr, const TGlobalUpdateRequest& r, const std::function<bool(int, int)>& progress,
+                      bool* cancelled) {
   const QString company = r.company.left(40);
   const QString ptype = r.productType.left(25);
-  TTransaction tr;
   int changed = 0;
   if (r.mode == guInterestRate) {
     tr.AddTable(r.database, QStringLiteral("ANNUITY"));
@@ -143,6 +207,8 @@ int RunGlobalUpdate(const TGlobalUpdateRequest& r, const std::function<bool(int,
   tr.Commit();
   return changed;
 }
+
+}  // namespace
 
 // --- Unit values ------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -271,7 +272,20 @@ void TfrmWizFirst::cmdCancelClick() {
   busy_ = false;
 }
 
-void TfrmWizFirst::Log(const QString& line) { LogMemo->appendPlainText(line); }
+void TfrmWizFirst::Log(const QString& line) {
+  LogMemo->appendPlainText(line);
+  if (!line.isEmpty()) Event(line);
+}
+
+QString TfrmWizFirst::EventLogFile() const { return QDir(programDir_).filePath(QStringLiteral("event.log")); }
+
+void TfrmWizFirst::Event(const QString& text) {
+  // A log that cannot be written costs the upload nothing.
+  QFile f(EventLogFile());
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  f.write(EncodeWindows1252(QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")) +
+                            QLatin1Char(' ') + text + QStringLiteral("\r\n")));
+}
 
 void TfrmWizFirst::Send() {
   {
@@ -350,13 +364,15 @@ void TfrmWizFirst::StartFtpUpload() {
   ftp.ControlTimeoutMs = FtpTimeoutMs;
   ftp.OnReply = [this](int code, const QString& text) {
     const QString line = QString::number(code) + QLatin1Char(' ') + text;
+    Event(QStringLiteral("< ") + line);
     for (const char* quiet : {"331", "227", "230", "125"})
       if (line.contains(QLatin1String(quiet))) return;
-    Log(QStringLiteral("< ") + line);
+    LogMemo->appendPlainText(QStringLiteral("< ") + line);  // the event log has it already
   };
   qint64 sent = 0;
   try {
     if (!portOk || port <= 0 || port > 65535) throw TUFTPException(QStringLiteral("Invalid port ") + PortEdit->text());
+    Event(QStringLiteral("Connecting to %1:%2 as %3").arg(host).arg(port).arg(user));
     ftp.Connect(host, user, password, port);
     ProcessMessages();
     if (cancel_) return;
@@ -365,6 +381,7 @@ void TfrmWizFirst::StartFtpUpload() {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     ftp.StoreFile(folder + remoteName_);
     folderChanged_ = true;
+    Event(QStringLiteral("Sending %1 (%2 bytes) to %3").arg(localPath_).arg(totalBytes_).arg(folder + remoteName_));
     if (!archive.open(QIODevice::ReadOnly)) throw TUFTPException(QStringLiteral("Cannot read ") + localPath_);
     while (!archive.atEnd()) {
       ProcessMessages();
@@ -378,6 +395,7 @@ void TfrmWizFirst::StartFtpUpload() {
       sent += std::max<qint64>(0, n);
       if (n < chunk.size()) {
         BytesLabel->setText(QString::number(sent) + QStringLiteral(" Transfer timed out"));
+        Event(BytesLabel->text());
         busy_ = false;
         cmdSend->setEnabled(true);
         return;
@@ -396,6 +414,7 @@ void TfrmWizFirst::StartFtpUpload() {
     return;
   }
   // Transfer complete.
+  Event(QStringLiteral("Transfer complete: %1 bytes sent").arg(sent));
   QFile::remove(localPath_);
   BytesLabel->setText(QStringLiteral("Upload Complete"));
   BytesLabel->setVisible(false);

@@ -67,6 +67,10 @@ class TfrmWizFirst : public TForm {
   void ServerEditChange();
   // For tests: how long the FTP client waits for the server.
   int FtpTimeoutMs = 30000;
+  // The FTP client's own event log: "event.log" in the program folder, one
+  // line per event (every server reply included) after its time stamp
+  // "yyyy.mm.dd hh:nn:ss". It grows across runs; no password is written.
+  QString EventLogFile() const;
 
  protected:
   void FormCreate() override;
@@ -78,6 +82,7 @@ class TfrmWizFirst : public TForm {
   bool CreateZipArchive(const QStringList& files);
   void StartFtpUpload();
   void Log(const QString& line);
+  void Event(const QString& text);
   QString programDir_;
   QString sourceFolder_, backupFolder_, archiveName_, ftpFolder_, localPath_, remoteName_;
   QString vendorServer_, vendorUser_, vendorPassword_, archivePassword_;

@@ -1,6 +1,7 @@
 // Global tag update: the list rule, the update over CLIENT, DEPEND and
 // LCLIENT, the list of tagged clients, and a long update's progress and
 // Cancel.
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -79,6 +80,75 @@ TEST_F(TagUpdateTest, ModifyAndDeleteReachClientsDependentsAndTheLinearTable) {
   EXPECT_EQ(tagOf("LCLIENT", 1, 1), "");
   EXPECT_EQ(tagOf("CLIENT", 1, 0), "VIP");
   w->Free();
+}
+
+TEST_F(TagUpdateTest, HouseholdsAcrossBatchBoundariesHaveEachRowChangedOnce) {
+  // What GOLF -> TENNIS (Modify) and GOLF (Delete) make of a tag list.
+  struct Case {
+    const char *tags, *modified, *deleted;
+  } cases[] = {
+      {"VIP,GOLF,GOLF", "VIP,TENNIS,GOLF", "VIP,GOLF"},
+      {"GOLF,GOLF,GOLF", "TENNIS,GOLF,GOLF", "GOLF,GOLF"},
+      {"golf", "TENNIS", ""},
+      {"GOLF,VIP,GOLF", "TENNIS,VIP,GOLF", "VIP,GOLF"},
+      {"VIP,GOLFER", "VIP,GOLFER", "VIP,GOLFER"},
+  };
+  constexpr int kCases = int(std::size(cases));
+  // 300 households of a client and three dependents: 1,200 contacts, whose
+  // 900 DEPEND rows reach the update's second batch in the middle of a
+  // household.
+  constexpr int kHouseholds = 300, kDependents = 3;
+  auto caseOf = [&](int id, int dep) { return cases[(id * (kDependents + 1) + dep) % kCases]; };
+  auto write = [&] {
+    TTransaction tr;
+    for (const char* t : {"CLIENT", "DEPEND", "LCLIENT"}) tr.AddTable("dbKLDS", t);
+    tr.Start();
+    for (const char* t : {"CLIENT", "DEPEND", "LCLIENT"}) tr.Exec(t, "DELETE FROM %t");
+    for (int id = 1; id <= kHouseholds; ++id)
+      for (int dep = 0; dep <= kDependents; ++dep)
+        for (const char* t : {dep == 0 ? "CLIENT" : "DEPEND", "LCLIENT"})
+          tr.Exec(t, "INSERT INTO %t (ClientID, DependentID, LastName, Tag) VALUES (?, ?, ?, ?)",
+                  {id, dep, QString("Name%1").arg(id), caseOf(id, dep).tags});
+    tr.Commit();
+  };
+  write();
+  {
+    TTransaction tr;
+    tr.AddTable("dbKLDS", "DEPEND");
+    tr.Start();
+    const auto keys = tr.Select("DEPEND", "SELECT ClientID FROM %t ORDER BY ClientID, DependentID");
+    ASSERT_EQ(keys.size(), size_t(kHouseholds * kDependents));
+    ASSERT_EQ(keys[499].value(0), keys[500].value(0)) << "a household on both sides of the first batch's end";
+  }
+  for (int mode : {tuModify, tuDelete}) {
+    if (mode == tuDelete) write();
+    const TTagUpdateResult result = UpdateTagsInTables("GOLF", "TENNIS", mode);
+    EXPECT_EQ(result.failures, 0);
+    QHash<QString, QString> tags;  // table/id/dep -> tag
+    {
+      TTransaction tr;
+      for (const char* t : {"CLIENT", "DEPEND", "LCLIENT"}) tr.AddTable("dbKLDS", t);
+      tr.Start();
+      for (const char* t : {"CLIENT", "DEPEND", "LCLIENT"})
+        for (const QVariantList& r : tr.Select(t, "SELECT ClientID, DependentID, Tag FROM %t"))
+          tags.insert(QString("%1/%2/%3").arg(t).arg(r.value(0).toInt()).arg(r.value(1).toInt()), r.value(2).toString());
+    }
+    int wrong = 0, changed = 0;
+    for (int id = 1; id <= kHouseholds; ++id)
+      for (int dep = 0; dep <= kDependents; ++dep) {
+        const Case c = caseOf(id, dep);
+        const QString want = mode == tuModify ? c.modified : c.deleted;
+        if (want != c.tags) ++changed;
+        for (const char* t : {dep == 0 ? "CLIENT" : "DEPEND", "LCLIENT"}) {
+          const QString got = tags.value(QString("%1/%2/%3").arg(t).arg(id).arg(dep), "<none>");
+          if (got != want && ++wrong <= 5)
+            ADD_FAILURE() << t << " " << id << "-" << dep << ": " << c.tags << " became " << got.toStdString()
+                          << ", not " << want.toStdString();
+        }
+      }
+    EXPECT_EQ(wrong, 0) << "mode " << mode;
+    EXPECT_EQ(result.changed, changed) << "mode " << mode;
+  }
 }
 
 TEST_F(TagUpdateTest, ListShowsClientsHoldingEveryWord) {

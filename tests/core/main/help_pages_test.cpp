@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -60,5 +61,62 @@ TEST(HelpPages, LinksBetweenPagesResolve) {
 TEST(HelpPages, TheMainWindowContextOpensItsPage) {
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   EXPECT_TRUE(HelpPageFor(1).toLocalFile().endsWith(QStringLiteral("main_window.html")));
+  SetHelpFile(QString());
+}
+
+// Every help context the program asks for, read from its source: contexts
+// assigned to a window or a control (a number, or a named constant), passed
+// to the help calls, and every named help-context constant.
+TEST(HelpPages, EveryContextTheProgramUsesHasAPage) {
+  QMap<QString, int> constants;  // kSomethingHelpContext -> number
+  QMap<int, QString> used;       // context -> first source file that uses it
+  QStringList named;             // constant names assigned or passed
+  QMap<QString, QString> namedAt;
+  const QRegularExpression constant(QStringLiteral("constexpr\\s+int\\s+(k\\w*Help\\w*)\\s*=\\s*(\\d+)"));
+  const QRegularExpression assigned(
+      QStringLiteral("(?:\\bHelpContext\\s*=|\\bInvokeHelp\\(|\\bShowHelpContext\\(|\"HelpContext\"\\s*,)\\s*"
+                     "(?:(\\d+)\\s*([;,)])?|(?:\\w+::)?(k[A-Z]\\w*))"));
+  QDirIterator files(QStringLiteral(CORVANTA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                     QDir::Files, QDirIterator::Subdirectories);
+  int sources = 0;
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString text = QString::fromUtf8(f.readAll());
+    const QString rel = QDir(QStringLiteral(CORVANTA_SOURCE_DIR)).relativeFilePath(path);
+    ++sources;
+    for (auto it = constant.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      constants[m.captured(1)] = m.captured(2).toInt();
+      if (!used.contains(m.captured(2).toInt())) used[m.captured(2).toInt()] = rel;
+    }
+    for (auto it = assigned.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      if (!m.captured(1).isEmpty()) {
+        // A number worked out at run time cannot be checked here.
+        EXPECT_FALSE(m.captured(2).isEmpty()) << "computed help context in " << rel.toStdString()
+                                              << ": start it from a named constant";
+        if (!used.contains(m.captured(1).toInt())) used[m.captured(1).toInt()] = rel;
+      } else {
+        named << m.captured(3);
+        namedAt[m.captured(3)] = rel;
+      }
+    }
+  }
+  ASSERT_GT(sources, 100) << "the source folder was not found";
+  for (const QString& n : named) EXPECT_TRUE(constants.contains(n)) << n.toStdString() << " in " << namedAt[n].toStdString();
+  used.remove(0);  // 0 opens the contents
+  ASSERT_TRUE(used.contains(1021)) << "the list window's Tag field";
+
+  QMap<int, QString> map;
+  for (const auto& [number, page] : MapEntries()) map[number] = page;
+  for (auto it = used.begin(); it != used.end(); ++it) {
+    if (!map.contains(it.key())) ADD_FAILURE() << "context " << it.key() << " (" << it.value().toStdString()
+                                        << ") has no line in CONTEXT.MAP";
+    EXPECT_TRUE(QFileInfo::exists(kHelpFolder + QLatin1Char('/') + map[it.key()])) << map[it.key()].toStdString();
+  }
+  SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
+  EXPECT_TRUE(HelpPageFor(1021).toLocalFile().endsWith(QStringLiteral("/") + map[1021]));
   SetHelpFile(QString());
 }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "clients/dependents/depend_edit.h"
 #include "clients/notes/notes_pane.h"
@@ -12,6 +13,8 @@
 #include "correspondence/email/client_links.h"
 #include "correspondence/email/email_windows.h"
 #include "correspondence/laserapp/laserapp_export.h"
+#include "correspondence/letters/quick_write_window.h"
+#include "correspondence/notes/merge_fields.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
@@ -240,10 +243,56 @@ TEST_F(ClientLinksTest, DependentEditorDialsAndMailsTheDependent) {
   EXPECT_FALSE(dialWhileAdding);
 }
 
+TEST_F(ClientLinksTest, LetterToANewDependentGreetsByTheFirstNameTypedInTheEditor) {
+  schema::CreateTables(klds, {schema::FindTableDef("QWRITE"), schema::FindTableDef("LETTERQ")});
+  {
+    RichDocument letter;
+    QTextCursor c(letter.textDocument());
+    c.insertText("Dear ");
+    InsertMergeField(c, int(MergeFieldNames().indexOf("Greeting")) + 1, "Greeting");
+    c.insertText(", welcome.");
+    TTable q;
+    q.setDatabaseName(klds);
+    q.setTableName("QWRITE");
+    q.Open();
+    q.AppendRecord({"Welcome", letter.toRtf()});
+  }
+  page(cpDependents);
+  TModalScript script;
+  script.expect<TfmDependEdit>([](TfmDependEdit& f) {
+    typeInto(f.Edit("FirstName"), "Dora");
+    typeInto(f.Edit("LastName"), "Adams");
+    f.SaveBtnClick();
+    return f.ModalResult();
+  });
+  w->findChild<QPushButton*>("DependAddBtn")->click();
+  settle();
+  EXPECT_EQ(rows("DEPEND", "DependentID, Greeting"), (QStringList{"1|", "2|Dora"}));
+
+  auto* qw = CreateForm<TfmQuickWrite>(nullptr, w->DBclient, w->DBdepend);
+  qw->show();
+  qw->DocumentList->setCurrentItem(qw->DocumentList->findItems("Welcome", Qt::MatchExactly).value(0));
+  qw->DocumentListClick();
+  const QList<QListWidgetItem*> dora = qw->MemberList->findItems("Adams, Dora", Qt::MatchStartsWith);
+  ASSERT_EQ(dora.size(), 1);
+  qw->MemberList->clearSelection();
+  dora[0]->setSelected(true);
+  ClickButton(qw->PreviewBtn);
+  EXPECT_TRUE(qw->DisplayText().startsWith("Dear Dora, welcome.")) << qw->DisplayText().toStdString();
+  qw->Close();
+  qw->Free();
+}
+
 TEST_F(ClientLinksTest, LaserAppStartsOnlyWhereInstalledAndItsFileGoesWithTheWindow) {
-  run("ExportToLaserApp1");
-  EXPECT_EQ(dlg.last(), "LaserApp is not installed on this computer.");
+  // Not installed: the command is disabled (the window looked when it was
+  // created), in the menu as on the keyboard.
+  QAction* item = w->Action("ExportToLaserApp1");
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->isEnabled());
+  item->trigger();
+  settle();
   EXPECT_TRUE(shell.started.isEmpty());
+  EXPECT_TRUE(dlg.messages().empty());
 
   const QString program = dir.write("elas10", "#!/bin/sh\n");
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -251,6 +300,13 @@ TEST_F(ClientLinksTest, LaserAppStartsOnlyWhereInstalledAndItsFileGoesWithTheWin
                                                       "install_location=sz:" + program + "\r\n").toUtf8()));
   const QString priv = dir.mkdir("private");
   main->State.UserIni->WriteString("Directories", "Private", priv);
+  EXPECT_FALSE(item->isEnabled()) << "found only when a window is created";
+  w->Close();
+  settle();
+  w = open();
+  w->GotoContact(1, 0);
+  settle();
+  EXPECT_EQ(w->LaserAppProgram(), program);
   run("ExportToLaserApp1");
   ASSERT_EQ(shell.started.size(), 1);
   EXPECT_EQ(shell.started[0], program + " " + priv + "/temp.~ls");

@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QTableWidget>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include "platform/db/field.h"
 #include "platform/db/table.h"
 #include "reports/lists/client_list_window.h"
+#include "reports/lists/criteria_grid.h"
 #include "reports/report_controls.h"
 
 namespace {
@@ -109,6 +113,139 @@ TEST_F(ClientListTest, SelectionFollowsTheChoicesAndCriteriaAreBound) {
   EXPECT_TRUE(run().isEmpty());
   EXPECT_EQ(dialogs.last(), "No Records Found");
   EXPECT_FALSE(form->TransferBtn->isEnabled());
+}
+
+TEST_F(ClientListTest, CriteriaGroupWithBracketsAndAndOr) {
+  // A = last name O'Brien (1/0), B = company contains Mutual (2/0),
+  // C = agent Jones (2/0, 4/0).
+  struct Row {
+    const char* column;
+    const char* op;
+    const char* value;
+    const char* join;
+    int open, close;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    QStringList expected;  // sorted keys; empty: refused with the brackets message
+  };
+  const std::vector<Case> cases = {
+      {"(A or B) and C",
+       {{"LastName", "=", "O'Brien", "And", 1, 0}, {"Company", "Contains", "Mutual", "Or", 0, 1},
+        {"AgentName", "=", "Jones", "And", 0, 0}},
+       {"2/0"}},
+      {"A or (B and C)",
+       {{"LastName", "=", "O'Brien", "And", 0, 0}, {"Company", "Contains", "Mutual", "Or", 1, 0},
+        {"AgentName", "=", "Jones", "And", 0, 1}},
+       {"1/0", "2/0"}},
+      {"A or B and C: and binds first",
+       {{"LastName", "=", "O'Brien", "And", 0, 0}, {"Company", "Contains", "Mutual", "Or", 0, 0},
+        {"AgentName", "=", "Jones", "And", 0, 0}},
+       {"1/0", "2/0"}},
+      {"((A or B) and C) or last name Young",
+       {{"LastName", "=", "O'Brien", "And", 2, 0}, {"Company", "Contains", "Mutual", "Or", 0, 1},
+        {"AgentName", "=", "Jones", "And", 0, 1}, {"LastName", "=", "Young", "Or", 0, 0}},
+       {"2/0", "4/0"}},
+      {"blank company and (agent Jones or agent Smith)",
+       {{"Company", "Is Blank", "", "And", 0, 0}, {"AgentName", "=", "Jones", "And", 1, 0},
+        {"AgentName", "=", "Smith", "Or", 0, 1}},
+       {"1/0", "2/1", "4/0"}},
+      {"a value with a bracket and a quote is only a value",
+       {{"LastName", "=", "O'Brien) or (1=1", "And", 0, 0}}, {}},
+      {"unclosed bracket", {{"LastName", "=", "O'Brien", "And", 1, 0}, {"City", "Is Blank", "", "Or", 0, 0}}, {}},
+      {"close bracket before open bracket", {{"LastName", "=", "O'Brien", "And", 0, 1}, {"City", "Is Blank", "", "Or", 1, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->Free();
+    form = CreateForm<TfmListRpt>(nullptr);
+    open(0);
+    for (const Row& r : c.rows) form->AddCriterion(r.column, r.op, r.value, r.join, r.open, r.close);
+    QStringList keys = run();
+    keys.sort();
+    EXPECT_EQ(keys, c.expected) << shown();
+    const bool unpaired = QString(c.what).contains("bracket") && !QString(c.what).contains("value");
+    if (unpaired) EXPECT_EQ(dialogs.texts(), QStringList{kBracketsDoNotMatch});
+    else if (c.expected.isEmpty()) EXPECT_EQ(dialogs.texts(), QStringList{"No Records Found"});
+    else EXPECT_TRUE(dialogs.texts().isEmpty()) << shown();
+  }
+}
+
+TEST_F(ClientListTest, CriteriaGridIsDrivenByCaptionsAndItsMenus) {
+  open(0);
+  TCriteriaGrid* g = form->AdHocGrid1;
+  // Three rows through the Insert button; fields are picked by caption.
+  for (int i = 0; i < 3; ++i) ClickButton(form->findChild<QPushButton*>("InsertCriterionBtn"));
+  ASSERT_EQ(g->rowCount(), 3);
+  EXPECT_EQ(g->horizontalHeaderItem(TCriteriaGrid::ccField)->text(), "Field");
+  auto field = [&](int r) { return qobject_cast<QComboBox*>(g->cellWidget(r, TCriteriaGrid::ccField)); };
+  EXPECT_EQ(field(0)->currentText(), "Last Name");
+  EXPECT_GE(field(0)->findText("Agent Name"), 0);
+  EXPECT_EQ(field(0)->findText("AgentName"), -1) << "captions, not raw names";
+  EXPECT_EQ(field(0)->count(), 59);
+  field(1)->setCurrentIndex(field(1)->findText("Company"));
+  field(2)->setCurrentIndex(field(2)->findText("Agent Name"));
+  g->item(0, TCriteriaGrid::ccValue)->setText("O'Brien");
+  g->item(1, TCriteriaGrid::ccValue)->setText("Mutual");
+  g->item(2, TCriteriaGrid::ccValue)->setText("Jones");
+  EXPECT_FALSE(g->cellWidget(0, TCriteriaGrid::ccJoin)->isEnabled()) << "the first row joins nothing";
+
+  auto key = [&](int row, int k, Qt::KeyboardModifiers m) {
+    g->setCurrentCell(row, TCriteriaGrid::ccValue);
+    QKeyEvent press(QEvent::KeyPress, k, m);
+    QApplication::sendEvent(g, &press);
+  };
+  auto choose = [](QMenu* menu, const QString& text) {
+    EXPECT_TRUE(menu->isVisible());
+    for (QAction* a : menu->actions())
+      if (a->text() == text || a->objectName() == text) {
+        menu->hide();
+        a->trigger();
+        return;
+      }
+    ADD_FAILURE() << "no item " << text.toStdString();
+  };
+  // Ctrl+C: the operator menu of the current row.
+  key(1, Qt::Key_C, Qt::ControlModifier);
+  choose(g->OperatorMenu, "Contains");
+  EXPECT_EQ(g->RowOperator(1), "Contains");
+  // Shift+F10: the row menu with And/Or and the brackets.
+  key(1, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "OrItem");
+  key(0, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "OpenBracketItem");
+  key(1, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "CloseBracketItem");
+  EXPECT_EQ(g->item(0, TCriteriaGrid::ccOpen)->text(), "(");
+  EXPECT_EQ(g->item(1, TCriteriaGrid::ccClose)->text(), ")");
+  QStringList keys = run();
+  keys.sort();
+  EXPECT_EQ(keys, QStringList{"2/0"}) << shown();
+  EXPECT_TRUE(form->ViewBtn->isEnabled());
+
+  // Any change of the criteria takes the outputs away again.
+  key(0, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "RemoveBracketsItem");
+  EXPECT_FALSE(form->ViewBtn->isEnabled());
+  EXPECT_TRUE(run().isEmpty()) << "a \")\" left alone";
+  EXPECT_EQ(dialogs.texts(), QStringList{kBracketsDoNotMatch});
+  key(1, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "RemoveBracketsItem");
+  keys = run();
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"1/0", "2/0"})) << "O'Brien or Mutual and Jones: and binds first";
+  key(2, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "DeleteRowItem");
+  EXPECT_EQ(g->rowCount(), 2);
+  key(0, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "InsertRowItem");
+  EXPECT_EQ(g->rowCount(), 3);
+  EXPECT_FALSE(g->cellWidget(0, TCriteriaGrid::ccJoin)->isEnabled());
+  EXPECT_TRUE(g->cellWidget(1, TCriteriaGrid::ccJoin)->isEnabled());
+  key(0, Qt::Key_F10, Qt::ShiftModifier);
+  choose(g->RowMenu, "ClearItem");
+  EXPECT_EQ(g->rowCount(), 0);
 }
 
 TEST_F(ClientListTest, BirthdatesAndAnniversariesInCalendarOrderWithAges) {

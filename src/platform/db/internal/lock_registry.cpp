@@ -431,16 +431,24 @@ void LockRegistry::eachLiveOther(const QString& sql, int first, const std::vecto
 }
 
 QString LockRegistry::otherUserOf(const QString& table) {
-  std::lock_guard<std::recursive_mutex> l(m_);
   QString user;
-  if (!c_) return user;
+  usedByOther(table, &user);
+  return user;
+}
+
+bool LockRegistry::usedByOther(const QString& table, QString* user) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  bool used = false;
+  if (!c_) return used;
+  lastUse_ = nowMs();
   eachLiveOther(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
                                "WHERE t.tbl = ? AND t.session <> ?"),
                 0, {table, session_}, [&](Stmt&, const Holder& h) {
-                  user = h.user;
+                  used = true;
+                  if (user) *user = h.user;
                   return false;
                 });
-  return user;
+  return used;
 }
 
 std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QString& table) {

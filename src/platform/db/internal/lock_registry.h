@@ -58,6 +58,8 @@ class LockRegistry {
   // The user of another live session that has the table open (empty when
   // none): names who keeps a table busy.
   QString otherUserOf(const QString& table);
+  // Whether another live session has the table open (its user in *user).
+  bool usedByOther(const QString& table, QString* user = nullptr);
   // Rows of a table that other live sessions hold: rowid and user name.
   std::vector<std::pair<qint64, QString>> lockedByOthers(const QString& table);
 

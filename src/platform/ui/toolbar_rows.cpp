@@ -1,0 +1,112 @@
+#include "platform/ui/toolbar_rows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QHash>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/ui/command_icons.h"
+
+namespace {
+
+// Pictures of the captions that tool bars use.
+const QHash<QString, const char*>& captionIcons() {
+  static const QHash<QString, const char*> icons = {
+      {"Print", "document-print"},          {"Find", "edit-find"},
+      {"Replace", "edit-find-replace"},     {"Normal", "format-text-none"},
+      {"Bold", "format-text-bold"},         {"Italic", "format-text-italic"},
+      {"Underline", "format-text-underline"}, {"Strikeout", "format-text-strikethrough"},
+      {"Align Left", "format-justify-left"}, {"Align Center", "format-justify-center"},
+      {"Align Full", "format-justify-fill"}, {"Align Right", "format-justify-right"},
+      {"Select All", "edit-select-all"},    {"Cut", "edit-cut"},
+      {"Copy", "edit-copy"},                {"Paste", "edit-paste"},
+      {"Undo", "edit-undo"},                {"Insert Current Date And Time", "x-office-calendar"},
+      {"Page Setup", "document-page-setup"}, {"Paragraph...", "format-indent-more"},
+      {"Zoom In", "zoom-in"},               {"Zoom Out", "zoom-out"},
+      {"Reset Zoom", "zoom-original"},      {"Best Fit", "zoom-fit-best"},
+      {"Rotate 90", "object-rotate-right"}, {"Rotate 180", "object-flip-vertical"},
+      {"First Page", "go-first"},           {"Previous Page", "go-previous"},
+      {"Next Page", "go-next"},             {"Last Page", "go-last"},
+      {"Exit", "application-exit"},         {"Date/Time", "x-office-calendar"},
+      {"Open", "document-open"},            {"Save", "document-save"},
+      {"New", "document-new"},              {"Scan", "scanner"},
+  };
+  return icons;
+}
+
+bool overflows(QToolBar* bar) {
+  auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  return bar->isVisible() && more && more->isVisible();
+}
+
+// Shows and hides the further rows with the first.
+class TRowsFollow : public QObject {
+ public:
+  TRowsFollow(QToolBar* first, QToolBar* row) : QObject(row), row_(row) { first->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (row_ && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+      row_->setVisible(e->type() == QEvent::ShowToParent);
+    return false;
+  }
+
+ private:
+  QPointer<QToolBar> row_;
+};
+
+void settleLayout() { QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+
+}  // namespace
+
+void FitToolBar(QToolBar* bar) {
+  if (!bar) return;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator() || !a->icon().isNull()) continue;
+    QString caption = a->text();
+    caption.remove(QLatin1Char('&'));
+    if (const char* name = captionIcons().value(caption, nullptr)) {
+      const QIcon icon = CommandIcon(QLatin1String(name));
+      if (!icon.isNull()) {
+        a->setIcon(icon);
+        if (a->toolTip().isEmpty()) a->setToolTip(caption);
+      }
+    }
+  }
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);  // a command without a picture still shows its caption
+  settleLayout();
+  auto* box = bar->parentWidget() ? qobject_cast<QBoxLayout*>(bar->parentWidget()->layout()) : nullptr;
+  QToolBar* row = bar;
+  int guard = 0;
+  while (box && overflows(row) && ++guard < 8) {
+    const int index = box->indexOf(row);
+    if (index < 0) return;
+    auto* next = new QToolBar(bar->parentWidget());
+    next->setObjectName(bar->objectName() + QStringLiteral("_Row%1").arg(guard + 1));
+    next->setToolButtonStyle(bar->toolButtonStyle());
+    next->setIconSize(bar->iconSize());
+    box->insertWidget(index + 1, next);
+    next->setVisible(bar->isVisible());
+    new TRowsFollow(bar, next);
+    // Move commands from the end of the row to the next row until it fits.
+    while (overflows(row) && row->actions().size() > 1) {
+      QAction* last = row->actions().constLast();
+      row->removeAction(last);
+      const QList<QAction*> moved = next->actions();
+      next->insertAction(moved.isEmpty() ? nullptr : moved.first(), last);
+      settleLayout();
+    }
+    row = next;
+    settleLayout();
+  }
+}
+
+void FitToolBars(QWidget* window) {
+  if (!window) return;
+  for (QToolBar* bar : window->findChildren<QToolBar*>())
+    if (overflows(bar)) FitToolBar(bar);
+}

@@ -1,0 +1,15 @@
+// Tool bars inside a window (not docked in a main window) that are wider than
+// the room they get: their commands take their freedesktop pictures, and
+// whatever still does not fit moves to further rows below, so that no button
+// hides behind the overflow arrow.
+#pragma once
+
+class QToolBar;
+class QWidget;
+
+// Gives the commands of a tool bar the pictures of their captions (the
+// caption stays as tool tip and accessible name), then breaks it into as
+// many rows as its width needs. Rows follow the first one's visibility.
+void FitToolBar(QToolBar* bar);
+// The same for every tool bar of a window that overflows.
+void FitToolBars(QWidget* window);
