@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <random>
@@ -250,12 +251,26 @@ TEST_F(RestoreTablesTest, KilledRestoresLeaveNoTemporaryFileBehindTheNextRun) {
   for (const QFileInfo& f : QDir(data).entryInfoList(QDir::Files)) archived[f.fileName()] = readFileBytes(f.filePath());
   const QString target = tmp.mkdir(QStringLiteral("target"));
   const QString ready = tmp.file(QStringLiteral("ready"));
+  // The kills are spread over the time a whole restore takes here (a child
+  // run, in a fresh process, takes longer).
+  QElapsedTimer clock;
+  clock.start();
+  {
+    TUBackPro r;
+    Setup(r);
+    r.IncludeNames = {QStringLiteral("*.*")};
+    r.RedirectRestore = true;
+    r.FlatRestore = true;
+    r.RestoreTo = tmp.mkdir(QStringLiteral("scratch"));
+    ASSERT_EQ(r.Restore(), 0) << Log().toStdString();
+  }
+  const int span = int(std::max<qint64>(clock.elapsed(), 20));
   std::mt19937 rng(7);
   int killed = 0;
   for (int run = 0; run < 8; ++run) {
     TCrashChild child("RestoreChild.Run", {{"CORVANTA_RESTORE_JOB", "restore|" + dest + "|" + target + "|" + ready}});
     ASSERT_TRUE(child.WaitReady(ready)) << child.Output().toStdString();
-    child.KillAfterMs(int(rng() % 400));
+    child.KillAfterMs(int(rng() % unsigned(span)));
     killed += child.Killed();
   }
   EXPECT_GT(killed, 4);
