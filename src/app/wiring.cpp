@@ -30,7 +30,6 @@
 #include "clients/purge/client_purge_window.h"
 #include "clients/summary/client_summary.h"
 #include "clients/tags/tag_update.h"
-#include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "correspondence/dialer/dial_string.h"
@@ -40,9 +39,8 @@
 #include "correspondence/member_labels/member_list_dialog.h"
 #include "correspondence/mailing/lead_edit_window.h"
 #include "correspondence/notes/merge_fields.h"
-#include "correspondence/notes/notes_defaults.h"
+#include "correspondence/notes/notes_services.h"
 #include "platform/db/dataset.h"
-#include "platform/richtext/rich_edit_panel.h"
 #include "products/directories/agent_rep_window.h"
 
 namespace {
@@ -51,12 +49,6 @@ namespace {
 constexpr int kTagsList = 9;
 // Column of the dependents grid that holds the telephone.
 constexpr int kDependentPhoneColumn = 2;
-
-// A category's font and margins from the user settings file; without one
-// the editor keeps its own defaults.
-void applyNotesDefaults(TRichEditPanel& panel, const QString& category) {
-  if (fmMain && fmMain->UserIni()) ApplyWPDefaults(panel, *fmMain->UserIni(), category);
-}
 
 // The number "Dial Preferred Phone" dials: on the dependents page the
 // selected dependent's telephone, everywhere else (and when the household
@@ -78,15 +70,9 @@ QString preferredPhoneOf(TfmClient& w) {
 void WireSubsystems(TfmMain& main) {
   (void)main;  // the hooks reach the shared state through fmMain when they run
 
-  // Notes editors: category defaults and merge fields.
-  SetNotesDefaultsHook(applyNotesDefaults);
-  SetNotesMergeFieldHook([](TDataSet& row, int number, const QString& name) {
-    // A person's note merges with the person's row; the agent's notebook has
-    // no person, so only the date and time fields give text there.
-    const bool person = row.FindField(QStringLiteral("ClientID")) != nullptr;
-    return person ? MergeFieldText(&row, mmClient, number, name) : MergeFieldText(nullptr, mmNoRow, number, name);
-  });
-  TfmComAgentEdit::ApplyWPDefaults = applyNotesDefaults;
+  // Notes editors: pickers, category defaults, the letter library and
+  // merge fields.
+  InstallNotesServices();
 
   // Reference-list pickers.
   SetReferencePicker([](QWidget* owner, int tag, QString& item) { return PickReferenceEntry(owner, tag, item); });

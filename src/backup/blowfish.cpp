@@ -40,6 +40,7 @@ void TCrypto::Encrypt() { Run(true); }
 void TCrypto::Decrypt() { Run(false); }
 
 void TCrypto::Run(bool encrypt) {
+  if (encrypt && !KeyUsable()) throw std::invalid_argument("the key must be 8 to 65 characters long");
   Prepare();
   if (InputType == SourceFile) {
     ProcessFile(encrypt);

@@ -36,7 +36,8 @@ class TCrypto {
 
   // Each call starts again from the key schedule and the vector: nothing
   // carries over from one call to the next. File errors throw
-  // std::runtime_error.
+  // std::runtime_error. Encrypt throws std::invalid_argument for a key the
+  // cipher would not use, instead of producing text that is not encrypted.
   void Encrypt();
   void Decrypt();
   // The bytes the last call produced (also copied to OutputBuffer when set).
@@ -49,6 +50,8 @@ class TCrypto {
   virtual void EncipherBlock(uint8_t* block) = 0;
   virtual void DecipherBlock(uint8_t* block) = 0;
   virtual void InitKey() = 0;
+  // Whether the key text is one the key schedule uses.
+  virtual bool KeyUsable() const { return true; }
   virtual void EncryptBuffer();
   virtual void DecryptBuffer();
 
@@ -69,12 +72,16 @@ class TBlowFish : public TCrypto {
   TBlowFish();
   ~TBlowFish() override;
 
-  // Key texts of 8 to 65 characters key the cipher; any other leaves it on
-  // its starting tables alone.
-  static bool KeyLengthUsed(int characters) { return characters >= 8 && characters <= 65; }
+  // Key texts of 8 to 65 characters key the cipher. Encrypting under any
+  // other is refused; decrypting under one uses the starting tables alone, as
+  // archives written that way by earlier versions were.
+  static constexpr int kMinKeyLength = 8;
+  static constexpr int kMaxKeyLength = 65;
+  static bool KeyLengthUsed(int characters) { return characters >= kMinKeyLength && characters <= kMaxKeyLength; }
 
   // Runs the key schedule for the current key; then EncryptECB/DecryptECB can
-  // be used any number of times without repeating it.
+  // be used any number of times without repeating it. These two check
+  // nothing: a caller encrypting checks KeyLengthUsed first.
   void PrepareKey() { InitKey(); }
   // Transforms whole 8-byte blocks in place; `count` must be a multiple of 8.
   void EncryptECB(uint8_t* data, size_t count);
@@ -84,6 +91,7 @@ class TBlowFish : public TCrypto {
   void EncipherBlock(uint8_t* block) override;
   void DecipherBlock(uint8_t* block) override;
   void InitKey() override;
+  bool KeyUsable() const override { return KeyLengthUsed(int(key_.size())); }
 
  private:
   uint32_t F(uint32_t x) const;

@@ -708,7 +708,7 @@ void TfmClient::FormCreate() {
   // while the notes table is open.
   if (fmMain && fmMain->RxTimerList1 && DBcnote.Active())
     if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("ClientNotesSBTimer"))) {
-      t->SetOnTimer([this] { NotesPane->StatusBarTimer(); }, this);
+      t->SetOnTimer([this] { NotesPane->Panel->StatusBarTimer(); }, this);
       t->SetEnabled(true);
     }
   if (QAction* a = sortGroup_->actions().value(2)) a->setChecked(true);
@@ -1004,9 +1004,12 @@ void TfmClient::updateCommandStates() {
     if (name == QLatin1String("ExportToLaserApp1") && FLaserAppProgram.isEmpty()) return false;
     return kOwnCommands.contains(name) || HasClientWindowCommand(name);
   };
+  // The notes panel keeps the states of its own commands.
+  const QList<QAction*> notesCommands = NotesPane ? NotesPane->findChildren<QAction*>() : QList<QAction*>();
   for (QAction* a : findChildren<QAction*>()) {
     const QString n = a->objectName();
     if (n.isEmpty() || n.startsWith(QLatin1String("SortBy")) || n.startsWith(QLatin1String("ToolSortBy"))) continue;
+    if (notesCommands.contains(a)) continue;
     bool on = available(n) && open;
     if (kBrowseOnlyItems.contains(n) || a->parent() != ClientsMenu) on = on && !editing;
     a->setEnabled(on);

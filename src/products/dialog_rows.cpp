@@ -1,11 +1,17 @@
 #include "products/dialog_rows.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include "core/main/calculator_dialog.h"
 #include "platform/ui/control_names.h"
+#include "platform/ui/data_link.h"
 #include "platform/ui/form.h"
 
 QLabel* AddLabelledRow(QGridLayout* grid, int& row, QWidget* control, const char* objectName, const char* caption) {
@@ -29,4 +35,56 @@ QPushButton* AddOkCancelRow(TForm* form, QBoxLayout* layout, const char* okCapti
   layout->addLayout(buttons);
   if (cancel) *cancel = c;
   return ok;
+}
+
+namespace {
+
+// Opens the calculator when the box it watches is double-clicked.
+class TCalculatorOnDblClick : public QObject {
+ public:
+  TCalculatorOnDblClick(QLineEdit* box, QWidget* panel) : QObject(box), box_(box), panel_(panel) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if ((watched == box_ || (panel_ && watched == panel_)) && e->type() == QEvent::MouseButtonDblClick &&
+        box_->isEnabled() && !box_->isReadOnly()) {
+      run();
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  void run() {
+    // The amount as shown ("$1,234.50", "(12.00)") or as typed.
+    QString text = box_->text().trimmed();
+    const bool negative = text.startsWith(QLatin1Char('(')) || text.startsWith(QLatin1Char('-'));
+    text.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+    bool ok = false;
+    double start = text.toDouble(&ok);
+    if (!ok) start = 0;
+    if (negative) start = -start;
+    TfmCalculator* calc = CreateForm<TfmCalculator>(box_->window());
+    calc->Display->setText(QString::number(start, 'g', 15));
+    const int result = calc->ShowModal();
+    const double value = calc->Value();
+    calc->Free();
+    if (result != mrOk || !box_) return;
+    const QString typed = QString::number(value, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    box_->setFocus();
+    box_->setText(typed);
+    emit box_->textEdited(typed);
+    if (auto* control = dynamic_cast<TDataControl*>(box_.data())) control->UpdateData();
+  }
+
+  QPointer<QLineEdit> box_;
+  QPointer<QWidget> panel_;
+};
+
+}  // namespace
+
+void AttachCalculator(QLineEdit* box, QWidget* panel) {
+  auto* filter = new TCalculatorOnDblClick(box, panel);
+  box->installEventFilter(filter);
+  if (panel) panel->installEventFilter(filter);
 }

@@ -5,6 +5,7 @@
 class QBoxLayout;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 class TForm;
@@ -16,3 +17,8 @@ QLabel* AddLabelledRow(QGridLayout* grid, int& row, QWidget* control, const char
 // at the bottom right of the form's layout; returns the first.
 QPushButton* AddOkCancelRow(TForm* form, QBoxLayout* layout, const char* okCaption, const char* okName,
                             QPushButton** cancel);
+
+// A double-click on an amount box (or on the dialog's field panel, when one
+// is given) opens the calculator on the box's amount; with OK the result goes
+// into the box as if typed (and into its field when the box is bound to one).
+void AttachCalculator(QLineEdit* box, QWidget* panel = nullptr);

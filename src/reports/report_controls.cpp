@@ -1,7 +1,12 @@
 #include "reports/report_controls.h"
 
 #include <QButtonGroup>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -48,6 +53,39 @@ QLabel* CaptionFor(QWidget* control, const QString& caption, QWidget* parent) {
     control->setAccessibleName(a.trimmed());
   }
   return l;
+}
+
+QPushButton* ReportButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
+  auto* b = Named(new QPushButton(caption, parent), name, caption);
+  b->setAutoDefault(false);
+  if (!hint.isEmpty()) b->setToolTip(hint);
+  return b;
+}
+
+void UpperCaseTyping(QLineEdit* edit) {
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+    const QString upper = text.toUpper();
+    if (upper == text) return;
+    const int pos = edit->cursorPosition();
+    edit->setText(upper);
+    edit->setCursorPosition(pos);
+  });
+}
+
+QString AskSaveFileName(QWidget* owner, const QString& title, const QString& folder, const QString& extension,
+                        const QString& filter) {
+  QFileDialog d(owner, title, folder, filter);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setDefaultSuffix(extension);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
+  return d.selectedFiles().first();
+}
+
+void ChooseReportPrinter(QWidget* owner, TReportSystem& report) {
+  QPrinter printer;
+  QPrintDialog dlg(&printer, owner);
+  dlg.setWindowTitle(QStringLiteral("Printer Setup"));
+  if (ExecReportDialog(dlg) == QDialog::Accepted) report.PrinterName = printer.printerName();
 }
 
 void SetupLandscapeReport(TReportSystem& r, const QString& title, double left, double top, double right,

@@ -12,6 +12,8 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -38,8 +40,25 @@ class TRadioGroup : public QGroupBox {
 // A label for a control (its buddy), named "<control>Label".
 QLabel* CaptionFor(QWidget* control, const QString& caption, QWidget* parent);
 
+// A button of a report window: named, its caption its accessible name, never
+// the default by focus alone, the hint (if any) as tool tip.
+QPushButton* ReportButton(QWidget* parent, const QString& name, const QString& caption,
+                          const QString& hint = QString());
+
+// Upper-case typing in an edit, the caret kept where it was.
+void UpperCaseTyping(QLineEdit* edit);
+
+// "Save As": the file the user names in a save dialog with the given title,
+// started in folder; a name typed without an extension gets `extension`. ""
+// when cancelled.
+QString AskSaveFileName(QWidget* owner, const QString& title, const QString& folder, const QString& extension,
+                        const QString& filter);
+
 class TReportSystem;
 class TReportWriter;
+
+// "Printer Setup": the print dialog; OK makes the chosen printer the report's.
+void ChooseReportPrinter(QWidget* owner, TReportSystem& report);
 
 // The page set-up the code-driven reports share: landscape, the margins
 // (inches), the title, the status texts and a maximized preview at 100 per

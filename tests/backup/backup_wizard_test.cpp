@@ -321,6 +321,31 @@ TEST_F(BackupWizardTest, AWrongPasswordShowsTheResultAndChangesNothing) {
   EXPECT_EQ(dialogs.last(), "Backup has been aborted.\n\nPassword used must be at least 8 characters long");
 }
 
+// The password box takes what the cipher uses: a longer password is refused
+// on its page before anything is written; one of 8 characters round-trips.
+TEST_F(BackupWizardTest, PasswordLongerThanTheCipherTakesIsRefusedBeforeWriting) {
+  TfmDataBackup& w = open();
+  const QString sets = tmp.mkdir("sets") + "/";
+  prepareBackup(w, sets, QString(70, 'p'));
+  dialogs.clear();
+  next(w);
+  EXPECT_EQ(dialogs.texts(), QStringList{"Password too long: the encryption uses at most 65 characters"});
+  EXPECT_EQ(page(w), "BackupHow");
+  EXPECT_TRUE(QDir(sets).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+  w.BackupPasswordEdit->setText("pass1234");
+  dialogs.answer(mrOk);  // "Please insert disk 1."
+  ASSERT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+  ASSERT_TRUE(QFile::exists(sets + "WEEKLY.001"));
+  w.WizardTabs->setCurrentIndex(TfmDataBackup::tabVerify);
+  w.VerifySetEdit->setText(sets + "WEEKLY.001");
+  w.VerifyPasswordEdit->setText("pass1234");
+  next(w);
+  ASSERT_EQ(page(w), "VerifyHow") << dialogs.last().toStdString();
+  EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+  EXPECT_EQ(dialogs.last(), "Verify has completed.");
+}
+
 TEST_F(BackupWizardTest, StoppingARunHalfWayLeavesNoArchive) {
   for (int i = 0; i < 12; ++i)
     ASSERT_TRUE(WriteTestFile(folders["data"] + QStringLiteral("/BIG%1.DB").arg(i), RandomBytes(1 << 20, i)));

@@ -85,17 +85,29 @@ TEST(BlowFish, EcbFillsToWholeBlocksAndRepeats) {
   EXPECT_EQ(twice.left(8), Cipher(bf, "ABCDEFGH", true));  // no state carries over between calls
 }
 
-TEST(BlowFish, KeysOutsideEightToSixtyFiveLeaveTheCipherUnkeyed) {
+// Keys of 8 to 65 characters key the cipher. Encrypting under any other is
+// refused; decrypting under one uses the starting tables alone, so that
+// archives written that way earlier stay readable.
+TEST(BlowFish, KeysOutsideEightToSixtyFiveAreRefusedForEncryption) {
   const QByteArray block("ABCDEFGH");
   const auto encryptWith = [&](const QString& key) {
     TBlowFish bf;
     bf.SetKey(key);
     return Cipher(bf, block, true);
   };
-  const QByteArray unkeyed = encryptWith("");
-  EXPECT_EQ(encryptWith(QString(7, 'k')), unkeyed);
-  EXPECT_EQ(encryptWith(QString(66, 'k')), unkeyed);
-  EXPECT_EQ(encryptWith(QString(200, 'z')), unkeyed);
+  QByteArray unkeyed = block;  // the starting tables alone
+  {
+    TBlowFish raw;
+    raw.PrepareKey();
+    raw.EncryptECB(reinterpret_cast<uint8_t*>(unkeyed.data()), size_t(unkeyed.size()));
+  }
+  for (const QString& key : {QString(), QString(7, 'k'), QString(66, 'k'), QString(200, 'z')}) {
+    SCOPED_TRACE(key.size());
+    EXPECT_THROW(encryptWith(key), std::invalid_argument);
+    TBlowFish bf;
+    bf.SetKey(key);
+    EXPECT_EQ(Cipher(bf, unkeyed, false), block);
+  }
   EXPECT_NE(encryptWith(QString(8, 'k')), unkeyed);
   EXPECT_NE(encryptWith(QString(65, 'k')), unkeyed);
   EXPECT_NE(encryptWith(QString(64, 'k') + 'z'), unkeyed);

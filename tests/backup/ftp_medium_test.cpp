@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include "backup/engine/ubackpro.h"
 #include "backup/media/backup_media.h"
@@ -33,6 +35,12 @@ TEST(FtpReplies, LinesPasvAndNamesParseAsTheClientReadsThem) {
   EXPECT_EQ(port, 5001);
   EXPECT_FALSE(ParsePasvReply(QStringLiteral("Entering Passive Mode (192,168,1,2,19)"), address, port));
   EXPECT_FALSE(ParsePasvReply(QStringLiteral("no numbers"), address, port));
+  ASSERT_TRUE(ParseEpsvReply(QStringLiteral("Entering Extended Passive Mode (|||6446|)"), port));
+  EXPECT_EQ(port, 6446);
+  ASSERT_TRUE(ParseEpsvReply(QStringLiteral("EPSV ok (!!!21!)"), port));
+  EXPECT_EQ(port, 21);
+  for (const char* bad : {"(|||x|)", "(||6446|)", "(|||0|)", "no port"})
+    EXPECT_FALSE(ParseEpsvReply(QLatin1String(bad), port)) << bad;
 
   QString folder, file;
   SplitFtpName(QStringLiteral("htdocs/remote\\ARCH.UBA"), folder, file);
@@ -76,12 +84,28 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
     e.FTPConnection.Port = port;
     e.FTPConnection.User = QStringLiteral("agent");
     e.FTPConnection.Password = password;
+    e.FTPConnection.AllowPlainLogin = !GetParam();  // the plain server offers no TLS
     e.AskForNextDisk = false;
     e.CompressData = CDM_QuickCompression;
     e.EncryptData = true;
     e.EncryptKey = QStringLiteral("secret12");
     e.Threads = 1;
     InstallBackupMedia(e, nullptr, options);
+  }
+
+  // The pyftpdlib server of the parameter: plain, or with TLS on a
+  // certificate the client is told to trust.
+  FtpPeer StartServer() {
+    QString cert, key;
+    if (GetParam()) {
+      cert = tmp.file(QStringLiteral("cert.pem"));
+      key = tmp.file(QStringLiteral("key.pem"));
+      EXPECT_TRUE(MakeLocalCertificate(cert, key));
+      QFile f(cert);
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+      options.ExtraCaCertificates = QSslCertificate::fromData(f.readAll());
+    }
+    return FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key);
   }
 
   TempDir tmp;
@@ -92,16 +116,7 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(FtpMediumTest, BackupStoredOnTheServerRestoresByteForByte) {
   const bool tls = GetParam();
-  QString cert, key;
-  if (tls) {
-    cert = tmp.file(QStringLiteral("cert.pem"));
-    key = tmp.file(QStringLiteral("key.pem"));
-    ASSERT_TRUE(MakeLocalCertificate(cert, key));
-    QFile f(cert);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    options.ExtraCaCertificates = QSslCertificate::fromData(f.readAll());
-  }
-  FtpPeer peer = FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key);
+  FtpPeer peer = StartServer();
   ASSERT_GT(peer.port(), 0);
 
   if (tls) {
@@ -135,7 +150,7 @@ TEST_P(FtpMediumTest, BackupStoredOnTheServerRestoresByteForByte) {
 }
 
 TEST_P(FtpMediumTest, RefusedLoginEndsTheRunWithTheFtpError) {
-  FtpPeer peer = FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"));
+  FtpPeer peer = StartServer();
   ASSERT_GT(peer.port(), 0);
   TUBackPro e;
   Setup(e, peer.port(), QStringLiteral("wrong"));
@@ -163,14 +178,16 @@ TEST(FtpScripted, UserAnsweredWith230IsAcceptedAndPassStillSent) {
                               "USER": "230 no password needed", "PASS": "230 fine"})"));
   ASSERT_GT(peer.port(), 0);
   TU_FTP ftp;
+  ftp.AllowPlainLogin = true;
   ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw"), peer.port());
   EXPECT_FALSE(ftp.Encrypted());  // the server refused AUTH TLS: plain FTP
   ftp.StoreFile(QStringLiteral("htdocs/remote\\ARCH.UBA"));
   EXPECT_TRUE(ftp.HasData());
   EXPECT_EQ(ftp.ServerAddress(), QStringLiteral("127.0.0.1"));
-  // The three greeting lines were read before USER: every reply matched its command.
-  EXPECT_EQ(Commands(log), (QStringList{"AUTH TLS", "USER agent", "PASS pw", "TYPE I", "CWD htdocs/remote/", "PASV",
-                                        "TYPE I", "STOR ARCH.UBA"}));
+  // The three greeting lines were read before USER: every reply matched its
+  // command. EPSV is refused here, so PASV follows.
+  EXPECT_EQ(Commands(log), (QStringList{"AUTH TLS", "USER agent", "PASS pw", "TYPE I", "CWD htdocs/remote/", "EPSV",
+                                        "PASV", "TYPE I", "STOR ARCH.UBA"}));
 }
 
 TEST(FtpScripted, RefusedCommandsRaiseTheirMessages) {
@@ -189,6 +206,7 @@ TEST(FtpScripted, RefusedCommandsRaiseTheirMessages) {
     FtpPeer peer = FtpPeer::Scripted(tmp.file(QStringLiteral("log")), QString::fromLatin1(c.script));
     ASSERT_GT(peer.port(), 0);
     TU_FTP ftp;
+    ftp.AllowPlainLogin = true;
     QString message;
     try {
       ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), peer.port());
@@ -208,9 +226,118 @@ TEST(FtpScripted, ServerThatStopsSendingGivesEarlyEndOfFile) {
   e.BackupToFTP = true;
   e.BackupDestination = QStringLiteral("backups");
   e.ArchiveBaseName = QStringLiteral("ARCH.UBA");
-  e.FTPConnection = {QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("u"), QStringLiteral("p")};
+  e.FTPConnection = {QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("u"), QStringLiteral("p"), true};
   InstallBackupMedia(e, nullptr);
   EXPECT_EQ(e.Catalog(), 9);
+}
+
+// A server that refuses AUTH TLS gets no login unless the user allowed a
+// readable one for it; an anonymous login is no secret and goes as before.
+TEST(FtpScripted, NoLoginCrossesALinkWithoutTls) {
+  struct Case {
+    const char* authReply;
+    const char* user;
+    bool allow;
+    QStringList commands;  // what reached the server
+  } cases[] = {
+      {"502 Command not implemented", "agent", false, {"AUTH TLS"}},
+      {"500 no TLS here", "agent", false, {"AUTH TLS"}},
+      {"502 Command not implemented", "agent", true, {"AUTH TLS", "USER agent", "PASS pw-1", "TYPE I"}},
+      {"502 Command not implemented", "anonymous", false, {"AUTH TLS", "USER anonymous", "PASS pw-1", "TYPE I"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + (c.allow ? " allowed" : "") + " / " + c.authReply);
+    TempDir tmp;
+    const QString log = tmp.file(QStringLiteral("commands.log"));
+    FtpPeer peer = FtpPeer::Scripted(log, QStringLiteral(R"({"AUTH": "%1"})").arg(QLatin1String(c.authReply)));
+    ASSERT_GT(peer.port(), 0);
+    QString message;
+    {
+      TU_FTP ftp;
+      ftp.AllowPlainLogin = c.allow;
+      try {
+        ftp.Connect(QStringLiteral("127.0.0.1"), QLatin1String(c.user), QStringLiteral("pw-1"), peer.port());
+      } catch (const TUFTPException& e) {
+        message = e.Message();
+      }
+    }
+    if (c.commands.size() == 1) {
+      EXPECT_TRUE(message.startsWith(QStringLiteral("The FTP server 127.0.0.1 offers no encryption (TLS)")))
+          << message.toStdString();
+      EXPECT_TRUE(message.contains(QLatin1String(kPlainLoginCaption)));
+    } else {
+      EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    }
+    QDeadlineTimer settle(2000);
+    while (Commands(log) != c.commands && !settle.hasExpired()) QThread::msleep(20);
+    EXPECT_EQ(Commands(log), c.commands);
+  }
+}
+
+// The backup run says why: the server and that it offers no encryption.
+TEST(FtpScripted, RunToAServerWithoutTlsStopsWithTheReason) {
+  TempDir tmp;
+  const QString log = tmp.file(QStringLiteral("commands.log"));
+  FtpPeer peer = FtpPeer::Scripted(log, QStringLiteral("{}"));
+  ASSERT_GT(peer.port(), 0);
+  TUBackPro e;
+  e.BackupToFTP = true;
+  e.BackupDestination = QStringLiteral("backups");
+  e.ArchiveBaseName = QStringLiteral("ARCH.UBA");
+  e.FTPConnection = {QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("agent"), QStringLiteral("pw-1")};
+  InstallBackupMedia(e, nullptr);
+  EXPECT_EQ(e.Catalog(), 15);
+  EXPECT_TRUE(TFtpMedium::ResultMessage(15).contains(QStringLiteral("127.0.0.1 offers no encryption")))
+      << TFtpMedium::ResultMessage(15).toStdString();
+  EXPECT_FALSE(readFileBytes(log).contains("PASS"));
+}
+
+// A password the cipher would not use ends the run before any server is
+// contacted: nothing is stored that only looks encrypted.
+TEST(FtpScripted, OverlongPasswordEndsTheRunBeforeTheServerIsReached) {
+  TempDir tmp;
+  ASSERT_TRUE(WriteTestFile(tmp.file(QStringLiteral("data/CLIENT.DB")), TextBytes(5000)));
+  const QString log = tmp.file(QStringLiteral("commands.log"));
+  FtpPeer peer = FtpPeer::Scripted(log, QStringLiteral("{}"));
+  ASSERT_GT(peer.port(), 0);
+  TUBackPro e;
+  e.IncludeNames = {tmp.file(QStringLiteral("data/*.*"))};
+  e.BackupToFTP = true;
+  e.BackupDestination = QStringLiteral("backups");
+  e.ArchiveBaseName = QStringLiteral("ARCH.UBA");
+  e.FTPConnection = {QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("agent"), QStringLiteral("pw-1"), true};
+  e.EncryptData = true;
+  e.EncryptKey = QString(70, 'k');
+  InstallBackupMedia(e, nullptr);
+  EXPECT_EQ(e.Backup(), 14);
+  QThread::msleep(200);
+  EXPECT_FALSE(QFile::exists(log)) << "the server was contacted";
+}
+
+// Data connections go where the control connection goes: a 227 reply naming
+// another host is not followed, and EPSV is used when the server has it.
+TEST(FtpScripted, DataGoesToTheControlPeerWhateverPasvNames) {
+  for (bool epsv : {false, true}) {
+    SCOPED_TRACE(epsv ? "EPSV" : "PASV");
+    TempDir tmp;
+    const QString log = tmp.file(QStringLiteral("commands.log"));
+    FtpPeer peer = FtpPeer::Scripted(
+        log, QStringLiteral(R"({"pasv_host": "127.0.0.2", "store_data": true, "epsv": %1})").arg(epsv ? "true" : "false"));
+    ASSERT_GT(peer.port(), 0);
+    TU_FTP ftp;
+    ftp.AllowPlainLogin = true;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw"), peer.port());
+    ftp.StoreFile(QStringLiteral("dir\\A.UBA"));
+    ASSERT_TRUE(ftp.HasData());
+    EXPECT_EQ(ftp.ServerAddress(), QStringLiteral("127.0.0.1"));
+    const QByteArray unit(kArchiveUnit, 'u');
+    EXPECT_EQ(ftp.Write(unit.constData(), unit.size()), unit.size());
+    ftp.CloseData();
+    const QStringList commands = Commands(log);
+    EXPECT_TRUE(commands.contains(QStringLiteral("DATA 32768"))) << commands.join('|').toStdString();
+    EXPECT_FALSE(commands.contains(QStringLiteral("DECOY")));
+    EXPECT_EQ(commands.contains(QStringLiteral("PASV")), !epsv);
+  }
 }
 
 TEST(FtpScripted, UnreachableServerCannotCreateTheConnection) {
@@ -244,6 +371,34 @@ TEST(FtpTls, UntrustedCertificateIsRefusedBeforeTheLogin) {
   }
   EXPECT_TRUE(message.startsWith("TLS connection to 127.0.0.1 failed: ")) << message.toStdString();
   EXPECT_FALSE(message.contains("pw-1"));
+}
+
+// The same on a scripted server that logs what arrives: the handshake fails
+// on the self-signed certificate and no command follows AUTH TLS, with or
+// without leave for a readable login.
+TEST(FtpTls, SelfSignedCertificateGetsNoCredential) {
+  TempDir tmp;
+  const QString cert = tmp.file("cert.pem"), key = tmp.file("key.pem");
+  ASSERT_TRUE(MakeLocalCertificate(cert, key));
+  for (bool allow : {false, true}) {
+    const QString log = tmp.file(QStringLiteral("commands-%1.log").arg(allow));
+    FtpPeer peer = FtpPeer::Scripted(log, QStringLiteral(R"({"tls": ["%1", "%2"]})").arg(cert, key));
+    ASSERT_GT(peer.port(), 0);
+    QString message;
+    {
+      TU_FTP ftp;
+      ftp.AllowPlainLogin = allow;
+      try {
+        ftp.Connect("127.0.0.1", "agent", "pw-1", peer.port());
+      } catch (const TUFTPException& e) {
+        message = e.Message();
+      }
+    }
+    EXPECT_TRUE(message.startsWith("TLS connection to 127.0.0.1 failed: ")) << message.toStdString();
+    QDeadlineTimer settle(2000);
+    while (Commands(log).size() < 2 && !settle.hasExpired()) QThread::msleep(20);
+    EXPECT_EQ(Commands(log), (QStringList{"AUTH TLS", "HANDSHAKE FAILED"}));
+  }
 }
 
 }  // namespace

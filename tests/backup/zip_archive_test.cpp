@@ -166,21 +166,84 @@ TEST_F(ZipArchiveTest, ReplaceAndFreshenDecideAboutFilesAlreadyStored) {
 }
 
 TEST_F(ZipArchiveTest, NamesThatLeaveTheTargetAreRefused) {
-  const QString arc = out + "/EVIL.ZIP";
-  {
-    TZipWriter w(arc, TZipCompression::Normal, {}, {}, 0, {});
-    w.AddFile(src + "/notes.txt", "../../escaped.txt");
-    w.Close();
+  for (const QString& name : {QStringLiteral("../../escaped.txt"), tmp.path() + "/escaped.txt"}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString arc = out + "/EVIL.ZIP";
+    QFile::remove(arc);
+    {
+      TZipWriter w(arc, TZipCompression::Normal, {}, {}, 0, {});
+      w.AddFile(src + "/notes.txt", name);
+      w.Close();
+    }
+    ASSERT_EQ(ListZip(arc).value(0).Name, name);
+    const QString back = tmp.mkdir("back");
+    QString message;
+    try {
+      ExtractZip(arc, {}, back);
+    } catch (const TZipError& e) {
+      message = e.Message();
+    }
+    EXPECT_TRUE(message.startsWith("Refused to restore")) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/escaped.txt"));
+    EXPECT_TRUE(QDir(back).isEmpty());
   }
-  const QString back = tmp.mkdir("back");
-  QString message;
-  try {
-    ExtractZip(arc, {}, back);
-  } catch (const TZipError& e) {
-    message = e.Message();
+}
+
+// Links already in the target folder: one leading out is never written
+// through and no folder is made beyond it (nothing at all is written when
+// one entry would go out); one that stays inside is followed.
+TEST_F(ZipArchiveTest, LinksLeadingOutOfTheTargetAreNotWrittenThrough) {
+  const QString outside = tmp.mkdir("outside");
+  ASSERT_TRUE(WriteTestFile(outside + "/target.txt", "keep"));
+  const auto outsideEntries = [&] {
+    QStringList all;
+    QDirIterator it(outside, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) all << QDir(outside).relativeFilePath(it.next());
+    return all;
+  };
+  struct Case {
+    const char* stored;
+    const char* landsAt;  // below the target; nullptr: refused
+  } cases[] = {
+      {"link/x.txt", nullptr},
+      {"link/sub/deep/y.txt", nullptr},
+      {"filelink.txt", nullptr},
+      {"dangling.txt", nullptr},
+      {"inner/z.txt", "real/z.txt"},
+      {"fresh/w.txt", "fresh/w.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const QString back = tmp.mkdir(QStringLiteral("back-%1").arg(&c - cases));
+    QDir(back).mkdir("real");
+    ASSERT_TRUE(QFile::link(outside, back + "/link"));
+    ASSERT_TRUE(QFile::link(outside + "/target.txt", back + "/filelink.txt"));
+    ASSERT_TRUE(QFile::link(outside + "/planted.txt", back + "/dangling.txt"));
+    ASSERT_TRUE(QFile::link(back + "/real", back + "/inner"));
+    const QString arc = out + QStringLiteral("/LINK%1.ZIP").arg(&c - cases);
+    {
+      TZipWriter w(arc, TZipCompression::Normal, {}, {}, 0, {});
+      w.AddFile(src + "/notes.txt", "ok.txt");
+      w.AddFile(src + "/notes.txt", QLatin1String(c.stored));
+      w.Close();
+    }
+    QString message;
+    try {
+      ExtractZip(arc, {}, back);
+    } catch (const TZipError& e) {
+      message = e.Message();
+    }
+    if (c.landsAt) {
+      EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+      EXPECT_EQ(readFileBytes(back + "/" + c.landsAt), readFileBytes(src + "/notes.txt"));
+    } else {
+      EXPECT_TRUE(message.startsWith("Refused to restore " + QString(c.stored) + ": ")) << message.toStdString();
+      EXPECT_FALSE(QFile::exists(back + "/ok.txt")) << "nothing is written when one entry would go out";
+    }
+    EXPECT_EQ(outsideEntries(), QStringList{"target.txt"});
+    EXPECT_EQ(readFileBytes(outside + "/target.txt"), "keep");
   }
-  EXPECT_TRUE(message.startsWith("Refused to restore")) << message.toStdString();
-  EXPECT_FALSE(QFile::exists(tmp.path() + "/escaped.txt"));
 }
 
 TEST(ZipNames, SpannedPartsCountFromTwo) {

@@ -1,7 +1,11 @@
 #include <QComboBox>
 
+#include <QAction>
+#include <QHeaderView>
+
 #include "client_fixture.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/grid_look.h"
 
 using namespace clients_test;
 
@@ -145,6 +149,37 @@ TEST_F(ClientLookupTest, PhoneticSearchByCompanyAndWithNoMatch) {
   EXPECT_FALSE(f->OKBtn->isEnabled());
   EXPECT_FALSE(f->ResultList->isEnabled());
   f->Free();
+}
+
+// The grid's pop-up menu (the shared one) sets font, colour and title font,
+// and the lookup opens with them again.
+TEST_F(ClientLookupTest, GridLookFromItsMenuIsKeptForTheNextLookup) {
+  QFont picked(QStringLiteral("Arial"));
+  picked.setPixelSize(18);
+  SetGridLookChoosers([&](const QFont&, QWidget*) { return std::optional<QFont>(picked); },
+                      [](const QColor&, QWidget*) { return std::optional<QColor>(QColor(200, 210, 220)); });
+  auto* box = CreateForm<TfmClientLookup>();
+  TModalScript script;
+  script.expect<TfmClientLookup>([](TfmClientLookup& f) {
+    for (const char* item : {"ContactGrid_Font", "ContactGrid_Color", "ContactGrid_TitleFont"}) {
+      QAction* a = f.ContactGrid->findChild<QAction*>(QLatin1String(item));
+      EXPECT_NE(a, nullptr) << item;
+      if (a) a->trigger();
+    }
+    return mrCancel;
+  });
+  box->ShowModal();
+  box->Free();
+  SetGridLookChoosers({}, {});
+  box = CreateForm<TfmClientLookup>();
+  script.expect<TfmClientLookup>([](TfmClientLookup& f) {
+    EXPECT_EQ(f.ContactGrid->font().pixelSize(), 18);
+    EXPECT_EQ(f.ContactGrid->horizontalHeader()->font().pixelSize(), 18);
+    EXPECT_EQ(f.ContactGrid->palette().color(QPalette::Base), QColor(200, 210, 220));
+    return mrCancel;
+  });
+  box->ShowModal();
+  box->Free();
 }
 
 }  // namespace

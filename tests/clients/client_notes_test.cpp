@@ -173,12 +173,14 @@ TEST_F(ClientNotesTest, MergePrintFillsTheFieldsAndKeepsTheStoredNote) {
   pane->SaveNoteBtnClick();
   const QByteArray before = stored(1, "2026-03-04 02:05p");
   QStringList asked;
-  SetNotesMergeFieldHook([&](TDataSet& row, int number, const QString& name) {
+  auto& mergeText = RichEditServices().mergeFieldText;
+  mergeText = [&](const TDataSet* row, TMergeRowKind kind, int number, const QString& name) {
     asked << QString("%1 %2").arg(number).arg(name);
-    return row.FieldByName(name)->AsString();
-  });
+    EXPECT_EQ(kind, TMergeRowKind::Person);
+    return row->FieldByName(name)->AsString();
+  };
   EXPECT_GT(pane->MergePrint(3), 0);
-  SetNotesMergeFieldHook({});
+  mergeText = nullptr;
   EXPECT_FALSE(pane->Editing());
   EXPECT_EQ(stored(1, "2026-03-04 02:05p"), before) << "the stored note keeps its field";
   EXPECT_FALSE(asked.isEmpty());

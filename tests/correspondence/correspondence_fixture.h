@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/schema/create_tables.h"
+#include "correspondence/notes/notes_services.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/win/ini_file.h"
@@ -16,6 +17,8 @@
 class CorrespondenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The notes editors' pickers and dialogs, as the program has them.
+    InstallNotesServices();
     std::vector<const schema::TableDef*> defs;
     for (const char* n : {"CLIENT", "DEPEND", "LCLIENT", "QWRITE", "LETTERQ", "LABELQ", "ENVELOPQ"})
       defs.push_back(schema::FindTableDef(n));

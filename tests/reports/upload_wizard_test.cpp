@@ -42,7 +42,7 @@ class UploadWizardTest : public ::testing::Test {
     // Each test starts without the values an earlier wizard remembered.
     QWidget owner;
     TFormStorage stored(&owner, QStringLiteral("FTPToTarvicoWizard"));
-    for (const char* name : {"FtpFolder", "Port", "UserName", "ArchiveName", "Server"})
+    for (const char* name : {"FtpFolder", "Port", "UserName", "ArchiveName", "Server", "PlainLoginServer"})
       stored.DeleteValue(QLatin1String(name));
   }
 
@@ -141,6 +141,7 @@ TEST_F(UploadWizardTest, UploadToTypedServerLeavesNoArchiveBehind) {
   w->UserNameEdit->setText("agent");
   w->PasswordEdit->setText("pw-9");
   w->PortEdit->setText(QString::number(peer.port()));
+  w->PlainLoginCheck->click();  // the test server offers no TLS
   w->cmdSend->click();
   w->cmdSend->click();  // Send
   const QString uploaded = root + "/htdocs/remote/smith-john.zip";
@@ -192,6 +193,7 @@ TEST_F(UploadWizardTest, VendorServerWithNoFileCheckedUploadsAnEmptyArchive) {
   w->cmdSend->click();
   EXPECT_EQ(w->ServerEdit->text(), "127.0.0.1");
   w->PortEdit->setText(QString::number(peer.port()));
+  w->PlainLoginCheck->click();
   w->cmdSend->click();
   w->cmdSend->click();
   const QString uploaded = root + "/htdocs/remote/your-name.zip";
@@ -211,11 +213,20 @@ TEST_F(UploadWizardTest, ValuesAreRememberedButNotThePassword) {
     w->PasswordEdit->setText("secret");
     w->PortEdit->setText("2121");
     w->ArchiveNameEdit->setText("doe-jane.zip");
+    EXPECT_FALSE(w->PlainLoginCheck->isChecked());
+    w->PlainLoginCheck->click();
     w->cmdCancel->click();
     w->Free();
   }
   TfrmWizFirst* w = Open();
   EXPECT_EQ(w->ServerEdit->text(), "ftp.other.example");
+  // The leave for a readable login stays with the server it was given for.
+  EXPECT_TRUE(w->PlainLoginCheck->isChecked());
+  w->ServerEdit->setText("ftp.third.example");
+  EXPECT_FALSE(w->PlainLoginCheck->isChecked());
+  w->ServerEdit->setText("FTP.OTHER.EXAMPLE");
+  EXPECT_TRUE(w->PlainLoginCheck->isChecked());
+  EXPECT_EQ(w->PlainLoginCheck->accessibleName(), "Allow login without encryption (password sent readable)");
   EXPECT_EQ(w->FtpFolderEdit->text(), "in/");
   EXPECT_EQ(w->UserNameEdit->text(), "me");
   EXPECT_EQ(w->PasswordEdit->text(), "");
@@ -233,6 +244,7 @@ TEST_F(UploadWizardTest, RefusedLoginKeepsTheArchiveAndReportsInTheLog) {
   w->UserNameEdit->setText("agent");
   w->PasswordEdit->setText("wrong");
   w->PortEdit->setText(QString::number(peer.port()));
+  w->PlainLoginCheck->click();
   w->cmdSend->click();
   w->cmdSend->click();
   const QString log = w->LogMemo->toPlainText();
@@ -250,6 +262,31 @@ TEST_F(UploadWizardTest, RefusedLoginKeepsTheArchiveAndReportsInTheLog) {
   EXPECT_TRUE(w->cmdSend->isEnabled());
   EXPECT_FALSE(w->Busy());
   EXPECT_EQ(ListZip(tmp.file("BACKUP/your-name.zip")).size(), 2);
+  w->Free();
+}
+
+// A server that refuses AUTH TLS gets neither user name nor password unless
+// the box is ticked for it; the log says why and the archive stays.
+TEST_F(UploadWizardTest, ServerWithoutTlsGetsNoLoginUnlessAllowed) {
+  const QString commands = tmp.file("commands.log");
+  FtpPeer peer = FtpPeer::Scripted(commands, R"({"AUTH": "502 Command not implemented"})");
+  ASSERT_GT(peer.port(), 0);
+  TfrmWizFirst* w = Open();
+  w->cmdSend->click();
+  w->ServerEdit->setText("127.0.0.1");
+  w->UserNameEdit->setText("agent");
+  w->PasswordEdit->setText("pw-9");
+  w->PortEdit->setText(QString::number(peer.port()));
+  w->cmdSend->click();
+  w->cmdSend->click();
+  const QString log = w->LogMemo->toPlainText();
+  EXPECT_TRUE(log.contains("The FTP server 127.0.0.1 offers no encryption (TLS), so the user name and password were "
+                           "not sent."))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains("Logged on to FTP Server"));
+  EXPECT_EQ(readFileBytes(commands), "AUTH TLS\n");
+  EXPECT_TRUE(QFile::exists(tmp.file("BACKUP/your-name.zip")));
+  EXPECT_TRUE(w->cmdSend->isEnabled());
   w->Free();
 }
 

@@ -462,6 +462,10 @@ int TUBackPro::Backup() {
     if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
       throw EUB_ParameterError(QStringLiteral("Provide location of backup data"));
     if (EncryptData && EncryptKey.size() < 8) throw EUB_WrongPassword(QStringLiteral("Password too short"));
+    // The cipher takes at most 65 characters: refused here, before any
+    // medium is opened or an FTP server is logged in to.
+    if (EncryptData && !TBlowFish::KeyLengthUsed(int(EncryptKey.size())))
+      throw EUB_WrongPassword(QStringLiteral("Password too long (more than 65 characters)"));
     CheckKeyText();
 
     ClearStatistic();

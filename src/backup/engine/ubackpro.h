@@ -35,6 +35,8 @@ struct TFTPConnection {
   int Port = 21;
   QString User = QStringLiteral("anonymous");
   QString Password;
+  // The user's leave to log in readable when this server offers no TLS.
+  bool AllowPlainLogin = false;
 };
 
 struct TExtBackupStatistic {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "backup/backup_errors.h"
 #include "backup/media/linux_tape.h"
 
 namespace {
@@ -31,6 +32,7 @@ class EventPrompter : public TDiskPrompter {
 TFtpMedium::TFtpMedium(TArchiveMode mode, const TFTPConnection& c, const QString& name,
                        const TFtpOptions& options) {
   ftp_.UseTls = options.UseTls;
+  ftp_.AllowPlainLogin = c.AllowPlainLogin;
   ftp_.ExtraCaCertificates = options.ExtraCaCertificates;
   ftp_.ControlTimeoutMs = options.ControlTimeoutMs;
   ftp_.ReadTimeoutMs = options.ReadTimeoutMs;
@@ -51,6 +53,12 @@ TFtpMedium::TFtpMedium(TArchiveMode mode, const TFTPConnection& c, const QString
 }
 
 QString TFtpMedium::LastConnectError() { return lastConnectError; }
+
+QString TFtpMedium::ResultMessage(int result) {
+  QString text = BackupErrorMessage(result);
+  if (result == 15 && !lastConnectError.isEmpty()) text += QStringLiteral("\n\n") + lastConnectError;
+  return text;
+}
 
 bool TFtpMedium::WriteUnit(const char* unit) { return ftp_.Write(unit, kArchiveUnit) == kArchiveUnit; }
 

@@ -30,9 +30,13 @@ class TFtpMedium : public TArchiveMedium {
   bool WriteUnit(const char* unit) override;
   bool ReadUnit(char* unit) override;
   void Close(TArchiveMode mode) override;
-  // Why the connection could not be made (the refused command), for the
-  // caller's log; never holds the password.
+  // Why the connection could not be made (the refused command, a server
+  // without encryption), for the caller's log and message; never holds the
+  // password.
   static QString LastConnectError();
+  // The run result's message followed by that reason when the result is
+  // "Cannot create a FTP connection" (15).
+  static QString ResultMessage(int result);
   TU_FTP& Client() { return ftp_; }
 
  private:

@@ -16,6 +16,13 @@ bool Connected(QTcpSocket& s, int timeoutMs) {
   return s.waitForConnected(timeoutMs) && s.state() == QAbstractSocket::ConnectedState;
 }
 
+// Anonymous FTP: the "password" is a courtesy address, not a secret.
+bool AnonymousLogin(const QString& user) {
+  const QString u = user.trimmed();
+  return u.isEmpty() || u.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
+         u.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 TFtpReplyLine ParseFtpReplyLine(const QString& line) {
@@ -46,6 +53,21 @@ bool ParsePasvReply(const QString& text, QString& address, quint16& port) {
   }
   address = QStringLiteral("%1.%2.%3.%4").arg(n[0]).arg(n[1]).arg(n[2]).arg(n[3]);
   port = quint16(n[4] * 256 + n[5]);
+  return true;
+}
+
+bool ParseEpsvReply(const QString& text, quint16& port) {
+  const int open = text.indexOf(QLatin1Char('('));
+  const int close = text.indexOf(QLatin1Char(')'), open + 1);
+  if (open < 0 || close < open + 2) return false;
+  const QString inner = text.mid(open + 1, close - open - 1);
+  // (<d><d><d>port<d>) with any one delimiter character.
+  const QStringList parts = inner.split(inner.at(0));
+  if (parts.size() != 5) return false;
+  bool ok = false;
+  const int n = parts[3].toInt(&ok);
+  if (!ok || n <= 0 || n > 65535) return false;
+  port = quint16(n);
   return true;
 }
 
@@ -150,6 +172,11 @@ void TU_FTP::Connect(const QString& host, const QString& user, const QString& pa
       tls_ = true;
     }
   }
+  if (!tls_ && !AllowPlainLogin && !AnonymousLogin(user))
+    throw TUFTPException(QStringLiteral("The FTP server ") + host +
+                         QStringLiteral(" offers no encryption (TLS), so the user name and password were not sent. "
+                                        "To send them readable, tick \"") +
+                         QLatin1String(kPlainLoginCaption) + QStringLiteral("\" for this server."));
 
   int code = SendCommand(QStringLiteral("USER ") + user);
   // 230: logged in without a password; PASS is sent all the same.
@@ -170,13 +197,23 @@ void TU_FTP::Connect(const QString& host, const QString& user, const QString& pa
 void TU_FTP::OpenPassive() {
   data_.reset();
   dataEof_ = false;
-  if (SendCommand(QStringLiteral("PASV")) != 227) throw TUFTPException(QStringLiteral("FTP") + lastText_);
-  QString address;
   quint16 port = 0;
-  if (!ParsePasvReply(lastText_, address, port)) return;
-  server_ = address;
+  if (!epsvRefused_) {
+    if (SendCommand(QStringLiteral("EPSV")) == 229)
+      ParseEpsvReply(lastText_, port);
+    else
+      epsvRefused_ = true;  // not asked again on this connection
+  }
+  if (port == 0) {
+    if (SendCommand(QStringLiteral("PASV")) != 227) throw TUFTPException(QStringLiteral("FTP") + lastText_);
+    // Only the port is taken: the address named may be another host's.
+    QString named;
+    if (!ParsePasvReply(lastText_, named, port)) return;
+  }
+  const QHostAddress peer = control_->peerAddress();
+  server_ = peer.toString();
   auto socket = std::make_unique<QSslSocket>();
-  socket->connectToHost(address, port);
+  socket->connectToHost(peer, port);
   if (!Connected(*socket, ControlTimeoutMs)) return;
   data_ = std::move(socket);
 }

@@ -3,7 +3,13 @@
 // connection per transfer. The control exchange (commands, reply checks and
 // their messages) is fixed; explicit TLS (AUTH TLS) is used whenever the
 // server offers it, so that the password and the archive do not cross the
-// network in the clear. Servers without it are spoken to in plain FTP.
+// network in the clear. A server without it gets no login unless the login
+// is anonymous or the user allowed a readable one for that server
+// (AllowPlainLogin).
+//
+// Data connections go to the address the control connection reached,
+// whatever a PASV reply names: a server (or anyone on the way) cannot send
+// the archive to a third host. EPSV is used where the server offers it.
 //
 // All calls block the calling thread; a control reply is awaited at most
 // ControlTimeoutMs, a Read at most 5 seconds.
@@ -44,6 +50,13 @@ bool FtpReplyContinues(const QString& line);
 // The data address and port of a 227 reply's text; false when the numbers
 // cannot be read.
 bool ParsePasvReply(const QString& text, QString& address, quint16& port);
+// The data port of a 229 reply's text ("Entering Extended Passive Mode
+// (|||6446|)"); false when it cannot be read.
+bool ParseEpsvReply(const QString& text, quint16& port);
+
+// The caption of the per-server setting that lets a login cross a link
+// without encryption.
+inline constexpr const char* kPlainLoginCaption = "Allow login without encryption (password sent readable)";
 
 // The CWD argument and the STOR/RETR argument of an archive name: the folder
 // part up to and including the last backslash (forward slashes count as
@@ -63,9 +76,13 @@ class TU_FTP {
   int ControlTimeoutMs = 30000;
   // How long Read waits for the bytes asked.
   int ReadTimeoutMs = 5000;
-  // Try AUTH TLS after the greeting. A server that refuses it is spoken to
-  // in plain FTP; one that accepts it must present a trusted certificate.
+  // Try AUTH TLS after the greeting. One that accepts it must present a
+  // trusted certificate; one that refuses it is spoken to in plain FTP, and
+  // then gets a login only under AllowPlainLogin (or an anonymous one).
   bool UseTls = true;
+  // The user's leave, for this server, to send user name and password
+  // readable when the server offers no encryption.
+  bool AllowPlainLogin = false;
   // Trusted beside the system's certificate authorities (a private CA or a
   // self-signed server certificate).
   QList<QSslCertificate> ExtraCaCertificates;
@@ -91,7 +108,7 @@ class TU_FTP {
   // The code and text of the last reply read.
   int LastCode() const { return lastCode_; }
   const QString& LastText() const { return lastText_; }
-  // The data address kept from the last PASV reply.
+  // The address data connections go to: the control connection's peer.
   const QString& ServerAddress() const { return server_; }
 
  private:
@@ -112,4 +129,5 @@ class TU_FTP {
   bool tls_ = false;
   bool dataEof_ = false;
   bool retrieving_ = false;
+  bool epsvRefused_ = false;
 };

@@ -267,6 +267,7 @@ int TStatusForm::DoBackup() {
   UBackup.FTPConnection.Port = PortOf(w.backupftpportnumber);
   UBackup.FTPConnection.User = w.backupftpusername->text();
   UBackup.FTPConnection.Password = w.backupftppassword->text();
+  UBackup.FTPConnection.AllowPlainLogin = w.backupftpplainlogin->isChecked();
   // Kilobytes; 64-bit, so large segment sizes keep their value.
   UBackup.MaxSplitSize = qint64(ParseWholeNumber(w.segsize->text()).value_or(0)) * 1024;
   UBackup.Comment = w.BackupCommentEdit->text();
@@ -334,6 +335,7 @@ int TStatusForm::DoRestore() {
   UBackup.FTPConnection.Port = PortOf(w.RestorePort);
   UBackup.FTPConnection.User = w.restoreusername->text();
   UBackup.FTPConnection.Password = w.restoreftppassword->text();
+  UBackup.FTPConnection.AllowPlainLogin = w.restoreftpplainlogin->isChecked();
   return UBackup.Restore();
 }
 
@@ -351,6 +353,7 @@ int TStatusForm::DoVerify() {
   UBackup.FTPConnection.Port = PortOf(w.verifyport);
   UBackup.FTPConnection.User = w.verifyusername->text();
   UBackup.FTPConnection.Password = w.verifyftppassword->text();
+  UBackup.FTPConnection.AllowPlainLogin = w.verifyftpplainlogin->isChecked();
   return UBackup.Verify();
 }
 
@@ -485,7 +488,7 @@ void TStatusForm::FinishRun() {
   if (result_ == 0)
     MessageDlgCaption(Caption(), text, mtInformation, mbOK);
   else
-    MessageDlgCaption(Caption(), text + QStringLiteral("\n\n") + BackupErrorMessage(result_), mtError, mbOK);
+    MessageDlgCaption(Caption(), text + QStringLiteral("\n\n") + TFtpMedium::ResultMessage(result_), mtError, mbOK);
   finished_ = true;
 }
 

@@ -27,12 +27,14 @@
 #include <QVBoxLayout>
 
 #include "backup/backup_errors.h"
+#include "backup/blowfish.h"
 #include "backup/engine/ubackpro.h"
-#include "backup/windows/backup_paths.h"
 #include "backup/media/backup_media.h"
+#include "backup/windows/backup_paths.h"
 #include "backup/windows/backup_status.h"
 #include "backup/windows/file_sets.h"
 #include "core/main/main_window.h"
+#include "core/main/user_folders.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/child_window.h"
 #include "platform/ui/control_names.h"
@@ -268,8 +270,9 @@ QWidget* TfmDataBackup::buildBackupTab() {
   backupftpusername = MakeEdit(where, "backupftpusername", QStringLiteral("User name"));
   backupftppassword = MakeEdit(where, "backupftppassword", QStringLiteral("Password"));
   backupftppassword->setEchoMode(QLineEdit::Password);
+  backupftpplainlogin = MakeCheck(where, "backupftpplainlogin", QLatin1String(kPlainLoginCaption), false);
   for (QWidget* w : std::initializer_list<QWidget*>{backupToFTPCheck, backuphostnameedit, backupftpportnumber,
-                                                    backupftpusername, backupftppassword})
+                                                    backupftpusername, backupftppassword, backupftpplainlogin})
     w->hide();
   wL->setRowStretch(7, 1);
   BackupPages->addWidget(where);
@@ -357,8 +360,9 @@ QWidget* TfmDataBackup::buildRestoreTab() {
   restoreusername = MakeEdit(from, "restoreusername", QStringLiteral("User name"));
   restoreftppassword = MakeEdit(from, "restoreftppassword", QStringLiteral("Password"));
   restoreftppassword->setEchoMode(QLineEdit::Password);
+  restoreftpplainlogin = MakeCheck(from, "restoreftpplainlogin", QLatin1String(kPlainLoginCaption), false);
   for (QWidget* w : std::initializer_list<QWidget*>{RestoreFromFTPCheck, RestoreHostname, RestorePort,
-                                                    restoreusername, restoreftppassword})
+                                                    restoreusername, restoreftppassword, restoreftpplainlogin})
     w->hide();
   fL->setRowStretch(5, 1);
   RestorePages->addWidget(from);
@@ -445,8 +449,9 @@ QWidget* TfmDataBackup::buildVerifyTab() {
   verifyusername = MakeEdit(what, "verifyusername", QStringLiteral("User name"));
   verifyftppassword = MakeEdit(what, "verifyftppassword", QStringLiteral("Password"));
   verifyftppassword->setEchoMode(QLineEdit::Password);
+  verifyftpplainlogin = MakeCheck(what, "verifyftpplainlogin", QLatin1String(kPlainLoginCaption), false);
   for (QWidget* w : std::initializer_list<QWidget*>{verifyftpcheck, verifyhostname, verifyport, verifyusername,
-                                                    verifyftppassword})
+                                                    verifyftppassword, verifyftpplainlogin})
     w->hide();
   wL->setRowStretch(5, 1);
   VerifyPages->addWidget(what);
@@ -495,25 +500,28 @@ void TfmDataBackup::wireDependentControls() {
     else BackupSpecialDateEdit->clear();
   });
   auto ftp = [](QCheckBox* check, QPushButton* browseButton, std::initializer_list<QLineEdit*> edits,
-                std::function<void(bool)> extra) {
-    auto apply = [browseButton, edits = std::vector<QLineEdit*>(edits), extra](bool on) {
+                QCheckBox* plainLogin, std::function<void(bool)> extra) {
+    auto apply = [browseButton, edits = std::vector<QLineEdit*>(edits), plainLogin, extra](bool on) {
       browseButton->setEnabled(!on);
       for (QLineEdit* e : edits) SetEditEnabled(e, on);
+      plainLogin->setEnabled(on);
       if (extra) extra(on);
     };
     QObject::connect(check, &QCheckBox::toggled, check, apply);
     apply(check->isChecked());
   };
   ftp(backupToFTPCheck, BackupLocationBrowseButton,
-      {backuphostnameedit, backupftpportnumber, backupftpusername, backupftppassword}, [this](bool on) {
+      {backuphostnameedit, backupftpportnumber, backupftpusername, backupftppassword}, backupftpplainlogin,
+      [this](bool on) {
         if (on) {
           SetEditEnabled(BackupLocationEdit, true);
           SetEditEnabled(BackupBaseNameEdit, true);
         }
       });
   ftp(RestoreFromFTPCheck, RestoreSetBrowseButton, {RestoreHostname, RestorePort, restoreusername, restoreftppassword},
-      {});
-  ftp(verifyftpcheck, VerifySetBrowseButton, {verifyhostname, verifyport, verifyusername, verifyftppassword}, {});
+      restoreftpplainlogin, {});
+  ftp(verifyftpcheck, VerifySetBrowseButton, {verifyhostname, verifyport, verifyusername, verifyftppassword},
+      verifyftpplainlogin, {});
   connect(RestoreTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { restoreTreeChanged(item); });
 }
 
@@ -554,9 +562,8 @@ void TfmDataBackup::browse(QLineEdit* target, int mode, const QString& start) {
 
 QString TfmDataBackup::SourceFolder(int index) {
   static const char* const keys[] = {"Data", "Contact", "Imaging", "MassMail", "Document", "Shared"};
-  TIniFile* ini = fmMain ? fmMain->UserIni() : nullptr;
-  if (!ini || index < 0 || index >= 6) return QString();
-  return ini->ReadString(QStringLiteral("Directories"), QLatin1String(keys[index]), QString());
+  if (index < 0 || index >= 6) return QString();
+  return UserDirectory(QLatin1String(keys[index]));
 }
 
 QDate TfmDataBackup::ShortDate(const QString& text) {
@@ -766,6 +773,12 @@ bool TfmDataBackup::ValidateWizardPage() {
     const QString password = TrimEdit(BackupPasswordEdit);
     if (BackupPasswordEdit->isEnabled() && password.isEmpty())
       return failPage(QStringLiteral("Password required when using encryption"), BackupPasswordEdit);
+    // Longer passwords are not used by the cipher: refused here rather than
+    // written as an archive that only looks encrypted.
+    if (BackupPasswordEdit->isEnabled() && password.size() > TBlowFish::kMaxKeyLength)
+      return failPage(QStringLiteral("Password too long: the encryption uses at most %1 characters")
+                          .arg(TBlowFish::kMaxKeyLength),
+                      BackupPasswordEdit);
     if (ItemIndex(BackupModeGroup) == BM_Special && !ShortDate(BackupSpecialDateEdit->text()).isValid())
       return failPage(QStringLiteral("Invalid date"), BackupSpecialDateEdit);
   } else if (page == QLatin1String("RestoreFrom")) {
@@ -807,6 +820,7 @@ bool TfmDataBackup::LoadRestoreCatalog() {
   QLineEdit* port = restore ? RestorePort : verifyport;
   QLineEdit* user = restore ? restoreusername : verifyusername;
   QLineEdit* ftpPassword = restore ? restoreftppassword : verifyftppassword;
+  QCheckBox* plainLogin = restore ? restoreftpplainlogin : verifyftpplainlogin;
   const QString set = setEdit->text();
 
   TBusyCursor busy;
@@ -830,6 +844,7 @@ bool TfmDataBackup::LoadRestoreCatalog() {
     engine.FTPConnection.Port = port->text().toInt();
     engine.FTPConnection.User = user->text();
     engine.FTPConnection.Password = ftpPassword->text();
+    engine.FTPConnection.AllowPlainLogin = plainLogin->isChecked();
     // Tape and FTP archives go through the program's media unless a test
     // supplies its own.
     if (fmBackupMediumFactory) engine.MediumFactory = fmBackupMediumFactory;
@@ -841,7 +856,7 @@ bool TfmDataBackup::LoadRestoreCatalog() {
       busy.Restore();
       MessageDlgCaption(Caption(),
                         QStringLiteral("Unable to retrieve backup set catalog for,\n") + set + QStringLiteral("\n\n") +
-                            BackupErrorMessage(result),
+                            TFtpMedium::ResultMessage(result),
                         mtError, mbOK);
     } else {
       const QDateTime created = QFileInfo(PathMap::toLocal(set)).lastModified();

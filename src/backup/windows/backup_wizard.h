@@ -101,6 +101,7 @@ class TfmDataBackup : public TForm {
   QLineEdit* backupftpportnumber = nullptr;
   QLineEdit* backupftpusername = nullptr;
   QLineEdit* backupftppassword = nullptr;
+  QCheckBox* backupftpplainlogin = nullptr;
 
   // Restore tab.
   QLineEdit* RestoreSetEdit = nullptr;
@@ -121,6 +122,7 @@ class TfmDataBackup : public TForm {
   QLineEdit* RestorePort = nullptr;
   QLineEdit* restoreusername = nullptr;
   QLineEdit* restoreftppassword = nullptr;
+  QCheckBox* restoreftpplainlogin = nullptr;
 
   // Verify tab.
   QLineEdit* VerifySetEdit = nullptr;
@@ -134,6 +136,7 @@ class TfmDataBackup : public TForm {
   QLineEdit* verifyport = nullptr;
   QLineEdit* verifyusername = nullptr;
   QLineEdit* verifyftppassword = nullptr;
+  QCheckBox* verifyftpplainlogin = nullptr;
 
   // Full paths of the catalogue files chosen for restore, sorted, no
   // duplicates.

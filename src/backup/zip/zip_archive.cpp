@@ -538,15 +538,49 @@ class ZipReader {
   zip_t* za_ = nullptr;
 };
 
-// The local place of a stored name below `target`, or empty when the name
-// would leave it.
-QString SafeTarget(const QString& target, const QString& stored) {
+// The parts of a stored name below its target folder, or none when the name
+// is absolute or climbs out with "..".
+QStringList NameParts(const QString& stored) {
+  if (stored.startsWith(QLatin1Char('/'))) return {};
   QStringList parts = stored.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   for (const QString& p : parts)
     if (p == QLatin1String("..") || p.contains(QLatin1Char('\\'))) return {};
   parts.removeAll(QStringLiteral("."));
-  if (parts.isEmpty()) return {};
-  return QDir(target).filePath(parts.join(QLatin1Char('/')));
+  return parts;
+}
+
+bool AtOrBelow(const QString& path, const QString& root) {
+  if (path == root) return true;
+  return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+// Follows `parts` below `root` (a canonical folder) one part at a time, the
+// way the file system will: every part that exists, a link included, must
+// resolve inside root, and a folder that does not exist yet is made there
+// (with `make`; without it the rest of the way is taken as it will be made).
+// Returns the path to write, or empty when the way leaves root or ends on a
+// folder or a dangling link.
+QString WalkInside(const QString& root, const QStringList& parts, bool make) {
+  QString dir = root;
+  for (int i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const QString next = dir + QLatin1Char('/') + parts[i];
+    const QFileInfo fi(next);
+    if (!fi.isSymLink() && !fi.exists()) {
+      if (last) return next;
+      if (!make) return dir + QLatin1Char('/') + parts.mid(i).join(QLatin1Char('/'));
+      if (!QDir(dir).mkdir(parts[i])) return {};
+      dir = next;
+      continue;
+    }
+    const QString real = fi.canonicalFilePath();  // empty for a dangling link
+    if (real.isEmpty() || !AtOrBelow(real, root)) return {};
+    const bool folder = QFileInfo(real).isDir();
+    if (last) return folder ? QString() : real;
+    if (!folder) return {};
+    dir = real;
+  }
+  return {};
 }
 
 }  // namespace
@@ -575,27 +609,52 @@ QStringList ExtractZip(const QString& archiveName, const QString& password, cons
                        const std::function<void(const QString&, int)>& progress) {
   ZipReader r(archiveName);
   if (!password.isEmpty()) zip_set_default_password(r.za(), password.toLatin1().constData());
-  QStringList written;
   const zip_int64_t n = zip_get_num_entries(r.za(), 0);
+  // Where each entry goes: its target folder (made when missing, then taken
+  // with every link resolved) and its name's parts below it. Every entry is
+  // checked before the first one is written.
+  struct Place {
+    zip_int64_t index;
+    QString stored, root;
+    QStringList parts;
+    time_t mtime;
+  };
+  std::vector<Place> places;
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;
     if (zip_stat_index(r.za(), zip_uint64_t(i), 0, &st) != 0) continue;
-    const QString stored = QString::fromUtf8(st.name);
-    if (stored.endsWith(QLatin1Char('/'))) continue;
-    QString target;
-    if (!targetFolder.isEmpty()) {
-      target = SafeTarget(targetFolder, stored);
-    } else {
+    Place p{i, QString::fromUtf8(st.name), {}, {}, st.mtime};
+    if (p.stored.endsWith(QLatin1Char('/'))) continue;
+    QString folder = targetFolder;
+    QString name = p.stored;
+    if (folder.isEmpty()) {
       // Back where it came from: a stored drive letter, else drive C:.
-      const bool drive = stored.size() >= 2 && stored[1] == QLatin1Char(':');
-      const QString letter = drive ? stored.left(2) : QStringLiteral("C:");
-      target = SafeTarget(PathMap::toLocal(letter + QLatin1Char('\\')), drive ? stored.mid(2) : stored);
+      const bool drive = name.size() >= 2 && name[1] == QLatin1Char(':');
+      folder = PathMap::toLocal((drive ? name.left(2) : QStringLiteral("C:")) + QLatin1Char('\\'));
+      if (drive) name = name.mid(2);
     }
-    if (target.isEmpty()) throw TZipError(QStringLiteral("Refused to restore ") + stored + QStringLiteral(": the name leaves the target folder"));
+    p.parts = NameParts(name);
+    if (p.parts.isEmpty())
+      throw TZipError(QStringLiteral("Refused to restore ") + p.stored + QStringLiteral(": the name leaves the target folder"));
+    QDir().mkpath(folder);
+    p.root = QFileInfo(folder).canonicalFilePath();
+    if (p.root.isEmpty()) throw TZipError(QStringLiteral("Cannot write ") + folder);
+    if (WalkInside(p.root, p.parts, false).isEmpty())
+      throw TZipError(QStringLiteral("Refused to restore ") + p.stored +
+                      QStringLiteral(": a link or folder on its way leads out of the target folder ") + folder);
+    places.push_back(p);
+  }
+  QStringList written;
+  for (const Place& p : places) {
+    const zip_int64_t i = p.index;
+    const QString& stored = p.stored;
+    const QString target = WalkInside(p.root, p.parts, true);
+    if (target.isEmpty())
+      throw TZipError(QStringLiteral("Refused to restore ") + stored +
+                      QStringLiteral(": a link or folder on its way leads out of the target folder"));
     if (progress) progress(stored, int(i * 100 / std::max<zip_int64_t>(1, n)));
     zip_file_t* zf = zip_fopen_index(r.za(), zip_uint64_t(i), 0);
     if (!zf) throw TZipError(stored + QStringLiteral(": ") + LibzipError(r.za()));
-    QDir().mkpath(QFileInfo(target).absolutePath());
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
       zip_fclose(zf);
@@ -611,7 +670,7 @@ QStringList ExtractZip(const QString& archiveName, const QString& password, cons
       throw TZipError(stored + QStringLiteral(": ") + why);
     }
     if (!out.commit()) throw TZipError(QStringLiteral("Cannot write ") + target);
-    struct utimbuf times {st.mtime, st.mtime};
+    struct utimbuf times {p.mtime, p.mtime};
     ::utime(QFile::encodeName(target).constData(), &times);
     written << target;
   }

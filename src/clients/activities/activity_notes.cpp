@@ -1,6 +1,8 @@
 #include "clients/activities/activity_notes.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -12,7 +14,11 @@
 #include "platform/db/table.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/control_names.h"
+#include "platform/format/format.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/timer_list.h"
+#include "platform/win/ini_file.h"
+#include "core/main/main_window.h"
 
 TfmActivityNotes::TfmActivityNotes(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmActivityNotes"));
@@ -33,6 +39,18 @@ TfmActivityNotes::TfmActivityNotes(QWidget* owner) : TForm(owner) {
   bar->addStretch(1);
   for (QToolButton* b : {SaveWPToolButton, CancelWPToolButton, ClearWPToolButton}) b->setEnabled(false);
   WPT = Named(new TRichEditPanel(this), "WPT", QStringLiteral("Notes"));
+  WPT->Category = QStringLiteral("ActivityNotes");
+  MergeWithPersonOf(*WPT, [this] {
+    TDataSet* t = DSactivitynotes.DataSet();
+    if (!t || !t->Active() || t->IsEmpty()) return TContactKey{};
+    return TContactKey{t->FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                       int16_t(t->FieldByName(QStringLiteral("DependentID"))->AsInteger())};
+  });
+  // "&Date And Time" stamps today and the time without asking.
+  QAction* stamp = new QAction(QStringLiteral("&Date And Time"), this);
+  stamp->setObjectName(QStringLiteral("DateTime1"));
+  WPT->Command(QStringLiteral("Insert1"))->menu()->insertAction(WPT->Command(QStringLiteral("DateAndTime1")), stamp);
+  connect(stamp, &QAction::triggered, this, [this] { DateTime1Click(); });
   auto* v = new QVBoxLayout(this);
   v->addLayout(bar);
   v->addWidget(WPT, 1);
@@ -47,8 +65,23 @@ TfmActivityNotes::TfmActivityNotes(QWidget* owner) : TForm(owner) {
 TfmActivityNotes::~TfmActivityNotes() = default;
 
 void TfmActivityNotes::FormCreate() {
+  if (fmMain && fmMain->UserIni())
+    WPT->documentFolder = fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
+  if (fmMain && fmMain->RxTimerList1) {
+    timer_ = fmMain->RxTimerList1->Find(QStringLiteral("ActNotesSBTimer"));
+    WPT->takeOverTimer(timer_, this);
+  }
   storage_ = new TFormStorage(this, QStringLiteral("ActivityNotesWindow"));
+  storage_->OnRestorePlacement = [this] { WPT->restoreViewState(*storage_); };
+  storage_->OnSavePlacement = [this] { WPT->saveViewState(*storage_); };
   storage_->SetActive(true);
+}
+
+void TfmActivityNotes::DateTime1Click() {
+  if (ReadOnly || WPT->isReadOnly()) return;
+  const QDateTime now = WPT->clock();
+  WPT->WPT->insertPlainText(FormatDateTime(QStringLiteral("m/d/yyyy"), now) + QStringLiteral(" - ") +
+                            FormatDateTime(QStringLiteral("h:nna/p"), now));
 }
 
 bool TfmActivityNotes::editing() const {
@@ -81,7 +114,7 @@ void TfmActivityNotes::FormShow() {
     if (t->FieldByName(QStringLiteral("Notes"))->AsString().isEmpty()) {
       t->Edit();
       loading_ = true;
-      if (NotesDefaultsHook()) NotesDefaultsHook()(*WPT, QStringLiteral("ActivityNotes"));
+      WPT->ApplyDefaults();
       WPT->setModified(false);
       loading_ = false;
       hasNote_ = false;
@@ -94,8 +127,13 @@ void TfmActivityNotes::FormShow() {
   DSactivitynotesStateChange();
 }
 
-void TfmActivityNotes::FormActivate() {}
-void TfmActivityNotes::FormDeactivate() {}
+void TfmActivityNotes::FormActivate() {
+  if (timer_) timer_->SetEnabled(true);
+}
+
+void TfmActivityNotes::FormDeactivate() {
+  if (timer_) timer_->SetEnabled(false);
+}
 
 void TfmActivityNotes::textChanged() {
   if (loading_ || ReadOnly) return;
@@ -172,4 +210,8 @@ void TfmActivityNotes::FormCloseQuery(bool& canClose) {
   } else {
     SetModalResult(mrCancel);
   }
+}
+
+void TfmActivityNotes::FormClose(TCloseAction&) {
+  if (timer_) timer_->SetEnabled(false);
 }

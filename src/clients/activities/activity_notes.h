@@ -33,6 +33,8 @@ class TfmActivityNotes : public TForm {
   void CancelWPToolButtonClick();
   void ClearBtnClick();
   void CloseWPToolButtonClick() { Close(); }
+  // "&Date And Time": today as "m/d/yyyy", " - " and the time as "h:nna/p".
+  void DateTime1Click();
 
  protected:
   void FormCreate() override;
@@ -40,6 +42,7 @@ class TfmActivityNotes : public TForm {
   void FormActivate() override;
   void FormDeactivate() override;
   void FormCloseQuery(bool& canClose) override;
+  void FormClose(TCloseAction& action) override;
 
  private:
   bool editing() const;
@@ -50,4 +53,5 @@ class TfmActivityNotes : public TForm {
   bool hasNote_ = false;  // the row had a saved note when opened
   bool loading_ = false;
   TFormStorage* storage_ = nullptr;
+  class TTimerEvent* timer_ = nullptr;  // the main window's ActNotesSBTimer
 };

@@ -540,7 +540,7 @@ void TfmDependEdit::FamilyClick(int what) {
 void TfmDependEdit::setNotesTimer(bool on) {
   if (fmMain && fmMain->RxTimerList1)
     if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("DependNotesSBTimer"))) {
-      if (on) t->SetOnTimer([this] { NotesPane->StatusBarTimer(); }, this);
+      if (on) t->SetOnTimer([this] { NotesPane->Panel->StatusBarTimer(); }, this);
       else t->SetOnTimer({});
       t->SetEnabled(on);
     }

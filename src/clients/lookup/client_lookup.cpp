@@ -1,9 +1,7 @@
 #include "clients/lookup/client_lookup.h"
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -22,6 +19,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "platform/win/help.h"
 
 TfmClientList* fmClientList = nullptr;
@@ -33,47 +31,6 @@ QLabel* buddyLabel(const QString& caption, QWidget* buddy, QWidget* parent) {
   l->setBuddy(buddy);
   buddy->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
   return l;
-}
-
-// The grid's pop-up menu: font, background colour and title font, kept in
-// the window's storage.
-void AddGridMenu(TDBGrid* grid, TFormStorage* storage) {
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(grid, &QWidget::customContextMenuRequested, grid, [grid, storage](const QPoint& at) {
-    QMenu menu(grid);
-    QAction* font = menu.addAction(QStringLiteral("Change &Font"));
-    QAction* color = menu.addAction(QStringLiteral("Change &Background Color"));
-    QAction* title = menu.addAction(QStringLiteral("Change &Title Font"));
-    QAction* chosen = menu.exec(grid->viewport()->mapToGlobal(at));
-    bool ok = false;
-    if (chosen == font) {
-      const QFont f = QFontDialog::getFont(&ok, grid->font(), grid);
-      if (ok) grid->setFont(f);
-    } else if (chosen == color) {
-      const QColor c = QColorDialog::getColor(grid->palette().color(QPalette::Base), grid);
-      if (c.isValid()) {
-        QPalette p = grid->palette();
-        p.setColor(QPalette::Base, c);
-        grid->setPalette(p);
-      }
-    } else if (chosen == title) {
-      const QFont f = QFontDialog::getFont(&ok, grid->horizontalHeader()->font(), grid);
-      if (ok) grid->horizontalHeader()->setFont(f);
-    }
-    if (storage && chosen) {
-      storage->WriteFont(QStringLiteral("Grid_Font"), grid->font());
-      storage->WriteColor(QStringLiteral("Grid_Color"), grid->palette().color(QPalette::Base));
-      storage->WriteFont(QStringLiteral("Grid_TitleFont"), grid->horizontalHeader()->font());
-    }
-  });
-}
-
-void RestoreGridLook(TDBGrid* grid, TFormStorage* storage) {
-  grid->setFont(storage->ReadFont(QStringLiteral("Grid_Font"), grid->font()));
-  QPalette p = grid->palette();
-  p.setColor(QPalette::Base, storage->ReadColor(QStringLiteral("Grid_Color"), p.color(QPalette::Base)));
-  grid->setPalette(p);
-  grid->horizontalHeader()->setFont(storage->ReadFont(QStringLiteral("Grid_TitleFont"), grid->horizontalHeader()->font()));
 }
 
 QString NameText(const QString& last, const QString& first, const QString& mi) {
@@ -167,12 +124,14 @@ TfmClientLookup::~TfmClientLookup() = default;
 
 void TfmClientLookup::FormCreate() {
   storage_ = new TFormStorage(this, QStringLiteral("ContactLocatorWindow"));
-  storage_->OnRestorePlacement = [this] { RestoreGridLook(ContactGrid, storage_); };
+  // The grid's font, colour and title font, from its pop-up menu.
+  storage_->OnRestorePlacement = [this] { RestoreGridLook(ContactGrid, *storage_, QStringLiteral("Grid_")); };
   storage_->OnSavePlacement = [this] {
     storage_->WriteInteger(QStringLiteral("EditSortByIndex"), EditSortBy->currentIndex());
+    SaveGridLook(ContactGrid, *storage_, QStringLiteral("Grid_"));
   };
   EditSortBy->setCurrentIndex(std::clamp(storage_->ReadInteger(QStringLiteral("EditSortByIndex"), 0), 0, 6));
-  AddGridMenu(ContactGrid, storage_);
+  AddGridLookMenu(ContactGrid, QStringLiteral("ContactGrid"));
   storage_->SetActive(true);
 }
 
@@ -362,12 +321,13 @@ void TfmClientList::FormCreate() {
     DBdepend.setIndexName(di);
     DBdepend.First();
   });
-  storage_->OnRestorePlacement = [this] { RestoreGridLook(Grid, storage_); };
+  storage_->OnRestorePlacement = [this] { RestoreGridLook(Grid, *storage_, QStringLiteral("Grid_")); };
   storage_->OnSavePlacement = [this] {
     if (DBclient.Active()) storage_->WriteString(QStringLiteral("DBclient_IndexName"), DBclient.IndexName());
     if (DBdepend.Active()) storage_->WriteString(QStringLiteral("DBdepend_IndexName"), DBdepend.IndexName());
+    SaveGridLook(Grid, *storage_, QStringLiteral("Grid_"));
   };
-  AddGridMenu(Grid, storage_);
+  AddGridLookMenu(Grid, QStringLiteral("Grid"));
   storage_->SetActive(true);
   Grid->setDataSource(&DSclient);
   showColumns();

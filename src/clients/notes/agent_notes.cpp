@@ -1,5 +1,6 @@
 #include "clients/notes/agent_notes.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolBar>
@@ -76,9 +77,10 @@ TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
   connect(CancelWPToolButton, &QToolButton::clicked, this, [this] { CancelWPToolButtonClick(); });
   connect(FileExitSBtn, &QToolButton::clicked, this, [this] { FileExitSBtnClick(); });
 
-  Panel->mergeText = [this](int number, const QString& name) {
-    return NotesMergeFieldHook() ? NotesMergeFieldHook()(DBanote, number, name) : QString();
-  };
+  // The notebook belongs to no person: only date and time fields merge.
+  Panel->Category = QStringLiteral("AgentNotes");
+  Panel->setMergeRow(nullptr, TMergeRowKind::None);
+  Panel->Command(QStringLiteral("FormatTabs1"))->setVisible(false);
   connect(Panel, &TRichEditPanel::modificationChanged, this, [this](bool m) { textModified(m); });
   connect(&DSanote, &TDataSource::scrolled, this, [this] { showNote(); });
   connect(&DSanote, &TDataSource::dataSetChanged, this, [this] { showNote(); });
@@ -99,19 +101,18 @@ void TfmANoteList::FormCreate() {
   if (fmMain && fmMain->UserIni())
     Panel->documentFolder = fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
   if (fmMain && fmMain->RxTimerList1)
-    if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("AgentNotesSBTimer"))) {
-      t->SetOnTimer([this] { Panel->StatusBarTimer(); }, this);
-      t->SetEnabled(true);
-    }
+    Panel->takeOverTimer(fmMain->RxTimerList1->Find(QStringLiteral("AgentNotesSBTimer")), this);
   storage_ = new TFormStorage(this, QStringLiteral("AgentNotesWindow"));
-  // The description list keeps its width beside the placement.
+  // The description list keeps its width beside the placement and the panel's view state.
   auto* split = findChild<QSplitter*>(QStringLiteral("Splitter"));
   auto* list = findChild<QWidget*>(QStringLiteral("DescriptionPanel"));
   storage_->OnRestorePlacement = [this, split] {
+    Panel->restoreViewState(*storage_);
     const int width = storage_->ReadInteger(QStringLiteral("DescriptionPanel_Width"), -1);
     if (width > 0) split->setSizes({width, std::max(1, split->width() - width - split->handleWidth())});
   };
   storage_->OnSavePlacement = [this, list] {
+    Panel->saveViewState(*storage_);
     storage_->WriteInteger(QStringLiteral("DescriptionPanel_Width"), list->width());
   };
   storage_->SetActive(true);
@@ -174,7 +175,7 @@ void TfmANoteList::NewSBtnClick() {
   Panel->loadRtf(QByteArray());
   Panel->WPT->setReadOnly(false);
   loading_ = false;
-  if (NotesDefaultsHook()) NotesDefaultsHook()(*Panel, QStringLiteral("AgentNotes"));
+  Panel->ApplyDefaults();
   db_note_desc->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "clients/notes/notes_pane.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintDialog>
@@ -15,18 +16,11 @@
 #include "platform/format/format.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
 
-TApplyNotesDefaults& defaultsHook() {
-  static TApplyNotesDefaults h;
-  return h;
-}
-TMergeFieldText& mergeHook() {
-  static TMergeFieldText h;
-  return h;
-}
 TSendNoteAsEmail& emailHook() {
   static TSendNoteAsEmail h;
   return h;
@@ -36,11 +30,25 @@ bool editing(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit |
 
 }  // namespace
 
-void SetNotesDefaultsHook(TApplyNotesDefaults hook) { defaultsHook() = std::move(hook); }
-void SetNotesMergeFieldHook(TMergeFieldText hook) { mergeHook() = std::move(hook); }
-const TApplyNotesDefaults& NotesDefaultsHook() { return defaultsHook(); }
-const TMergeFieldText& NotesMergeFieldHook() { return mergeHook(); }
 void SetSendNoteAsEmailHook(TSendNoteAsEmail hook) { emailHook() = std::move(hook); }
+
+void MergeWithPersonOf(TRichEditPanel& panel, std::function<TContactKey()> person) {
+  auto lclient = std::make_shared<TTable>();
+  lclient->setDatabaseName(QStringLiteral("dbKLDS"));
+  lclient->setTableName(QStringLiteral("LCLIENT"));
+  panel.mergeText = [lclient, person](int number, const QString& name) {
+    const auto& text = RichEditServices().mergeFieldText;
+    if (!text) return QString();
+    const TContactKey key = person();
+    bool found = false;
+    DataGuard([&] {
+      if (!lclient->Active()) lclient->Open();
+      found = lclient->FindKey({key.ClientID, key.DependentID});
+    });
+    return found ? text(lclient.get(), TMergeRowKind::Person, number, name)
+                 : text(nullptr, TMergeRowKind::None, number, name);
+  };
+}
 
 bool IsNoteLocked(const RichDocument& doc) { return doc.comment == QLatin1String("L"); }
 
@@ -81,14 +89,18 @@ TNotesPane::TNotesPane(TOwnerKind kind, TTable& notes, TDataSet& person, QWidget
   lv->addLayout(addDel);
   AddNoteBtn = button(addDel, "AddNoteBtn", QStringLiteral("Add"), QStringLiteral("Add Note"));
   DeleteNoteBtn = button(addDel, "DeleteNoteBtn", QStringLiteral("Delete"), QStringLiteral("Delete Note"));
-  auto* record = new QHBoxLayout;
-  lv->addLayout(record);
-  SaveNoteBtn = button(record, "SaveNoteBtn", QStringLiteral("Save"), QStringLiteral("Save Changes"));
-  CancelNoteBtn = button(record, "CancelNoteBtn", QStringLiteral("Cancel"), QStringLiteral("Cancel Changes"));
+  if (kind == okClient) {
+    auto* record = new QHBoxLayout;
+    lv->addLayout(record);
+    SaveNoteBtn = button(record, "SaveNoteBtn", QStringLiteral("Save"), QStringLiteral("Save Changes"));
+    CancelNoteBtn = button(record, "CancelNoteBtn", QStringLiteral("Cancel"), QStringLiteral("Cancel Changes"));
+  }
   split->addWidget(left);
 
   Panel = new TRichEditPanel(split);
   Panel->setObjectName(QStringLiteral("WPPanel"));
+  Panel->setAccessibleName(QStringLiteral("Note"));
+  Panel->Category = Category;
   split->addWidget(Panel);
   split->setStretchFactor(1, 1);
   auto tool = [&](const char* name, const QString& hint) {
@@ -97,26 +109,29 @@ TNotesPane::TNotesPane(TOwnerKind kind, TTable& notes, TDataSet& person, QWidget
     b->setText(hint);
     b->setToolTip(hint);
     b->setAccessibleName(hint);
-    Panel->WPToolPanel1->addWidget(b);
+    Panel->WPToolPanel1->insertWidget(Panel->ZoomInAction, b);
     return b;
   };
+  if (kind == okDependent) {
+    SaveNoteBtn = tool("SaveWPToolButton", QStringLiteral("Save Changes"));
+    CancelNoteBtn = tool("CancelWPToolButton", QStringLiteral("Cancel Changes"));
+  }
   NoteLockSBtn = tool("NoteLockSBtn", QStringLiteral("Note Lock"));
   SendAsEmailSBtn = tool("SendAsEmailSBtn", QStringLiteral("Send Note As E-Mail"));
-  QToolButton* mergePrint = tool("MergePrint1", QStringLiteral("Merge Print..."));
-  connect(mergePrint, &QToolButton::clicked, this, [this] { MergePrint1Click(); });
   connect(AddNoteBtn, &QPushButton::clicked, this, [this] { AddNoteBtnClick(); });
   connect(DeleteNoteBtn, &QPushButton::clicked, this, [this] { DeleteNoteBtnClick(); });
-  connect(SaveNoteBtn, &QPushButton::clicked, this, [this] { SaveNoteBtnClick(); });
-  connect(CancelNoteBtn, &QPushButton::clicked, this, [this] { CancelNoteBtnClick(); });
+  connect(SaveNoteBtn, &QAbstractButton::clicked, this, [this] { SaveNoteBtnClick(); });
+  connect(CancelNoteBtn, &QAbstractButton::clicked, this, [this] { CancelNoteBtnClick(); });
   connect(NoteLockSBtn, &QToolButton::clicked, this, [this] { NoteLockSBtnClick(); });
   connect(SendAsEmailSBtn, &QToolButton::clicked, this, [this] { SendAsEmailSBtnClick(); });
-  // The heading rule of printing replaces the panel's plain print.
-  disconnect(Panel->PrintAction, nullptr, Panel, nullptr);
-  connect(Panel->PrintAction, &QAction::triggered, this, [this] { PrintWPToolButtonClick(); });
+  // What a person's notes do their own way: printing with the heading,
+  // merge printing through the edit guard, Quick Merge, the lock panel.
+  Panel->onPrint = [this] { PrintWPToolButtonClick(); };
+  Panel->onMergePrint = [this](int copies) { MergePrint(copies); };
+  Panel->setQuickMerge([this] { QuickMergeSBtnClick(); });
+  Panel->lockText = [this] { return LockText(); };
+  Panel->setMergeRow(&person_, TMergeRowKind::Person);
   connect(Panel, &TRichEditPanel::modificationChanged, this, [this](bool m) { textModified(m); });
-  Panel->mergeText = [this](int number, const QString& name) {
-    return mergeHook() ? mergeHook()(person_, number, name) : QString();
-  };
 
   connect(&DScnote, &TDataSource::scrolled, this, [this] { ShowNote(); });
   connect(&DScnote, &TDataSource::dataSetChanged, this, [this] { ShowNote(); });
@@ -167,20 +182,13 @@ void TNotesPane::ShowNote() {
   Panel->WPT->setReadOnly(!have);
   loading_ = false;
   NoteList->setToolTip(have ? notes_.FieldByName(QStringLiteral("NoteDesc"))->AsString() : QString());
-  showLockState();
+  Panel->StatusBarTimer();
   updateStates();
 }
 
-void TNotesPane::showLockState() {
-  const bool have = notes_.Active() && !notes_.IsEmpty();
-  if (QLabel* lock = Panel->statusPanel(14))
-    lock->setText(!have ? QString() : IsNoteLocked(Panel->document()) ? QStringLiteral("Locked")
-                                                                         : QStringLiteral("Unlocked"));
-}
-
-void TNotesPane::StatusBarTimer() {
-  Panel->StatusBarTimer();
-  showLockState();
+QString TNotesPane::LockText() const {
+  if (!notes_.Active() || notes_.IsEmpty()) return QString();
+  return IsNoteLocked(Panel->document()) ? QStringLiteral("Locked") : QStringLiteral("Unlocked");
 }
 
 void TNotesPane::updateStates() {
@@ -190,6 +198,7 @@ void TNotesPane::updateStates() {
   CancelNoteBtn->setEnabled(pending);
   AddNoteBtn->setEnabled(!pending && notes_.Active() && !person_.IsEmpty());
   DeleteNoteBtn->setEnabled(!pending && have);
+  Panel->QuickMergeAction->setEnabled(!pending && notes_.Active() && !person_.IsEmpty());
   NoteLockSBtn->setEnabled(!pending && have);
   SendAsEmailSBtn->setEnabled(!pending && have && bool(emailHook()));
 }
@@ -215,18 +224,20 @@ void TNotesPane::AddNoteBtnClick() {
   loading_ = false;
   const QString format = kind_ == okClient ? QStringLiteral("yyyy-mm-dd hh:mma/p") : QStringLiteral("yyyy-mmm-dd hh:mma/p");
   notes_.FieldByName(QStringLiteral("NoteDesc"))->setAsString(FormatDateTime(format, Panel->clock()));
-  if (defaultsHook()) defaultsHook()(*Panel, Category);
+  Panel->ApplyDefaults();
   Panel->WPT->setFocus();
 }
 
+bool TNotesPane::postNote() {
+  return DataGuard([this] {
+    notes_.DataEvent(deUpdateRecord);
+    notes_.Post();
+    notes_.FlushBuffers();
+  });
+}
+
 void TNotesPane::SaveNoteBtnClick() {
-  if (!editing(notes_)) return;
-  if (!DataGuard([this] {
-        notes_.DataEvent(deUpdateRecord);
-        notes_.Post();
-        notes_.FlushBuffers();
-      }))
-    return;
+  if (!editing(notes_) || !postNote()) return;
   ShowNote();
   if (kind_ == okClient) NoteList->setFocus();
   else Panel->WPT->setFocus();
@@ -330,13 +341,6 @@ void TNotesPane::PrintWPToolButtonClick() {
   ShowNote();
 }
 
-void TNotesPane::MergePrint1Click() {
-  QPrinter* printer = printerFor ? printerFor() : Panel->printer();
-  QPrintDialog dialog(printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  MergePrint(std::max(1, printer->copyCount()));
-}
-
 int TNotesPane::MergePrint(int copies) {
   if (!notes_.Active() || notes_.IsEmpty()) return 0;
   if (editing(notes_) && !SaveOrCancelPending(true)) return 0;
@@ -353,4 +357,30 @@ void TNotesPane::SendAsEmailSBtnClick() {
   const TContactKey key{person_.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
                         int16_t(kind_ == okClient ? 0 : person_.FieldByName(QStringLiteral("DependentID"))->AsInteger())};
   emailHook()(this, key, notes_.FieldByName(QStringLiteral("NoteDesc"))->AsString(), Panel->rtf());
+}
+
+void TNotesPane::QuickMergeSBtnClick() {
+  if (!notes_.Active() || person_.IsEmpty() || editing(notes_)) return;
+  Panel->ApplyDefaults();
+  const auto& select = RichEditServices().selectDocument;
+  const std::optional<TSelectedDocument> doc = select ? select(this) : std::nullopt;
+  if (!doc) {
+    if (editing(notes_)) DataGuard([this] { notes_.Cancel(); });
+    ShowNote();
+    return;
+  }
+  TBusyCursor busy;
+  if (!DataGuard([this] { notes_.Append(); })) return;
+  loading_ = true;
+  notes_.FieldByName(QStringLiteral("NoteDesc"))
+      ->setAsString(FormatDateTime(QStringLiteral("yyyy-mmm-dd hh:mma/p"), Panel->clock()));
+  Panel->loadRtf(doc->rtf);
+  Panel->WPT->setReadOnly(false);
+  QCoreApplication::processEvents();
+  if (doc->autoMerge && Panel->mergeText) Panel->document().mergeInPlace(Panel->mergeText);
+  Panel->setModified(true);
+  loading_ = false;
+  if (!postNote()) return;
+  ShowNote();
+  Panel->WPT->setFocus();
 }

@@ -16,6 +16,7 @@
 #include "platform/db/db_error.h"
 #include "platform/richtext/rich_edit_panel.h"
 
+class QAbstractButton;
 class QPushButton;
 class QToolButton;
 class TDBGrid;
@@ -42,15 +43,12 @@ bool IsNoteLocked(const RichDocument& doc);
 // <mm/dd/yyyy hh:nn:ss> by <login>", without one the time only.
 QString NoteLockLine(const QDateTime& when, const QString& login);
 
-// Hooks to the correspondence layer, empty until it registers them: the
-// category's font and margins for a new note, and a merge field's text for
-// the person's row.
-using TApplyNotesDefaults = std::function<void(TRichEditPanel& panel, const QString& category)>;
-using TMergeFieldText = std::function<QString(TDataSet& row, int number, const QString& name)>;
-void SetNotesDefaultsHook(TApplyNotesDefaults hook);
-void SetNotesMergeFieldHook(TMergeFieldText hook);
-const TApplyNotesDefaults& NotesDefaultsHook();
-const TMergeFieldText& NotesMergeFieldHook();
+// Merge fields of a note kept with a person's record elsewhere (an
+// activity, a tracking item): their text comes from the person's LCLIENT
+// row, found by the key when the note is merged; without the person only
+// date and time fields give text.
+void MergeWithPersonOf(TRichEditPanel& panel, std::function<TContactKey()> person);
+
 // What "Send Note As E-Mail" runs (the e-mail window); the button stays
 // disabled without one.
 using TSendNoteAsEmail = std::function<void(QWidget* owner, TContactKey person, const QString& description,
@@ -70,8 +68,11 @@ class TNotesPane : public QWidget {
   TDBGrid* NoteList = nullptr;
   QPushButton* AddNoteBtn = nullptr;
   QPushButton* DeleteNoteBtn = nullptr;
-  QPushButton* SaveNoteBtn = nullptr;
-  QPushButton* CancelNoteBtn = nullptr;
+  // Save and Cancel: buttons under the list in the client window, tool
+  // buttons of the notes panel (SaveWPToolButton, CancelWPToolButton) in
+  // the dependent editor.
+  QAbstractButton* SaveNoteBtn = nullptr;
+  QAbstractButton* CancelNoteBtn = nullptr;
   QToolButton* NoteLockSBtn = nullptr;
   QToolButton* SendAsEmailSBtn = nullptr;
   TRichEditPanel* Panel = nullptr;
@@ -98,8 +99,9 @@ class TNotesPane : public QWidget {
   void DeleteNoteBtnClick();
   void NoteLockSBtnClick();
   void PrintWPToolButtonClick();
-  // "&Merge Print...": the print dialog, then MergePrint with its copies.
-  void MergePrint1Click();
+  // "Quick Merge": a new note started from a letter of the library,
+  // merged with the person when the dialog's "Automatic Merge" is checked.
+  void QuickMergeSBtnClick();
   // Prints the note with its merge fields filled in, `copies` times. The
   // note is put into edit state for it (so a locked note is refused with
   // "Record Locked") and the edit is cancelled afterwards: the stored note
@@ -108,13 +110,15 @@ class TNotesPane : public QWidget {
   void SendAsEmailSBtnClick();
   // Shows the current note again (after a move, post or cancel).
   void ShowNote();
-  // The once-a-second status bar: the panel's clock and keys, and panel 14
-  // "Locked" or "Unlocked" by the note's lock mark while there are notes.
-  void StatusBarTimer();
+  // The lock panel's text: "Locked" or "Unlocked" by the note's lock mark
+  // while there are notes.
+  QString LockText() const;
 
  private:
   void updateStates();
-  void showLockState();
+  // Posts the note and writes CNOTE to disk; a database error is shown and
+  // the note stays pending.
+  bool postNote();
   void textModified(bool modified);
   void beforeEdit();
   QString headingName() const;

@@ -56,3 +56,21 @@ void TfmProgress::FormShow() {
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 }
+
+TRowProgress::~TRowProgress() = default;
+
+bool TRowProgress::Step(int done, int total) {
+  if (!window_ && total > 200) {
+    window_.reset(CreateForm<TfmProgress>(owner_));
+    window_->StatusLabel->setText(QStringLiteral("Updating"));
+    window_->ShowCancel(cancel_);
+    window_->show();
+  }
+  if (window_ && total > 0 && (done % 50 == 0 || done == total)) {
+    window_->Gauge1->setValue(done * 100 / total);
+    ProcessMessages();
+  }
+  return !cancel_.Cancelled();
+}
+
+void TRowProgress::Close() { window_.reset(); }

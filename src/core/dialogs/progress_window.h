@@ -5,6 +5,8 @@
 // stopped shows its Cancel button.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/form.h"
 
@@ -34,3 +36,21 @@ class TfmProgress : public TForm {
 
 // The one shared instance that long jobs create, drive and free.
 extern TfmProgress* fmProgress;
+
+// The progress of a job that reports each row it has done ("Updating"): a
+// progress window with Cancel appears once the job has more than 200 rows,
+// and moves every 50 rows and at the last. The window goes with this object
+// (or Close).
+class TRowProgress {
+ public:
+  explicit TRowProgress(QWidget* owner) : owner_(owner) {}
+  ~TRowProgress();
+  // After `done` of `total` rows; false once Cancel was clicked.
+  bool Step(int done, int total);
+  void Close();
+
+ private:
+  QWidget* owner_;
+  std::unique_ptr<TfmProgress> window_;
+  TCancelFlag cancel_;
+};

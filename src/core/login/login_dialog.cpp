@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/dialogs/dialog_buttons.h"
 #include "core/login/password_store.h"
 #include "core/startup/app_state.h"
 #include "platform/db/database.h"
@@ -53,13 +54,7 @@ TfmLoginDlg::TfmLoginDlg(TAppState& state, QWidget* owner) : TForm(owner), state
   PasswordEdit->setEchoMode(QLineEdit::Password);
   PasswordEdit->setMaxLength(20);
 
-  OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setAccessibleName(QStringLiteral("OK"));
-  OKBtn->setDefault(true);
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  CancelBtn->setAccessibleName(QStringLiteral("Cancel"));
+  QHBoxLayout* buttons = OkCancelRow(this, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, &TfmLoginDlg::OKBtnClick);
 
   auto* head = new QHBoxLayout;
@@ -72,10 +67,6 @@ TfmLoginDlg::TfmLoginDlg(TAppState& state, QWidget* owner) : TForm(owner), state
   passwordLabel->setBuddy(PasswordEdit);
   fields->addRow(userLabel, UserNameEdit);
   fields->addRow(passwordLabel, PasswordEdit);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(head);
   layout->addLayout(fields);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/dialogs/dialog_buttons.h"
 #include "core/startup/app_state.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/form_storage.h"
@@ -172,14 +173,8 @@ TfmUserConfigEdit::TfmUserConfigEdit(QWidget* owner) : TForm(owner) {
   BrowseBtn->setToolTip(QStringLiteral("Browse"));
   connect(BrowseBtn, &QToolButton::clicked, this, &TfmUserConfigEdit::BrowseBtnClick);
 
-  OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setAccessibleName(QStringLiteral("OK"));
-  OKBtn->setDefault(true);
+  QHBoxLayout* buttons = OkCancelRow(this, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, &TfmUserConfigEdit::OKBtnClick);
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  CancelBtn->setAccessibleName(QStringLiteral("Cancel"));
 
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(FileNameEdit, 1);
@@ -191,10 +186,6 @@ TfmUserConfigEdit::TfmUserConfigEdit(QWidget* owner) : TForm(owner) {
   fileLabel->setBuddy(FileNameEdit);
   fields->addRow(descriptionLabel, DescriptionEdit);
   fields->addRow(fileLabel, fileRow);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addLayout(buttons);

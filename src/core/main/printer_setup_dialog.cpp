@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/dialogs/dialog_buttons.h"
 #include "platform/win/printer.h"
 
 TfmPrinterSetup::TfmPrinterSetup(QWidget* owner) : TForm(owner) {
@@ -19,23 +20,13 @@ TfmPrinterSetup::TfmPrinterSetup(QWidget* owner) : TForm(owner) {
   StatusLabel = new QLabel(this);
   StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
   StatusLabel->setWordWrap(true);
-  OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setAccessibleName(QStringLiteral("OK"));
-  OKBtn->setDefault(true);
+  QHBoxLayout* buttons = OkCancelRow(this, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, &TfmPrinterSetup::OKBtnClick);
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  CancelBtn->setAccessibleName(QStringLiteral("Cancel"));
 
   auto* fields = new QFormLayout;
   auto* label = new QLabel(QStringLiteral("&Printer:"), this);
   label->setBuddy(PrinterCombo);
   fields->addRow(label, PrinterCombo);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addWidget(StatusLabel);

@@ -66,8 +66,7 @@ void TfmLookupEditFromBtn::FormShow() {
   const TRefListDef* def = RefListDef(Tag);
   if (!def) return;
   if (!DBlookup->Active()) {
-    DBlookup->setDatabaseName(QLatin1String(def->database));
-    DBlookup->setTableName(QLatin1String(def->table));
+    DeclareTables({{*DBlookup, QLatin1String(def->database), QLatin1String(def->table)}});
     SetCaption(QLatin1String(def->caption));
     try {
       DBlookup->Open();

@@ -63,12 +63,10 @@ TAppState::TAppState() {
   MMDB.setDatabaseName(QStringLiteral("dbMM"));
   SHDB.setDatabaseName(QStringLiteral("dbSHARED"));
   DSTDB.setDatabaseName(QStringLiteral("dbDST"));
-  DBagent.setDatabaseName(QStringLiteral("dbSYS"));
-  DBagent.setTableName(QStringLiteral("AGENT"));
-  DBagent.setReadOnly(true);
-  DBsystema.setDatabaseName(QStringLiteral("dbSYS"));
-  DBsystema.setTableName(QStringLiteral("SYSTEMA"));
-  DBsystema.setReadOnly(true);
+  DeclareTables({
+      {DBagent, "dbSYS", "AGENT", {.readOnly = true}},
+      {DBsystema, "dbSYS", "SYSTEMA", {.readOnly = true}},
+  });
 }
 
 TAppState::~TAppState() {

@@ -54,12 +54,10 @@ TfmZipEdit::TfmZipEdit(QWidget* owner)
   SetCancelButton(cCloseBtn);
   resize(560, 420);
 
-  DBzip->setDatabaseName(QStringLiteral("dbSHARED"));
-  DBzip->setTableName(QStringLiteral("ZIPCODE"));
+  DeclareTables({{*DBzip, "dbSHARED", "ZIPCODE", {.source = DSzip.get()}}});
   DBzip->BeforePost = [this](TDataSet&) { DBzipBeforePost(); };
   // Rows change only after the navigator's Edit or Add.
   DSzip->setAutoEdit(false);
-  DSzip->setDataSet(DBzip.get());
   db_zip_grid->setDataSource(DSzip.get());
   DBNavigator->setDataSource(DSzip.get());
   DBNavigator->OnClick = [this](TNavigateBtn) { db_zip_grid->setFocus(); };

@@ -5,9 +5,7 @@
 #include <functional>
 
 TZipLookup::TZipLookup(const QString& databaseName) : table_(std::make_unique<TTable>()) {
-  table_->setDatabaseName(databaseName);
-  table_->setTableName(QStringLiteral("ZIPCODE"));
-  table_->setReadOnly(true);
+  DeclareTables({{*table_, databaseName, "ZIPCODE", {.readOnly = true}}});
 }
 
 TZipLookup::~TZipLookup() = default;

@@ -1,5 +1,6 @@
 #include "correspondence/dialer/quick_dial_window.h"
 
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,18 @@ TfmQuickDial::TfmQuickDial(QWidget* owner) : TForm(owner) {
   NotesPanel = new TRichEditPanel(Splitter1);
   NotesPanel->setObjectName(QStringLiteral("NotesPanel"));
   NotesPanel->setAccessibleName(QStringLiteral("Notes"));
+  // A phone book's note: a short tool bar, and a pop-up menu of the font and
+  // the page setup.
+  NotesPanel->showToolsOnly({"PrintWPToolButton", "PrinterSetupWPToolButton", "FitWidthSBtn", "FitHeightSBtn",
+                             "ZoomInSBtn", "ZoomOutSBtn", "BoldWPToolButton", "ItalicWPToolButton",
+                             "UnderlineWPToolButton", "AlignLeftWPToolButton", "AlignCenterWPToolButton",
+                             "AlignFullWPToolButton", "AlignRightWPToolButton", "CopyWPToolButton", "CutWPToolButton",
+                             "PasteWPToolButton", "SelectAllWPToolButton"});
+  NotesPanel->PopupMenu1->clear();
+  NotesPanel->PopupMenu1->addAction(NotesPanel->commandAction(QStringLiteral("Font1"), QStringLiteral("Change &Font"),
+                                                              NotesPanel->PopupMenu1));
+  NotesPanel->PopupMenu1->addAction(NotesPanel->commandAction(QStringLiteral("PageSetup1"), QStringLiteral("Page &Setup"),
+                                                              NotesPanel->PopupMenu1));
   lay->addWidget(Splitter1, 1);
 
   DBqdial.setDatabaseName(QStringLiteral("dbKLDS"));

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "platform/win/ini_file.h"
 #include "platform/win/registry.h"
@@ -66,10 +67,18 @@ QString ScrambleSetting(const QString& text) {
   return kMark + QString::fromLatin1((nonce + data + tagOf(key, nonce, data)).toBase64());
 }
 
+QString MapOldSetting(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c.unicode() >= 32 && c.unicode() <= 125) c = QChar(char16_t(32 + (c.unicode() - 32 + 47) % 94));
+  return out;
+}
+
 QString UnscrambleSetting(const QString& stored) {
-  if (!stored.startsWith(kMark)) return stored;
+  static const QRegularExpression protectedForm(QStringLiteral("^~[A-Za-z0-9+/]+={0,2}$"));
   const QByteArray raw = QByteArray::fromBase64(stored.mid(1).toLatin1());
-  if (raw.size() < kNonceSize + kTagSize) return QString();
+  if (!protectedForm.match(stored).hasMatch() || stored.size() % 4 != 1 || raw.size() < kNonceSize + kTagSize)
+    return MapOldSetting(stored);
   const QByteArray key = userKey(false);
   if (key.isEmpty()) return QString();
   const QByteArray nonce = raw.left(kNonceSize);
@@ -93,6 +102,8 @@ TEmailSettings ReadEmailSettings(const TIniFile& ini) {
   r.ReplyTo = ini.ReadString(s, QStringLiteral("ReplyTo"), QString());
   r.SignatureFile = ini.ReadString(s, QStringLiteral("SignatureFile"), QString()).left(255);
   r.CAFile = ini.ReadString(s, QStringLiteral("CAFile"), QString());
+  const QString plainHost = ini.ReadString(s, QStringLiteral("PlainLoginHost"), QString()).trimmed();
+  r.AllowPlainLogin = !plainHost.isEmpty() && plainHost.compare(r.HostName.trimmed(), Qt::CaseInsensitive) == 0;
   return r;
 }
 
@@ -109,5 +120,6 @@ bool WriteEmailSettings(TIniFile& ini, const TEmailSettings& v) {
   ini.WriteString(s, QStringLiteral("Email"), v.Email);
   ini.WriteString(s, QStringLiteral("ReplyTo"), v.ReplyTo);
   ini.WriteString(s, QStringLiteral("SignatureFile"), v.SignatureFile);
+  ini.WriteString(s, QStringLiteral("PlainLoginHost"), v.AllowPlainLogin ? v.HostName.trimmed() : QString());
   return stored;
 }

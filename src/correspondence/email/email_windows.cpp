@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
@@ -75,6 +76,11 @@ TfmEmailSetup::TfmEmailSetup(QWidget* owner) : TForm(owner) {
   edit(EditUserID, "EditUserID", QStringLiteral("Host User ID"));
   edit(EditPassword, "EditPassword", QStringLiteral("Host Password"));
   EditPassword->setEchoMode(QLineEdit::Password);
+  PlainLoginCheck = Named(new QCheckBox(QLatin1String(kMailPlainLoginCaption), this), "PlainLoginCheck");
+  PlainLoginCheck->setToolTip(QStringLiteral(
+      "Only for a server that offers no encryption (STARTTLS): the user ID and password then cross the network "
+      "readable by anyone on the way."));
+  form->addRow(QString(), PlainLoginCheck);
   edit(EditNameToUse, "EditNameToUse", QStringLiteral("Name to use"));
   edit(EditEmail, "EditEmail", QStringLiteral("E-Mail Address"));
   edit(EditReplyTo, "EditReplyTo", QStringLiteral("&Reply To  Address"));
@@ -98,7 +104,8 @@ TfmEmailSetup::TfmEmailSetup(QWidget* owner) : TForm(owner) {
   setTabOrder(EditHostName, EditPort);
   setTabOrder(EditPort, EditUserID);
   setTabOrder(EditUserID, EditPassword);
-  setTabOrder(EditPassword, EditNameToUse);
+  setTabOrder(EditPassword, PlainLoginCheck);
+  setTabOrder(PlainLoginCheck, EditNameToUse);
   setTabOrder(EditNameToUse, EditEmail);
   setTabOrder(EditEmail, EditReplyTo);
   setTabOrder(EditReplyTo, EditSignatureFile);
@@ -108,7 +115,9 @@ TfmEmailSetup::TfmEmailSetup(QWidget* owner) : TForm(owner) {
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(SignatureBtn, &QPushButton::clicked, this, [this] { SignatureBtnClick(); });
-  resize(460, 300);
+  // The leave is given for one server: typing another host takes it back.
+  connect(EditHostName, &QLineEdit::textEdited, this, [this] { PlainLoginCheck->setChecked(false); });
+  resize(460, 320);
 }
 
 void TfmEmailSetup::FormShow() {
@@ -123,6 +132,7 @@ void TfmEmailSetup::FormShow() {
   EditEmail->setText(s.Email);
   EditReplyTo->setText(s.ReplyTo);
   EditSignatureFile->setText(s.SignatureFile);
+  PlainLoginCheck->setChecked(s.AllowPlainLogin);
 }
 
 void TfmEmailSetup::SignatureBtnClick() {
@@ -153,6 +163,7 @@ void TfmEmailSetup::OKBtnClick() {
   s.Email = EditEmail->text().trimmed();
   s.ReplyTo = EditReplyTo->text().trimmed();
   s.SignatureFile = EditSignatureFile->text().trimmed().left(255);
+  s.AllowPlainLogin = PlainLoginCheck->isChecked();
   if (!WriteEmailSettings(*ini, s))
     MessageDlg(QStringLiteral("The user ID and password could not be stored securely and were not saved."), mtError, mbOK);
   SetModalResult(mrOk);
@@ -328,8 +339,8 @@ TfmEmail2Cnote::TfmEmail2Cnote(QWidget* owner) : TForm(owner) {
   EditAttach->setReadOnly(true);
   AttachEditBtn = Named(new QPushButton(QStringLiteral("0"), this), "AttachEditBtn", QStringLiteral("Attachments"));
   wpMemo = Named(new TRichEditPanel(this), "wpMemo", QStringLiteral("Message"));
-  wpMemo->pickMergeField = [this] { return PickMergeField(this); };
-  wpMemo->pickDateTimeText = [this] { return PickDateTimeStamp(this); };
+  wpMemo->Category = QStringLiteral("Email");
+  wpMemo->saveDialogCaption = QStringLiteral("Save Message Body To Rich Text Document");
   PlainTextCheckBox = Named(new QCheckBox(QStringLiteral("Plain Text"), this), "PlainTextCheckBox");
   ConfirmCheckBox = Named(new QCheckBox(QStringLiteral("Confirm"), this), "ConfirmCheckBox");
   SaveToNotesCheckBox = Named(new QCheckBox(QStringLiteral("Save To Notes"), this), "SaveToNotesCheckBox");
@@ -417,38 +428,59 @@ void TfmEmail2Cnote::buildMenus() {
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
+  TRichEditPanel* p = wpMemo;
+  using K = QKeySequence;
   QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
   item(file, "Send1", QStringLiteral("&Send"), [this] { SendClick(); }, QKeySequence(QStringLiteral("Ctrl+S")));
   item(file, "SaveAs1", QStringLiteral("Save &As"), [this] { SaveAs1Click(); });
   QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-  item(edit, "Cut1", QStringLiteral("&Cut"), [this] { wpMemo->Cut1Click(); });
-  item(edit, "Copy1", QStringLiteral("&Copy"), [this] { wpMemo->Copy1Click(); });
-  item(edit, "Paste1", QStringLiteral("&Paste"), [this] { wpMemo->Paste1Click(); });
-  item(edit, "SelectAll1", QStringLiteral("Select &All"), [this] { wpMemo->SelectAll1Click(); });
-  QAction* wrap = item(edit, "WordWrap1", QStringLiteral("&Word Wrap"), [this] { wpMemo->WordWrap1Click(); });
-  wrap->setCheckable(true);
-  item(edit, "Defaults1", QStringLiteral("&Defaults..."), [this] { ShowWPSetup(this, QStringLiteral("Email"), EmailIni()); });
+  p->addCommandItems(edit, this, {{"Cut1", "Cut1", "&Cut", K(QStringLiteral("Ctrl+X"))},
+                                  {"Copy1", "Copy1", "&Copy", K(QStringLiteral("Ctrl+C"))},
+                                  {"Paste1", "Paste1", "&Paste", K(QStringLiteral("Ctrl+V"))},
+                                  {"SelectAll1", "SelectAll1", "Select &All", K(QStringLiteral("Ctrl+A"))},
+                                  {"WordWrap1", "WordWrap1", "&Word Wrap"},
+                                  {"Defaults1", "Defaults1", "&Defaults..."}});
+  p->addCommandItems(MainMenu1->addMenu(QStringLiteral("&View")), this,
+                     {{"Normal1", "Normal1", "&Normal"},
+                      {"Layout1", "FullLayout1", "&Layout"},
+                      {"PageGap1", "PageGap1", "&Page Gap"},
+                      {"ManualPageBreak1", "ManualPageBreak1", "&Manual Page Break"}});
   QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
-  item(insert, "PageBreak1", QStringLiteral("Page &Break"), [this] { wpMemo->InsertPageBreak1Click(); });
-  item(insert, "DateAndTime1", QStringLiteral("&Date And Time..."), [this] { wpMemo->DateAndTime1Click(); });
-  item(insert, "InsertFile1", QStringLiteral("&File..."), [this] {
-    wpMemo->documentFolder = directory(QStringLiteral("Document"));
-    wpMemo->InsertFile1Click();
-  });
-  item(insert, "EmbeddedInText1", QStringLiteral("&Embedded in text..."), [this] { wpMemo->InsertPicture1Click(); });
-  QMenu* format = MainMenu1->addMenu(QStringLiteral("F&ormat"));
-  item(format, "PageSetup1", QStringLiteral("&Page Setup..."), [this] { wpMemo->PageSetup1Click(); });
-  item(format, "Font1", QStringLiteral("&Font..."), [this] { ChooseFont(*wpMemo, this); });
-  item(format, "Paragraph1", QStringLiteral("&Paragraph..."), [this] { wpMemo->FormatParagraph1Click(); });
-  item(format, "Tabs1", QStringLiteral("&Tabs..."), [this] { wpMemo->FormatTabs1Click(); });
-  item(format, "Bullets1", QStringLiteral("&Bullets"), [this] { wpMemo->Bullets1Click(); });
-  item(format, "Symbol1", QStringLiteral("&Symbol..."), [this] { wpMemo->InsertSymbol1Click(); });
+  // Insert > File starts in the document folder as it stands at each use.
+  connect(insert, &QMenu::aboutToShow, this, [p] { p->documentFolder = directory(QStringLiteral("Document")); });
+  p->addCommandItems(insert, this, {{"PageBreak1", "InsertPageBreak1", "Page &Break"},
+                                    {"DateAndTime1", "DateAndTime1", "&Date And Time..."},
+                                    {"InsertFile1", "InsertFile1", "&File..."},
+                                    {"Table1", "Table1", "&Table"},
+                                    {"Symbol1", "InsertSymbol1", "&Symbol..."}});
+  // Pictures go into the body itself: no link to a file.
+  p->addCommandItems(insert->addMenu(QStringLiteral("&Picture")), this,
+                     {{"EmbeddedInText1", "InsertPicture1", "&Embedded in text..."}});
+  p->addCommandItems(MainMenu1->addMenu(QStringLiteral("F&ormat")), this,
+                     {{"PageSetup1", "PageSetup1", "&Page Setup..."},
+                      {"Font1", "Font1", "&Font..."},
+                      {"Paragraph1", "FormatParagraph1", "&Paragraph..."},
+                      {"Tabs1", "FormatTabs1", "&Tabs..."},
+                      {"Bullets1", "Bullets1", "&Bullets"},
+                      {"Borders1", "Borders1", "Paragraph &Borders..."},
+                      {"BordersEnd1", "BordersEnd1", "Borders E&nd"}});
+  p->Command(QStringLiteral("Linktofile1"))->setVisible(false);
+  // The body's tool panel.
+  QAction* insertFile = p->commandAction(QStringLiteral("InsertFile1"), QStringLiteral("Insert File"), p->WPToolPanel1);
+  insertFile->setObjectName(QStringLiteral("InsertFileSBtn"));
+  p->WPToolPanel1->insertAction(p->UndoAction, insertFile);
+  p->showToolsOnly({"FindWPToolButton", "ReplaceWPToolButton", "SpellCheckWPToolButton", "BoldWPToolButton",
+                    "ItalicWPToolButton", "UnderlineWPToolButton", "SuperscriptWPToolButton", "SubscriptWPToolButton",
+                    "AlignLeftWPToolButton", "AlignCenterWPToolButton", "AlignFullWPToolButton", "AlignRightWPToolButton",
+                    "SelectAllWPToolButton", "DeselectAllWPToolButton", "CutWPToolButton", "CopyWPToolButton",
+                    "PasteWPToolButton", "UndoWPToolButton", "InsertFileSBtn", "FontNameCombo", "FontSizeCombo",
+                    "FontColorCombo", "BackgroundColorCombo"});
 }
 
 void TfmEmail2Cnote::FormCreate() {
   if (TIniFile* ini = EmailIni()) {
     EditFrom->setText(ini->ReadString(QLatin1String(kEmailSection), QStringLiteral("Email"), QString()));
-    ApplyWPDefaults(*wpMemo, *ini, QStringLiteral("Email"));
+    ApplyWPDefaults(*wpMemo, *ini, wpMemo->Category);
     wpMemo->documentFolder = directory(QStringLiteral("Document"));
   }
   PriorityComboBox->setCurrentIndex(0);
@@ -601,6 +633,7 @@ void TfmEmail2Cnote::SendClick() {
   m.port = s.SMTPPort;
   m.user = s.UserID;
   m.password = s.HostAuth;
+  m.allowPlainLogin = s.AllowPlainLogin;
   m.caFile = ExtraCAFile.isEmpty() ? s.CAFile : ExtraCAFile;
   m.responseTimeout = ResponseTimeout;
   m.connectTimeout = std::min(30, ResponseTimeout);
@@ -648,11 +681,8 @@ void TfmEmail2Cnote::smtpFinished(bool ok, const QString& message) {
 bool TfmEmail2Cnote::SaveBodyAs(const QString& path) { return wpMemo->SaveAs(path); }
 
 void TfmEmail2Cnote::SaveAs1Click() {
-  QFileDialog dlg(this, QStringLiteral("Save Message Body To Rich Text Document"), directory(QStringLiteral("Document")),
-                  QStringLiteral("Rich Text (*.RTF *.rtf);;Plain Text (*.TXT *.txt);;All Files (*)"));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-  SaveBodyAs(dlg.selectedFiles().first());
+  wpMemo->documentFolder = directory(QStringLiteral("Document"));
+  wpMemo->SaveAs1Click();
 }
 
 void RegisterEmailCommands(TfmMain& main) {

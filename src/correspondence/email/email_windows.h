@@ -54,6 +54,7 @@ class TfmEmailSetup : public TForm {
   explicit TfmEmailSetup(QWidget* owner = nullptr);
   QLineEdit *EditHostName = nullptr, *EditPort = nullptr, *EditUserID = nullptr, *EditPassword = nullptr,
             *EditNameToUse = nullptr, *EditEmail = nullptr, *EditReplyTo = nullptr, *EditSignatureFile = nullptr;
+  QCheckBox* PlainLoginCheck = nullptr;
   QPushButton* SignatureBtn = nullptr;
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;

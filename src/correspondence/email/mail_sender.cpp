@@ -196,8 +196,12 @@ TMailResult SendMailNow(const TMailMessage& m, const std::function<void(const QS
   curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
   for (const QString& r : rcpt) g.recipients = curl_slist_append(g.recipients, ('<' + r + '>').toUtf8().constData());
   curl_easy_setopt(c, CURLOPT_MAIL_RCPT, g.recipients);
-  // STARTTLS whenever the server offers it; the certificate must verify.
-  curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  // STARTTLS whenever the server offers it; the certificate must verify. A
+  // login goes only over TLS: a server that offers no STARTTLS (or someone
+  // on the way who strips the offer) ends the session before AUTH, unless
+  // the user allowed a readable login for it.
+  const bool tlsRequired = !m.user.isEmpty() && !m.allowPlainLogin;
+  curl_easy_setopt(c, CURLOPT_USE_SSL, long(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   const QByteArray caFile = m.caFile.toUtf8();
@@ -281,6 +285,12 @@ TMailResult SendMailNow(const TMailMessage& m, const std::function<void(const QS
     case CURLE_ABORTED_BY_CALLBACK:
       return fail(TMailError::Aborted, QStringLiteral("Sending was cancelled."));
     case CURLE_USE_SSL_FAILED:
+      if (tlsRequired)
+        return fail(TMailError::Tls,
+                    QStringLiteral("The mail server %1 offers no encryption (STARTTLS), so the user ID and password "
+                                   "were not sent. To send them readable, tick \"%2\" in Setup > E-Mail Settings.")
+                        .arg(server, QLatin1String(kMailPlainLoginCaption)));
+      [[fallthrough]];
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:

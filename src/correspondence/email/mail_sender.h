@@ -1,6 +1,7 @@
 // Sends one e-mail over SMTP with libcurl: STARTTLS whenever the server
 // offers it (a certificate that does not verify ends the session), AUTH
-// with the mechanism the server announces when a user name is set, the
+// with the mechanism the server announces when a user name is set, only
+// over TLS unless the user allowed a readable login for the server, the
 // message laid out by libcurl's MIME interface (text or HTML with a
 // plain-text alternative, attachments in base64).
 //
@@ -29,6 +30,9 @@ struct TMailMessage {
   int port = 25;
   QString user;      // empty: no authentication
   QString password;  // never logged
+  // Log in even when the server offers no STARTTLS (user and password then
+  // cross the network readable). Off: such a server gets no login.
+  bool allowPlainLogin = false;
   QString caFile;    // extra trusted certificates (PEM); empty: the system's
   QString greeting;  // EHLO name; empty: this machine's name
   int connectTimeout = 30;   // seconds
@@ -49,6 +53,9 @@ struct TMailMessage {
   QString plainBody;  // the plain-text alternative of an HTML body
   QStringList attachments;  // full paths
 };
+
+// The caption of the setting behind allowPlainLogin.
+inline constexpr const char* kMailPlainLoginCaption = "Allow login without encryption (password sent readable)";
 
 // The address inside a recipient line ("Name <a@b.c>" gives a@b.c).
 QString RecipientAddress(const QString& line);

@@ -1,7 +1,6 @@
 #include "correspondence/letters/qw_edit_window.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -14,6 +13,7 @@
 #include "core/main/main_window.h"
 #include "platform/ui/control_names.h"
 #include "correspondence/notes/notes_defaults.h"
+#include "correspondence/wordproc/document_menus.h"
 #include "correspondence/notes/notes_dialogs.h"
 #include "platform/db/db_error.h"
 #include "platform/db/table.h"
@@ -36,7 +36,9 @@ TfmQWEdit::TfmQWEdit(QWidget* owner) : TForm(owner), DBqwrite(std::make_unique<T
   MergeDocumentList->setToolTip(QStringLiteral("Current Document"));
   CloseBtn = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseBtn", "Close");
   qwMemo1 = Named(new TRichEditPanel(this), "qwMemo1", "Document");
-  qwMemo1->pickMergeField = [this] { return PickMergeField(this); };
+  qwMemo1->Category = QStringLiteral("QuickWrite");
+  // Ctrl+B and Ctrl+U belong to Page Break and Undo here.
+  qwMemo1->WPT->styleKeys = {Qt::Key_I};
   buildMenus();
   auto* top = new QHBoxLayout;
   auto* label = new QLabel(QStringLiteral("Document &Name"), this);
@@ -70,6 +72,7 @@ TIniFile* TfmQWEdit::ini() const { return Ini ? Ini : (fmMain ? fmMain->UserIni(
 void TfmQWEdit::buildMenus() {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  // The window's own commands.
   auto item = [this](QMenu* m, const char* name, const QString& caption, auto slot, const QKeySequence& key = {}) {
     QAction* a = m->addAction(caption);
     a->setObjectName(QLatin1String(name));
@@ -77,6 +80,8 @@ void TfmQWEdit::buildMenus() {
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
+  // The editor's commands, under this window's captions.
+  TRichEditPanel* p = qwMemo1;
   QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
   New1 = item(file, "New1", QStringLiteral("&New..."), [this] { New1Click(); }, QKeySequence(QStringLiteral("Ctrl+N")));
   Delete1 = item(file, "Delete1", QStringLiteral("&Delete"), [this] { Delete1Click(); });
@@ -88,62 +93,49 @@ void TfmQWEdit::buildMenus() {
   Properties1 = item(file, "Properties1", QStringLiteral("Propert&ies..."), [this] {
     if (EditDocumentProperties(this, qwMemo1->document())) qwMemo1->setModified(true);
   });
-  PageSetup1 = item(file, "PageSetup1", QStringLiteral("Page Set&up..."), [this] { qwMemo1->PageSetup1Click(); });
-  Print1 = item(file, "Print1", QStringLiteral("&Print"), [this] { qwMemo1->PrintWPToolButtonClick(); });
+  p->addCommandItems(file, this, {{"PageSetup1", "PageSetup1", "Page Set&up..."},
+                                  {"PrinterSetup1", "PrinterSetupWPToolButton", "P&rinter Setup..."},
+                                  {"Print1", "PrintWPToolButton", "&Print"}});
+  PageSetup1 = file->findChild<QAction*>(QStringLiteral("PageSetup1"));
+  Print1 = file->findChild<QAction*>(QStringLiteral("Print1"));
+  file->findChild<QAction*>(QStringLiteral("PrinterSetup1"))->setToolTip(QStringLiteral("Change Printer/Settings"));
   file->addSeparator();
   Exit1 = item(file, "Exit1", QStringLiteral("E&xit"), [this] { Exit1Click(); });
 
-  QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-  item(edit, "Undo1", QStringLiteral("&Undo"), [this] { qwMemo1->UndoWPToolButtonClick(); }, QKeySequence(QStringLiteral("Ctrl+U")));
-  item(edit, "Cut1", QStringLiteral("Cu&t"), [this] { qwMemo1->Cut1Click(); }, QKeySequence(QStringLiteral("Ctrl+X")));
-  item(edit, "CopyText1", QStringLiteral("&Copy"), [this] { qwMemo1->Copy1Click(); }, QKeySequence(QStringLiteral("Ctrl+C")));
-  item(edit, "Paste1", QStringLiteral("&Paste"), [this] { qwMemo1->Paste1Click(); }, QKeySequence(QStringLiteral("Ctrl+V")));
-  item(edit, "SelectAll1", QStringLiteral("Select &All"), [this] { qwMemo1->SelectAll1Click(); }, QKeySequence(QStringLiteral("Ctrl+A")));
-  item(edit, "ClearAll1", QStringLiteral("Cle&ar A&ll"), [this] { qwMemo1->WPT->clear(); });
-  item(edit, "ClearTabs1", QStringLiteral("Clear Ta&bs"), [this] { qwMemo1->ClearTabsAll1Click(); });
-  item(edit, "Find1", QStringLiteral("&Find..."), [this] { qwMemo1->Find1Click(); }, QKeySequence(QStringLiteral("Ctrl+F")));
-  item(edit, "FindNext1", QStringLiteral("Find &Next"), [this] { qwMemo1->FindNext1Click(); }, QKeySequence(QStringLiteral("Ctrl+L")));
-  item(edit, "Replace1", QStringLiteral("R&eplace..."), [this] { qwMemo1->Replace1Click(); }, QKeySequence(QStringLiteral("Ctrl+H")));
-  Defaults1 = item(edit, "Defaults1", QStringLiteral("De&faults..."), [this] { ShowWPSetup(this, QStringLiteral("QuickWrite"), ini()); });
-
-  QMenu* view = MainMenu1->addMenu(QStringLiteral("&View"));
-  item(view, "Ruler1", QStringLiteral("&Ruler"), [this] { qwMemo1->RulerShowClick(!qwMemo1->WPRuler1->isVisible()); });
-  item(view, "Inches1", QStringLiteral("&Inches"), [this] { qwMemo1->Inches1Click(); });
-  item(view, "Centimeters1", QStringLiteral("&Centimeters"), [this] { qwMemo1->Centimeters1Click(); });
-  item(view, "ShowNumbers1", QStringLiteral("&Show Numbers"), [this] { qwMemo1->ShowNumbers1Click(); });
-  item(view, "ToolBar1", QStringLiteral("&Tool Bar"), [this] { qwMemo1->ToolbarShowClick(!qwMemo1->WPToolPanel1->isVisible()); });
-  item(view, "StatusBar1", QStringLiteral("&Status Bar"), [this] { qwMemo1->StatusBarShowClick(!qwMemo1->WPStatusBar1->isVisible()); });
-  item(view, "WordWrap1", QStringLiteral("&Word Wrap"), [this] { qwMemo1->WordWrap1Click(); });
-  MergePreview1 = item(view, "MergePreview1", QStringLiteral("Merge Pre&view"), [this] {
+  const TDocumentMenus menus = AddDocumentMenus(*p, MainMenu1, this, TDocumentWindow::QuickWrite);
+  Defaults1 = menus.edit->findChild<QAction*>(QStringLiteral("Defaults1"));
+  MailMergeField1 = menus.insert->findChild<QAction*>(QStringLiteral("MailMergeField1"));
+  MergePreview1 = item(menus.view, "MergePreview1", QStringLiteral("Merge Pre&view"), [this] {
     MergePreview1Click(MergePreview1->isChecked());
   });
   MergePreview1->setCheckable(true);
   MergePreview1->setEnabled(false);
 
-  QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
-  item(insert, "PageBreak1", QStringLiteral("Page &Break"), [this] { qwMemo1->InsertPageBreak1Click(); }, QKeySequence(QStringLiteral("Ctrl+B")));
-  item(insert, "DateAndTime1", QStringLiteral("&Date and Time..."), [this] { qwMemo1->DateAndTime1Click(); });
-  item(insert, "Symbol1", QStringLiteral("&Symbol..."), [this] { qwMemo1->InsertSymbol1Click(); });
-  item(insert, "File1", QStringLiteral("Fi&le..."), [this] { qwMemo1->InsertFile1Click(); });
-  item(insert, "Picture1", QStringLiteral("&Picture"), [this] { qwMemo1->InsertPicture1Click(); });
-  MailMergeField1 = item(insert, "MailMergeField1", QStringLiteral("&Mail Merge Field..."),
-                         [this] { qwMemo1->MailMergeField1Click(); }, QKeySequence(QStringLiteral("Ctrl+M")));
-
-  QMenu* tools = MainMenu1->addMenu(QStringLiteral("&Tools"));
-  item(tools, "CheckSpelling1", QStringLiteral("Check &Spelling..."), [this] { qwMemo1->CNoteSpellCheckClick(); }, QKeySequence(Qt::Key_F7));
-  item(tools, "WordCount1", QStringLiteral("&Word Count..."), [this] {
-    MessageDlg(QStringLiteral("Number of words: %1").arg(qwMemo1->wordCount()), mtInformation, mbOK);
-  });
-
-  SaveBtn = qwMemo1->WPToolPanel1->addAction(QStringLiteral("Save Changes"), this, [this] { Save1Click(); });
-  SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-  CancelBtn = qwMemo1->WPToolPanel1->addAction(QStringLiteral("Cancel Changes"), this, [this] { CancelChangesClick(); });
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  // Tool buttons of the library: new, delete and properties of a document,
+  // save and cancel of its changes.
+  auto tool = [this, p](const char* name, const QString& hint, auto slot) {
+    QAction* a = p->WPToolPanel1->addAction(hint, this, slot);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hint);
+    if (QWidget* w = p->WPToolPanel1->widgetForAction(a)) {
+      w->setObjectName(QLatin1String(name));
+      w->setAccessibleName(hint);
+    }
+    return a;
+  };
+  tool("NewDocumentBtn", QStringLiteral("New Document"), [this] { New1Click(); });
+  tool("DeleteDocumentBtn", QStringLiteral("Delete Document"), [this] { Delete1Click(); });
+  tool("PropertiesBtn", QStringLiteral("Document Properties"), [this] { Properties1->trigger(); });
+  SaveBtn = tool("SaveBtn", QStringLiteral("Save Changes"), [this] { Save1Click(); });
+  CancelBtn = tool("CancelBtn", QStringLiteral("Cancel Changes"), [this] { CancelChangesClick(); });
   updateButtons();
 }
 
 void TfmQWEdit::FormCreate() {
-  (new TFormStorage(this, QStringLiteral("QuickWriteWindow")))->SetActive(true);
+  auto* storage = new TFormStorage(this, QStringLiteral("QuickWriteWindow"));
+  storage->OnRestorePlacement = [this, storage] { qwMemo1->restoreViewState(*storage); };
+  storage->OnSavePlacement = [this, storage] { qwMemo1->saveViewState(*storage); };
+  storage->SetActive(true);
   DBqwrite->setDatabaseName(QStringLiteral("dbKLDS"));
   DBqwrite->setTableName(QStringLiteral("QWRITE"));
   DBqwrite->Open();
@@ -286,7 +278,7 @@ void TfmQWEdit::New1Click() {
   selectName(name);
   RichDocument empty;
   qwMemo1->setDocument(empty);
-  if (TIniFile* f = ini()) ApplyWPDefaults(*qwMemo1, *f, QStringLiteral("QuickWrite"));
+  if (TIniFile* f = ini()) ApplyWPDefaults(*qwMemo1, *f, qwMemo1->Category);
   editing_ = true;  // the new row waits for its first save
   qwMemo1->setModified(true);
   updateButtons();
@@ -356,14 +348,7 @@ void TfmQWEdit::CancelChangesClick() {
 
 bool TfmQWEdit::SaveAsFile(const QString& path) { return qwMemo1->SaveAs(path); }
 
-void TfmQWEdit::SaveAs1Click() {
-  QFileDialog dlg(this, QStringLiteral("Save"), qwMemo1->documentFolder,
-                  QStringLiteral("Rich Text (*.RTF *.rtf);;Plain Text (*.TXT *.txt);;All Files (*)"));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setDefaultSuffix(QStringLiteral("RTF"));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-  SaveAsFile(dlg.selectedFiles().first());
-}
+void TfmQWEdit::SaveAs1Click() { qwMemo1->SaveAs1Click(); }
 
 void TfmQWEdit::ChangeName1Click() {
   if (editing_) {

@@ -1,5 +1,6 @@
 #include "correspondence/mailing/lead_edit_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -287,6 +288,28 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
 
   NotesPanel = Named(new TRichEditPanel, "NotesPanel", "2 Notes");
   PageControl1->addTab(NotesPanel, QStringLiteral("&2 Notes"));
+  // The list row's notes: its category, merge fields from the list row, no
+  // tab dialog, and Save and Cancel of the row on the notes' tool panel.
+  NotesPanel->Category = QStringLiteral("MassMailingNotes");
+  NotesPanel->setMergeRow(&DBlead, TMergeRowKind::ListRow);
+  NotesPanel->Command(QStringLiteral("FormatTabs1"))->setVisible(false);
+  auto notesTool = [this](const char* name, const QString& hint, void (TfmLeadEdit::*click)()) {
+    QAction* a = new QAction(hint, NotesPanel->WPToolPanel1);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hint);
+    NotesPanel->WPToolPanel1->insertAction(NotesPanel->UndoAction, a);
+    if (QWidget* w = NotesPanel->WPToolPanel1->widgetForAction(a)) {
+      w->setObjectName(QLatin1String(name));
+      w->setAccessibleName(hint);
+    }
+    connect(a, &QAction::triggered, this, [this, click] {
+      (this->*click)();
+      NotesPanel->WPT->setFocus();
+    });
+    return a;
+  };
+  NotesSaveBtn = notesTool("SaveWPToolButton", QStringLiteral("Save Changes"), &TfmLeadEdit::SaveBtnClick);
+  NotesCancelBtn = notesTool("CancelWPToolButton", QStringLiteral("Cancel Changes"), &TfmLeadEdit::CancelBtnClick);
 
   auto* listView = Named(new QWidget, "TabListView", "3 List View");
   auto* lv = new QVBoxLayout(listView);
@@ -417,10 +440,7 @@ void TfmLeadEdit::FormCreate() {
     NotesPanel->documentFolder = PathMap::toLocal(
         fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString()));
   if (fmMain && fmMain->RxTimerList1)
-    if (TTimerEvent* ev = fmMain->RxTimerList1->Find(QStringLiteral("MMNotesSBTimer"))) {
-      ev->SetOnTimer([this] { NotesPanel->StatusBarTimer(); }, this);
-      ev->SetEnabled(true);
-    }
+    NotesPanel->takeOverTimer(fmMain->RxTimerList1->Find(QStringLiteral("MMNotesSBTimer")), this);
   FormStorage1 = new TFormStorage(this, QStringLiteral("MassMailingWindow"));
   PageControl1->setCurrentIndex(0);
   updateButtons();
@@ -430,6 +450,7 @@ void TfmLeadEdit::FormShow() {
   if (!FormStorage1) return;
   FormStorage1->RestorePlacement();
   FormStorage1->RestoreScaledPanel(PanelGeneral);
+  NotesPanel->restoreViewState(*FormStorage1, QStringLiteral("Notes"));
   const int sort = FormStorage1->ReadInteger(QStringLiteral("SortItem"), 2);
   sortItem_ = qBound(0, sort, 3);
   for (int m = 0; m < 2; ++m)
@@ -467,6 +488,7 @@ void TfmLeadEdit::FormClose(TCloseAction& action) {
   if (FormStorage1) {
     FormStorage1->SavePlacement();
     FormStorage1->WriteTag(PanelGeneral);
+    NotesPanel->saveViewState(*FormStorage1, QStringLiteral("Notes"));
     FormStorage1->WriteString(QStringLiteral("TableName"), DBlead.Active() ? DBlead.TableName() : QString());
     FormStorage1->WriteString(QStringLiteral("IndexName"), DBlead.IndexName());
     FormStorage1->WriteInteger(QStringLiteral("SortItem"), sortItem_);
@@ -551,6 +573,7 @@ void TfmLeadEdit::AddBtnClick() {
     MessageDlg(e.Message(), mtError, mbOK);
     return;
   }
+  NotesPanel->ApplyDefaults();
   PageControl1->setCurrentIndex(0);
   db_last_name->setFocus();
 }
@@ -915,6 +938,8 @@ void TfmLeadEdit::updateButtons() {
   const bool editing = DBlead.Active() && (DBlead.State() == dsEdit || DBlead.State() == dsInsert);
   SaveBtn->setEnabled(editing);
   CancelBtn->setEnabled(editing);
+  NotesSaveBtn->setEnabled(editing);
+  NotesCancelBtn->setEnabled(editing);
 }
 
 void TfmLeadEdit::loadNotes() {

@@ -108,6 +108,8 @@ class TfmLeadEdit : public TForm {
   TDBText* db_client_id = nullptr;
   QPushButton *TagBtn = nullptr, *DialHomeBtn = nullptr, *DialOfficeBtn = nullptr;
   TRichEditPanel* NotesPanel = nullptr;
+  QAction* NotesSaveBtn = nullptr;    // "Save Changes" on the notes' tool panel
+  QAction* NotesCancelBtn = nullptr;  // "Cancel Changes"
   QLineEdit* SearchEdit = nullptr;
   TDBGrid* DBGrid1 = nullptr;
   TFormStorage* FormStorage1 = nullptr;

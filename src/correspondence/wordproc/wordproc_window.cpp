@@ -1,6 +1,9 @@
 #include "correspondence/wordproc/wordproc_window.h"
 
+#include "correspondence/wordproc/document_menus.h"
+
 #include <QActionGroup>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -17,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include "clients/lookup/client_lookup.h"
-#include "core/dialogs/select_dt_format_dialog.h"
 #include "core/main/main_window.h"
 #include "correspondence/notes/merge_fields.h"
 #include "correspondence/notes/notes_defaults.h"
@@ -38,40 +40,19 @@ const QString kPagePrefix = QStringLiteral(" Page ");
 const QString kChangedPagePrefix = QStringLiteral("* Page ");
 }  // namespace
 
-std::optional<QString> PickDateTimeStamp(QWidget* owner) {
-  TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(owner);
-  const bool ok = f->ShowModal() == mrOk;
-  const QString text = f->SelectedText();
-  f->Free();
-  if (!ok || text.isEmpty()) return std::nullopt;
-  return text;
-}
-
-void ChooseFont(TRichEditPanel& editor, QWidget* owner) {
-  if (editor.isReadOnly()) return;
-  QTextCursor c = editor.WPT->textCursor();
-  bool ok = false;
-  const QFont font = QFontDialog::getFont(&ok, c.charFormat().font(), owner, QStringLiteral("Font"));
-  if (!ok) return;
-  QTextCharFormat f;
-  f.setFont(font);
-  c.mergeCharFormat(f);
-  editor.WPT->mergeCurrentCharFormat(f);
-}
-
 TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmWordp"));
   SetCaption(QLatin1String(kWordProcessingUntitled));
   HelpContext = kWordProcessorHelpContext;
   PagePrefix = kPagePrefix;
   wpMemo1 = Named(new TRichEditPanel(this), "wpMemo1", QStringLiteral("Document"));
-  wpMemo1->pickMergeField = [this] { return PickMergeField(this); };
-  wpMemo1->pickDateTimeText = [this] { return PickDateTimeStamp(this); };
+  wpMemo1->Category = kCategory;
   // Pages shown as on paper at 98 %, no word wrap, Arial 12.
   RichDocument blank;
   blank.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
   wpMemo1->setDocument(blank);
-  wpMemo1->WPT->setLineWrapMode(QTextEdit::NoWrap);
+  wpMemo1->WordWrap1Click();  // word wrap off
+  wpMemo1->setLayoutMode(TLayoutMode::Layout);
   wpMemo1->setZoom(98);
   AskOpenFileName = [this] {
     QFileDialog dlg(this, QStringLiteral("Open"), DocumentFolder,
@@ -90,10 +71,24 @@ TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
   buildMenus();
   auto* bar2 = new QToolBar(this);
   bar2->setObjectName(QStringLiteral("WPToolPanel2"));
+  bar2->setAccessibleName(QStringLiteral("Tool Panel 2"));
   bar2->addAction(Action(QStringLiteral("Exit1")));
-  bar2->addAction(QStringLiteral("Date/Time"), this, [this] { wpMemo1->InsertDateTimeButtonClick(); })
-      ->setObjectName(QStringLiteral("InsertDateTimeBtn"));
+  bar2->addAction(wpMemo1->commandAction(QStringLiteral("InsertDateTimeButton"), QStringLiteral("Insert Current Date And Time"), bar2));
   bar2->addAction(Action(QStringLiteral("PageSetup1")));
+  AlignmentCombo = Named(new QComboBox(bar2), "AlignmentCombo", QStringLiteral("Alignment"));
+  AlignmentCombo->addItems({QStringLiteral("Left"), QStringLiteral("Centered"), QStringLiteral("Right"), QStringLiteral("Justified")});
+  bar2->addWidget(AlignmentCombo);
+  connect(AlignmentCombo, &QComboBox::activated, this, [this](int i) {
+    static const char* const tools[] = {"AlignLeftWPToolButton", "AlignCenterWPToolButton", "AlignRightWPToolButton",
+                                        "AlignFullWPToolButton"};
+    wpMemo1->Command(QLatin1String(tools[i]))->trigger();
+    wpMemo1->WPT->setFocus();
+  });
+  connect(wpMemo1->WPT, &QTextEdit::cursorPositionChanged, this, [this] {
+    const Qt::Alignment a = wpMemo1->WPT->alignment() & Qt::AlignHorizontal_Mask;
+    const QSignalBlocker block(AlignmentCombo);
+    AlignmentCombo->setCurrentIndex(a == Qt::AlignHCenter ? 1 : a == Qt::AlignRight ? 2 : a == Qt::AlignJustify ? 3 : 0);
+  });
   bar2->addWidget(new QLabel(QStringLiteral("Zoom"), bar2));
   ZoomEdit = Named(new QSpinBox(bar2), "ZoomEdit", QStringLiteral("Zoom"));
   ZoomEdit->setRange(10, 500);
@@ -101,8 +96,7 @@ TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
   ZoomEdit->setValue(wpMemo1->zoom());
   bar2->addWidget(ZoomEdit);
   connect(ZoomEdit, qOverload<int>(&QSpinBox::valueChanged), this, [this](int z) { wpMemo1->setZoom(z); });
-  connect(wpMemo1->ZoomInAction, &QAction::triggered, this, [this] { ZoomEdit->setValue(wpMemo1->zoom()); });
-  connect(wpMemo1->ZoomOutAction, &QAction::triggered, this, [this] { ZoomEdit->setValue(wpMemo1->zoom()); });
+  connect(wpMemo1, &TRichEditPanel::zoomChanged, ZoomEdit, &QSpinBox::setValue);
   auto* v = new QVBoxLayout(this);
   v->setMenuBar(MainMenu1);
   v->addWidget(bar2);
@@ -111,20 +105,9 @@ TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
   // Runs after the panel's own refresh, which writes the page without the
   // change mark.
   connect(wpMemo1->WPT, &QTextEdit::cursorPositionChanged, this, [this] { UpdateStatus(); });
-  wpMemo1->setContextMenuPolicy(Qt::NoContextMenu);
-  wpMemo1->WPT->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(wpMemo1->WPT, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    QMenu m(this);
-    m.addAction(QStringLiteral("&Bold"), wpMemo1->WPT, &TRichEdit::toggleBold);
-    m.addAction(QStringLiteral("I&talic"), wpMemo1->WPT, &TRichEdit::toggleItalic);
-    m.addAction(QStringLiteral("&Underline"), wpMemo1->WPT, &TRichEdit::toggleUnderline);
-    m.addSeparator();
-    for (const char* n : {"Cut1", "Copy1", "Paste1", "SelectAll1", "PageBreak1", "DateAndTime1", "MailMergeField1",
-                          "Font1", "Paragraph1", "PageSetup1", "Defaults1"})
-      m.addAction(Action(QLatin1String(n)));
-    m.addAction(QStringLiteral("&Merge Print"), this, [this] { MergePrint1Click(); });
-    m.exec(wpMemo1->WPT->mapToGlobal(p));
-  });
+  // The pop-up menu's Merge Print asks for the person to merge with.
+  disconnect(wpMemo1->Command(QStringLiteral("MergePrint1")), &QAction::triggered, wpMemo1, nullptr);
+  connect(wpMemo1->Command(QStringLiteral("MergePrint1")), &QAction::triggered, this, [this] { MergePrint1Click(); });
   resize(820, 640);
 }
 
@@ -139,6 +122,7 @@ QAction* TfmWordp::Action(const QString& name) const { return MainMenu1->findChi
 void TfmWordp::buildMenus() {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  // The window's own commands.
   auto item = [this](QMenu* m, const char* name, const QString& caption, auto slot, const QKeySequence& key = {}) {
     QAction* a = m->addAction(caption);
     a->setObjectName(QLatin1String(name));
@@ -148,11 +132,6 @@ void TfmWordp::buildMenus() {
       addAction(a);
     }
     connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
-  auto check = [](QAction* a, bool on) {
-    a->setCheckable(true);
-    a->setChecked(on);
     return a;
   };
   TRichEditPanel* p = wpMemo1;
@@ -166,80 +145,22 @@ void TfmWordp::buildMenus() {
   item(doc, "Properties1", QStringLiteral("Proper&ties..."), [this] {
     if (EditDocumentProperties(this, wpMemo1->document())) wpMemo1->setModified(true);
   });
-  item(doc, "PageSetup1", QStringLiteral("Page Set&up..."), [p] { p->PageSetup1Click(); });
-  item(doc, "PrinterSetup1", QStringLiteral("Printer S&etup..."), [this] {
-    QPrintDialog dlg(wpMemo1->printer(), this);
-    dlg.exec();
-  });
-  item(doc, "Print1", QStringLiteral("&Print"), [p] { p->PrintWPToolButtonClick(); });
-  item(doc, "PrintPageRange1", QStringLiteral("Print Page &Range"), [p] { p->PrintPageRange1Click(); });
+  p->addCommandItems(doc, this, {{"PageSetup1", "PageSetup1", "Page Set&up..."},
+                                 {"PrinterSetup1", "PrinterSetupWPToolButton", "Printer S&etup..."},
+                                 {"Print1", "PrintWPToolButton", "&Print"},
+                                 {"PrintPageRange1", "PrintPageRange1", "Print Page &Range"}});
   doc->addSeparator();
   item(doc, "Exit1", QStringLiteral("E&xit Word Processing"), [this] { Close(); });
 
-  QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-  item(edit, "Undo1", QStringLiteral("&Undo"), [p] { p->UndoWPToolButtonClick(); });
-  item(edit, "Cut1", QStringLiteral("Cu&t"), [p] { p->Cut1Click(); }, QKeySequence(QStringLiteral("Ctrl+X")));
-  item(edit, "Copy1", QStringLiteral("&Copy"), [p] { p->Copy1Click(); }, QKeySequence(QStringLiteral("Ctrl+C")));
-  item(edit, "Paste1", QStringLiteral("&Paste"), [p] { p->Paste1Click(); }, QKeySequence(QStringLiteral("Ctrl+V")));
-  item(edit, "SelectAll1", QStringLiteral("Select &All"), [p] { p->SelectAll1Click(); }, QKeySequence(QStringLiteral("Ctrl+A")));
-  item(edit, "ClearAll1", QStringLiteral("Clear A&ll"), [p] { p->WPT->clear(); });
-  item(edit, "ClearTabs1", QStringLiteral("Clear Ta&bs"), [p] { p->ClearTabsAll1Click(); });
-  item(edit, "Find1", QStringLiteral("&Find..."), [p] { p->Find1Click(); }, QKeySequence(QStringLiteral("Ctrl+F")));
-  item(edit, "FindNext1", QStringLiteral("Find &Next"), [p] { p->FindNext1Click(); }, QKeySequence(QStringLiteral("Ctrl+L")));
-  item(edit, "Replace1", QStringLiteral("R&eplace..."), [p] { p->Replace1Click(); }, QKeySequence(QStringLiteral("Ctrl+R")));
-  item(edit, "Defaults1", QStringLiteral("&Defaults..."), [this] { ShowWPSetup(this, kCategory, ini()); });
-
-  QMenu* view = MainMenu1->addMenu(QStringLiteral("&View"));
-  QMenu* style = view->addMenu(QStringLiteral("St&yle"));
-  styleGroup_ = new QActionGroup(this);
-  const std::pair<const char*, const char*> styles[] = {{"Normal1", "&Normal"},       {"Layout1", "&Layout"},
-                                                        {"FullLayout1", "&Full Layout"}, {"PageGap1", "&Page Gap"},
-                                                        {"ManualPageBreak1", "&Manual Page Break"}};
-  for (const auto& [name, caption] : styles) {
-    QAction* a = check(item(style, name, QLatin1String(caption), [] {}), QLatin1String(name) == QLatin1String("Layout1"));
-    styleGroup_->addAction(a);
-  }
-  check(item(view, "Ruler1", QStringLiteral("&Ruler"), [this, p] { p->RulerShowClick(Action(QStringLiteral("Ruler1"))->isChecked()); }), true);
-  QMenu* units = view->addMenu(QStringLiteral("Ruler &Units"));
-  auto* unitGroup = new QActionGroup(this);
-  unitGroup->addAction(check(item(units, "Inches1", QStringLiteral("&Inches"), [p] { p->Inches1Click(); }), true));
-  unitGroup->addAction(check(item(units, "Centimeters1", QStringLiteral("&Centimeters"), [p] { p->Centimeters1Click(); }), false));
-  check(item(units, "ShowNumbers1", QStringLiteral("Show &Numbers"), [p] { p->ShowNumbers1Click(); }), true);
-  QMenu* toolbar = view->addMenu(QStringLiteral("&Toolbar"));
-  auto* toolGroup = new QActionGroup(this);
-  toolGroup->addAction(check(item(toolbar, "ToolbarShow1", QStringLiteral("&Show"), [p] { p->ToolbarShowClick(true); }), true));
-  toolGroup->addAction(check(item(toolbar, "ToolbarHide1", QStringLiteral("&Hide"), [p] { p->ToolbarShowClick(false); }), false));
-  QMenu* status = view->addMenu(QStringLiteral("&Status Bar"));
-  auto* statusGroup = new QActionGroup(this);
-  statusGroup->addAction(check(item(status, "StatusBarShow1", QStringLiteral("&Show"), [p] { p->StatusBarShowClick(true); }), true));
-  statusGroup->addAction(check(item(status, "StatusBarHide1", QStringLiteral("&Hide"), [p] { p->StatusBarShowClick(false); }), false));
-  check(item(view, "WordWrap1", QStringLiteral("&Word Wrap"), [p] { p->WordWrap1Click(); }), false);
-
-  QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
-  item(insert, "PageBreak1", QStringLiteral("Page &Break"), [p] { p->InsertPageBreak1Click(); });
-  item(insert, "DateAndTime1", QStringLiteral("&Date and Time..."), [p] { p->DateAndTime1Click(); });
-  item(insert, "Table1", QStringLiteral("&Table"), [p] { p->InsertTableAction->trigger(); });
-  item(insert, "Symbol1", QStringLiteral("&Symbol..."), [p] { p->InsertSymbol1Click(); });
-  item(insert, "InsertFile1", QStringLiteral("&File..."), [this, p] {
+  const TDocumentMenus menus = AddDocumentMenus(*p, MainMenu1, this, TDocumentWindow::WordProcessor);
+  // Insert > File starts in the document folder as it stands at each use.
+  connect(menus.insert, &QMenu::aboutToShow, this, [this, p] {
     if (TIniFile* f = ini()) p->documentFolder = f->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
-    p->InsertFile1Click();
   });
-  QMenu* picture = insert->addMenu(QStringLiteral("&Picture"));
-  item(picture, "LinkToFile1", QStringLiteral("&Link To File..."), [p] { p->InsertPicture1Click(); });
-  item(picture, "EmbedInText1", QStringLiteral("&Embed in text..."), [p] { p->InsertPicture1Click(); });
-  item(insert, "MailMergeField1", QStringLiteral("&Mail Merge Field..."), [this] { MailMergeField1Click(); });
-
-  QMenu* format = MainMenu1->addMenu(QStringLiteral("F&ormat"));
-  item(format, "Font1", QStringLiteral("&Font..."), [this, p] { ChooseFont(*p, this); }, QKeySequence(Qt::Key_F9));
-  item(format, "Paragraph1", QStringLiteral("&Paragraph..."), [p] { p->FormatParagraph1Click(); }, QKeySequence(Qt::Key_F8));
-  item(format, "Tabs1", QStringLiteral("&Tabs..."), [p] { p->FormatTabs1Click(); });
-  item(format, "Bullets1", QStringLiteral("&Bullets..."), [p] { p->Bullets1Click(); });
-  QAction* changeCase = item(format, "ChangeCase1", QStringLiteral("&Change Case..."), [] {});
+  QAction* changeCase = new QAction(QStringLiteral("&Change Case..."), menus.format);
+  changeCase->setObjectName(QStringLiteral("ChangeCase1"));
   changeCase->setEnabled(false);
-
-  QMenu* tools = MainMenu1->addMenu(QStringLiteral("&Tools"));
-  item(tools, "CheckSpelling1", QStringLiteral("Check &Spelling..."), [p] { p->CNoteSpellCheckClick(); }, QKeySequence(Qt::Key_F7));
-  item(tools, "WordCount1", QStringLiteral("&Word Count..."), [this] { WordCount1Click(); });
+  menus.format->addAction(changeCase);
 }
 
 void TfmWordp::FormCreate() {
@@ -414,12 +335,6 @@ void TfmWordp::SaveAs1Click() {
   if (!path.isEmpty()) SaveAsFile(path);
 }
 
-void TfmWordp::WordCount1Click() {
-  MessageDlg(QStringLiteral("Number of words: %1").arg(wpMemo1->wordCount()), mtInformation, mbOK);
-}
-
-void TfmWordp::MailMergeField1Click() { wpMemo1->MailMergeField1Click(); }
-
 bool TfmWordp::MergePrint(int clientId, int dependentId, QPrinter* printer) {
   TTable person;
   person.setDatabaseName(QStringLiteral("dbKLDS"));
@@ -429,7 +344,7 @@ bool TfmWordp::MergePrint(int clientId, int dependentId, QPrinter* printer) {
     MessageDlg(QStringLiteral("Unable to locate client record"), mtWarning, mbOK);
     return false;
   }
-  wpMemo1->mergeText = [&person](int number, const QString& name) { return MergeFieldText(&person, mmClient, number, name); };
+  wpMemo1->setMergeRow(&person, TMergeRowKind::Person);
   wpMemo1->print(printer, 1, PageRanges(), true);
   wpMemo1->mergeText = nullptr;
   return true;
@@ -442,8 +357,8 @@ void TfmWordp::MergePrint1Click() {
   const int dependentId = lookup->DependentID;
   lookup->Free();
   if (!ok) return;
-  QPrintDialog dlg(wpMemo1->printer(), this);
-  if (dlg.exec() != QDialog::Accepted) return;
+  const auto& dialog = RichEditServices().printDialog;
+  if (!dialog || !dialog(wpMemo1->printer(), this)) return;
   MergePrint(clientId, dependentId, wpMemo1->printer());
 }
 

@@ -12,6 +12,7 @@
 
 class QAction;
 class QActionGroup;
+class QComboBox;
 class QMenu;
 class QMenuBar;
 class QPrinter;
@@ -25,10 +26,6 @@ class TfmMain;
 inline constexpr int kWordProcessorHelpContext = 4120;
 inline constexpr const char* kWordProcessingUntitled = "Word Processing - (Untitled)";
 
-// The shared "Select Date/Time" list: the chosen line, or nothing.
-std::optional<QString> PickDateTimeStamp(QWidget* owner);
-// "&Font...": the font dialog on the selection (or the next typed text).
-void ChooseFont(TRichEditPanel& editor, QWidget* owner);
 
 class TfmWordp : public TForm {
   Q_OBJECT
@@ -40,6 +37,7 @@ class TfmWordp : public TForm {
   TRichEditPanel* wpMemo1 = nullptr;
   QMenuBar* MainMenu1 = nullptr;
   QSpinBox* ZoomEdit = nullptr;
+  QComboBox* AlignmentCombo = nullptr;  // "Left", "Centered", "Right", "Justified"
   QString FileName;          // empty while untitled
   QString PagePrefix;        // " Page ", "* Page " once changed
   bool PlainTextMode = false;
@@ -60,8 +58,6 @@ class TfmWordp : public TForm {
   void Save1Click();
   void SaveAs1Click();
   bool SaveAsFile(const QString& path);
-  void WordCount1Click();
-  void MailMergeField1Click();
   // Prints the document merged with a person's row of LCLIENT; false when the
   // person is not found. The pop-up menu's "&Merge Print" asks for the person.
   bool MergePrint(int clientId, int dependentId, QPrinter* printer);
@@ -86,7 +82,6 @@ class TfmWordp : public TForm {
   TIniFile* ini() const;
   TTimerEvent* timer_ = nullptr;
   TFormStorage* storage_ = nullptr;
-  QActionGroup* styleGroup_ = nullptr;
 };
 
 extern TfmWordp* fmWordp;

@@ -88,6 +88,10 @@ inline constexpr const char* kMsgNoResultSet = "Query has no result set";
 inline constexpr const char* kMsgBookmarkInvalid = "Record not found";
 inline constexpr const char* kMsgTableOutsideData = "Table '%1' lies outside the data folders";
 inline constexpr const char* kMsgTooManyTables = "A query can use at most %1 tables at once";
+inline constexpr const char* kMsgFileStatementRefused =
+    "%1 is not allowed here: a query may not attach, detach or vacuum into files, nor set the pragmas that "
+    "switch files";
+inline constexpr const char* kMsgTableLinkOutside = "Table '%1' is a link to a file outside its data folder";
 
 // The base of the family: anything the layer refuses.
 class EDatabaseError : public std::runtime_error {

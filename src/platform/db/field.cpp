@@ -481,25 +481,18 @@ QString TField::DisplayTextOf(const QVariant& v) const {
   }
   if (!v.isValid() || v.isNull()) return QString();
   switch (type_) {
+    // A display format is a FormatFloat mask, literal text included: "%"
+    // and "$" (quoted or not) are printed as they stand, "%" without any
+    // scaling ("###.####%" shows 5.5 as "5.5%").
     case ftCurrency: {
+      if (!displayFormat_.isEmpty()) return FormatFloat(displayFormat_, v.toDouble());
       double d = v.toDouble();
       QString s = QLatin1Char('$') + withThousands(std::fabs(d), 2);
       return d < 0 ? QLatin1Char('(') + s + QLatin1Char(')') : s;
     }
     case ftFloat:
     case ftBCD:
-      if (!displayFormat_.isEmpty()) {
-        // "0.00", "#,##0.00": decimals after the point, thousands when a comma.
-        int dot = int(displayFormat_.indexOf(QLatin1Char('.')));
-        int decimals = 0;
-        if (dot >= 0)
-          while (dot + 1 + decimals < displayFormat_.size() &&
-                 (displayFormat_[dot + 1 + decimals] == QLatin1Char('0') ||
-                  displayFormat_[dot + 1 + decimals] == QLatin1Char('#')))
-            ++decimals;
-        if (displayFormat_.contains(QLatin1Char(','))) return withThousands(v.toDouble(), decimals);
-        return QString::number(v.toDouble(), 'f', decimals);
-      }
+      if (!displayFormat_.isEmpty()) return FormatFloat(displayFormat_, v.toDouble());
       return dbi::floatText(v.toDouble());
     case ftSmallint:
     case ftInteger:

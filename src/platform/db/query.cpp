@@ -719,6 +719,7 @@ void TQuery::ExecSQL() {
       return;
     }
     translateFor(*q_, toks, text, folder, allowTablePaths_, plan);
+    dbi::Connection::UserText userText(*q_->conn, allowTablePaths_);
     q_->execStmt = prepareOne(*q_->conn, plan.tr.sql);
   }
   q_->firstTableName = plan.firstTableName;
@@ -728,6 +729,7 @@ void TQuery::ExecSQL() {
   bindArgs(*this, st, plan.tr);
   dbi::LockedRowCheck lockedRows(*q_->conn, st.get());  // rows other sessions hold are refused
   try {
+    dbi::Connection::UserText userText(*q_->conn, allowTablePaths_);
     while (st.step()) {
     }
   } catch (EDBEngineError& e) {
@@ -749,7 +751,11 @@ QString TQuery::TranslatedSQL() {
 // Output columns of a SELECT and the statement that copies its rows into
 // temp._r (kept in the plan, so a reopen prepares nothing).
 static void describeResult(TQuery::Impl& d, Plan& p, bool requestLive) {
-  auto st = prepareOne(*d.conn, p.tr.sql);
+  std::unique_ptr<dbi::Stmt> st;
+  {
+    dbi::Connection::UserText userText(*d.conn, p.allowPaths);
+    st = prepareOne(*d.conn, p.tr.sql);
+  }
   const int n = st->columnCount();
   p.names.clear();
   p.decls.clear();
@@ -859,6 +865,7 @@ void TQuery::InternalOpen() {
   const int n = int(plan.names.size());
   if (n == 0) {
     tx.end(false);
+    dbi::Connection::UserText userText(*conn, allowTablePaths_);
     auto st = prepareOne(*conn, plan.tr.sql);
     bindArgs(*this, *st, plan.tr);
     while (st->step()) {
@@ -879,6 +886,7 @@ void TQuery::InternalOpen() {
     conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
   }
   {
+    dbi::Connection::UserText userText(*conn, allowTablePaths_);
     dbi::Stmt& ins = conn->cached(plan.insertSql);
     dbi::StmtUse use(ins);
     bindArgs(*this, ins, plan.tr);

@@ -662,3 +662,22 @@ void TTable::GotoCurrent(TTable& other) {
   other.CheckActive();
   GotoBookmark(other.GetBookmark());
 }
+
+// ---------------------------------------------------------------- declarations
+
+void DeclareTables(std::initializer_list<TTableDecl> tables) {
+  for (const TTableDecl& d : tables) {
+    TTable& t = d.table;
+    const TTableOptions& o = d.options;
+    if (!o.name.isEmpty()) t.Name = o.name;
+    t.setDatabaseName(d.database);
+    t.setTableName(d.tableName);
+    if (!o.indexName.isEmpty()) t.setIndexName(o.indexName);
+    if (o.readOnly) t.setReadOnly(true);
+    if (o.master) {
+      t.setMasterSource(o.master);
+      t.setMasterFields(o.masterFields);
+    }
+    if (o.source) o.source->setDataSet(&t);
+  }
+}

@@ -15,6 +15,14 @@
 //   DBdepend.setMasterSource(&DSclient);            // detail rows of the client
 //   DBdepend.setMasterFields("ClientID");
 //
+// A window declares its tables as one list, a line a table:
+//
+//   DeclareTables({
+//       {DBclient, "dbKLDS",   "CLIENT",  {.source = &DSclient}},
+//       {DBdepend, "dbKLDS",   "DEPEND",  {.source = &DSdepend, .master = &DSclient, .masterFields = "ClientID"}},
+//       {DBzip,    "dbSHARED", "ZIPCODE", {.readOnly = true}},
+//   });
+//
 //   TTable t; t.setDatabaseName(folder); t.setTableName("COMMRPT");
 //   t.FieldDefs().Add("ClientID", ftInteger);
 //   t.IndexDefs().Add("", "ClientID", ixPrimary);
@@ -167,3 +175,27 @@ class TTable : public TDBDataSet {
   struct FileLock;
   std::unique_ptr<FileLock> lock_;
 };
+
+// How a declared table is tied into its window beyond its file; every member
+// may be left out (designated in this order).
+struct TTableOptions {
+  QString name;                   // component name (Name), for messages
+  TDataSource* source = nullptr;  // the window's data source over the table
+  TDataSource* master = nullptr;  // the rows of the master's current record,
+  QString masterFields;           // matched on these fields ("ClientID;DependentID")
+  QString indexName;              // browse order; "" the primary index
+  bool readOnly = false;
+};
+
+// One table of a window: the dataset, where its file lives and how it is
+// tied in.
+struct TTableDecl {
+  TTable& table;
+  QString database;   // alias ("dbKLDS") or folder
+  QString tableName;  // "CLIENT"
+  TTableOptions options{};
+};
+
+// Sets up each table in list order; members left out keep the table's own
+// settings. The tables stay closed.
+void DeclareTables(std::initializer_list<TTableDecl> tables);

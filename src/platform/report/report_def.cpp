@@ -15,9 +15,10 @@ TReportDef::TReportDef(const QString& databaseName, const QString& reportId, QPr
   if (printer_) {
     XResolution = YResolution = printer_->resolution();
   }
-  DBreport.setDatabaseName(databaseName);
-  DBreport.setTableName(QStringLiteral("REPORT"));
-  DBreport.setReadOnly(true);
+  DeclareTables({
+      {DBreport, databaseName, "REPORT", {.readOnly = true}},
+      {DBreport1, databaseName, "REPORT1", {.readOnly = true}},
+  });
   DBreport.Open();
   if (!DBreport.FindKey({reportId})) {
     // The callers pass known ids; an unknown one is refused rather than
@@ -25,9 +26,6 @@ TReportDef::TReportDef(const QString& databaseName, const QString& reportId, QPr
     DBreport.Close();
     throw EDatabaseError(QStringLiteral("Invalid report id"));
   }
-  DBreport1.setDatabaseName(databaseName);
-  DBreport1.setTableName(QStringLiteral("REPORT1"));
-  DBreport1.setReadOnly(true);
   DBreport1.Open();
   DBreport1.SetRange({reportId}, {reportId});
   loadColumns();

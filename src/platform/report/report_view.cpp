@@ -86,13 +86,11 @@ TfmRptView::TfmRptView(QWidget* parent) : QDialog(parent) {
   setWindowState(windowState() | Qt::WindowMaximized);
 
   try {
-    DBreport.setDatabaseName(QStringLiteral("dbSYS"));
-    DBreport.setTableName(QStringLiteral("REPORT"));
-    DBreport.setReadOnly(true);
+    DeclareTables({
+        {DBreport, "dbSYS", "REPORT", {.readOnly = true}},
+        {DBreport1, "dbSYS", "REPORT1", {.readOnly = true}},
+    });
     DBreport.Open();
-    DBreport1.setDatabaseName(QStringLiteral("dbSYS"));
-    DBreport1.setTableName(QStringLiteral("REPORT1"));
-    DBreport1.setReadOnly(true);
     DBreport1.Open();
     tablesOpen_ = true;
   } catch (const EDatabaseError& e) {

@@ -1,17 +1,29 @@
-// The paragraph, tab and bullet dialogs of the notes editors. Each shows the
-// settings of the paragraph at the caret and returns what the user chose;
-// the panel applies the result to the selected paragraphs. Lengths are shown
-// in inches and kept in points, as the document keeps them.
+// The dialogs of the notes editors: font, paragraph, tabs, bullets,
+// paragraph borders, table and symbol. Each shows the settings at the caret
+// and returns what the user chose; the panel applies the result to the
+// selection. Lengths are shown in inches and kept in points, as the document
+// keeps them. They are forms, so that scripts drive them like any window.
 #pragma once
 
-#include <QDialog>
+#include <QColor>
 #include <QList>
+#include <QTextCharFormat>
 #include <QTextOption>
 
+#include "platform/ui/form.h"
+
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFontComboBox;
 class QListWidget;
+class QSpinBox;
 class QTextBlockFormat;
+
+// The colours the colour lists offer, by name ("Black" ... "White").
+const QList<std::pair<QString, QColor>>& RichColors();
+// Fills a colour list: the named colours, after `noneText` (no colour) when given.
+void FillColorList(QComboBox* box, const QString& noneText = QString());
 
 struct TParagraphSettings {
   Qt::Alignment alignment = Qt::AlignLeft;
@@ -21,7 +33,7 @@ struct TParagraphSettings {
   void ApplyTo(QTextBlockFormat& f) const;
 };
 
-class TParagraphDlg : public QDialog {
+class TParagraphDlg : public TForm {
   Q_OBJECT
  public:
   TParagraphDlg(const TParagraphSettings& s, QWidget* parent = nullptr);
@@ -32,7 +44,7 @@ class TParagraphDlg : public QDialog {
 
 // Tab stops of the paragraph (as the document keeps them): a position (inches) and kind are added to the
 // list; "Clear" removes the selected stop, "Clear All" every one.
-class TTabsDlg : public QDialog {
+class TTabsDlg : public TForm {
   Q_OBJECT
  public:
   TTabsDlg(const QList<QTextOption::Tab>& tabs, QWidget* parent = nullptr);
@@ -50,10 +62,57 @@ class TTabsDlg : public QDialog {
 };
 
 // Bullets and numbering: none, or one QTextListFormat::Style.
-class TBulletDlg : public QDialog {
+class TBulletDlg : public TForm {
   Q_OBJECT
  public:
   TBulletDlg(int style, QWidget* parent = nullptr);
   int result() const;  // 0 none, else a QTextListFormat::Style
   QListWidget* StyleList;
+};
+
+// "Font": name, size, styles and colour of the selection (or of the text
+// typed next).
+class TFontDlg : public TForm {
+  Q_OBJECT
+ public:
+  TFontDlg(const QTextCharFormat& current, QWidget* parent = nullptr);
+  // The chosen font and colour as a change to merge into the text.
+  QTextCharFormat result() const;
+  QFontComboBox* FontName;
+  QComboBox* FontSize;
+  QCheckBox *Bold, *Italic, *Underline, *Strikeout;
+  QComboBox* FontColor;
+};
+
+// "Paragraph Borders": the sides of the paragraph's border and its line
+// width.
+class TParagraphBorderDlg : public TForm {
+  Q_OBJECT
+ public:
+  TParagraphBorderDlg(int sides, int widthTwips, QWidget* parent = nullptr);
+  int sides() const;       // a mask of BorderSide
+  int widthTwips() const;  // the line width
+  QCheckBox *TopBox, *BottomBox, *LeftBox, *RightBox;
+  QDoubleSpinBox* LineWidth;  // points
+  void BoxBtnClick();
+  void NoneBtnClick();
+};
+
+// "Insert Table": rows and columns of the new table.
+class TTableDlg : public TForm {
+  Q_OBJECT
+ public:
+  explicit TTableDlg(QWidget* parent = nullptr);
+  QSpinBox *Rows, *Columns;
+};
+
+// "Symbol": a grid of symbols; a click on one chooses it and closes.
+class TSymbolDlg : public TForm {
+  Q_OBJECT
+ public:
+  explicit TSymbolDlg(QWidget* parent = nullptr);
+  static const QString& Symbols();
+  // Chooses the symbol as a click on its button does.
+  void choose(QChar c);
+  QChar chosen;
 };

@@ -2,6 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -116,6 +119,13 @@ QString MergeFieldDisplay(const QString& name) {
 
 bool IsMergeField(const QTextCharFormat& f) { return f.objectType() == MergeFieldObject; }
 
+QTextCharFormat WithoutMergeField(QTextCharFormat f) {
+  f.clearProperty(QTextFormat::ObjectType);
+  f.clearProperty(RichProp::MergeFieldNumber);
+  f.clearProperty(RichProp::MergeFieldName);
+  return f;
+}
+
 void PrepareRichTextDocument(QTextDocument* doc) {
   if (!doc) return;
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
@@ -125,10 +135,7 @@ void PrepareRichTextDocument(QTextDocument* doc) {
 }
 
 void InsertMergeField(QTextCursor& cursor, int number, const QString& name) {
-  QTextCharFormat base = cursor.charFormat();
-  base.clearProperty(QTextFormat::ObjectType);
-  base.clearProperty(RichProp::MergeFieldNumber);
-  base.clearProperty(RichProp::MergeFieldName);
+  const QTextCharFormat base = WithoutMergeField(cursor.charFormat());
   QTextCharFormat fmt = base;
   fmt.setObjectType(MergeFieldObject);
   fmt.setProperty(RichProp::MergeFieldNumber, number);
@@ -186,6 +193,45 @@ bool InsertPictureBytes(QTextCursor& cursor, const QByteArray& bytes, QString* e
   const QTextImageFormat f =
       AddPicture(cursor.document(), stored, storedKind, widthPt, heightPt);
   cursor.insertImage(f);
+  return true;
+}
+
+QTextImageFormat LinkedPictureFormat(QTextDocument* doc, const QString& path, double widthPt, double heightPt) {
+  // A link read from a document names any path: only an ordinary file of a
+  // picture's size is read (never a device or a pipe).
+  constexpr qint64 kMaxLinkedPicture = 64 * 1024 * 1024;
+  QByteArray bytes;
+  const QFileInfo info(path);
+  QFile f(path);
+  if (info.isFile() && info.size() <= kMaxLinkedPicture && f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+  QString kind = PictureKindOf(bytes);
+  if (kind == QLatin1String("bmp")) {
+    QImage img;
+    if (img.loadFromData(bytes)) {
+      bytes.clear();
+      QBuffer buf(&bytes);
+      buf.open(QIODevice::WriteOnly);
+      img.save(&buf, "PNG");
+      kind = QStringLiteral("png");
+    }
+  }
+  QTextImageFormat img = AddPicture(doc, bytes, kind, widthPt, heightPt);
+  img.setProperty(RichProp::PictureLink, path);
+  return img;
+}
+
+bool InsertLinkedPicture(QTextCursor& cursor, const QString& path, QString* error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path));
+    return false;
+  }
+  // The same pictures as embedding, so that a link never holds what could
+  // not be shown.
+  QTextDocument probe;
+  QTextCursor pc(&probe);
+  if (!InsertPictureBytes(pc, f.readAll(), error)) return false;
+  cursor.insertImage(LinkedPictureFormat(cursor.document(), QFileInfo(path).absoluteFilePath()));
   return true;
 }
 
@@ -468,10 +514,7 @@ void RichDocument::mergeInPlace(const MergeTextFn& text) {
   for (auto it = fields.crbegin(); it != fields.crend(); ++it) {
     c.setPosition(it->position);
     c.setPosition(it->position + 1, QTextCursor::KeepAnchor);
-    QTextCharFormat fmt = c.charFormat();
-    fmt.clearProperty(QTextFormat::ObjectType);
-    fmt.clearProperty(RichProp::MergeFieldNumber);
-    fmt.clearProperty(RichProp::MergeFieldName);
+    const QTextCharFormat fmt = WithoutMergeField(c.charFormat());
     QString value = text ? text(it->number, it->name) : QString();
     c.removeSelectedText();
     value.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextFormat>
 #include <QTextDocument>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ enum : int {
   // name of the picture's bytes as read.
   PictureKind = QTextFormat::UserProperty + 4,
   PictureData = QTextFormat::UserProperty + 5,
+  // A picture linked to its file: the file's path. The document stores the
+  // link, not the picture; the picture shown is read from the file.
+  PictureLink = QTextFormat::UserProperty + 6,
   // Paragraph borders: a mask of BorderSide and the line width in twips.
   Borders = QTextFormat::UserProperty + 10,
   BorderWidth = QTextFormat::UserProperty + 11,
@@ -141,6 +145,9 @@ void PrepareRichTextDocument(QTextDocument* doc);
 // Inserts a merge field at the cursor with the cursor's character format.
 void InsertMergeField(QTextCursor& cursor, int number, const QString& name);
 bool IsMergeField(const QTextCharFormat& f);
+// The format without a merge field's object: the format that text typed
+// beside a field takes.
+QTextCharFormat WithoutMergeField(QTextCharFormat f);
 // The text a field shows: «name».
 QString MergeFieldDisplay(const QString& name);
 
@@ -149,6 +156,14 @@ QString MergeFieldDisplay(const QString& name);
 // for anything else (WMF and EMF cannot be shown).
 bool InsertPictureBytes(QTextCursor& cursor, const QByteArray& bytes, QString* error = nullptr,
                         double widthPt = 0, double heightPt = 0);
+// Inserts a picture linked to its file: shown from the file, stored as the
+// link alone. Refuses what InsertPictureBytes refuses.
+bool InsertLinkedPicture(QTextCursor& cursor, const QString& path, QString* error = nullptr);
+// The image format of a linked picture (shown from the file, or as a
+// placeholder when the file cannot be read).
+QTextImageFormat LinkedPictureFormat(QTextDocument* doc, const QString& path, double widthPt = 0,
+                                     double heightPt = 0);
+
 // The stored kind of a file's bytes: "png", "jpeg", "bmp", "wmf", "emf", "gif"
 // or "" when unknown.
 QString PictureKindOf(const QByteArray& bytes);

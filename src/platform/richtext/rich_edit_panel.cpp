@@ -2,33 +2,44 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
-#include <QTextList>
 #include <QTextDocumentFragment>
+#include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/richtext/spell_checker.h"
 #include "platform/richtext/spell_dialog.h"
-#include "platform/win/printer.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
+#include "platform/ui/timer_list.h"
+#include "platform/win/printer.h"
 
 namespace {
 
@@ -48,32 +59,48 @@ QString TwelveHour(const QDateTime& t, bool seconds) {
 double Inches(int twips) { return twips / 1440.0; }
 int Twips(double inches) { return int(inches * 1440.0); }
 
-// A grid of symbols to pick one from.
-class TSymbolDlg : public QDialog {
- public:
-  explicit TSymbolDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Symbol"));
-    auto* grid = new QGridLayout(this);
-    const QString symbols = QString::fromUtf8(
-        "\u00a9\u00ae\u2122\u00a7\u00b6\u2020\u2021\u2022\u2026\u2013\u2014\u00b0\u00b1\u00d7\u00f7"
-        "\u00bc\u00bd\u00be\u00b9\u00b2\u00b3\u20ac\u00a3\u00a5\u00a2\u00ab\u00bb\u2018\u2019\u201c"
-        "\u201d\u00bf\u00a1\u2190\u2192\u2191\u2193\u2264\u2265\u2260\u221e\u2211\u221a\u03c0\u00b5"
-        "\u03a9\u2713\u2605\u263a\u2660\u2663\u2665\u2666");
-    for (int i = 0; i < symbols.size(); ++i) {
-      auto* b = new QPushButton(symbols.mid(i, 1));
-      b->setFixedSize(28, 28);
-      const QChar c = symbols[i];
-      connect(b, &QPushButton::clicked, this, [this, c] {
-        chosen = c;
-        accept();
-      });
-      grid->addWidget(b, i / 15, i % 15);
-    }
+// A keyboard lock as the kernel shows it on its indicator (the LED follows
+// the lock state on the console and under X alike); off when unknown.
+bool KeyboardLed(const char* suffix) {
+  const QDir leds(QStringLiteral("/sys/class/leds"));
+  for (const QString& name : leds.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (!name.endsWith(QLatin1String(suffix))) continue;
+    QFile f(leds.filePath(name + QStringLiteral("/brightness")));
+    if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toInt() > 0) return true;
   }
-  QChar chosen;
-};
+  return false;
+}
+
+const QString kRtfFilter = QStringLiteral("Rich Text (*.RTF *.rtf);;Plain Text (*.TXT *.txt);;All Files (*)");
+const QString kPictureFilter = QStringLiteral("Graphic files (*.BMP *.JPG *.WMF *.bmp *.jpg *.jpeg *.wmf *.png *.PNG)");
 
 }  // namespace
+
+TRichEditServices& RichEditServices() {
+  static TRichEditServices services = [] {
+    TRichEditServices s;
+    s.printDialog = [](QPrinter* printer, QWidget* owner) {
+      QPrintDialog dlg(printer, owner);
+      return dlg.exec() == QDialog::Accepted;
+    };
+    s.fileName = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter,
+                    bool save) {
+      QFileDialog dlg(owner, caption, folder, filter);
+      if (save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("RTF"));
+      } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+      }
+      return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                               : QString();
+    };
+    s.capsLock = [] { return KeyboardLed("::capslock"); };
+    s.numLock = [] { return KeyboardLed("::numlock"); };
+    return s;
+  }();
+  return services;
+}
 
 // ---------------------------------------------------------------------------
 // TRichEdit
@@ -81,6 +108,11 @@ class TSymbolDlg : public QDialog {
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(true);
   setTabChangesFocus(false);
+  // Beside a merge field the caret takes the field's format; what is typed
+  // there is text, not more fields.
+  connect(this, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat& f) {
+    if (IsMergeField(f)) setCurrentCharFormat(WithoutMergeField(f));
+  });
 }
 
 void TRichEdit::toggleBold() {
@@ -101,14 +133,21 @@ void TRichEdit::toggleUnderline() {
   mergeCurrentCharFormat(f);
 }
 
+bool TRichEdit::event(QEvent* e) {
+  const bool done = QTextEdit::event(e);
+  if (e->type() == QEvent::ReadOnlyChange) emit readOnlyChanged();
+  return done;
+}
+
 void TRichEdit::keyPressEvent(QKeyEvent* e) {
-  if (e->modifiers() == Qt::ControlModifier) {
-    switch (e->key()) {
-      case Qt::Key_B: if (!isReadOnly()) toggleBold(); e->accept(); return;
-      case Qt::Key_I: if (!isReadOnly()) toggleItalic(); e->accept(); return;
-      case Qt::Key_U: if (!isReadOnly()) toggleUnderline(); e->accept(); return;
-      default: break;
+  if (e->modifiers() == Qt::ControlModifier && styleKeys.contains(e->key())) {
+    if (!isReadOnly()) {
+      if (e->key() == Qt::Key_B) toggleBold();
+      else if (e->key() == Qt::Key_I) toggleItalic();
+      else if (e->key() == Qt::Key_U) toggleUnderline();
     }
+    e->accept();
+    return;
   }
   if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier) {
     setOverwriteMode(!overwriteMode());
@@ -117,6 +156,31 @@ void TRichEdit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QTextEdit::keyPressEvent(e);
+}
+
+void TRichEdit::paintEvent(QPaintEvent* e) {
+  QTextEdit::paintEvent(e);
+  // Paragraph borders: the editor's layout knows none, so they are drawn
+  // over it, around each bordered paragraph.
+  QPainter p(viewport());
+  const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+  QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  const double margin = document()->documentMargin();
+  const double right = std::max(document()->idealWidth(), viewport()->width() - 2 * margin);
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const int sides = b.blockFormat().property(RichProp::Borders).toInt();
+    if (sides == 0) continue;
+    const QRectF r = layout->blockBoundingRect(b).translated(offset);
+    if (r.bottom() < e->rect().top() || r.top() > e->rect().bottom()) continue;
+    const double width = std::max(1.0, b.blockFormat().property(RichProp::BorderWidth).toInt() / kTwipsPerRichUnit);
+    p.setPen(QPen(palette().text().color(), width));
+    const QRectF box(margin + offset.x() + b.blockFormat().leftMargin() - 2, r.top(),
+                     right - b.blockFormat().leftMargin() - b.blockFormat().rightMargin() + 4, r.height());
+    if (sides & BorderTop) p.drawLine(box.topLeft(), box.topRight());
+    if (sides & BorderBottom) p.drawLine(box.bottomLeft(), box.bottomRight());
+    if (sides & BorderLeft) p.drawLine(box.topLeft(), box.bottomLeft());
+    if (sides & BorderRight) p.drawLine(box.topRight(), box.bottomRight());
+  }
 }
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
@@ -192,8 +256,9 @@ void TRuler::mousePressEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------------------
 // TPageSetupDlg
 
-TPageSetupDlg::TPageSetupDlg(const TPageSetup& page, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Page Setup"));
+TPageSetupDlg::TPageSetupDlg(const TPageSetup& page, QWidget* parent) : TForm(parent) {
+  setObjectName(QStringLiteral("WPPagePropDlg1"));
+  SetCaption(QStringLiteral("Page Setup"));
   auto* form = new QFormLayout(this);
   PaperCombo = new QComboBox;
   PaperCombo->addItems({QStringLiteral("Letter"), QStringLiteral("Legal"), QStringLiteral("A4"),
@@ -265,18 +330,28 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   layout->setSpacing(0);
   WPT = new TRichEdit;
   WPT->setObjectName(QStringLiteral("WPT"));
+  WPT->setAccessibleName(QStringLiteral("Text"));
   WPT->setDocument(doc_->textDocument());
   PrepareRichTextDocument(doc_->textDocument());
   connect(doc_->textDocument(), &QTextDocument::modificationChanged, this, &TRichEditPanel::modificationChanged);
   WPToolPanel1 = new QToolBar;
   WPToolPanel1->setObjectName(QStringLiteral("WPToolPanel1"));
+  WPToolPanel1->setAccessibleName(QStringLiteral("Tool Panel"));
   WPRuler1 = new TRuler(WPT);
   WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
+  WPRuler1->setAccessibleName(QStringLiteral("Ruler"));
   WPStatusBar1 = new QStatusBar;
   WPStatusBar1->setObjectName(QStringLiteral("WPStatusBar1"));
+  WPStatusBar1->setAccessibleName(QStringLiteral("Status Bar"));
   WPStatusBar1->setSizeGripEnabled(false);
+  const QHash<int, QString> panelNames = {{5, QStringLiteral("Insert Mode")}, {6, QStringLiteral("Caps Lock")},
+                                          {7, QStringLiteral("Num Lock")},     {8, QStringLiteral("Column")},
+                                          {10, QStringLiteral("Date and Time")}, {12, QStringLiteral("Page")},
+                                          {13, QStringLiteral("Line")},        {14, QStringLiteral("Note Lock")}};
   for (int i = 0; i < 15; ++i) {
     auto* l = new QLabel;
+    l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    l->setAccessibleName(panelNames.value(i));
     panels_.append(l);
     if (i >= 5) WPStatusBar1->addWidget(l);
   }
@@ -285,76 +360,413 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   layout->addWidget(WPT, 1);
   layout->addWidget(WPStatusBar1);
   buildToolPanel();
+  buildPopupMenu();
+  buildRulerMenu();
+  WPT->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(WPT, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    updateCommandStates();
+    PopupMenu1->exec(WPT->viewport()->mapToGlobal(at));
+  });
+  WPRuler1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(WPRuler1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { RulerPopupMenu->exec(WPRuler1->mapToGlobal(at)); });
   connect(WPT, &QTextEdit::cursorPositionChanged, this, &TRichEditPanel::updatePositionPanels);
+  connect(WPT, &QTextEdit::currentCharFormatChanged, this, [this] { showFormatOfCaret(); });
+  connect(WPT, &QTextEdit::cursorPositionChanged, this, [this] { showFormatOfCaret(); });
   connect(WPT, &TRichEdit::insertModeChanged, this, &TRichEditPanel::StatusBarTimer);
+  connect(WPT, &TRichEdit::readOnlyChanged, this, [this] { updateCommandStates(); });
+  updateCommandStates();
   StatusBarTimer();
   updatePositionPanels();
+  showFormatOfCaret();
 }
 
 TRichEditPanel::~TRichEditPanel() {
+  // Owners listen to the editor and to the panel; none of them may hear the
+  // teardown (an owner being destroyed has freed its tables already).
+  WPT->blockSignals(true);
+  blockSignals(true);
+  doc_->textDocument()->disconnect(this);
   // The editor must let go of the document before the panel frees it.
   WPT->setDocument(new QTextDocument(WPT));
 }
 
 QLabel* TRichEditPanel::statusPanel(int n) const { return n >= 0 && n < panels_.size() ? panels_[n] : nullptr; }
 
-void TRichEditPanel::buildToolPanel() {
-  auto add = [this](const QString& text, auto slot, bool editing, const QKeySequence& key = {}) {
-    QAction* a = WPToolPanel1->addAction(text);
-    a->setToolTip(text);
-    if (!key.isEmpty()) {
-      a->setShortcut(key);
-      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    connect(a, &QAction::triggered, this, slot);
-    if (editing) editActions_.append(a);
-    return a;
+QAction* TRichEditPanel::Command(const QString& name) const { return commands_.value(name); }
+
+QStringList TRichEditPanel::CommandNames() const { return commands_.keys(); }
+
+QAction* TRichEditPanel::commandAction(const QString& name, const QString& caption, QObject* parent,
+                                       const QKeySequence& key) {
+  QAction* source = Command(name);
+  Q_ASSERT(source);
+  auto* a = new QAction(caption, parent);
+  a->setObjectName(name);
+  if (!key.isEmpty()) a->setShortcut(key);
+  const auto follow = [a, source] {
+    a->setEnabled(source->isEnabled());
+    a->setCheckable(source->isCheckable());
+    a->setChecked(source->isChecked());
   };
-  PrintAction = add(QStringLiteral("Print"), &TRichEditPanel::PrintWPToolButtonClick, false);
-  FindAction = add(QStringLiteral("Find"), &TRichEditPanel::Find1Click, false);
-  ReplaceAction = add(QStringLiteral("Replace"), &TRichEditPanel::Replace1Click, true);
-  SpellAction = add(QStringLiteral("Spell Check"), &TRichEditPanel::CNoteSpellCheckClick, true);
-  NormalAction = add(QStringLiteral("Normal"), [this] {
+  follow();
+  connect(source, &QAction::changed, a, follow);
+  // A checkable item has toggled itself by now; the command decides.
+  connect(a, &QAction::triggered, source, [source, follow] {
+    source->trigger();
+    follow();
+  });
+  return a;
+}
+
+void TRichEditPanel::addCommandItems(QMenu* menu, QWidget* window, std::initializer_list<TMenuItem> items) {
+  for (const TMenuItem& item : items) {
+    QAction* a = commandAction(QLatin1String(item.command), QString::fromUtf8(item.caption), menu, item.key);
+    a->setObjectName(QLatin1String(item.name && *item.name ? item.name : item.command));
+    if (!item.key.isEmpty()) {
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      window->addAction(a);
+    }
+    menu->addAction(a);
+  }
+}
+
+void TRichEditPanel::showToolsOnly(const QStringList& names) {
+  for (QAction* a : WPToolPanel1->actions()) {
+    QWidget* w = WPToolPanel1->widgetForAction(a);
+    const QString name = a->objectName().isEmpty() && w ? w->objectName() : a->objectName();
+    a->setVisible(!a->isSeparator() && names.contains(name));
+  }
+}
+
+QAction* TRichEditPanel::command(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
+                                 bool editing, const QKeySequence& key) {
+  auto* a = new QAction(caption, this);
+  a->setObjectName(QLatin1String(name));
+  if (!key.isEmpty()) {
+    // Shown in the menu; the editor itself handles these keys.
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetShortcut);
+  }
+  connect(a, &QAction::triggered, this, std::move(run));
+  if (menu) menu->addAction(a);
+  if (editing) editActions_.append(a);
+  commands_.insert(QLatin1String(name), a);
+  return a;
+}
+
+QAction* TRichEditPanel::tool(const char* name, const QString& caption, std::function<void()> run, bool editing) {
+  QAction* a = command(nullptr, name, caption, std::move(run), editing);
+  a->setToolTip(caption);
+  WPToolPanel1->addAction(a);
+  if (QWidget* w = WPToolPanel1->widgetForAction(a)) {
+    w->setObjectName(QLatin1String(name));
+    w->setAccessibleName(caption);
+  }
+  return a;
+}
+
+void TRichEditPanel::buildToolPanel() {
+  auto charToggle = [this](auto get, auto set) {
+    return [this, get, set] {
+      const bool on = get(WPT->currentCharFormat());
+      applyCharFormat([&](QTextCharFormat& f) { set(f, !on); });
+    };
+  };
+  PrintAction = tool("PrintWPToolButton", QStringLiteral("Print"), [this] { PrintWPToolButtonClick(); }, false);
+  PrinterSetupAction = tool("PrinterSetupWPToolButton", QStringLiteral("Printer Setup"), [this] { PrinterSetup1Click(); }, false);
+  FindAction = tool("FindWPToolButton", QStringLiteral("Find"), [this] { Find1Click(); }, false);
+  ReplaceAction = tool("ReplaceWPToolButton", QStringLiteral("Replace"), [this] { Replace1Click(); }, true);
+  SpellAction = tool("SpellCheckWPToolButton", QStringLiteral("Spell Check"), [this] { CNoteSpellCheckClick(); }, true);
+  NormalAction = tool("NormalWPToolButton", QStringLiteral("Normal"), [this] {
     applyCharFormat([](QTextCharFormat& f) {
       f.setFontWeight(QFont::Normal);
       f.setFontItalic(false);
       f.setFontUnderline(false);
       f.setFontStrikeOut(false);
       f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+      f.setProperty(RichProp::Hidden, false);
     });
   }, true);
-  BoldAction = add(QStringLiteral("Bold"), [this] { WPT->toggleBold(); }, true);
-  ItalicAction = add(QStringLiteral("Italic"), [this] { WPT->toggleItalic(); }, true);
-  UnderlineAction = add(QStringLiteral("Underline"), [this] { WPT->toggleUnderline(); }, true);
-  SuperscriptAction = add(QStringLiteral("Superscript"), [this] {
-    const bool on = WPT->currentCharFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript;
-    applyCharFormat([on](QTextCharFormat& f) { f.setVerticalAlignment(on ? QTextCharFormat::AlignNormal : QTextCharFormat::AlignSuperScript); });
-  }, true);
-  SubscriptAction = add(QStringLiteral("Subscript"), [this] {
-    const bool on = WPT->currentCharFormat().verticalAlignment() == QTextCharFormat::AlignSubScript;
-    applyCharFormat([on](QTextCharFormat& f) { f.setVerticalAlignment(on ? QTextCharFormat::AlignNormal : QTextCharFormat::AlignSubScript); });
-  }, true);
-  StrikeoutAction = add(QStringLiteral("Strikeout"), [this] {
-    const bool on = WPT->currentCharFormat().fontStrikeOut();
-    applyCharFormat([on](QTextCharFormat& f) { f.setFontStrikeOut(!on); });
-  }, true);
-  AlignLeftAction = add(QStringLiteral("Align Left"), [this] { setAlignment(Qt::AlignLeft); }, true);
-  AlignCenterAction = add(QStringLiteral("Align Center"), [this] { setAlignment(Qt::AlignHCenter); }, true);
-  AlignFullAction = add(QStringLiteral("Align Full"), [this] { setAlignment(Qt::AlignJustify); }, true);
-  AlignRightAction = add(QStringLiteral("Align Right"), [this] { setAlignment(Qt::AlignRight); }, true);
-  SelectAllAction = add(QStringLiteral("Select All"), &TRichEditPanel::SelectAll1Click, false);
-  CutAction = add(QStringLiteral("Cut"), &TRichEditPanel::Cut1Click, true);
-  CopyAction = add(QStringLiteral("Copy"), &TRichEditPanel::Copy1Click, false);
-  PasteAction = add(QStringLiteral("Paste"), &TRichEditPanel::Paste1Click, true);
-  UndoAction = add(QStringLiteral("Undo"), &TRichEditPanel::UndoWPToolButtonClick, true);
-  InsertDateTimeAction = add(QStringLiteral("Insert Current Date And Time"), &TRichEditPanel::InsertDateTimeButtonClick, true);
-  PageSetupAction = add(QStringLiteral("Page Setup"), &TRichEditPanel::PageSetup1Click, true);
-  InsertTableAction = add(QStringLiteral("Insert Table"), [this] { insertTable(2, 2); }, true);
-  add(QStringLiteral("Paragraph..."), &TRichEditPanel::FormatParagraph1Click, true);
-  add(QStringLiteral("Tabs..."), &TRichEditPanel::FormatTabs1Click, true);
-  add(QStringLiteral("Bullets"), &TRichEditPanel::Bullets1Click, true);
-  ZoomInAction = add(QStringLiteral("Zoom In"), [this] { setZoom(zoom_ + 10); }, false);
-  ZoomOutAction = add(QStringLiteral("Zoom Out"), [this] { setZoom(zoom_ - 10); }, false);
+  BoldAction = tool("BoldWPToolButton", QStringLiteral("Bold"), [this] { WPT->toggleBold(); }, true);
+  ItalicAction = tool("ItalicWPToolButton", QStringLiteral("Italic"), [this] { WPT->toggleItalic(); }, true);
+  UnderlineAction = tool("UnderlineWPToolButton", QStringLiteral("Underline"), [this] { WPT->toggleUnderline(); }, true);
+  auto vertical = [this](QTextCharFormat::VerticalAlignment which) {
+    return [this, which] {
+      const bool on = WPT->currentCharFormat().verticalAlignment() == which;
+      applyCharFormat([&](QTextCharFormat& f) { f.setVerticalAlignment(on ? QTextCharFormat::AlignNormal : which); });
+    };
+  };
+  SuperscriptAction = tool("SuperscriptWPToolButton", QStringLiteral("Superscript"), vertical(QTextCharFormat::AlignSuperScript), true);
+  SubscriptAction = tool("SubscriptWPToolButton", QStringLiteral("Subscript"), vertical(QTextCharFormat::AlignSubScript), true);
+  StrikeoutAction = tool("StrikeoutWPToolButton", QStringLiteral("Strikeout"),
+                         charToggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
+                                    [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); }),
+                         true);
+  HiddenAction = tool("HiddenWPToolButton", QStringLiteral("Hidden"),
+                      charToggle([](const QTextCharFormat& f) { return f.property(RichProp::Hidden).toBool(); },
+                                 [](QTextCharFormat& f, bool on) { f.setProperty(RichProp::Hidden, on); }),
+                      true);
+  AlignLeftAction = tool("AlignLeftWPToolButton", QStringLiteral("Align Left"), [this] { setAlignment(Qt::AlignLeft); }, true);
+  AlignCenterAction = tool("AlignCenterWPToolButton", QStringLiteral("Align Center"), [this] { setAlignment(Qt::AlignHCenter); }, true);
+  AlignFullAction = tool("AlignFullWPToolButton", QStringLiteral("Align Full"), [this] { setAlignment(Qt::AlignJustify); }, true);
+  AlignRightAction = tool("AlignRightWPToolButton", QStringLiteral("Align Right"), [this] { setAlignment(Qt::AlignRight); }, true);
+  SelectAllAction = tool("SelectAllWPToolButton", QStringLiteral("Select All"), [this] { SelectAll1Click(); }, false);
+  DeselectAllAction = tool("DeselectAllWPToolButton", QStringLiteral("Deselect All"), [this] { DeselectAllClick(); }, false);
+  CutAction = tool("CutWPToolButton", QStringLiteral("Cut"), [this] { Cut1Click(); }, true);
+  CopyAction = tool("CopyWPToolButton", QStringLiteral("Copy"), [this] { Copy1Click(); }, false);
+  PasteAction = tool("PasteWPToolButton", QStringLiteral("Paste"), [this] { Paste1Click(); }, true);
+  UndoAction = tool("UndoWPToolButton", QStringLiteral("Undo"), [this] { UndoWPToolButtonClick(); }, true);
+  InsertDateTimeAction = tool("InsertDateTimeButton", QStringLiteral("Insert Current Date And Time"),
+                              [this] { InsertDateTimeButtonClick(); }, true);
+  QuickMergeAction = tool("QuickMergeSBtn", QStringLiteral("Quick Merge"), [this] { QuickMergeSBtnClick(); }, false);
+  QuickMergeAction->setVisible(false);
+  PageSetupAction = tool("PageSetupSBtn", QStringLiteral("Page Setup"), [this] { PageSetup1Click(); }, true);
+  InsertTableAction = tool("InsertTableSBtn", QStringLiteral("Insert Table"), [this] { Table1Click(); }, true);
+  // The table's row and column commands are not offered.
+  SelectRowAction = tool("SelectRowSBtn", QStringLiteral("Select Row"), [] {}, false);
+  InsertRowAction = tool("InsertRowSBtn", QStringLiteral("Insert Row"), [] {}, false);
+  DeleteRowAction = tool("DeleteRowSBtn", QStringLiteral("Delete Row"), [] {}, false);
+  SelectColumnAction = tool("SelectColumnSBtn", QStringLiteral("Select Column"), [] {}, false);
+  alwaysDisabled_ = {SelectRowAction, InsertRowAction, DeleteRowAction, SelectColumnAction};
+  ZoomInAction = tool("ZoomInSBtn", QStringLiteral("Zoom In"), [this] { setZoom(zoom_ + 10); }, false);
+  ZoomOutAction = tool("ZoomOutSBtn", QStringLiteral("Zoom Out"), [this] { setZoom(zoom_ - 10); }, false);
+  // The page fitted into the editor's width or height (offered where a
+  // window asks for them).
+  auto fit = [this](bool height) {
+    return [this, height] {
+      const TPageSetup& pg = doc_->page;
+      const double paper = (height ? pg.PaperHeight : pg.PaperWidth) / 1440.0 * 96.0;
+      const double room = height ? WPT->viewport()->height() : WPT->viewport()->width();
+      if (paper > 0 && room > 0) setZoom(int(room * 100.0 / paper));
+    };
+  };
+  FitWidthAction = tool("FitWidthSBtn", QStringLiteral("Fit Width"), fit(false), false);
+  FitHeightAction = tool("FitHeightSBtn", QStringLiteral("Fit Height"), fit(true), false);
+  FitWidthAction->setVisible(false);
+  FitHeightAction->setVisible(false);
+
+  // Font name, size, text colour, background colour and paragraph colour.
+  WPToolPanel1->addSeparator();
+  FontNameCombo = new QFontComboBox(WPToolPanel1);
+  FontNameCombo->setObjectName(QStringLiteral("FontNameCombo"));
+  FontNameCombo->setAccessibleName(QStringLiteral("Font Name"));
+  FontNameCombo->setToolTip(QStringLiteral("Font Name"));
+  FontSizeCombo = new QComboBox(WPToolPanel1);
+  FontSizeCombo->setObjectName(QStringLiteral("FontSizeCombo"));
+  FontSizeCombo->setAccessibleName(QStringLiteral("Font Size"));
+  FontSizeCombo->setToolTip(QStringLiteral("Font Size"));
+  FontSizeCombo->setEditable(true);
+  for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+    FontSizeCombo->addItem(QString::number(size));
+  auto colorList = [this](const char* name, const QString& caption, const QString& none) {
+    auto* c = new QComboBox(WPToolPanel1);
+    c->setObjectName(QLatin1String(name));
+    c->setAccessibleName(caption);
+    c->setToolTip(caption);
+    FillColorList(c, none);
+    return c;
+  };
+  FontColorCombo = colorList("FontColorCombo", QStringLiteral("Text Color"), QString());
+  BackgroundColorCombo = colorList("BackgroundColorCombo", QStringLiteral("Background Color"), QStringLiteral("None"));
+  ParagraphColorCombo = colorList("ParagraphColorCombo", QStringLiteral("Paragraph Color"), QStringLiteral("None"));
+  for (QWidget* w : {static_cast<QWidget*>(FontNameCombo), static_cast<QWidget*>(FontSizeCombo),
+                     static_cast<QWidget*>(FontColorCombo), static_cast<QWidget*>(BackgroundColorCombo),
+                     static_cast<QWidget*>(ParagraphColorCombo)}) {
+    WPToolPanel1->addWidget(w);
+    editWidgets_.append(w);
+  }
+  connect(FontNameCombo, &QComboBox::activated, this, [this] {
+    const QString family = FontNameCombo->currentFont().family();
+    applyCharFormat([&](QTextCharFormat& f) { f.setFontFamilies({family}); });
+    WPT->setFocus();
+  });
+  auto applySize = [this] {
+    bool ok = false;
+    const double size = FontSizeCombo->currentText().trimmed().toDouble(&ok);
+    if (ok && size > 0) applyCharFormat([&](QTextCharFormat& f) { f.setFontPointSize(size); });
+  };
+  connect(FontSizeCombo, &QComboBox::activated, this, applySize);
+  connect(FontSizeCombo->lineEdit(), &QLineEdit::returnPressed, this, applySize);
+  connect(FontColorCombo, &QComboBox::activated, this, [this] {
+    const QColor c = FontColorCombo->currentData().value<QColor>();
+    applyCharFormat([&](QTextCharFormat& f) { f.setForeground(c); });
+  });
+  connect(BackgroundColorCombo, &QComboBox::activated, this, [this] {
+    const QColor c = BackgroundColorCombo->currentData().value<QColor>();
+    if (WPT->isReadOnly()) return;
+    QTextCursor cur = WPT->textCursor();
+    if (c.isValid()) {
+      QTextCharFormat f;
+      f.setBackground(c);
+      WPT->mergeCurrentCharFormat(f);
+    } else {
+      // No colour: the background is taken away, not painted white.
+      QTextCharFormat f = cur.charFormat();
+      f.clearBackground();
+      if (cur.hasSelection()) cur.setCharFormat(f);
+      WPT->setCurrentCharFormat(f);
+    }
+  });
+  connect(ParagraphColorCombo, &QComboBox::activated, this, [this] {
+    if (WPT->isReadOnly()) return;
+    const QColor c = ParagraphColorCombo->currentData().value<QColor>();
+    QTextCursor cur = WPT->textCursor();
+    cur.beginEditBlock();
+    QTextBlock b = doc_->textDocument()->findBlock(cur.selectionStart());
+    const QTextBlock last = doc_->textDocument()->findBlock(cur.selectionEnd());
+    for (; b.isValid(); b = b.next()) {
+      QTextBlockFormat bf = b.blockFormat();
+      if (c.isValid()) bf.setBackground(c);
+      else bf.clearBackground();
+      QTextCursor(b).setBlockFormat(bf);
+      if (b == last) break;
+    }
+    cur.endEditBlock();
+  });
+}
+
+void TRichEditPanel::buildPopupMenu() {
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  auto sub = [this](QMenu* parent, const char* name, const QString& caption) {
+    QMenu* m = parent->addMenu(caption);
+    m->setObjectName(QLatin1String(name));
+    m->menuAction()->setObjectName(QLatin1String(name));
+    commands_.insert(QLatin1String(name), m->menuAction());
+    return m;
+  };
+  auto checked = [](QAction* a, bool on, QActionGroup* group = nullptr) {
+    a->setCheckable(true);
+    a->setChecked(on);
+    if (group) group->addAction(a);
+    return a;
+  };
+
+  QMenu* edit = sub(PopupMenu1, "Edit1", QStringLiteral("&Edit"));
+  command(edit, "Cut1", QStringLiteral("Cu&t"), [this] { Cut1Click(); }, true, QKeySequence(QStringLiteral("Ctrl+X")));
+  command(edit, "Copy1", QStringLiteral("&Copy"), [this] { Copy1Click(); }, false, QKeySequence(QStringLiteral("Ctrl+C")));
+  command(edit, "Paste1", QStringLiteral("&Paste"), [this] { Paste1Click(); }, true, QKeySequence(QStringLiteral("Ctrl+V")));
+  command(edit, "SelectAll1", QStringLiteral("Select &All"), [this] { SelectAll1Click(); }, false,
+          QKeySequence(QStringLiteral("Ctrl+A")));
+
+  QMenu* format = sub(PopupMenu1, "Format1", QStringLiteral("F&ormat"));
+  command(format, "Font1", QStringLiteral("&Font..."), [this] { Font1Click(); }, true);
+  command(format, "FormatParagraph1", QStringLiteral("&Paragraph..."), [this] { FormatParagraph1Click(); }, true);
+  command(format, "FormatTabs1", QStringLiteral("&Tabs..."), [this] { FormatTabs1Click(); }, true);
+  command(format, "Bullets1", QStringLiteral("&Bullets"), [this] { Bullets1Click(); }, true);
+  command(format, "Borders1", QStringLiteral("Paragraph &Borders..."), [this] { Borders1Click(); }, true);
+  command(format, "BordersEnd1", QStringLiteral("Borders E&nd"), [this] { BordersEnd1Click(); }, true);
+
+  QMenu* insert = sub(PopupMenu1, "Insert1", QStringLiteral("&Insert"));
+  command(insert, "InsertPageBreak1", QStringLiteral("Page &Break"), [this] { InsertPageBreak1Click(); }, true);
+  command(insert, "DateAndTime1", QStringLiteral("&Date And Time..."), [this] { DateAndTime1Click(); }, true);
+  command(insert, "Table1", QStringLiteral("&Table"), [this] { Table1Click(); }, true);
+  command(insert, "InsertSymbol1", QStringLiteral("&Symbol..."), [this] { InsertSymbol1Click(); }, true);
+  command(insert, "InsertFile1", QStringLiteral("&File..."), [this] { InsertFile1Click(); }, true);
+  QMenu* picture = sub(insert, "Picture1", QStringLiteral("&Picture"));
+  command(picture, "Linktofile1", QStringLiteral("&Link to file..."), [this] { Linktofile1Click(); }, true);
+  command(picture, "InsertPicture1", QStringLiteral("&Embedded in text..."), [this] { InsertPicture1Click(); }, true);
+  // Bookmarks are not kept in notes: the submenu stays disabled.
+  QMenu* bookmark = sub(insert, "Bookmark1", QStringLiteral("Book&mark"));
+  command(bookmark, "AtCurrentPosition1", QStringLiteral("&At Current Position"), [] {}, false);
+  command(bookmark, "SetSelectedTextAsBookmark1", QStringLiteral("&Set Selected Text As Bookmark"), [] {}, false);
+  bookmark->menuAction()->setEnabled(false);
+  alwaysDisabled_.append(bookmark->menuAction());
+  command(insert, "MailMergeField1", QStringLiteral("&Mail Merge Field..."), [this] { MailMergeField1Click(); }, true);
+
+  PopupMenu1->addSeparator();
+  command(PopupMenu1, "PageSetup1", QStringLiteral("&Page Setup..."), [this] { PageSetup1Click(); }, true);
+  command(PopupMenu1, "MergePrint1", QStringLiteral("&Merge Print..."), [this] { MergePrint1Click(); }, false);
+  command(PopupMenu1, "SaveAs1", QStringLiteral("Save &As"), [this] { SaveAs1Click(); }, false);
+  command(PopupMenu1, "Defaults1", QStringLiteral("&Defaults..."), [this] { Defaults1Click(); }, false);
+  PopupMenu1->addSeparator();
+  checked(command(PopupMenu1, "WordWrap1", QStringLiteral("&Word Wrap"), [this] { WordWrap1Click(); }, false), true);
+
+  QMenu* ruler = sub(PopupMenu1, "Ruler1", QStringLiteral("&Ruler"));
+  auto* rulerShown = new QActionGroup(this);
+  checked(command(ruler, "RulerShow", QStringLiteral("&Show"), [this] { RulerShowClick(true); }, false), true, rulerShown);
+  checked(command(ruler, "RulerHide", QStringLiteral("&Hide"), [this] { RulerShowClick(false); }, false), false, rulerShown);
+  ruler->addSeparator();
+  checked(command(ruler, "ShowNumbers1", QStringLiteral("&Numbers"), [this] { ShowNumbers1Click(); }, false), true);
+  ruler->addSeparator();
+  auto* units = new QActionGroup(this);
+  checked(command(ruler, "Inches1", QStringLiteral("&Inches"), [this] { Inches1Click(); }, false), true, units);
+  checked(command(ruler, "Centimeters1", QStringLiteral("&Centimeters"), [this] { Centimeters1Click(); }, false), false, units);
+
+  QMenu* status = sub(PopupMenu1, "StatusBar1", QStringLiteral("&Status Bar"));
+  auto* statusShown = new QActionGroup(this);
+  checked(command(status, "StatusBarShow1", QStringLiteral("&Show"), [this] { StatusBarShowClick(true); }, false), true, statusShown);
+  checked(command(status, "StatusBarHide1", QStringLiteral("&Hide"), [this] { StatusBarShowClick(false); }, false), false, statusShown);
+  QMenu* toolbar = sub(PopupMenu1, "Toolbar1", QStringLiteral("&Tool Bar"));
+  auto* toolShown = new QActionGroup(this);
+  checked(command(toolbar, "ToolbarShow1", QStringLiteral("&Show"), [this] { ToolbarShowClick(true); }, false), true, toolShown);
+  checked(command(toolbar, "ToolbarHide1", QStringLiteral("&Hide"), [this] { ToolbarShowClick(false); }, false), false, toolShown);
+
+  QMenu* style = sub(PopupMenu1, "Style1", QStringLiteral("St&yle"));
+  auto* modes = new QActionGroup(this);
+  const std::pair<const char*, std::pair<const char*, TLayoutMode>> items[] = {
+      {"Normal1", {"&Normal", TLayoutMode::Normal}},
+      {"PageGap1", {"&Page Gap", TLayoutMode::PageGap}},
+      {"Layout1", {"&Layout", TLayoutMode::Layout}},
+      {"FullLayout1", {"&Full Layout", TLayoutMode::FullLayout}},
+      {"ManualPageBreak1", {"&Manual Page Break", TLayoutMode::ManualPageBreak}}};
+  for (const auto& [name, item] : items) {
+    const TLayoutMode mode = item.second;
+    checked(command(style, name, QLatin1String(item.first), [this, mode] { setLayoutMode(mode); }, false),
+            mode == TLayoutMode::Normal, modes);
+  }
+
+  // Commands that windows with a menu bar offer besides.
+  command(nullptr, "FindNext1", QStringLiteral("Find &Next"), [this] { FindNext1Click(); }, false);
+  command(nullptr, "WordCount1", QStringLiteral("&Word Count..."), [this] { WordCount1Click(); }, false);
+  command(nullptr, "ClearAll1", QStringLiteral("Clear A&ll"), [this] { ClearAll1Click(); }, true);
+  command(nullptr, "PrintPageRange1", QStringLiteral("Print Page &Range"), [this] { PrintPageRange1Click(); }, false);
+}
+
+void TRichEditPanel::buildRulerMenu() {
+  RulerPopupMenu = new QMenu(this);
+  RulerPopupMenu->setObjectName(QStringLiteral("RulerPopupMenu"));
+  auto* kinds = new QActionGroup(this);
+  const std::pair<const char*, std::pair<const char*, TTabKind>> items[] = {
+      {"LeftTab1", {"Left", TTabKind::Left}},
+      {"RightTab1", {"Right", TTabKind::Right}},
+      {"DecimalTab1", {"Decimal", TTabKind::Decimal}},
+      {"CenterTab1", {"Center", TTabKind::Center}},
+      {"CycleTab1", {"Cycle", TTabKind::Cycle}}};
+  for (const auto& [name, item] : items) {
+    const TTabKind kind = item.second;
+    QAction* a = command(RulerPopupMenu, name, QLatin1String(item.first), [this, kind] { TabChange(kind); }, false);
+    a->setCheckable(true);
+    a->setChecked(kind == TTabKind::Left);
+    kinds->addAction(a);
+  }
+  RulerPopupMenu->addSeparator();
+  command(RulerPopupMenu, "ClearTabsAll1", QStringLiteral("Clear All Tabs"), [this] { ClearTabsAll1Click(); }, true);
+}
+
+void TRichEditPanel::updateCommandStates() {
+  const bool ro = WPT->isReadOnly();
+  for (QAction* a : editActions_) a->setEnabled(!ro);
+  for (QWidget* w : editWidgets_) w->setEnabled(!ro);
+  for (QAction* a : alwaysDisabled_) a->setEnabled(false);
+}
+
+void TRichEditPanel::showFormatOfCaret() {
+  const QTextCharFormat f = WPT->currentCharFormat();
+  const QFont font = f.font();
+  const QSignalBlocker b1(FontNameCombo), b2(FontSizeCombo), b3(FontColorCombo), b4(BackgroundColorCombo),
+      b5(ParagraphColorCombo);
+  FontNameCombo->setCurrentFont(font);
+  const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : font.pointSizeF();
+  FontSizeCombo->setCurrentText(QString::number(pt > 0 ? pt : 10));
+  const QColor fg = f.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : f.foreground().color();
+  FontColorCombo->setCurrentIndex(std::max(0, FontColorCombo->findData(fg)));
+  const QColor bg = f.background().style() == Qt::NoBrush ? QColor() : f.background().color();
+  BackgroundColorCombo->setCurrentIndex(std::max(0, BackgroundColorCombo->findData(bg)));
+  const QTextBlockFormat bf = WPT->textCursor().blockFormat();
+  const QColor para = bf.background().style() == Qt::NoBrush ? QColor() : bf.background().color();
+  ParagraphColorCombo->setCurrentIndex(std::max(0, ParagraphColorCombo->findData(para)));
 }
 
 void TRichEditPanel::setDocument(const RichDocument& doc) {
@@ -364,8 +776,10 @@ void TRichEditPanel::setDocument(const RichDocument& doc) {
   doc_ = std::move(fresh);
   doc_->textDocument()->setModified(false);
   connect(doc_->textDocument(), &QTextDocument::modificationChanged, this, &TRichEditPanel::modificationChanged);
+  applyWrap();
   WPRuler1->update();
   updatePositionPanels();
+  showFormatOfCaret();
 }
 
 void TRichEditPanel::loadRtf(const QByteArray& rtf) {
@@ -379,11 +793,62 @@ void TRichEditPanel::setModified(bool m) { doc_->textDocument()->setModified(m);
 
 void TRichEditPanel::setReadOnly(bool ro) {
   WPT->setReadOnly(ro);
-  for (QAction* a : editActions_) a->setEnabled(!ro);
+  updateCommandStates();
   StatusBarTimer();
 }
 
 bool TRichEditPanel::isReadOnly() const { return WPT->isReadOnly(); }
+
+void TRichEditPanel::setMergeRow(const TDataSet* row, TMergeRowKind kind) {
+  mergeText = [row, kind](int number, const QString& name) {
+    const auto& text = RichEditServices().mergeFieldText;
+    return text ? text(row, kind, number, name) : QString();
+  };
+}
+
+void TRichEditPanel::setQuickMerge(std::function<void()> handler) {
+  quickMerge_ = std::move(handler);
+  QuickMergeAction->setVisible(bool(quickMerge_));
+}
+
+void TRichEditPanel::ApplyDefaults() {
+  const auto& apply = RichEditServices().applyDefaults;
+  if (!apply || Category.isEmpty()) return;
+  const bool modified = isModified();
+  apply(*this, Category);
+  setModified(modified);
+}
+
+void TRichEditPanel::takeOverTimer(TTimerEvent* event, QObject* owner, bool enable) {
+  if (!event) return;
+  event->SetOnTimer([this] { StatusBarTimer(); }, owner);
+  if (enable) event->SetEnabled(true);
+}
+
+void TRichEditPanel::saveViewState(TFormStorage& s, const QString& prefix) const {
+  s.WriteBool(prefix + QStringLiteral("WordWrap"), wordWrap_);
+  s.WriteBool(prefix + QStringLiteral("RulerVisible"), !WPRuler1->isHidden());
+  s.WriteBool(prefix + QStringLiteral("RulerNumbers"), WPRuler1->showNumbers);
+  s.WriteBool(prefix + QStringLiteral("RulerCentimeters"), WPRuler1->centimeters);
+  s.WriteBool(prefix + QStringLiteral("StatusBarVisible"), !WPStatusBar1->isHidden());
+  s.WriteBool(prefix + QStringLiteral("ToolbarVisible"), !WPToolPanel1->isHidden());
+  s.WriteInteger(prefix + QStringLiteral("LayoutMode"), int(layoutMode_));
+  s.WriteInteger(prefix + QStringLiteral("Zoom"), zoom_);
+}
+
+void TRichEditPanel::restoreViewState(const TFormStorage& s, const QString& prefix) {
+  if (s.ReadBool(prefix + QStringLiteral("WordWrap"), wordWrap_) != wordWrap_) WordWrap1Click();
+  RulerShowClick(s.ReadBool(prefix + QStringLiteral("RulerVisible"), !WPRuler1->isHidden()));
+  if (s.ReadBool(prefix + QStringLiteral("RulerNumbers"), WPRuler1->showNumbers) != WPRuler1->showNumbers)
+    ShowNumbers1Click();
+  if (s.ReadBool(prefix + QStringLiteral("RulerCentimeters"), WPRuler1->centimeters)) Centimeters1Click();
+  else Inches1Click();
+  StatusBarShowClick(s.ReadBool(prefix + QStringLiteral("StatusBarVisible"), !WPStatusBar1->isHidden()));
+  ToolbarShowClick(s.ReadBool(prefix + QStringLiteral("ToolbarVisible"), !WPToolPanel1->isHidden()));
+  const int mode = s.ReadInteger(prefix + QStringLiteral("LayoutMode"), int(layoutMode_));
+  if (mode >= int(TLayoutMode::Normal) && mode <= int(TLayoutMode::ManualPageBreak)) setLayoutMode(TLayoutMode(mode));
+  setZoom(s.ReadInteger(prefix + QStringLiteral("Zoom"), zoom_));
+}
 
 void TRichEditPanel::applyCharFormat(const std::function<void(QTextCharFormat&)>& change) {
   if (WPT->isReadOnly()) return;
@@ -392,27 +857,92 @@ void TRichEditPanel::applyCharFormat(const std::function<void(QTextCharFormat&)>
   WPT->mergeCurrentCharFormat(f);
 }
 
+void TRichEditPanel::applyFont(const QTextCharFormat& change) {
+  if (!WPT->isReadOnly()) WPT->mergeCurrentCharFormat(change);
+}
+
 void TRichEditPanel::setAlignment(Qt::Alignment a) {
   if (!WPT->isReadOnly()) WPT->setAlignment(a);
+}
+
+void TRichEditPanel::Font1Click() {
+  if (WPT->isReadOnly()) return;
+  TFontDlg dlg(WPT->currentCharFormat(), this);
+  if (dlg.ShowModal() == mrOk) applyFont(dlg.result());
+  WPT->setFocus();
 }
 
 void TRichEditPanel::FormatParagraph1Click() {
   if (WPT->isReadOnly()) return;
   TParagraphDlg dlg(TParagraphSettings::Of(WPT->textCursor().blockFormat()), this);
-  if (dlg.exec() == QDialog::Accepted) applyParagraph(dlg.result());
+  if (dlg.ShowModal() == mrOk) applyParagraph(dlg.result());
 }
 
 void TRichEditPanel::FormatTabs1Click() {
   if (WPT->isReadOnly()) return;
   TTabsDlg dlg(WPT->textCursor().blockFormat().tabPositions(), this);
-  if (dlg.exec() == QDialog::Accepted) applyTabs(dlg.result());
+  if (dlg.ShowModal() == mrOk) applyTabs(dlg.result());
 }
 
 void TRichEditPanel::Bullets1Click() {
   if (WPT->isReadOnly()) return;
   QTextList* list = WPT->textCursor().currentList();
   TBulletDlg dlg(list ? int(list->format().style()) : 0, this);
-  if (dlg.exec() == QDialog::Accepted) applyBullets(dlg.result());
+  if (dlg.ShowModal() == mrOk) applyBullets(dlg.result());
+}
+
+void TRichEditPanel::Borders1Click() {
+  if (WPT->isReadOnly()) return;
+  const QTextBlockFormat bf = WPT->textCursor().blockFormat();
+  TParagraphBorderDlg dlg(bf.property(RichProp::Borders).toInt(), bf.property(RichProp::BorderWidth).toInt(), this);
+  if (dlg.ShowModal() == mrOk) applyBorders(dlg.sides(), dlg.widthTwips());
+}
+
+void TRichEditPanel::applyBorders(int sides, int widthTwips) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  c.beginEditBlock();
+  QTextBlock b = doc_->textDocument()->findBlock(c.selectionStart());
+  const QTextBlock last = doc_->textDocument()->findBlock(c.selectionEnd());
+  for (; b.isValid(); b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    if (sides == 0) {
+      bf.clearProperty(RichProp::Borders);
+      bf.clearProperty(RichProp::BorderWidth);
+    } else {
+      bf.setProperty(RichProp::Borders, sides);
+      bf.setProperty(RichProp::BorderWidth, std::max(1, widthTwips));
+    }
+    QTextCursor(b).setBlockFormat(bf);
+    if (b == last) break;
+  }
+  c.endEditBlock();
+  WPT->viewport()->update();
+}
+
+void TRichEditPanel::BordersEnd1Click() { endBorders(); }
+
+void TRichEditPanel::endBorders() {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  c.beginEditBlock();
+  c.setPosition(c.selectionEnd());
+  // A new paragraph takes the borders of the one it is split from; the one
+  // at the caret ends the run.
+  if (!c.atBlockStart()) c.insertBlock();
+  QTextBlockFormat bf = c.blockFormat();
+  bf.clearProperty(RichProp::Borders);
+  bf.clearProperty(RichProp::BorderWidth);
+  c.setBlockFormat(bf);
+  c.endEditBlock();
+  WPT->setTextCursor(c);
+  WPT->viewport()->update();
+}
+
+void TRichEditPanel::Table1Click() {
+  if (WPT->isReadOnly()) return;
+  TTableDlg dlg(this);
+  if (dlg.ShowModal() == mrOk) insertTable(dlg.Rows->value(), dlg.Columns->value());
 }
 
 void TRichEditPanel::applyParagraph(const TParagraphSettings& settings) {
@@ -463,11 +993,20 @@ void TRichEditPanel::applyBullets(int style) {
 }
 
 void TRichEditPanel::SelectAll1Click() { WPT->selectAll(); }
+void TRichEditPanel::DeselectAllClick() {
+  QTextCursor c = WPT->textCursor();
+  c.clearSelection();
+  WPT->setTextCursor(c);
+}
 void TRichEditPanel::Cut1Click() { WPT->cut(); }
 void TRichEditPanel::Copy1Click() { WPT->copy(); }
 void TRichEditPanel::Paste1Click() { WPT->paste(); }
 void TRichEditPanel::UndoWPToolButtonClick() {
   if (!WPT->isReadOnly()) WPT->undo();
+}
+
+void TRichEditPanel::ClearAll1Click() {
+  if (!WPT->isReadOnly()) WPT->clear();
 }
 
 void TRichEditPanel::InsertPageBreak1Click() {
@@ -484,18 +1023,25 @@ void TRichEditPanel::InsertDateTimeButtonClick() {
 }
 
 void TRichEditPanel::DateAndTime1Click() {
-  if (WPT->isReadOnly() || !pickDateTimeText) return;
-  if (auto text = pickDateTimeText()) WPT->insertPlainText(*text);
+  if (WPT->isReadOnly()) return;
+  std::optional<QString> text;
+  if (pickDateTimeText) text = pickDateTimeText();
+  else if (const auto& pick = RichEditServices().pickDateTime) text = pick(this);
+  if (text) WPT->insertPlainText(*text);
   WPT->setFocus();
 }
 
 void TRichEditPanel::MailMergeField1Click() {
-  if (WPT->isReadOnly() || !pickMergeField) return;
-  if (auto f = pickMergeField()) {
-    QTextCursor c = WPT->textCursor();
-    InsertMergeField(c, f->first, f->second);
-    WPT->setTextCursor(c);
-  }
+  if (WPT->isReadOnly()) return;
+  std::optional<std::pair<int, QString>> field;
+  if (pickMergeField) field = pickMergeField();
+  else if (const auto& pick = RichEditServices().pickMergeField) field = pick(this);
+  if (!field) return;
+  QTextCursor c = WPT->textCursor();
+  if (mergeFieldAsText) c.insertText(QStringLiteral("[[%1]]").arg(field->second), WithoutMergeField(c.charFormat()));
+  else InsertMergeField(c, field->first, field->second);
+  WPT->setTextCursor(c);
+  WPT->viewport()->update();
 }
 
 void TRichEditPanel::insertSymbol(QChar c) {
@@ -503,8 +1049,14 @@ void TRichEditPanel::insertSymbol(QChar c) {
 }
 
 void TRichEditPanel::InsertSymbol1Click() {
+  if (WPT->isReadOnly()) return;
   TSymbolDlg dlg(this);
-  if (dlg.exec() == QDialog::Accepted && !dlg.chosen.isNull()) insertSymbol(dlg.chosen);
+  if (dlg.ShowModal() == mrOk && !dlg.chosen.isNull()) insertSymbol(dlg.chosen);
+}
+
+QString TRichEditPanel::askFileName(const QString& caption, const QString& filter, bool save) {
+  const auto& ask = RichEditServices().fileName;
+  return ask ? ask(this, caption, documentFolder, filter, save) : QString();
 }
 
 bool TRichEditPanel::insertPictureFile(const QString& path) {
@@ -524,11 +1076,28 @@ bool TRichEditPanel::insertPictureFile(const QString& path) {
   return true;
 }
 
+bool TRichEditPanel::linkPictureFile(const QString& path) {
+  if (WPT->isReadOnly()) return false;
+  QTextCursor c = WPT->textCursor();
+  QString error;
+  if (!InsertLinkedPicture(c, path, &error)) {
+    MessageDlg(error, mtError, mbOK);
+    return false;
+  }
+  WPT->setTextCursor(c);
+  return true;
+}
+
 void TRichEditPanel::InsertPicture1Click() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Insert Picture"), documentFolder,
-      QStringLiteral("Graphic files (*.BMP *.bmp *.JPG *.jpg *.jpeg *.JPEG *.PNG *.png *.WMF *.wmf)"));
+  if (WPT->isReadOnly()) return;
+  const QString path = askFileName(QStringLiteral("Insert Picture"), kPictureFilter, false);
   if (!path.isEmpty()) insertPictureFile(path);
+}
+
+void TRichEditPanel::Linktofile1Click() {
+  if (WPT->isReadOnly()) return;
+  const QString path = askFileName(QStringLiteral("Link to Picture"), kPictureFilter, false);
+  if (!path.isEmpty()) linkPictureFile(path);
 }
 
 bool TRichEditPanel::insertFile(const QString& path) {
@@ -560,8 +1129,8 @@ bool TRichEditPanel::insertFile(const QString& path) {
 }
 
 void TRichEditPanel::InsertFile1Click() {
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert File"), documentFolder,
-                                                    QStringLiteral("Rich Text (*.RTF *.rtf);;Plain Text (*.TXT *.txt);;All Files (*)"));
+  if (WPT->isReadOnly()) return;
+  const QString path = askFileName(QStringLiteral("Insert File"), kRtfFilter, false);
   if (!path.isEmpty()) insertFile(path);
 }
 
@@ -579,35 +1148,92 @@ void TRichEditPanel::insertTable(int rows, int columns) {
 void TRichEditPanel::applyPageSetup(const TPageSetup& page) {
   doc_->page = page;
   doc_->textDocument()->setModified(true);
+  applyWrap();
 }
 
 void TRichEditPanel::PageSetup1Click() {
   if (WPT->isReadOnly()) return;
   TPageSetupDlg dlg(doc_->page, this);
-  if (dlg.exec() == QDialog::Accepted) applyPageSetup(dlg.result());
+  if (dlg.ShowModal() == mrOk) applyPageSetup(dlg.result());
+}
+
+void TRichEditPanel::PrinterSetup1Click() {
+  if (const auto& dialog = RichEditServices().printDialog) dialog(printer(), this);
+}
+
+void TRichEditPanel::applyWrap() {
+  if (!wordWrap_) {
+    WPT->setLineWrapMode(QTextEdit::NoWrap);
+    return;
+  }
+  switch (layoutMode_) {
+    case TLayoutMode::PageGap:
+    case TLayoutMode::Layout:
+    case TLayoutMode::FullLayout: {
+      // Page layouts break lines where the printed page does.
+      const TPageSetup& pg = doc_->page;
+      const double paper = pg.Landscape ? std::max(pg.PaperWidth, pg.PaperHeight) : pg.PaperWidth;
+      const double body = (paper - pg.LeftMargin - pg.RightMargin) / 1440.0 * 96.0 * zoom_ / 100.0;
+      WPT->setLineWrapMode(QTextEdit::FixedPixelWidth);
+      WPT->setLineWrapColumnOrWidth(std::max(40, int(body)));
+      break;
+    }
+    default:
+      WPT->setLineWrapMode(QTextEdit::WidgetWidth);
+  }
 }
 
 void TRichEditPanel::WordWrap1Click() {
-  WPT->setLineWrapMode(WPT->lineWrapMode() == QTextEdit::NoWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  wordWrap_ = !wordWrap_;
+  Command(QStringLiteral("WordWrap1"))->setChecked(wordWrap_);
+  applyWrap();
 }
-void TRichEditPanel::RulerShowClick(bool show) { WPRuler1->setVisible(show); }
-void TRichEditPanel::StatusBarShowClick(bool show) { WPStatusBar1->setVisible(show); }
-void TRichEditPanel::ToolbarShowClick(bool show) { WPToolPanel1->setVisible(show); }
+
+void TRichEditPanel::setLayoutMode(TLayoutMode mode) {
+  layoutMode_ = mode;
+  static const char* names[] = {"Normal1", "PageGap1", "Layout1", "FullLayout1", "ManualPageBreak1"};
+  Command(QLatin1String(names[int(mode)]))->setChecked(true);
+  applyWrap();
+}
+
+void TRichEditPanel::RulerShowClick(bool show) {
+  WPRuler1->setVisible(show);
+  Command(show ? QStringLiteral("RulerShow") : QStringLiteral("RulerHide"))->setChecked(true);
+}
+void TRichEditPanel::StatusBarShowClick(bool show) {
+  WPStatusBar1->setVisible(show);
+  Command(show ? QStringLiteral("StatusBarShow1") : QStringLiteral("StatusBarHide1"))->setChecked(true);
+}
+void TRichEditPanel::ToolbarShowClick(bool show) {
+  WPToolPanel1->setVisible(show);
+  Command(show ? QStringLiteral("ToolbarShow1") : QStringLiteral("ToolbarHide1"))->setChecked(true);
+}
 void TRichEditPanel::ShowNumbers1Click() {
   WPRuler1->showNumbers = !WPRuler1->showNumbers;
+  Command(QStringLiteral("ShowNumbers1"))->setChecked(WPRuler1->showNumbers);
   WPRuler1->update();
 }
 void TRichEditPanel::Inches1Click() {
   WPRuler1->centimeters = false;
+  Command(QStringLiteral("Inches1"))->setChecked(true);
   WPRuler1->update();
 }
 void TRichEditPanel::Centimeters1Click() {
   WPRuler1->centimeters = true;
+  Command(QStringLiteral("Centimeters1"))->setChecked(true);
   WPRuler1->update();
 }
-void TRichEditPanel::TabChange(TTabKind kind) { WPRuler1->tabKind = kind; }
+void TRichEditPanel::TabChange(TTabKind kind) {
+  WPRuler1->tabKind = kind;
+  static const char* names[] = {"LeftTab1", "RightTab1", "DecimalTab1", "CenterTab1", "CycleTab1"};
+  Command(QLatin1String(names[int(kind)]))->setChecked(true);
+}
 void TRichEditPanel::ClearTabsAll1Click() {
   if (!WPT->isReadOnly()) WPRuler1->clearTabs();
+}
+
+void TRichEditPanel::Defaults1Click() {
+  if (const auto& edit = RichEditServices().editDefaults) edit(this, Category);
 }
 
 void TRichEditPanel::CNoteSpellCheckClick() {
@@ -619,6 +1245,32 @@ void TRichEditPanel::CNoteSpellCheckClick() {
   }
   TSpellDlg dlg(doc_->textDocument(), &checker, this);
   dlg.exec();
+}
+
+void TRichEditPanel::SaveAs1Click() {
+  const QString path = askFileName(saveDialogCaption, kRtfFilter, true);
+  if (!path.isEmpty()) SaveAs(path);
+}
+
+void TRichEditPanel::MergePrint1Click() {
+  if (!mergePrintAvailable) {
+    MessageDlg(QString::fromLatin1(kFeatureNotAvailableYet), mtInformation, mbOK);
+    return;
+  }
+  const auto& dialog = RichEditServices().printDialog;
+  QPrinter* p = printer();
+  if (!dialog || !dialog(p, this)) return;
+  // The copies are printed one by one here; the printer must not repeat
+  // each of them again.
+  const int copies = std::max(1, p->copyCount());
+  p->setCopyCount(1);
+  if (onMergePrint) onMergePrint(copies);
+  else print(p, copies, PageRanges(), true);
+  p->setCopyCount(copies);
+}
+
+void TRichEditPanel::QuickMergeSBtnClick() {
+  if (quickMerge_) quickMerge_();
 }
 
 int TRichEditPanel::wordCount() const {
@@ -702,6 +1354,8 @@ void TRichEditPanel::setZoom(int percent) {
   const double pt = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
   WPT->zoomInF(pt * (percent - zoom_) / 100.0);
   zoom_ = percent;
+  applyWrap();
+  emit zoomChanged(zoom_);
 }
 
 QPrinter* TRichEditPanel::printer() {
@@ -757,7 +1411,10 @@ int TRichEditPanel::print(QPrinter* printer, int copies, const PageRanges& range
   return printed;
 }
 
-void TRichEditPanel::PrintWPToolButtonClick() { print(printer()); }
+void TRichEditPanel::PrintWPToolButtonClick() {
+  if (onPrint) onPrint();
+  else print(printer());
+}
 
 void TRichEditPanel::PrintPageRange1Click() {
   QString text = QStringLiteral("1-99");
@@ -774,7 +1431,7 @@ void TRichEditPanel::PrintPageRange1Click() {
 bool TRichEditPanel::SaveAs(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toUpper();
   if (ext != QLatin1String("RTF") && ext != QLatin1String("TXT") &&
-      MessageDlg(QStringLiteral("No File Extension\r\rContinue?"), mtConfirmation, mbYesNo) != mrYes)
+      MessageDlg(QString::fromLatin1(kNoFileExtensionContinue), mtConfirmation, mbYesNo) != mrYes)
     return false;
   QString error;
   const bool ok = ext == QLatin1String("TXT") ? doc_->saveToFile(path, TextKind::Plain, &error)
@@ -801,7 +1458,10 @@ void TRichEditPanel::updatePositionPanels() {
 }
 
 void TRichEditPanel::StatusBarTimer() {
+  const TRichEditServices& services = RichEditServices();
   panels_[5]->setText(WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
+  panels_[6]->setText(services.capsLock && services.capsLock() ? QStringLiteral("Caps") : QStringLiteral(" "));
+  panels_[7]->setText(services.numLock && services.numLock() ? QStringLiteral("Num") : QStringLiteral(" "));
   panels_[10]->setText(TwelveHour(clock(), true));
-  panels_[14]->setText(WPT->isReadOnly() ? QStringLiteral("Locked") : QStringLiteral("Unlocked"));
+  if (lockText) panels_[14]->setText(lockText());
 }

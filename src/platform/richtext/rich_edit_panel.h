@@ -1,14 +1,19 @@
 // The notes editor panel every rich-text note, comment and letter is edited
-// in: the editor (WPT), ruler, tool panel and status bar, with the commands of
-// the notes windows (find and replace, undo, zoom, page setup, printing with
-// copies and page ranges, word count, insert symbol, picture, file, page
-// break, date-time stamp and merge field, spell check, read-only mode).
-// Owners configure it through the hooks below; windows that need the shared
-// pickers of other layers (date-time format, merge fields) pass them in.
+// in: the editor (WPT), ruler, tool panel, status bar and the editor's
+// pop-up menu, with every command of the notes windows (editing, formatting,
+// paragraph borders, tabs, tables, pictures linked or embedded, symbols,
+// page breaks, date-time stamps and merge fields, find and replace, spell
+// check, page setup, printing plain or merged, save as, view settings).
+//
+// An owner embeds one panel and tells it only what is its own: the notes
+// category (page defaults), the row merge fields are read from, and the
+// commands its window lacks or does differently. Services of the layers
+// above (pickers, the defaults dialog, the letter library, merge-field text)
+// reach the panel through RichEditServices(), which the program fills once.
 #pragma once
 
 #include <QDateTime>
-#include <QDialog>
+#include <QHash>
 #include <QTextEdit>
 #include <QWidget>
 #include <functional>
@@ -18,18 +23,29 @@
 #include "platform/richtext/format_dialogs.h"
 #include "platform/richtext/page_ranges.h"
 #include "platform/richtext/rich_document.h"
+#include "platform/ui/form.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QDoubleSpinBox;
+class QFontComboBox;
 class QLabel;
-class QLineEdit;
+class QMenu;
 class QPrinter;
 class QStatusBar;
 class QToolBar;
+class TDataSet;
+class TFormStorage;
+class TRichEditPanel;
+class TTimerEvent;
+
+inline constexpr const char* kFeatureNotAvailableYet = "Feature Not Available Yet";
+inline constexpr const char* kNoFileExtensionContinue = "No File Extension\r\rContinue?";
 
 // The editor: Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and underline and
-// insert nothing; Insert switches between insert and overwrite.
+// insert nothing (those of styleKeys); Insert switches between insert and
+// overwrite. Paragraph borders are drawn around their paragraphs.
 class TRichEdit : public QTextEdit {
   Q_OBJECT
  public:
@@ -38,12 +54,18 @@ class TRichEdit : public QTextEdit {
   void toggleBold();
   void toggleItalic();
   void toggleUnderline();
+  // The Ctrl keys that toggle a style here; a window that gives one of them
+  // to a menu command takes it out.
+  QList<int> styleKeys = {Qt::Key_B, Qt::Key_I, Qt::Key_U};
 
  signals:
   void insertModeChanged(bool inserting);
+  void readOnlyChanged();
 
  protected:
+  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
 };
 
@@ -74,7 +96,7 @@ class TRuler : public QWidget {
 };
 
 // Page setup in inches: paper, orientation, margins, header and footer.
-class TPageSetupDlg : public QDialog {
+class TPageSetupDlg : public TForm {
   Q_OBJECT
  public:
   TPageSetupDlg(const TPageSetup& page, QWidget* parent = nullptr);
@@ -84,6 +106,48 @@ class TPageSetupDlg : public QDialog {
   QDoubleSpinBox *PaperWidth, *PaperHeight, *LeftMargin, *RightMargin, *TopMargin, *BottomMargin,
       *HeaderMargin, *FooterMargin;
 };
+
+// The editor's layout modes.
+enum class TLayoutMode { Normal, PageGap, Layout, FullLayout, ManualPageBreak };
+
+// Where merge fields take their text from: a person's row (a client or a
+// dependent), a mailing-list row, or no row (date and time fields only).
+enum class TMergeRowKind { Person = 0, ListRow = 1, None = 2 };
+
+// A letter chosen from the library ("Select Document").
+struct TSelectedDocument {
+  QByteArray rtf;
+  bool autoMerge = true;
+};
+
+// What the panel's commands need of the layers above. Empty services leave
+// their commands without effect.
+struct TRichEditServices {
+  // The date-time format list: the chosen line.
+  std::function<std::optional<QString>(QWidget* owner)> pickDateTime;
+  // The merge-field list: number and name of the chosen field.
+  std::function<std::optional<std::pair<int, QString>>(QWidget* owner)> pickMergeField;
+  // "Word Processing Defaults" opened on a category.
+  std::function<void(QWidget* owner, const QString& category)> editDefaults;
+  // A category's font and margins given to an editor.
+  std::function<void(TRichEditPanel& panel, const QString& category)> applyDefaults;
+  // "Select Document": a letter of the library, or nothing on Cancel.
+  std::function<std::optional<TSelectedDocument>(QWidget* owner)> selectDocument;
+  // The text of a merge field for the row an editor merges with.
+  std::function<QString(const TDataSet* row, TMergeRowKind kind, int number, const QString& name)> mergeFieldText;
+  // The print dialog on a printer (also printer setup): false on Cancel.
+  std::function<bool(QPrinter* printer, QWidget* owner)> printDialog;
+  // A file name from an open (save false) or save dialog: "" on Cancel.
+  std::function<QString(QWidget* owner, const QString& caption, const QString& folder, const QString& filter,
+                        bool save)>
+      fileName;
+  // The keyboard's Caps Lock and Num Lock state.
+  std::function<bool()> capsLock;
+  std::function<bool()> numLock;
+};
+// The program's services; the dialogs and lock states start with defaults
+// of their own, the rest empty.
+TRichEditServices& RichEditServices();
 
 class TRichEditPanel : public QWidget {
   Q_OBJECT
@@ -103,54 +167,129 @@ class TRichEditPanel : public QWidget {
   TRuler* WPRuler1;
   QToolBar* WPToolPanel1;
   QStatusBar* WPStatusBar1;
+  // The editor's pop-up menu and the ruler's (tab kinds, "Clear All Tabs").
+  QMenu* PopupMenu1;
+  QMenu* RulerPopupMenu;
   // Status-bar panels by the numbers the notes windows use (5 insert mode,
   // 6 Caps, 7 Num, 8 column, 10 date and time, 12 page, 13 line, 14 lock).
   QLabel* statusPanel(int n) const;
+  // The font controls of the tool panel.
+  QFontComboBox* FontNameCombo;
+  QComboBox* FontSizeCombo;
+  QComboBox* FontColorCombo;
+  QComboBox* BackgroundColorCombo;
+  QComboBox* ParagraphColorCombo;
 
   // Tool-panel actions, in the order of the panel.
-  QAction *PrintAction, *FindAction, *ReplaceAction, *SpellAction, *NormalAction, *BoldAction,
-      *ItalicAction, *UnderlineAction, *SuperscriptAction, *SubscriptAction, *StrikeoutAction,
-      *AlignLeftAction, *AlignCenterAction, *AlignFullAction, *AlignRightAction, *SelectAllAction,
-      *CutAction, *CopyAction, *PasteAction, *UndoAction, *InsertDateTimeAction, *PageSetupAction,
-      *InsertTableAction, *ZoomInAction, *ZoomOutAction;
+  QAction *PrintAction, *PrinterSetupAction, *FindAction, *ReplaceAction, *SpellAction, *NormalAction,
+      *BoldAction, *ItalicAction, *UnderlineAction, *SuperscriptAction, *SubscriptAction, *StrikeoutAction,
+      *HiddenAction, *AlignLeftAction, *AlignCenterAction, *AlignFullAction, *AlignRightAction, *SelectAllAction,
+      *DeselectAllAction, *CutAction, *CopyAction, *PasteAction, *UndoAction, *InsertDateTimeAction,
+      *QuickMergeAction, *PageSetupAction, *InsertTableAction, *SelectRowAction, *InsertRowAction,
+      *DeleteRowAction, *SelectColumnAction, *ZoomInAction, *ZoomOutAction, *FitWidthAction, *FitHeightAction;
+
+  // A command of the pop-up menu, the ruler's menu or the tool panel by its
+  // name (the handler's name without "Click": "BordersEnd1", "Linktofile1",
+  // "RulerShow", "LeftTab1", "QuickMergeSBtn"...); null for none.
+  QAction* Command(const QString& name) const;
+  QStringList CommandNames() const;
+  // A menu item of another menu (a window's menu bar) that runs one of the
+  // panel's commands under its own caption and follows the command's
+  // enabled and checked state.
+  QAction* commandAction(const QString& name, const QString& caption, QObject* parent,
+                         const QKeySequence& key = QKeySequence());
+  // Items of a window's menu that run the panel's commands: the item's own
+  // name (empty: the command's), the command, the caption and a key, which
+  // becomes a shortcut of the window.
+  struct TMenuItem {
+    const char* name;
+    const char* command;
+    const char* caption;
+    QKeySequence key = QKeySequence();
+  };
+  void addCommandItems(QMenu* menu, QWidget* window, std::initializer_list<TMenuItem> items);
+
+  // Shows only the named tool buttons and font controls (objectNames), in
+  // the panel's order, for a window whose notes carry a short tool bar.
+  void showToolsOnly(const QStringList& names);
 
   // ----- configuration by the owner
+  // The notes category: its page defaults and the defaults dialog.
+  QString Category;
   // Locked notes are shown read-only: no typing, no formatting commands.
   void setReadOnly(bool ro);
   bool isReadOnly() const;
   // Folder of the file dialogs ([Directories] Document).
   QString documentFolder;
+  // Title of the "Save As" dialog.
+  QString saveDialogCaption = QStringLiteral("Save");
   // Writable folder of the user word list.
   QString spellUserFolder;
   QString spellDictionary = QStringLiteral("/usr/share/hunspell/en_US");
   // The clock of date-time stamps (tests set a fixed one).
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
-  // Pickers of other layers: the date-time format list (returns the chosen
-  // line) and the merge-field list (returns number and name).
+  // Per-panel pickers; without them the program's services answer.
   std::function<std::optional<QString>()> pickDateTimeText;
   std::function<std::optional<std::pair<int, QString>>()> pickMergeField;
-  // Text of merge fields while printing merged.
+  // Text of merge fields while printing merged (setMergeRow sets it).
   MergeTextFn mergeText;
+  // Merge fields take their text from this row (the owner keeps it alive).
+  void setMergeRow(const TDataSet* row, TMergeRowKind kind);
+  // "&Mail Merge Field..." inserts the field's name as "[[name]]" text
+  // instead of a field.
+  bool mergeFieldAsText = false;
+  // "&Merge Print..." only says "Feature Not Available Yet".
+  bool mergePrintAvailable = true;
+  // Merge printing of an owner that prints otherwise (a note put into edit
+  // state first); without it the document prints merged `copies` times.
+  std::function<void(int copies)> onMergePrint;
+  // The Print button of an owner that prints with a heading.
+  std::function<void()> onPrint;
+  // The Quick Merge button is shown with a handler only.
+  void setQuickMerge(std::function<void()> handler);
+  // The lock panel's text ("Locked", "Unlocked", "") of an owner with a
+  // note lock; without it the panel stays empty.
+  std::function<QString()> lockText;
+  // Gives the editor the category's font and margins; the modified flag
+  // stays as it was.
+  void ApplyDefaults();
+  // Takes over one of the main window's shared status-bar timers: its ticks
+  // refresh this status bar while `owner` lives.
+  void takeOverTimer(TTimerEvent* event, QObject* owner, bool enable = true);
+  // The view settings kept with the owner's window state: word wrap, ruler
+  // (shown, numbers, units), status bar, tool panel, layout mode and zoom.
+  void saveViewState(TFormStorage& storage, const QString& prefix = QString()) const;
+  void restoreViewState(const TFormStorage& storage, const QString& prefix = QString());
 
   // ----- commands (the handlers of the notes windows)
   void SelectAll1Click();
+  void DeselectAllClick();
   void Cut1Click();
   void Copy1Click();
   void Paste1Click();
   void UndoWPToolButtonClick();
-  void InsertPageBreak1Click();
-  void InsertDateTimeButtonClick();
-  void DateAndTime1Click();
-  void MailMergeField1Click();
-  void InsertSymbol1Click();
-  void InsertPicture1Click();
-  void InsertFile1Click();
-  void PageSetup1Click();
-  // "&Paragraph...", "&Tabs..." and "&Bullets": the dialogs on the paragraph
-  // at the caret; OK applies the result to every selected paragraph.
+  void Font1Click();
   void FormatParagraph1Click();
   void FormatTabs1Click();
   void Bullets1Click();
+  void Borders1Click();
+  void BordersEnd1Click();
+  void Table1Click();
+  void InsertSymbol1Click();
+  void PageSetup1Click();
+  void PrinterSetup1Click();
+  void InsertPageBreak1Click();
+  void InsertFile1Click();
+  void Linktofile1Click();
+  void InsertPicture1Click();
+  void DateAndTime1Click();
+  void InsertDateTimeButtonClick();
+  void MailMergeField1Click();
+  void MergePrint1Click();
+  void QuickMergeSBtnClick();
+  void PrintWPToolButtonClick();
+  void CNoteSpellCheckClick();
+  void SaveAs1Click();
   void WordWrap1Click();
   void RulerShowClick(bool show);
   void StatusBarShowClick(bool show);
@@ -158,15 +297,17 @@ class TRichEditPanel : public QWidget {
   void ShowNumbers1Click();
   void Inches1Click();
   void Centimeters1Click();
+  void setLayoutMode(TLayoutMode mode);
+  TLayoutMode layoutMode() const { return layoutMode_; }
+  void Defaults1Click();
   void TabChange(TTabKind kind);
   void ClearTabsAll1Click();
-  void CNoteSpellCheckClick();
   void WordCount1Click();
   void Find1Click();
   void Replace1Click();
   void FindNext1Click();
   void PrintPageRange1Click();
-  void PrintWPToolButtonClick();
+  void ClearAll1Click();
   // Save As to a chosen name: .RTF and .TXT save at once (by extension), any
   // other name asks "No File Extension\r\rContinue?" first.
   bool SaveAs(const QString& path);
@@ -174,11 +315,18 @@ class TRichEditPanel : public QWidget {
   // ----- the same, testable without dialogs
   void insertSymbol(QChar c);
   bool insertPictureFile(const QString& path);  // shows the error itself
+  bool linkPictureFile(const QString& path);    // the same, linked
   bool insertFile(const QString& path);
   void insertTable(int rows, int columns);
+  void applyFont(const QTextCharFormat& change);
   void applyParagraph(const TParagraphSettings& settings);
   void applyTabs(const QList<QTextOption::Tab>& tabs);
   void applyBullets(int style);  // 0 removes the list
+  // Borders of the selected paragraphs (0 sides: none).
+  void applyBorders(int sides, int widthTwips);
+  // Ends the border run at the caret: the text from the caret on is a
+  // paragraph without borders.
+  void endBorders();
   QString dateTimeStamp() const;  // now as "m/d/yyyy h:mmam/pm"
   int wordCount() const;
   bool find(const QString& text, bool caseSensitive = false, bool wholeWords = false);
@@ -203,19 +351,36 @@ class TRichEditPanel : public QWidget {
 
  signals:
   void modificationChanged(bool modified);
+  // The zoom changed (zoom buttons, fit width or height, a stored value).
+  void zoomChanged(int percent);
 
  private:
+  QAction* command(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
+                   bool editing, const QKeySequence& key = QKeySequence());
+  QAction* tool(const char* name, const QString& caption, std::function<void()> run, bool editing);
   void buildToolPanel();
+  void buildPopupMenu();
+  void buildRulerMenu();
+  void updateCommandStates();
+  void showFormatOfCaret();
+  void applyWrap();
   void applyCharFormat(const std::function<void(QTextCharFormat&)>& change);
   void setAlignment(Qt::Alignment a);
   void updatePositionPanels();
+  QString askFileName(const QString& caption, const QString& filter, bool save);
 
   std::unique_ptr<RichDocument> doc_;
   std::unique_ptr<QPrinter> printer_;
   QList<QLabel*> panels_;
   int zoom_ = 100;
+  bool wordWrap_ = true;
+  TLayoutMode layoutMode_ = TLayoutMode::Normal;
   QString lastFind_;
   bool lastFindCase_ = false;
   bool lastFindWhole_ = false;
+  std::function<void()> quickMerge_;
   QList<QAction*> editActions_;
+  QList<QWidget*> editWidgets_;
+  QList<QAction*> alwaysDisabled_;
+  QHash<QString, QAction*> commands_;
 };

@@ -75,6 +75,8 @@ struct Font {
 struct Field {
   QString inst;
   bool merge = false;
+  bool picture = false;  // INCLUDEPICTURE: a picture linked to its file
+  QString path;
   QString name;
   int number = 0;
   bool haveResultFormat = false;
@@ -569,7 +571,16 @@ class Reader {
   // ----- fields and pictures
   void finishField(int index, const State& s) {
     Field& f = fields_[index];
-    if (!f.merge && f.number == 0) parseFieldInstruction(f);
+    if (!f.merge && !f.picture && f.number == 0) parseFieldInstruction(f);
+    if (f.picture) {
+      if (top().dest != Dest::Text) return;
+      ensureContext();
+      QTextImageFormat img = LinkedPictureFormat(doc_, f.path);
+      img.merge(charFormat(s.cp));
+      img.setObjectType(QTextFormat::ImageObject);
+      cur_.insertImage(img);
+      return;
+    }
     if (!f.merge) return;
     const CharProps cp = f.haveResultFormat ? f.resultFormat : s.cp;
     // The field's object takes the format of its shown text.
@@ -585,6 +596,20 @@ class Reader {
     static const QRegularExpression re(
         QStringLiteral("^\\s*MERGEFIELD\\s+(?:\"((?:[^\"\\\\]|\\\\.)*)\"|(\\S+))"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pic(
+        QStringLiteral("^\\s*INCLUDEPICTURE\\s+(?:\"((?:[^\"\\\\]|\\\\.)*)\"|(\\S+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Only a link without stored data (\d); otherwise the result holds the
+    // picture itself and is read as such.
+    static const QRegularExpression noData(QStringLiteral("\\\\d\\b"));
+    if (const auto m = pic.match(f.inst); m.hasMatch() && noData.match(f.inst, m.capturedEnd()).hasMatch()) {
+      QString path = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+      path.replace(QLatin1String("\\\""), QLatin1String("\""));
+      path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+      f.picture = true;
+      f.path = path;
+      return;
+    }
     const auto m = re.match(f.inst);
     if (!m.hasMatch()) return;
     f.merge = true;
@@ -710,9 +735,10 @@ class Reader {
     if (w == "fldrslt") {
       if (s.field >= 0) {
         Field& f = fields_[s.field];
-        if (!f.merge && f.number == 0) parseFieldInstruction(f);
+        if (!f.merge && !f.picture && f.number == 0) parseFieldInstruction(f);
         s.fieldResult = true;
-        s.dest = f.merge ? Dest::FieldResultSkip : Dest::Text;
+        // A linked picture is read from its file, not from the stale result.
+        s.dest = f.merge ? Dest::FieldResultSkip : f.picture ? Dest::Skip : Dest::Text;
       }
       return;
     }

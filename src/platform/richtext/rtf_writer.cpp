@@ -310,6 +310,15 @@ class Writer {
   }
 
   void writePicture(const QTextImageFormat& f) {
+    const QString link = f.property(RichProp::PictureLink).toString();
+    if (!link.isEmpty()) {
+      // A linked picture is stored as its link alone (\d: no data).
+      QString path = link;
+      path.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("\""), QLatin1String("\\\""));
+      out_ += "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + Escape(path) + "\" \\\\d";
+      out_ += "}{\\fldrslt }}";
+      return;
+    }
     QString kind = f.property(RichProp::PictureKind).toString();
     QByteArray bytes;
     const QString raw = f.property(RichProp::PictureData).toString();

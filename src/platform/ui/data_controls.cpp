@@ -302,7 +302,10 @@ void TDBCurrencyEdit::store(TField* f, const QString& text) {
 void TDBCurrencyEdit::focusInEvent(QFocusEvent* e) {
   bool was = Editing();
   TDBCustomEdit::focusInEvent(e);
-  if (!DataSource() && !was) setText(unboundBlank_ ? QString() : editText(unboundValue_));
+  // The stored amount in its edit form, unless the box holds text that was
+  // refused (or never read): that stays for the user to correct.
+  const QString shown = unboundBlank_ ? QString() : FormatFloat(displayFormat_, unboundValue_);
+  if (!DataSource() && !was && text() == shown) setText(unboundBlank_ ? QString() : editText(unboundValue_));
 }
 
 void TDBCurrencyEdit::focusOutEvent(QFocusEvent* e) {

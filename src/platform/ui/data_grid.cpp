@@ -1,7 +1,9 @@
 #include "platform/ui/data_grid.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "platform/ui/data_link.h"
@@ -82,6 +84,49 @@ class TDBGridDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+// The fixed columns: a second view over the grid's model and selection,
+// laid over the grid's left edge. It never takes the focus; clicks move the
+// shared current index (and so the dataset), wheel turns and double clicks
+// act on the grid.
+class TFixedColumnsView : public QTableView {
+ public:
+  explicit TFixedColumnsView(TDBGrid* grid) : QTableView(grid), grid_(grid) {
+    setObjectName(grid->objectName() + QStringLiteral("_Fixed"));
+    setFocusPolicy(Qt::NoFocus);
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setItemDelegate(grid->itemDelegate());
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, grid_, [this](const QPoint& at) {
+      if (grid_->contextMenuPolicy() == Qt::CustomContextMenu)
+        emit grid_->customContextMenuRequested(grid_->viewport()->mapFrom(viewport(), at));
+    });
+  }
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    grid_->dblClickAt(indexAt(e->position().toPoint()));
+    e->accept();
+  }
+  // The wheel scrolls the grid (which the rows here follow); nothing here
+  // ever scrolls sideways.
+  void wheelEvent(QWheelEvent* e) override { QCoreApplication::sendEvent(grid_->viewport(), e); }
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(0);
+  }
+
+ private:
+  TDBGrid* grid_;
+};
+
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -95,8 +140,21 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setHighlightSections(false);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
-  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { rememberLayout(); });
-  connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { rememberLayout(); });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    rememberLayout();
+    syncFixedView();
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+    rememberLayout();
+    syncFixedView();
+  });
+  connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+    if (frozen_) frozen_->horizontalHeader()->setSortIndicator(section, order);
+  });
+  connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+    if (frozen_ && frozen_->rowHeight(row) != size) frozen_->setRowHeight(row, size);
+  });
+  horizontalHeader()->installEventFilter(this);
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -129,6 +187,7 @@ void TDBGrid::setDataSource(TDataSource* source) {
     });
   }
   setModel(model_);
+  syncFixedView();
   // After the view's own handlers: they clear the current index on a reset.
   if (model_) connect(model_, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
   delete old;
@@ -232,14 +291,17 @@ void TDBGrid::rememberLayout() {
 }
 
 bool TDBGrid::SaveLayout(TFormStorage& storage, const QString& name) const {
+  const QString fixed = name + QStringLiteral("_FixedCols");
+  if (fixedColumns_ > 0 || storage.ValueExists(fixed)) storage.WriteInteger(fixed, fixedColumns_);
   return storage.WriteColumns(name, Layout());
 }
 
 bool TDBGrid::RestoreLayout(TFormStorage& storage, const QString& name) {
   std::vector<TColumnLayout> stored = storage.ReadColumns(name);
-  if (stored.empty()) return false;
-  ApplyLayout(stored);
-  return true;
+  if (!stored.empty()) ApplyLayout(stored);
+  const QString fixed = name + QStringLiteral("_FixedCols");
+  if (storage.ValueExists(fixed)) setFixedColumns(storage.ReadInteger(fixed, 0));
+  return !stored.empty();
 }
 
 void TDBGrid::aboutToReset() {
@@ -266,6 +328,7 @@ void TDBGrid::afterReset() {
     }
     applying_ = false;
   }
+  syncFixedView();
   followDataSet();
 }
 
@@ -329,15 +392,146 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
   if (OnDblClick || readOnly_ || editTriggers() == QAbstractItemView::NoEditTriggers) {
-    QModelIndex idx = indexAt(e->position().toPoint());
-    if (idx.isValid() && idx != currentIndex()) setCurrentIndex(idx);
-    if (OnDblClick) OnDblClick();
-    emit dblClick();
+    dblClickAt(indexAt(e->position().toPoint()));
     e->accept();
     return;
   }
   QTableView::mouseDoubleClickEvent(e);
   emit dblClick();
+}
+
+void TDBGrid::dblClickAt(const QModelIndex& idx) {
+  if (idx.isValid() && idx != currentIndex()) setCurrentIndex(idx);
+  if (!OnDblClick && !readOnly_ && editTriggers() != QAbstractItemView::NoEditTriggers && idx.isValid() &&
+      currentIndex() == idx) {
+    // A fixed cell is edited in the grid itself, brought out from under
+    // the fixed columns.
+    horizontalScrollBar()->setValue(0);
+    edit(idx);
+  }
+  if (OnDblClick) OnDblClick();
+  emit dblClick();
+}
+
+// ------------------------------------------------------------------ fixed columns
+
+void TDBGrid::setFixedColumns(int n) {
+  n = std::max(0, n);
+  fixedColumns_ = n;
+  if (n == 0) {
+    delete frozen_;
+    frozen_ = nullptr;
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    return;
+  }
+  // Columns slide under the fixed ones pixel by pixel, so none is skipped.
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  if (!frozen_) {
+    frozen_ = new TFixedColumnsView(this);
+    viewport()->stackUnder(frozen_);
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(), &QScrollBar::setValue);
+    // A fixed column widened by its own title is widened in the grid.
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+      if (size > 0 && columnWidth(column) != size) setColumnWidth(column, size);
+    });
+    // A click on a fixed title is a click on the grid's title.
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+      QHeaderView* h = horizontalHeader();
+      if (h->isSortIndicatorShown() && h->sectionsClickable()) {
+        const bool flip = h->sortIndicatorSection() == column && h->sortIndicatorOrder() == Qt::AscendingOrder;
+        h->setSortIndicator(column, flip ? Qt::DescendingOrder : Qt::AscendingOrder);
+      }
+      emit h->sectionClicked(column);
+    });
+    frozen_->show();
+  }
+  syncFixedView();
+}
+
+int TDBGrid::fixedWidth() const {
+  if (!frozen_ || !model_) return 0;
+  int w = 0;
+  for (int c = 0; c < model_->columnCount(); ++c)
+    if (!frozen_->isColumnHidden(c)) w += columnWidth(c);
+  return w;
+}
+
+void TDBGrid::syncFixedView() {
+  if (!frozen_) return;
+  if (frozen_->model() != model()) frozen_->setModel(model());
+  if (model() && frozen_->selectionModel() != selectionModel()) {
+    QItemSelectionModel* own = frozen_->selectionModel();
+    frozen_->setSelectionModel(selectionModel());
+    if (own && own != selectionModel()) own->deleteLater();
+  }
+  frozen_->setSelectionBehavior(selectionBehavior());
+  frozen_->setSelectionMode(selectionMode());
+  frozen_->setVerticalScrollMode(verticalScrollMode());
+  frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  frozen_->horizontalHeader()->setFont(horizontalHeader()->font());
+  frozen_->horizontalHeader()->setSortIndicatorShown(horizontalHeader()->isSortIndicatorShown());
+  frozen_->horizontalHeader()->setSortIndicator(horizontalHeader()->sortIndicatorSection(),
+                                                horizontalHeader()->sortIndicatorOrder());
+  if (model()) {
+    // The first shown columns in display order stay fixed, in that order.
+    QHeaderView* h = horizontalHeader();
+    QHeaderView* fh = frozen_->horizontalHeader();
+    QList<int> fixed;
+    for (int v = 0; v < h->count() && fixed.size() < fixedColumns_; ++v) {
+      const int logical = h->logicalIndex(v);
+      if (!h->isSectionHidden(logical)) fixed << logical;
+    }
+    for (int c = 0; c < h->count(); ++c) {
+      frozen_->setColumnHidden(c, !fixed.contains(c));
+      if (fixed.contains(c) && frozen_->columnWidth(c) != columnWidth(c)) frozen_->setColumnWidth(c, columnWidth(c));
+    }
+    for (int i = 0; i < fixed.size(); ++i)
+      if (fh->visualIndex(fixed[i]) != i) fh->moveSection(fh->visualIndex(fixed[i]), i);
+  }
+  placeFixedView();
+}
+
+void TDBGrid::placeFixedView() {
+  if (!frozen_) return;
+  const int left = frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
+  frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+  frozen_->setGeometry(left, frameWidth(), std::min(fixedWidth(), viewport()->width()),
+                       horizontalHeader()->height() + viewport()->height());
+  frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* e) {
+  QTableView::resizeEvent(e);
+  placeFixedView();
+}
+
+void TDBGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  placeFixedView();
+}
+
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!frozen_ || !index.isValid()) {
+    QTableView::scrollTo(index, hint);
+    return;
+  }
+  if (!frozen_->isColumnHidden(index.column())) {
+    // A fixed cell is always in view sideways: only the rows scroll.
+    const int keep = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(keep);
+    return;
+  }
+  QTableView::scrollTo(index, hint);
+  // A cell that ended under the fixed columns comes out to their right.
+  const int hidden = fixedWidth() - visualRect(index).left();
+  if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == horizontalHeader() && e->type() == QEvent::FontChange) syncFixedView();
+  return QTableView::eventFilter(watched, e);
 }
 
 TCellParams TDBGrid::CellParams(int row, int column, bool highlight) const {

@@ -11,6 +11,11 @@
 // The grid's current row is the dataset's current record: scrolling the
 // dataset moves the grid and clicking a row moves the dataset (posting a
 // pending edit first; an engine error is shown and the record stays in edit).
+//
+// Fixed columns: setFixedColumns(n) keeps the first n shown columns at the
+// left while the others scroll horizontally under them (a second view over
+// the same model and selection, kept in step with rows, widths, fonts and
+// the sort indicator). The number is part of the stored layout.
 #pragma once
 
 #include <QColor>
@@ -89,8 +94,16 @@ class TDBGrid : public QTableView {
   static TGetCellParams ActivityCellParams(const QString& statusField = QStringLiteral("Status"),
                                            const QString& notesField = QStringLiteral("Notes"));
 
+  // Leading columns that stay in place while the grid scrolls sideways (0:
+  // none). Counts shown columns in display order.
+  int FixedColumns() const { return fixedColumns_; }
+  void setFixedColumns(int n);
+  // The view that shows the fixed columns over the grid's left edge
+  // (nullptr while there are none).
+  QTableView* FixedView() const { return frozen_; }
+
   // Column layout (order, widths, hidden columns) kept in a form storage
-  // under "<name>_Layout".
+  // under "<name>_Layout", the fixed columns under "<name>_FixedCols".
   bool SaveLayout(TFormStorage& storage, const QString& name) const;
   bool RestoreLayout(TFormStorage& storage, const QString& name);
   std::vector<TColumnLayout> Layout() const;
@@ -113,9 +126,19 @@ class TDBGrid : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void updateGeometries() override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class TDBGridModel;
+  friend class TFixedColumnsView;
+  void dblClickAt(const QModelIndex& index);
+  // The fixed-column view follows the grid's model, columns and geometry.
+  void syncFixedView();
+  void placeFixedView();
+  int fixedWidth() const;
   void followDataSet();
   void aboutToReset();
   void afterReset();
@@ -130,4 +153,6 @@ class TDBGrid : public QTableView {
   bool syncing_ = false;
   bool applying_ = false;
   bool readOnly_ = false;
+  int fixedColumns_ = 0;
+  QTableView* frozen_ = nullptr;
 };

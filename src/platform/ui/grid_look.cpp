@@ -1,55 +1,103 @@
 #include "platform/ui/grid_look.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTableView>
 
-#include "platform/ui/data_grid.h"
 #include "platform/ui/form_storage.h"
 
-QMenu* AddGridLookMenu(TDBGrid* grid, const QString& name) {
-  auto* menu = new QMenu(grid);
-  menu->setObjectName(name + QStringLiteral("Menu"));
+namespace {
+
+TGridFontChooser& fontChooser() {
+  static TGridFontChooser f;
+  return f;
+}
+TGridColorChooser& colorChooser() {
+  static TGridColorChooser f;
+  return f;
+}
+
+std::optional<QFont> chooseFont(const QFont& current, QWidget* parent) {
+  if (fontChooser()) return fontChooser()(current, parent);
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, current, parent);
+  return ok ? std::optional<QFont>(f) : std::nullopt;
+}
+
+std::optional<QColor> chooseColor(const QColor& current, QWidget* parent) {
+  if (colorChooser()) return colorChooser()(current, parent);
+  const QColor c = QColorDialog::getColor(current, parent);
+  return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+}
+
+// The titles of a list: those given, else a table's header.
+QList<QWidget*> titlesOf(const QWidget* body, const QList<QWidget*>& titles) {
+  if (!titles.isEmpty()) return titles;
+  if (auto* table = qobject_cast<const QTableView*>(body)) return {table->horizontalHeader()};
+  return {};
+}
+
+}  // namespace
+
+void SetGridLookChoosers(TGridFontChooser font, TGridColorChooser color) {
+  fontChooser() = std::move(font);
+  colorChooser() = std::move(color);
+}
+
+void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles, const QString& name) {
+  const QList<QWidget*> heads = titlesOf(body, titles);
   QAction* font = menu->addAction(QStringLiteral("Change &Font"));
   font->setObjectName(name + QStringLiteral("_Font"));
-  QObject::connect(font, &QAction::triggered, grid, [grid] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, grid->font(), grid);
-    if (ok) grid->setFont(f);
+  QObject::connect(font, &QAction::triggered, body, [body] {
+    if (const auto f = chooseFont(body->font(), body->window())) body->setFont(*f);
   });
   QAction* color = menu->addAction(QStringLiteral("Change &Background Color"));
   color->setObjectName(name + QStringLiteral("_Color"));
-  QObject::connect(color, &QAction::triggered, grid, [grid] {
-    const QColor c = QColorDialog::getColor(grid->palette().color(QPalette::Base), grid);
-    if (!c.isValid()) return;
-    QPalette p = grid->palette();
-    p.setColor(QPalette::Base, c);
-    grid->setPalette(p);
+  QObject::connect(color, &QAction::triggered, body, [body] {
+    const auto c = chooseColor(body->palette().color(QPalette::Base), body->window());
+    if (!c) return;
+    QPalette p = body->palette();
+    p.setColor(QPalette::Base, *c);
+    body->setPalette(p);
   });
   QAction* title = menu->addAction(QStringLiteral("Change &Title Font"));
   title->setObjectName(name + QStringLiteral("_TitleFont"));
-  QObject::connect(title, &QAction::triggered, grid, [grid] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, grid->horizontalHeader()->font(), grid);
-    if (ok) grid->horizontalHeader()->setFont(f);
+  title->setEnabled(!heads.isEmpty());
+  QObject::connect(title, &QAction::triggered, body, [body, heads] {
+    if (heads.isEmpty()) return;
+    if (const auto f = chooseFont(heads.first()->font(), body->window()))
+      for (QWidget* h : heads) h->setFont(*f);
   });
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
-                   [grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+}
+
+QMenu* AddGridLookMenu(QAbstractItemView* view, const QString& name, const QList<QWidget*>& titles) {
+  auto* menu = new QMenu(view);
+  menu->setObjectName(name + QStringLiteral("Menu"));
+  AddGridLookItems(menu, view, titles, name);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(view, &QWidget::customContextMenuRequested, menu,
+                   [view, menu](const QPoint& at) { menu->popup(view->viewport()->mapToGlobal(at)); });
   return menu;
 }
 
-void RestoreGridLook(TDBGrid* grid, const TFormStorage& storage, const QString& name) {
-  grid->setFont(storage.ReadFont(name + QStringLiteral("Font"), grid->font()));
-  grid->horizontalHeader()->setFont(storage.ReadFont(name + QStringLiteral("TitleFont"), grid->horizontalHeader()->font()));
-  QPalette p = grid->palette();
+void RestoreGridLook(QWidget* body, const TFormStorage& storage, const QString& name, const QList<QWidget*>& titles) {
+  body->setFont(storage.ReadFont(name + QStringLiteral("Font"), body->font()));
+  const QList<QWidget*> heads = titlesOf(body, titles);
+  if (!heads.isEmpty()) {
+    const QFont f = storage.ReadFont(name + QStringLiteral("TitleFont"), heads.first()->font());
+    for (QWidget* h : heads) h->setFont(f);
+  }
+  QPalette p = body->palette();
   p.setColor(QPalette::Base, storage.ReadColor(name + QStringLiteral("Color"), p.color(QPalette::Base)));
-  grid->setPalette(p);
+  body->setPalette(p);
 }
 
-void SaveGridLook(const TDBGrid* grid, TFormStorage& storage, const QString& name) {
-  storage.WriteFont(name + QStringLiteral("Font"), grid->font());
-  storage.WriteFont(name + QStringLiteral("TitleFont"), grid->horizontalHeader()->font());
-  storage.WriteColor(name + QStringLiteral("Color"), grid->palette().color(QPalette::Base));
+void SaveGridLook(const QWidget* body, TFormStorage& storage, const QString& name, const QList<QWidget*>& titles) {
+  storage.WriteFont(name + QStringLiteral("Font"), body->font());
+  const QList<QWidget*> heads = titlesOf(body, titles);
+  if (!heads.isEmpty()) storage.WriteFont(name + QStringLiteral("TitleFont"), heads.first()->font());
+  storage.WriteColor(name + QStringLiteral("Color"), body->palette().color(QPalette::Base));
 }

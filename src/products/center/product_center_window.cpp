@@ -1,8 +1,6 @@
 #include "products/center/product_center_window.h"
 
 #include <QAction>
-#include <QColorDialog>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,7 +27,9 @@
 #include "platform/ui/child_window.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/data_link.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "products/center/product_editor.h"
 #include "products/center/product_kinds.h"
 
@@ -261,16 +261,22 @@ void TfmProductE1::buildControls() {
   connect(HelpBtn, &QPushButton::clicked, this, [] { InvokeHelp(kProductCenterHelpContext); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
-  auto* split = new QSplitter(Qt::Vertical, this);
+  auto* split = Splitter1 = new QSplitter(Qt::Vertical, this);
   split->setObjectName(QStringLiteral("Splitter1"));
+  split->setChildrenCollapsible(false);
   root->addWidget(split, 1);
 
-  // Upper half: search, client list, relations.
-  auto* top = new QWidget(split);
+  // Upper half: search, client list, relations (their widths shared by a
+  // splitter of their own).
+  auto* top = ClientPanel = new QWidget(split);
   top->setObjectName(QStringLiteral("ClientPanel"));
   auto* topLay = new QHBoxLayout(top);
   topLay->setContentsMargins(2, 2, 2, 2);
-  auto* left = new QWidget(top);
+  Splitter2 = new QSplitter(Qt::Horizontal, top);
+  Splitter2->setObjectName(QStringLiteral("Splitter2"));
+  Splitter2->setChildrenCollapsible(false);
+  topLay->addWidget(Splitter2);
+  auto* left = new QWidget(Splitter2);
   auto* leftLay = new QVBoxLayout(left);
   leftLay->setContentsMargins(0, 0, 0, 0);
   auto* searchRow = new QHBoxLayout;
@@ -288,8 +294,7 @@ void TfmProductE1::buildControls() {
   ClientList->setToolTip(QStringLiteral("Double click to view client screen"));
   ClientList->setReadOnly(true);
   leftLay->addWidget(ClientList, 1);
-  topLay->addWidget(left, 3);
-  auto* right = new QWidget(top);
+  auto* right = RelationsPanel = new QWidget(Splitter2);
   right->setObjectName(QStringLiteral("RelationsPanel"));
   auto* rightLay = new QVBoxLayout(right);
   rightLay->setContentsMargins(0, 0, 0, 0);
@@ -298,7 +303,8 @@ void TfmProductE1::buildControls() {
   DependentList->setSortingEnabled(true);
   rightLay->addWidget(RelationsLabel);
   rightLay->addWidget(DependentList, 1);
-  topLay->addWidget(right, 1);
+  Splitter2->setStretchFactor(0, 3);
+  Splitter2->setStretchFactor(1, 1);
 
   // Lower half: status bar over the product list.
   auto* bottom = new QWidget(split);
@@ -340,10 +346,9 @@ void TfmProductE1::buildControls() {
     connect(a, &QAction::triggered, this, std::move(f));
     return a;
   };
-  addLookItems(PopupMenuProductGrid, ProductGrid, [this](const QFont& f) {
-    ProductGrid->horizontalHeader()->setFont(f);
-    StatusBar1->setFont(f);
-  }, [this] { return ProductGrid->horizontalHeader()->font(); });
+  // The title font goes to the grid's titles and to the status bar.
+  AddGridLookItems(PopupMenuProductGrid, ProductGrid, {ProductGrid->horizontalHeader(), StatusBar1},
+                   PopupMenuProductGrid->objectName());
   gridItem("SetFixedColumns1", "&Set Fixed Columns", [this] { SetFixedColumns1Click(); });
   MoveDeposits1 = gridItem("MoveDeposits1", "&Move Deposits", [this] { MoveDeposits1Click(); });
   ProductGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -354,22 +359,9 @@ void TfmProductE1::buildControls() {
     MoveDeposits1->setVisible(!listEmpty() && MTProduct.FieldByName(QStringLiteral("Typ"))->AsInteger() == pkStock);
   });
 
-  auto* clientMenu = new QMenu(this);
-  clientMenu->setObjectName(QStringLiteral("PopupMenuClientList"));
-  addLookItems(clientMenu, ClientList, [this](const QFont& f) { ClientList->horizontalHeader()->setFont(f); },
-               [this] { return ClientList->horizontalHeader()->font(); });
-  ClientList->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ClientList, &QWidget::customContextMenuRequested, this, [this, clientMenu](const QPoint& p) {
-    clientMenu->popup(ClientList->viewport()->mapToGlobal(p));
-  });
-  auto* relationsMenu = new QMenu(this);
-  relationsMenu->setObjectName(QStringLiteral("PopupMenuRelations"));
-  addLookItems(relationsMenu, DependentList, [this](const QFont& f) { RelationsLabel->setFont(f); },
-               [this] { return RelationsLabel->font(); });
-  DependentList->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(DependentList, &QWidget::customContextMenuRequested, this, [this, relationsMenu](const QPoint& p) {
-    relationsMenu->popup(DependentList->viewport()->mapToGlobal(p));
-  });
+  AddGridLookMenu(ClientList, QStringLiteral("PopupMenuClientList"));
+  // The relations list's title is its label.
+  AddGridLookMenu(DependentList, QStringLiteral("PopupMenuRelations"), {RelationsLabel});
 
   // Data.
   DSlclient.setDataSet(&DBlclient);
@@ -428,6 +420,7 @@ void TfmProductE1::buildControls() {
   FormStorage1->OnRestorePlacement = [this] {
     restoreLook();
     ProductGrid->RestoreLayout(*FormStorage1, QStringLiteral("ProductGrid"));
+    watchFixedView();
     ClientList->RestoreLayout(*FormStorage1, QStringLiteral("ClientList"));
   };
   FormStorage1->OnSavePlacement = [this] {
@@ -438,59 +431,38 @@ void TfmProductE1::buildControls() {
   resize(900, 600);
 }
 
-void TfmProductE1::addLookItems(QMenu* menu, QWidget* body, std::function<void(const QFont&)> setTitleFont,
-                                std::function<QFont()> titleFont) {
-  QAction* font = menu->addAction(QStringLiteral("Change &Font"));
-  font->setObjectName(menu->objectName() + QStringLiteral("_Font"));
-  connect(font, &QAction::triggered, this, [this, body] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, body->font(), this);
-    if (ok) body->setFont(f);
-  });
-  QAction* color = menu->addAction(QStringLiteral("Change &Background Color"));
-  color->setObjectName(menu->objectName() + QStringLiteral("_Color"));
-  connect(color, &QAction::triggered, this, [this, body] {
-    const QColor c = QColorDialog::getColor(body->palette().color(QPalette::Base), this);
-    if (!c.isValid()) return;
-    QPalette p = body->palette();
-    p.setColor(QPalette::Base, c);
-    body->setPalette(p);
-  });
-  QAction* title = menu->addAction(QStringLiteral("Change &Title Font"));
-  title->setObjectName(menu->objectName() + QStringLiteral("_TitleFont"));
-  connect(title, &QAction::triggered, this, [this, setTitleFont, titleFont] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, titleFont(), this);
-    if (ok) setTitleFont(f);
-  });
-}
-
 void TfmProductE1::restoreLook() {
   TFormStorage& st = *FormStorage1;
-  auto color = [&st](QWidget* w, const char* name) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, st.ReadColor(QLatin1String(name), p.color(QPalette::Base)));
-    w->setPalette(p);
-  };
+  RestoreGridLook(ProductGrid, st, QStringLiteral("ProductGrid"), {ProductGrid->horizontalHeader()});
   StatusBar1->setFont(st.ReadFont(QStringLiteral("StatusBarFont"), StatusBar1->font()));
-  ProductGrid->setFont(st.ReadFont(QStringLiteral("ProductGridFont"), ProductGrid->font()));
-  ProductGrid->horizontalHeader()->setFont(
-      st.ReadFont(QStringLiteral("ProductGridTitleFont"), ProductGrid->horizontalHeader()->font()));
-  DependentList->setFont(st.ReadFont(QStringLiteral("RelationsFont"), DependentList->font()));
-  RelationsLabel->setFont(st.ReadFont(QStringLiteral("RelationsLabelFont"), RelationsLabel->font()));
-  color(ProductGrid, "ProductGridColor");
-  color(DependentList, "RelationsColor");
+  RestoreGridLook(DependentList, st, QStringLiteral("Relations"), {RelationsLabel});
+  // The panes as the user left them.
+  const auto size = [&st](QWidget* w, const char* prop, int def) {
+    return st.ReadInteger(TFormStorage::PropName(w, prop), def);
+  };
+  TopBar->setFixedHeight(std::max(20, size(TopBar, "Height", TopBar->height())));
+  StatusBar1->setFixedHeight(std::max(16, size(StatusBar1, "Height", StatusBar1->sizeHint().height())));
+  const int clientHeight = size(ClientPanel, "Height", -1);
+  if (clientHeight > 0) {
+    const int total = std::max(Splitter1->height(), clientHeight + 40);
+    Splitter1->setSizes({clientHeight, total - clientHeight});
+  }
+  const int relationsWidth = size(RelationsPanel, "Width", -1);
+  if (relationsWidth > 0) {
+    const int total = std::max(Splitter2->width(), relationsWidth + 40);
+    Splitter2->setSizes({total - relationsWidth, relationsWidth});
+  }
 }
 
 void TfmProductE1::saveLook() {
   TFormStorage& st = *FormStorage1;
+  SaveGridLook(ProductGrid, st, QStringLiteral("ProductGrid"), {ProductGrid->horizontalHeader()});
   st.WriteFont(QStringLiteral("StatusBarFont"), StatusBar1->font());
-  st.WriteFont(QStringLiteral("ProductGridFont"), ProductGrid->font());
-  st.WriteFont(QStringLiteral("ProductGridTitleFont"), ProductGrid->horizontalHeader()->font());
-  st.WriteFont(QStringLiteral("RelationsFont"), DependentList->font());
-  st.WriteFont(QStringLiteral("RelationsLabelFont"), RelationsLabel->font());
-  st.WriteColor(QStringLiteral("ProductGridColor"), ProductGrid->palette().color(QPalette::Base));
-  st.WriteColor(QStringLiteral("RelationsColor"), DependentList->palette().color(QPalette::Base));
+  SaveGridLook(DependentList, st, QStringLiteral("Relations"), {RelationsLabel});
+  st.WriteInteger(TFormStorage::PropName(TopBar, "Height"), TopBar->height());
+  st.WriteInteger(TFormStorage::PropName(StatusBar1, "Height"), StatusBar1->height());
+  st.WriteInteger(TFormStorage::PropName(ClientPanel, "Height"), Splitter1->sizes().value(0));
+  st.WriteInteger(TFormStorage::PropName(RelationsPanel, "Width"), Splitter2->sizes().value(1));
 }
 
 void TfmProductE1::TopBarResize() {
@@ -1116,9 +1088,13 @@ void TfmProductE1::OpenProductEditor(int kind, int mode) {
                             ? DBlclient.FieldByName(QStringLiteral("SearchName"))->AsString()
                             : QString();
     editor->SetCaption(editor->Caption() + QStringLiteral(" - ") + who);
-    const int result = editor->ShowModal();
+    int result = editor->ShowModal();
+    // A row the table refuses to save is shown again in its editor with
+    // everything typed, until it is saved or the editor is cancelled.
+    while (result == mrOk && (table->State() == dsEdit || table->State() == dsInsert) &&
+           !DataGuard([table] { table->Post(); }))
+      result = editor->ShowModal();
     if (result == mrOk) {
-      if (table->State() == dsEdit || table->State() == dsInsert) table->Post();
       table->FlushBuffers();
       if (kind != pkStock) {
         CurrentClientID = table->FieldByName(QStringLiteral("ClientID"))->AsInteger();
@@ -1241,22 +1217,26 @@ void TfmProductE1::TrackingBtnClick() {
 }
 
 void TfmProductE1::SetFixedColumns1Click() {
-  QString value = QString::number(ProductGrid->property("FixedColumns").toInt());
+  QString value = QString::number(ProductGrid->FixedColumns());
   if (!InputQuery(QStringLiteral("Set Fixed Columns"), QStringLiteral("Enter 0-4:"), value)) return;
   const std::optional<int> n = ParseWholeNumber(value);
   if (!n || *n < 0 || *n > 4) {
     MessageDlg(QString::fromLatin1(kValueOutOfRange), mtError, mbOK);
     return;
   }
-  ProductGrid->setProperty("FixedColumns", *n);
-  // Fixed columns stay at the left: they cannot be moved.
-  QHeaderView* h = ProductGrid->horizontalHeader();
-  h->setFirstSectionMovable(*n == 0);
+  ProductGrid->setFixedColumns(*n);
+  watchFixedView();
+}
+
+void TfmProductE1::watchFixedView() {
+  // The balloon of a product shows on the fixed columns too.
+  if (QTableView* fixed = ProductGrid->FixedView()) fixed->viewport()->installEventFilter(this);
 }
 
 bool TfmProductE1::eventFilter(QObject* watched, QEvent* e) {
   if (watched == TopBar && e->type() == QEvent::Resize) TopBarResize();
-  if (ProductGrid && watched == ProductGrid->viewport()) {
+  if (ProductGrid && (watched == ProductGrid->viewport() ||
+                      (ProductGrid->FixedView() && watched == ProductGrid->FixedView()->viewport()))) {
     if (e->type() == QEvent::MouseButtonPress) {
       auto* me = static_cast<QMouseEvent*>(e);
       if (me->button() == Qt::LeftButton) {

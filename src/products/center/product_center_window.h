@@ -171,6 +171,9 @@ class TfmProductE1 : public TForm {
   QStatusBar* StatusBar1 = nullptr;
   QLabel *StatusID = nullptr, *StatusSSN = nullptr, *StatusName = nullptr;
   TDBGrid* ProductGrid = nullptr;
+  // Upper and lower half; client list and relations side by side.
+  QSplitter *Splitter1 = nullptr, *Splitter2 = nullptr;
+  QWidget *ClientPanel = nullptr, *RelationsPanel = nullptr;
   TFormStorage* FormStorage1 = nullptr;
 
   // The ten buttons of the top bar laid out over its width.
@@ -185,13 +188,10 @@ class TfmProductE1 : public TForm {
 
  private:
   void buildControls();
-  // "Change &Font", "Change &Background Color", "Change &Title Font" for a
-  // list and its titles.
-  void addLookItems(QMenu* menu, QWidget* body, std::function<void(const QFont&)> setTitleFont,
-                    std::function<QFont()> titleFont);
-  // Fonts and colours kept in the window's registry section.
+  // Fonts, colours and pane sizes kept in the window's registry section.
   void restoreLook();
   void saveLook();
+  void watchFixedView();
   void openTables();
   void closeTables();
   void appendRow(int kind, TTable& t);

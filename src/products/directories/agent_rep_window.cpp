@@ -9,7 +9,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "core/dialogs/select_dt_format_dialog.h"
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "core/zipcodes/zip_lookup.h"
@@ -23,8 +22,7 @@
 #include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
 #include "products/directories/directory_fields.h"
-
-std::function<void(TRichEditPanel&, const QString&)> TfmComAgentEdit::ApplyWPDefaults;
+#include "products/editors/editor_parts.h"
 
 namespace {
 const char* const kPhoneMask = "!999-999-9999;1;_";
@@ -47,16 +45,14 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   DBcomagent->BeforePost = [this](TDataSet& ds) {
     TField* tag = ds.FieldByName(QStringLiteral("Tag"));
     if (!tag->IsNull() && tag->AsString() != tag->AsString().toUpper()) tag->setAsString(tag->AsString().toUpper());
-    storeNotes();
+    Notes->Store();
   };
   CascadeNameChanges(*DBcomagent, 3, QStringLiteral("Name"));
   DScomagent->setDataSet(DBcomagent.get());
   TDataSource* src = DScomagent.get();
   connect(src, &TDataSource::dataChanged, this, [this](TField* f) {
-    if (!f) loadNotes();
+    if (!f && DBcomagent->Active() && DBcomagent->State() == dsBrowse) Notes->Load();
   });
-  connect(src, &TDataSource::dataSetChanged, this, [this] { loadNotes(); });
-  connect(src, &TDataSource::scrolled, this, [this] { loadNotes(); });
 
   auto* outer = new QVBoxLayout(this);
   PageControl1 = Named(new QTabWidget(this), "PageControl1", QStringLiteral("Agent/Representative Information"));
@@ -107,18 +103,13 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   AddFieldEdit(g, r++, 0, src, "Tag", "Tag", "DBEditTag");
   g->setRowStretch(r, 1);
 
-  auto* n = new QVBoxLayout(TabNotes);
-  WPT = Named(new TRichEditPanel(TabNotes), "WPT", QStringLiteral("Notes"));
-  WPT->WPT->setAccessibleName(QStringLiteral("Notes"));  // the editor inside the panel
-  n->addWidget(WPT);
-  WPT->pickDateTimeText = [this]() -> std::optional<QString> {
-    TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(this);
-    const bool ok = f->ShowModal() == mrOk;
-    const QString text = f->SelectedText();
-    f->Free();
-    if (!ok || text.isEmpty()) return std::nullopt;
-    return text;
-  };
+  // The notes belong to the agent's row (its Comments), as a bound memo.
+  Notes = new editors::TFieldNotes(*src, QStringLiteral("Comments"), QLatin1String(kCommissionAgentNotes),
+                                   QStringLiteral("WPT"), TabNotes);
+  WPT = Notes->Panel;
+  WPT->setAccessibleName(QStringLiteral("Notes"));
+  WPT->mergePrintAvailable = true;
+  WPT->setMergeRow(nullptr, TMergeRowKind::None);
 
   auto* bottom = new QHBoxLayout;
   DBNavigator1 = Named(new TDBNavigator(this), "DBNavigator1", QStringLiteral("Navigator"));
@@ -126,7 +117,7 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   DBNavigator1->BeforeAction = [this](TNavigateBtn b) {
     if (b == nbInsert) {
       PageControl1->setCurrentIndex(0);
-      if (ApplyWPDefaults) ApplyWPDefaults(*WPT, QLatin1String(kCommissionAgentNotes));
+      Notes->ApplyDefaults();
     }
   };
   CloseBtn = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseBtn");
@@ -138,24 +129,9 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   resize(640, 560);
 
   connect(CompanyBtn, &QPushButton::clicked, this, [this] { CompanyBtnClick(); });
-  // Typing into the notes puts the agent's row into edit state, as a bound
-  // memo does.
-  connect(WPT->WPT, &QTextEdit::textChanged, this, [this] {
-    if (!loading_ && DBcomagent->Active() && DBcomagent->State() == dsBrowse && WPT->isModified() &&
-        !DBcomagent->IsEmpty())
-      DBcomagent->Edit();
-  });
   FormStorage1 = new TFormStorage(this, QStringLiteral("AgentRepEditWindow"));
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteBool(QStringLiteral("StatusBar_Visible"), WPT->WPStatusBar1->isVisibleTo(WPT));
-    FormStorage1->WriteBool(QStringLiteral("ToolBar_Visible"), WPT->WPToolPanel1->isVisibleTo(WPT));
-    FormStorage1->WriteBool(QStringLiteral("Ruler_Visible"), WPT->WPRuler1->isVisibleTo(WPT));
-  };
-  FormStorage1->OnRestorePlacement = [this] {
-    WPT->WPStatusBar1->setVisible(FormStorage1->ReadBool(QStringLiteral("StatusBar_Visible"), true));
-    WPT->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("ToolBar_Visible"), true));
-    WPT->WPRuler1->setVisible(FormStorage1->ReadBool(QStringLiteral("Ruler_Visible"), true));
-  };
+  FormStorage1->OnSavePlacement = [this] { WPT->saveViewState(*FormStorage1); };
+  FormStorage1->OnRestorePlacement = [this] { WPT->restoreViewState(*FormStorage1); };
 }
 
 TfmComAgentEdit::~TfmComAgentEdit() {
@@ -177,23 +153,17 @@ void TfmComAgentEdit::FormCreate() {
   DBcomagent->FieldByName(QStringLiteral("PlusFour"))->setEditMask(QStringLiteral("0000;1;_"));
   WatchZipField(*DBcomagent, *Zips, QStringLiteral("ZipCode"), QStringLiteral("City"), QStringLiteral("State"));
   WatchZipField(*DBcomagent, *Zips, QStringLiteral("AzipCode"), QStringLiteral("Acity"), QStringLiteral("Astate"));
-  if (fmMain && fmMain->UserIni())
-    WPT->documentFolder = fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
-  WPT->statusPanel(12)->setText(QStringLiteral(" Page 1"));
-  WPT->statusPanel(5)->setText(QStringLiteral("Ins"));
   if (fmMain && fmMain->RxTimerList1) {
     ComagentCommentsSBTimer = fmMain->RxTimerList1->Find(QStringLiteral("ComagentCommentsSBTimer"));
-    if (ComagentCommentsSBTimer) ComagentCommentsSBTimer->SetOnTimer([this] { StatusTimer(); }, this);
+    WPT->takeOverTimer(ComagentCommentsSBTimer, this, false);
   }
   FormStorage1->SetActive(true);
   PageControl1->setCurrentIndex(0);
   DBcomagent->First();
-  loadNotes();
+  Notes->Load();
 }
 
-void TfmComAgentEdit::FormShow() {
-  if (ApplyWPDefaults) ApplyWPDefaults(*WPT, QLatin1String(kCommissionAgentNotes));
-}
+void TfmComAgentEdit::FormShow() { Notes->ApplyDefaults(); }
 
 void TfmComAgentEdit::FormActivate() {
   if (ComagentCommentsSBTimer) ComagentCommentsSBTimer->SetEnabled(true);
@@ -201,11 +171,6 @@ void TfmComAgentEdit::FormActivate() {
 
 void TfmComAgentEdit::FormDeactivate() {
   if (ComagentCommentsSBTimer) ComagentCommentsSBTimer->SetEnabled(false);
-}
-
-void TfmComAgentEdit::StatusTimer() {
-  WPT->statusPanel(10)->setText(FormatDateTime(QStringLiteral("m/d/yyyy h:mm:ssam/pm"), QDateTime::currentDateTime()));
-  WPT->statusPanel(5)->setText(WPT->WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
 }
 
 void TfmComAgentEdit::CompanyBtnClick() {
@@ -217,24 +182,6 @@ void TfmComAgentEdit::CompanyBtnClick() {
     DBcomagent->Edit();
   }
   DBcomagent->FieldByName(QStringLiteral("Company"))->setAsString(entry);
-}
-
-void TfmComAgentEdit::loadNotes() {
-  if (!DBcomagent->Active() || DBcomagent->State() != dsBrowse) return;
-  loading_ = true;
-  // RTF is 7-bit text; the memo keeps it as such.
-  const QByteArray rtf = DBcomagent->IsEmpty()
-                             ? QByteArray()
-                             : DBcomagent->FieldByName(QStringLiteral("Comments"))->AsString().toLatin1();
-  WPT->loadRtf(rtf);
-  WPT->setModified(false);
-  loading_ = false;
-}
-
-void TfmComAgentEdit::storeNotes() {
-  if (!WPT->isModified()) return;
-  DBcomagent->FieldByName(QStringLiteral("Comments"))->setAsString(QString::fromLatin1(WPT->rtf()));
-  WPT->setModified(false);
 }
 
 void TfmComAgentEdit::FormClose(TCloseAction& action) {

@@ -17,6 +17,9 @@ class TRichEditPanel;
 class TTable;
 class TTimerEvent;
 class TZipLookup;
+namespace editors {
+class TFieldNotes;
+}
 
 inline constexpr int kComAgentEditHelpContext = 7121;
 inline constexpr const char* kCommissionAgentNotes = "CommissionAgentNotes";
@@ -33,7 +36,8 @@ class TfmComAgentEdit : public TForm {
   QPushButton* CompanyBtn = nullptr;
   QPushButton* CloseBtn = nullptr;
   TDBNavigator* DBNavigator1 = nullptr;
-  TRichEditPanel* WPT = nullptr;  // bound to Comments
+  editors::TFieldNotes* Notes = nullptr;  // the notes page on Comments
+  TRichEditPanel* WPT = nullptr;          // its panel
   std::unique_ptr<TTable> DBcomagent;
   std::unique_ptr<TTable> DBcompany;
   std::unique_ptr<TDataSource> DScomagent;
@@ -41,12 +45,7 @@ class TfmComAgentEdit : public TForm {
   TFormStorage* FormStorage1 = nullptr;
   TTimerEvent* ComagentCommentsSBTimer = nullptr;  // the main window's, taken over
 
-  // The notes page defaults of a category (installed by the notes-defaults
-  // service; nothing happens without it).
-  static std::function<void(TRichEditPanel&, const QString& category)> ApplyWPDefaults;
-
   void CompanyBtnClick();
-  void StatusTimer();
 
  protected:
   void FormCreate() override;
@@ -54,9 +53,4 @@ class TfmComAgentEdit : public TForm {
   void FormActivate() override;
   void FormDeactivate() override;
   void FormClose(TCloseAction& action) override;
-
- private:
-  void loadNotes();
-  void storeNotes();
-  bool loading_ = false;
 };

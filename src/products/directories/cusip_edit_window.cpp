@@ -12,6 +12,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/data_link.h"
 #include "platform/ui/data_navigator.h"
 #include "platform/ui/form_storage.h"
 
@@ -132,6 +133,13 @@ void TfmCusipEdit::SearchForChange() {
 }
 
 void TfmCusipEdit::SelectBtnClick() {
+  // A fund typed into the grid but not saved yet is saved first (an
+  // untouched new row is dropped): the opener is given only a fund the
+  // table holds. A save the table refuses keeps the editor open.
+  if (DBcusip->Active() && !DataGuard([this] { DBcusip->CheckBrowseMode(); })) {
+    DBGrid1->setFocus();
+    return;
+  }
   if (DBcusip->Active() && !DBcusip->IsEmpty()) {
     SelCUSIP = DBcusip->FieldByName(QStringLiteral("CUSIP"))->AsString().left(9);
     SelFundCode = DBcusip->FieldByName(QStringLiteral("FundCode"))->AsString().left(7);

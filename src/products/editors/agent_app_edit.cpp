@@ -92,13 +92,11 @@ TfmAgentAppEdit::TfmAgentAppEdit(QWidget* owner) : TProductEditor(owner) {
   FormStorage1 = new TFormStorage(this, QStringLiteral("AgentAppointmentEditWindow"));
   FormStorage1->OnRestorePlacement = [this] {
     FormStorage1->RestoreScaledPanel(PanelGeneral);
-    Notes->Panel->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("ToolBar_Visible"), true));
-    Notes->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("Zoom"), 100));
+    RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
   };
   FormStorage1->OnSavePlacement = [this] {
     FormStorage1->WriteTag(PanelGeneral);
-    FormStorage1->WriteBool(QStringLiteral("ToolBar_Visible"), Notes->Panel->WPToolPanel1->isVisibleTo(Notes->Panel));
-    FormStorage1->WriteInteger(QStringLiteral("Zoom"), Notes->Panel->zoom());
+    SaveNotesView(*FormStorage1, QString(), *Notes->Panel);
   };
   resize(640, 480);
   fmAgentAppEdit = this;

@@ -1,3 +1,4 @@
+#include "products/dialog_rows.h"
 #include "products/editors/annuity_edit.h"
 
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "products/center/product_center_window.h"
 #include "products/center/product_kinds.h"
 #include "products/center/product_links.h"
@@ -63,7 +65,8 @@ TfmAdepositEdit::TfmAdepositEdit(QWidget* owner) : TForm(owner) {
   auto* g = new QGridLayout;
   v->addLayout(g);
   FieldBox<TDBDateEdit>(this, g, &DSadeposit, "DBDepositDate", "DepositDate", "Deposit Date", 0, 0);
-  FieldBox<TDBEdit>(this, g, &DSadeposit, "DBAmount", "Amount", "Amount", 1, 0);
+  auto* amount = FieldBox<TDBEdit>(this, g, &DSadeposit, "DBAmount", "Amount", "Amount", 1, 0);
+  AttachCalculator(amount, this);
   FixedList(this, g, &DSadeposit, "DBMode", "Mode", "Mode",
             {"Single Deposit", "Withdrawal", "Bank Draft", "Monthly", "Quarterly", "Semi-Annual", "Annual"}, {}, 2, 0);
   FieldBox<TDBEdit>(this, g, &DSadeposit, "DBRate", "Rate", "Rate", 3, 0);
@@ -297,6 +300,7 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   connect(DepositAddBtn, &QPushButton::clicked, this, [this] { EditAnnuityDeposit(3); });
   connect(DepositEditBtn, &QPushButton::clicked, this, [this] { EditAnnuityDeposit(2); });
   DepositGrid->OnDblClick = [this] { EditAnnuityDeposit(2); };
+  AddGridLookMenu(DepositGrid, QStringLiteral("DepositGrid"));
   connect(DepositDeleteBtn, &QPushButton::clicked, this, [this] { DeleteDepositClick(); });
   connect(AllocAddBtn, &QPushButton::clicked, this, [this] { AddAllocationClick(); });
   connect(AllocEditBtn, &QPushButton::clicked, this, [this] { EditAllocationClick(); });
@@ -313,13 +317,13 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TProductEditor(owner) {
   FormStorage1 = new TFormStorage(this, QStringLiteral("AnnuityEditWindow"));
   FormStorage1->OnRestorePlacement = [this] {
     FormStorage1->RestoreScaledPanel(PanelGeneral);
-    Notes->Panel->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("ToolBar_Visible"), true));
-    Notes->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("Zoom"), 100));
+    RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
+    RestoreGridLook(DepositGrid, *FormStorage1, QStringLiteral("DepositGrid_"));
   };
   FormStorage1->OnSavePlacement = [this] {
     FormStorage1->WriteTag(PanelGeneral);
-    FormStorage1->WriteBool(QStringLiteral("ToolBar_Visible"), Notes->Panel->WPToolPanel1->isVisibleTo(Notes->Panel));
-    FormStorage1->WriteInteger(QStringLiteral("Zoom"), Notes->Panel->zoom());
+    SaveNotesView(*FormStorage1, QString(), *Notes->Panel);
+    SaveGridLook(DepositGrid, *FormStorage1, QStringLiteral("DepositGrid_"));
   };
   resize(780, 580);
   fmAnnuityEdit = this;
@@ -358,6 +362,8 @@ void TfmAnnuityEdit::FormShow() {
     DBadeposit.FieldByName(QStringLiteral("UniqueID"))->setDisplayLabel(QStringLiteral("ID"));
     DBadeposit.FieldByName(QStringLiteral("DepositDate"))->setDisplayLabel(QStringLiteral("Date"));
     DBadeposit.FieldByName(QStringLiteral("TxType"))->setDisplayLabel(QStringLiteral("Tx. Type"));
+    DBadeposit.FieldByName(QStringLiteral("DepositDate"))->setDisplayFormat(QStringLiteral("mm/dd/yyyy"));
+    DBadeposit.FieldByName(QStringLiteral("Rate"))->setDisplayFormat(QStringLiteral("###.####%"));
     DBadeposit.FieldByName(QStringLiteral("Rate"))->OnValidate = [](TField& f) { checkRange(f, 0, 100); };
     for (const char* k : {"ClientID", "DependentID", "SequenceNo"})
       DepositGrid->setColumnVisible(QLatin1String(k), false);

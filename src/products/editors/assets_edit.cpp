@@ -1,5 +1,6 @@
 #include "products/editors/assets_edit.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -65,6 +66,10 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
   Notes = new TFieldNotes(DSoasset, QStringLiteral("Notes"), QStringLiteral("OtherAssetsNotes"),
                           QStringLiteral("WPTNotes"), comments);
   TNoasset->addTab(comments, QStringLiteral("&2 Comments"));
+  // These notes have no merge fields, no tab dialog and no Ctrl style keys.
+  for (const char* item : {"MailMergeField1", "MergePrint1", "FormatTabs1"})
+    Notes->Panel->Command(QLatin1String(item))->setVisible(false);
+  Notes->Panel->WPT->styleKeys.clear();
 
   auto* imagePage = new QWidget;
   imagePage->setObjectName(QStringLiteral("ImagePage"));
@@ -103,12 +108,10 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner) : TProductEditor(owner), DBzip(std:
   SetCancelButton(CancelBtn);
   FormStorage1 = new TFormStorage(this, QStringLiteral("OAssetEditWindow"));
   FormStorage1->OnRestorePlacement = [this] {
-    Notes->Panel->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("ToolBar_Visible"), true));
-    Notes->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("Zoom"), 100));
+    RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
   };
   FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteBool(QStringLiteral("ToolBar_Visible"), Notes->Panel->WPToolPanel1->isVisibleTo(Notes->Panel));
-    FormStorage1->WriteInteger(QStringLiteral("Zoom"), Notes->Panel->zoom());
+    SaveNotesView(*FormStorage1, QString(), *Notes->Panel);
   };
   resize(720, 520);
   fmAssetsEdit = this;

@@ -2,10 +2,10 @@
 
 #include <QFocusEvent>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "clients/notes/notes_pane.h"
-#include "core/dialogs/select_dt_format_dialog.h"
 #include "core/helpers/product_helpers.h"
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
@@ -13,10 +13,23 @@
 #include "platform/format/format.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/data_link.h"
+#include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
 #include "platform/win/ini_file.h"
 
 namespace editors {
+
+void SaveNotesView(TFormStorage& st, const QString& prefix, const TRichEditPanel& p) {
+  p.saveViewState(st, prefix);
+  st.WriteInteger(prefix + QStringLiteral("ToolPanel_Height"), p.WPToolPanel1->height());
+}
+
+void RestoreNotesView(const TFormStorage& st, const QString& prefix, TRichEditPanel& p) {
+  p.restoreViewState(st, prefix);
+  // A taller tool panel stays taller; it never shrinks below its buttons.
+  const int height = st.ReadInteger(prefix + QStringLiteral("ToolPanel_Height"), 0);
+  if (height > 0) p.WPToolPanel1->setMinimumHeight(std::min(height, 200));
+}
 
 const QStringList& ModeItems() {
   static const QStringList items = PaymentModeItems();
@@ -132,16 +145,11 @@ TFieldNotes::TFieldNotes(TDataSource& source, const QString& field, const QStrin
   Panel->setAccessibleName(field);
   v->addWidget(Panel);
   Panel->documentFolder = DocumentFolder();
+  Panel->Category = category;
+  // A product's notes have no merge-text of their own to print with.
+  Panel->mergePrintAvailable = false;
   Panel->statusPanel(12)->setText(QStringLiteral(" Page 1"));
   Panel->statusPanel(5)->setText(QStringLiteral("Ins"));
-  Panel->pickDateTimeText = [parent]() -> std::optional<QString> {
-    TfmSelectDTFormat* f = CreateForm<TfmSelectDTFormat>(parent);
-    const bool ok = f->ShowModal() == mrOk;
-    const QString text = f->SelectedText();
-    f->Free();
-    if (!ok || text.isEmpty()) return std::nullopt;
-    return text;
-  };
   connect(&source, &TDataSource::dataSetChanged, this, [this] { Load(); });
   connect(&source, &TDataSource::scrolled, this, [this] { Load(); });
   // Typing is a change of the row, as in a bound memo.
@@ -172,31 +180,18 @@ void TFieldNotes::Store() {
 }
 
 void TFieldNotes::ApplyDefaults() {
-  if (NotesDefaultsHook()) {
-    const bool modified = Panel->isModified();
-    loading_ = true;
-    NotesDefaultsHook()(*Panel, Category);
-    loading_ = false;
-    Panel->setModified(modified);
-  }
+  loading_ = true;
+  Panel->ApplyDefaults();
+  loading_ = false;
 }
 
 void TFieldNotes::AttachTimer(const QString& timerName, QObject* owner) {
   if (fmMain && fmMain->RxTimerList1) timer_ = fmMain->RxTimerList1->Find(timerName);
-  if (timer_) timer_->SetOnTimer([this] { StatusTimer(); }, owner);
+  Panel->takeOverTimer(timer_, owner);
 }
 
 void TFieldNotes::EnableTimer(bool on) {
   if (timer_) timer_->SetEnabled(on);
-}
-
-void TFieldNotes::StatusTimer() {
-  Panel->statusPanel(10)->setText(
-      FormatDateTime(QStringLiteral("m/d/yyyy h:mm:ssam/pm"), QDateTime::currentDateTime()));
-  Panel->statusPanel(5)->setText(Panel->WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
-  Panel->statusPanel(13)->setText(QString::number(Panel->caretLine()));
-  Panel->statusPanel(8)->setText(QString::number(Panel->caretColumn()));
-  Panel->statusPanel(12)->setText(QStringLiteral(" Page ") + QString::number(Panel->caretPage()));
 }
 
 }  // namespace editors

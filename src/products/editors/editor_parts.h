@@ -20,6 +20,7 @@
 
 class QTabWidget;
 class TDataSet;
+class TFormStorage;
 class TRichEditPanel;
 class TTimerEvent;
 
@@ -119,7 +120,6 @@ class TFieldNotes : public QObject {
   // The main window's shared timer that refreshes the status bar.
   void AttachTimer(const QString& timerName, QObject* owner);
   void EnableTimer(bool on);
-  void StatusTimer();
 
  private:
   TDataSource& source_;
@@ -127,6 +127,12 @@ class TFieldNotes : public QObject {
   TTimerEvent* timer_ = nullptr;
   bool loading_ = false;
 };
+
+// The view of a notes panel kept with an editor's placement: the panel's own
+// view state (tool panel, ruler, status bar, word wrap, layout, zoom) and the
+// tool panel's height as "<prefix>ToolPanel_Height".
+void SaveNotesView(TFormStorage& storage, const QString& prefix, const TRichEditPanel& panel);
+void RestoreNotesView(const TFormStorage& storage, const QString& prefix, TRichEditPanel& panel);
 
 // True while the row is in edit or insert state.
 bool Editing(const TDataSource& source);

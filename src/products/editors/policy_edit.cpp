@@ -1,5 +1,6 @@
 #include "products/editors/policy_edit.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -125,6 +126,9 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
   Comments = new TFieldNotes(DSpolicy, QStringLiteral("Comments"), QStringLiteral("PolicyCommentsNotes"),
                              QStringLiteral("WPTComments"), comments);
   TNpolicy->addTab(comments, QStringLiteral("&3 Comments"));
+  // The tab dialog is not offered; the coverage note has no merge print.
+  for (TFieldNotes* n : {Riders, Comments}) n->Panel->Command(QStringLiteral("FormatTabs1"))->setVisible(false);
+  Riders->Panel->Command(QStringLiteral("MergePrint1"))->setEnabled(false);
 
   // ---- 4 Policy Values
   PanelMore = new QWidget;
@@ -176,20 +180,14 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TProductEditor(owner) {
   FormStorage1->OnRestorePlacement = [this] {
     FormStorage1->RestoreScaledPanel(PanelGeneral);
     FormStorage1->RestoreScaledPanel(PanelMore);
-    Riders->Panel->WPToolPanel1->setVisible(FormStorage1->ReadBool(QStringLiteral("RidersToolBar_Visible"), true));
-    Comments->Panel->WPToolPanel1->setVisible(
-        FormStorage1->ReadBool(QStringLiteral("CommentsToolBar_Visible"), true));
-    Riders->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("RidersZoom"), 100));
-    Comments->Panel->setZoom(FormStorage1->ReadInteger(QStringLiteral("CommentsZoom"), 100));
+    RestoreNotesView(*FormStorage1, QStringLiteral("Riders"), *Riders->Panel);
+    RestoreNotesView(*FormStorage1, QStringLiteral("Comments"), *Comments->Panel);
   };
   FormStorage1->OnSavePlacement = [this] {
     FormStorage1->WriteTag(PanelGeneral);
     FormStorage1->WriteTag(PanelMore);
-    FormStorage1->WriteBool(QStringLiteral("RidersToolBar_Visible"), Riders->Panel->WPToolPanel1->isVisibleTo(Riders->Panel));
-    FormStorage1->WriteBool(QStringLiteral("CommentsToolBar_Visible"),
-                            Comments->Panel->WPToolPanel1->isVisibleTo(Comments->Panel));
-    FormStorage1->WriteInteger(QStringLiteral("RidersZoom"), Riders->Panel->zoom());
-    FormStorage1->WriteInteger(QStringLiteral("CommentsZoom"), Comments->Panel->zoom());
+    SaveNotesView(*FormStorage1, QStringLiteral("Riders"), *Riders->Panel);
+    SaveNotesView(*FormStorage1, QStringLiteral("Comments"), *Comments->Panel);
   };
   resize(760, 560);
   fmPolicyEdit = this;

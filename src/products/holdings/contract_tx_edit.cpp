@@ -1,3 +1,4 @@
+#include "products/dialog_rows.h"
 #include "products/holdings/contract_tx_edit.h"
 
 #include <QGridLayout>
@@ -29,6 +30,7 @@ TfmVannTxEdit::TfmVannTxEdit(QWidget* owner, bool life) : TRecordForm(owner), Li
   db_txdate = AddBox<TDBDateEdit>(panel, g, &DSvanntx, "TxDate", QStringLiteral("Transaction Date"), r++, 0);
   db_amount = AddBox<TDBCurrencyEdit>(panel, g, &DSvanntx, "Amount", QStringLiteral("Transaction Amount"), r++, 0);
   db_amount->setDisplayFormat(QStringLiteral("\"$\"###,###,##0.00"));
+  AttachCalculator(db_amount, panel);
   db_unitprice = AddBox<TDBEdit>(panel, g, &DSvanntx, "UnitPrice", QStringLiteral("Unit Price"), r++, 0);
   db_units = AddBox<TDBEdit>(panel, g, &DSvanntx, "Units", QStringLiteral("# Units"), r, 0);
   UnitsBtn = Button(panel, "UnitsBtn", QStringLiteral("="), QStringLiteral("Click to calculate units"));
@@ -97,16 +99,15 @@ void TfmVannTxEdit::SaveBtnClick() {
     }
     const double units = RoundTo(row().FieldByName(QStringLiteral("Units"))->AsFloat(), kShareDecimals);
     if (EditMode == 3 && units < 0) {
-      // A withdrawal cannot take more units than the sub-account holds on
-      // its date: its unit balance less the units of later transactions.
+      // A withdrawal cannot take more units than the sub-account's
+      // transactions hold on its date. The stored unit balance is no
+      // measure: it stays as it was when an update was declined, and
+      // imported transactions never moved it.
       const QString number = row().FieldByName(QStringLiteral("Number"))->AsString();
       const QString cusip = row().FieldByName(QStringLiteral("CUSIP"))->AsString();
       const QString fund = row().FieldByName(QStringLiteral("FundCode"))->AsString();
-      const double later = SubAccountTxTotals(TxTable, number, cusip, fund).units -
-                           SubAccountTxTotals(TxTable, number, cusip, fund, date->AsDate()).units;
-      const double balance =
-          DSvannsa.DataSet() ? DSvannsa.DataSet()->FieldByName(QStringLiteral("UnitBalance"))->AsFloat() : 0.0;
-      const double held = std::max(0.0, RoundTo(balance - later, kUnitBalanceDecimals));
+      const double held = std::max(
+          0.0, RoundTo(SubAccountTxTotals(TxTable, number, cusip, fund, date->AsDate()).units, kShareDecimals));
       if (-units > held + 1e-9) {
         MessageDlg(QStringLiteral("Cannot withdraw %1 units: only %2 units are held on %3.")
                        .arg(FormatFloat(QStringLiteral("#,##0.00####"), -units),

@@ -1,3 +1,4 @@
+#include "products/dialog_rows.h"
 #include "products/holdings/distribution_edit.h"
 
 #include <QCheckBox>
@@ -58,6 +59,7 @@ TfmDistributionEdit::TfmDistributionEdit(QWidget* owner) : TForm(owner) {
   add(ShareBalance, "ShareBalance", QStringLiteral("Share Balance"));
   AmountPerShare = new QLineEdit(this);
   add(AmountPerShare, "AmountPerShare", QStringLiteral("Distribution Amount Per Share"));
+  AttachCalculator(AmountPerShare, this);
   PricePerShare = new QLineEdit(this);
   add(PricePerShare, "PricePerShare", QStringLiteral("Price Per Share"));
   Shares = new QLineEdit(this);

@@ -1,15 +1,14 @@
 #include "products/holdings/holding_ui.h"
 
+#include <QAction>
 #include <QDir>
-#include <QColorDialog>
 #include <QEvent>
-#include <QFontDialog>
 #include <QHeaderView>
-#include <QMenu>
-#include <QTableView>
+#include <QSplitter>
+#include <QTimer>
+#include <QAbstractItemView>
 #include <QFile>
 
-#include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
 #include "platform/format/format.h"
 #include "platform/richtext/rich_edit_panel.h"
@@ -19,6 +18,8 @@
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/form.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
+#include "products/editors/editor_parts.h"
 
 namespace holdings {
 
@@ -107,82 +108,85 @@ class TScalingOnDblClick : public QObject {
 }  // namespace
 
 TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
-                              const QList<QWidget*>& grids) {
+                              const QList<QWidget*>& grids, TRichEditPanel* notes) {
   auto* storage = new TFormStorage(form, section);
   auto* scaling = new TScalingOnDblClick(form);
   for (QWidget* p : panels) p->installEventFilter(scaling);
-  storage->OnRestorePlacement = [storage, panels, grids] {
+  // A grid's look is kept as "<grid>_Font", "<grid>_Color" and "<grid>_TitleFont".
+  storage->OnRestorePlacement = [storage, panels, grids, notes] {
     for (QWidget* p : panels) storage->RestoreScaledPanel(p);
-    for (QWidget* g : grids) {
-      g->setFont(storage->ReadFont(g->objectName() + QStringLiteral("_Font"), g->font()));
-      QPalette pal = g->palette();
-      pal.setColor(QPalette::Base, storage->ReadColor(g->objectName() + QStringLiteral("_Color"), pal.color(QPalette::Base)));
-      g->setPalette(pal);
-      if (auto* view = qobject_cast<QTableView*>(g))
-        view->horizontalHeader()->setFont(
-            storage->ReadFont(g->objectName() + QStringLiteral("_TitleFont"), view->horizontalHeader()->font()));
-    }
+    for (QWidget* g : grids) RestoreGridLook(g, *storage, g->objectName() + QLatin1Char('_'));
+    if (notes) editors::RestoreNotesView(*storage, QString(), *notes);
   };
-  storage->OnSavePlacement = [storage, panels, grids] {
+  storage->OnSavePlacement = [storage, panels, grids, notes] {
     for (QWidget* p : panels) storage->WriteTag(p);
-    for (QWidget* g : grids) {
-      storage->WriteFont(g->objectName() + QStringLiteral("_Font"), g->font());
-      storage->WriteColor(g->objectName() + QStringLiteral("_Color"), g->palette().color(QPalette::Base));
-      if (auto* view = qobject_cast<QTableView*>(g))
-        storage->WriteFont(g->objectName() + QStringLiteral("_TitleFont"), view->horizontalHeader()->font());
-    }
+    for (QWidget* g : grids) SaveGridLook(g, *storage, g->objectName() + QLatin1Char('_'));
+    if (notes) editors::SaveNotesView(*storage, QString(), *notes);
   };
   for (QWidget* g : grids)
-    if (auto* view = qobject_cast<QTableView*>(g)) AddGridLookMenu(view);
+    if (auto* view = qobject_cast<QAbstractItemView*>(g)) AddGridLookMenu(view, g->objectName());
   storage->SetActive(true);
   return storage;
 }
 
-void AddGridLookMenu(QTableView* grid) {
-  auto* menu = new QMenu(grid);
-  menu->setObjectName(grid->objectName() + QStringLiteral("Menu"));
-  QAction* font = menu->addAction(QStringLiteral("Change &Font"));
-  QAction* color = menu->addAction(QStringLiteral("Change &Background Color"));
-  QAction* title = menu->addAction(QStringLiteral("Change &Title Font"));
-  QObject::connect(font, &QAction::triggered, grid, [grid] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, grid->font(), grid->window());
-    if (ok) grid->setFont(f);
-  });
-  QObject::connect(color, &QAction::triggered, grid, [grid] {
-    const QColor c = QColorDialog::getColor(grid->palette().color(QPalette::Base), grid->window());
-    if (!c.isValid()) return;
-    QPalette p = grid->palette();
-    p.setColor(QPalette::Base, c);
-    grid->setPalette(p);
-  });
-  QObject::connect(title, &QAction::triggered, grid, [grid] {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, grid->horizontalHeader()->font(), grid->window());
-    if (ok) grid->horizontalHeader()->setFont(f);
-  });
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
-                   [grid, menu](const QPoint& p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
+namespace {
+
+// Sizes a splitter's first pane once the splitter is laid out (a page not
+// shown yet is laid out all the same).
+class TSplitterSizer : public QObject {
+ public:
+  TSplitterSizer(QSplitter* splitter, int size) : QObject(splitter), splitter_(splitter), size_(size) {}
+  bool apply() {
+    const QList<int> now = splitter_->sizes();
+    int total = 0;
+    for (int s : now) total += s;
+    if (now.size() < 2 || total <= size_) return false;
+    splitter_->setSizes({size_, total - size_});
+    return true;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    // The panes take the new size after the event: size them then.
+    if (watched == splitter_ && e->type() == QEvent::Resize && !pending_) {
+      pending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        if (apply()) deleteLater();
+      });
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QSplitter* splitter_;
+  int size_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+void RestoreSplitterFirst(QSplitter* splitter, int size) {
+  auto* sizer = new TSplitterSizer(splitter, size);
+  if (sizer->apply())
+    delete sizer;
+  else
+    splitter->installEventFilter(sizer);
 }
 
-void ApplyNotesCategory(TRichEditPanel& panel, const QString& category) {
-  if (const TApplyNotesDefaults& hook = NotesDefaultsHook()) hook(panel, category);
-}
-
-::TTimerEvent* TakeNotesTimer(TRichEditPanel& panel, const char* timerName, QObject* context) {
+::TTimerEvent* SetupNotesPanel(TRichEditPanel& panel, const QString& category, const char* timerName,
+                               QObject* context) {
+  panel.Category = category;
   panel.statusPanel(12)->setText(QStringLiteral(" Page 1"));
   panel.statusPanel(5)->setText(QStringLiteral("Ins"));
+  // What the holdings' notes leave out: merge printing, the tab dialog,
+  // bullets and the layout modes.
+  panel.mergePrintAvailable = false;
+  for (const char* item : {"FormatTabs1", "Bullets1", "Style1"}) panel.Command(QLatin1String(item))->setVisible(false);
+  panel.Command(QStringLiteral("FormatTabs1"))->setEnabled(false);
   if (!fmMain || !fmMain->RxTimerList1) return nullptr;
   ::TTimerEvent* timer = fmMain->RxTimerList1->Find(QLatin1String(timerName));
-  if (!timer) return nullptr;
-  TRichEditPanel* p = &panel;
-  timer->SetOnTimer(
-      [p] {
-        p->statusPanel(10)->setText(FormatDateTime(QStringLiteral("m/d/yyyy h:mm:ssam/pm"), QDateTime::currentDateTime()));
-        p->statusPanel(5)->setText(p->WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
-      },
-      context);
+  panel.takeOverTimer(timer, context, false);
   return timer;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_controls.h"
 
+class QSplitter;
 class QTableView;
 class TForm;
 class TFormStorage;
@@ -63,19 +64,23 @@ bool ServiceMode();
 
 // The window's placement in its registry section, with the scaling values
 // of its panels (a double-click on a panel asks for a new one, applied at
-// the next opening) and the fonts and colours of its grids.
+// the next opening) and the fonts and colours of its grids, which get the
+// shared grid menu ("Change &Font", "Change &Background Color", "Change
+// &Title Font").
+// With a notes panel, its view (tool panel, ruler, status bar, word wrap,
+// zoom) is kept too.
 TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
-                              const QList<QWidget*>& grids);
+                              const QList<QWidget*>& grids, TRichEditPanel* notes = nullptr);
 
-// The grid's context menu "Change &Font", "Change &Background Color" and
-// "Change &Title Font"; AttachPlacement keeps what they set.
-void AddGridLookMenu(QTableView* grid);
+// Gives the first pane of a splitter its stored size, once the splitter has
+// its own (a splitter on a page not shown yet gets it when first shown).
+void RestoreSplitterFirst(QSplitter* splitter, int size);
 
-// The notes page: the category's font and margins (when the correspondence
-// layer has registered them) and the main window's shared status-bar timer
-// of this editor, whose refresh the notes panel takes over.
-void ApplyNotesCategory(TRichEditPanel& panel, const QString& category);
-::TTimerEvent* TakeNotesTimer(TRichEditPanel& panel, const char* timerName, QObject* context);
+// The notes page of a holding: its category, the commands its notes leave
+// out, and the main window's shared status-bar timer of this editor, whose
+// refresh the notes panel takes over (enabled by the editor's activation).
+::TTimerEvent* SetupNotesPanel(TRichEditPanel& panel, const QString& category, const char* timerName,
+                               QObject* context);
 
 // Shows a database or conversion error as the engine's message.
 void ShowError(const std::exception& e);

@@ -1,3 +1,4 @@
+#include "products/dialog_rows.h"
 #include "products/holdings/stock_deposit_edit.h"
 
 #include <QGridLayout>
@@ -40,6 +41,7 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   db_initialcontribution =
       AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "InitialContribution", QStringLiteral("Trade Amount"), r++, 0);
   db_initialcontribution->setDisplayFormat(QStringLiteral("\"$\"###,###,##0.00"));
+  AttachCalculator(db_initialcontribution, panel);
   db_fees = AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "Fees", QStringLiteral("Fees"), r++, 0);
   db_initialshareprice =
       AddBox<TDBEdit>(panel, g, &DSsdeposit, "InitialSharePrice", QStringLiteral("Price Per Share"), r++, 0);

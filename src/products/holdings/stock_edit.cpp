@@ -184,11 +184,15 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
   auto* more = new QWidget;
   more->setObjectName(QStringLiteral("PanelMore"));
   auto* m = new QGridLayout(more);
-  r = 0;
-  for (int i = 1; i <= 15; ++i)
-    AddBox<TDBEdit>(more, m, &DSstock, QByteArray("SCharge" + QByteArray::number(i)).constData(),
-                    QString::number(i), (i - 1) % 8, (i - 1) / 8);
-  r = 8;
+  SChargeCaption = Named(new QLabel(QStringLiteral("Sales Charges Years 1 to 15"), more), "SChargeCaption",
+                         QStringLiteral("Sales Charges Years 1 to 15"));
+  m->addWidget(SChargeCaption, 0, 0, 1, 4);
+  for (int i = 1; i <= 15; ++i) {
+    auto* box = AddBox<TDBEdit>(more, m, &DSstock, QByteArray("SCharge" + QByteArray::number(i)).constData(),
+                                QString::number(i), 1 + (i - 1) % 8, (i - 1) / 8);
+    box->setAccessibleName(QStringLiteral("Sales Charge Year %1").arg(i));
+  }
+  r = 9;
   AddLookup(more, m, &DSstock, "IClass", QStringLiteral("Investment Class"), &DSiclass, QStringLiteral("<Unassigned>"),
             4, QStringLiteral("Add/Edit/Delete Investment Class Names"), r, 0);
   AddBox<TDBEdit>(more, m, &DSstock, "Other", QStringLiteral("Other Info"), r++, 1);
@@ -319,8 +323,10 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     }
   });
   resize(760, 560);
-  NotesTimer = TakeNotesTimer(*WPT, "StockCommentsSBTimer", this);
-  AttachPlacement(this, QStringLiteral("StockEditWindow"), {general, more}, {DepositGrid});
+  NotesTimer = SetupNotesPanel(*WPT, QStringLiteral("StockCommentsNotes"), "StockCommentsSBTimer", this);
+  // A merge field goes in as its name in double brackets.
+  WPT->mergeFieldAsText = true;
+  AttachPlacement(this, QStringLiteral("StockEditWindow"), {general, more}, {DepositGrid}, WPT);
 }
 
 TfmStock::~TfmStock() = default;
@@ -365,7 +371,7 @@ void TfmStock::FormShow() {
   }
   updateSaveState();
   ShowTotals();
-  ApplyNotesCategory(*WPT, QStringLiteral("StockCommentsNotes"));
+  WPT->ApplyDefaults();
   db_number->setFocus();
 }
 
@@ -498,10 +504,12 @@ void TfmStock::db_cusipButtonClick() {
       stock().FieldByName(QStringLiteral("FundCode"))->setAsString(fund);
     });
     keyTouched();
+    // Names come only from a fund the table holds: without one (nothing
+    // chosen) company and product type stay as they are.
     const bool found = DBcusip.Active() && DBcusip.FindKey({cusip, fund});
-    if (MessageDlg(QLatin1String(kUpdateFromCusip), mtConfirmation, mbYesNo) == mrYes) {
-      const QString fundName = found ? DBcusip.FieldByName(QStringLiteral("FundName"))->AsString() : QString();
-      const QString mgmt = found ? DBcusip.FieldByName(QStringLiteral("MgmtName"))->AsString() : QString();
+    if (found && MessageDlg(QLatin1String(kUpdateFromCusip), mtConfirmation, mbYesNo) == mrYes) {
+      const QString fundName = DBcusip.FieldByName(QStringLiteral("FundName"))->AsString();
+      const QString mgmt = DBcusip.FieldByName(QStringLiteral("MgmtName"))->AsString();
       // Adding to the reference lists never fails visibly.
       auto addName = [](TTable& t, const QString& name) {
         if (name.isEmpty()) return;

@@ -69,6 +69,7 @@ class TfmStock : public TProductEditor {
   QAction *DepositRedemption1 = nullptr, *Dividend1 = nullptr, *CapitalGain1 = nullptr;
   QPushButton *EditDepositBtn = nullptr, *DeleteDepositBtn = nullptr, *DepositHelpBtn = nullptr;
   QLabel *TotalSharesLabel = nullptr, *CurrentPriceLabel = nullptr, *BalanceLabel = nullptr;
+  QLabel* SChargeCaption = nullptr;  // page 2: "Sales Charges Years 1 to 15"
 
   // --- handlers
   void OKBtnClick();

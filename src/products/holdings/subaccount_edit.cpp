@@ -125,9 +125,10 @@ void TfmVannEditSA::db_cusipButtonClick() {
       row().FieldByName(QStringLiteral("FundCode"))->setAsString(fund);
     });
     TDataSet* funds = DScusip.DataSet();
+    // The name comes only from a fund the table holds.
     const bool found = funds && funds->Active() && funds->Locate(QStringLiteral("CUSIP;FundCode"), {cusip, fund});
-    if (MessageDlg(QLatin1String(kUpdateProductTypeFromCusip), mtConfirmation, mbYesNo) == mrYes) {
-      const QString name = found ? funds->FieldByName(QStringLiteral("FundName"))->AsString() : QString();
+    if (found && MessageDlg(QLatin1String(kUpdateProductTypeFromCusip), mtConfirmation, mbYesNo) == mrYes) {
+      const QString name = funds->FieldByName(QStringLiteral("FundName"))->AsString();
       if (TDataSet* types = DSptype.DataSet(); types && !name.isEmpty()) {
         try {
           if (!types->Locate(QStringLiteral("Name"), {name})) types->AppendRecord({name});

@@ -11,6 +11,7 @@
 #include "clients/images/image_container_tab.h"
 #include "core/helpers/product_helpers.h"
 #include "core/main/main_window.h"
+#include "platform/ui/form_storage.h"
 #include "platform/db/transaction.h"
 #include "platform/format/format.h"
 #include "platform/richtext/rich_edit_panel.h"
@@ -129,7 +130,8 @@ void TfmVContractEdit::buildWindow() {
   // ---- page 4: sub-accounts left, their transactions right
   auto* page4 = new QWidget;
   auto* p4l = new QVBoxLayout(page4);
-  auto* split4 = new QSplitter(page4);
+  auto* split4 = TxSplitter = new QSplitter(page4);
+  split4->setObjectName(QStringLiteral("TxSplitter"));
   p4l->addWidget(split4, 1);
   TxSAGrid = Named(new TDBGrid(split4), "TxSAGrid", QStringLiteral("Sub-Accounts"));
   TxSAGrid->setReadOnly(true);
@@ -161,6 +163,9 @@ void TfmVContractEdit::buildWindow() {
   ub->addWidget(UnitBalanceLabel);
   ub->addStretch(1);
   rl->addLayout(ub);
+  // The sub-account list keeps its width; the transactions take the rest.
+  split4->setStretchFactor(0, 0);
+  split4->setStretchFactor(1, 1);
   TNcontract->addTab(page4, QStringLiteral("&4 Transactions"));
 
   // ---- page 5
@@ -218,9 +223,22 @@ void TfmVContractEdit::buildWindow() {
     }
   });
   resize(820, 600);
-  NotesTimer = TakeNotesTimer(*WPT, Spec.kind == 4 ? "VannCommentsSBTimer" : "VlifeCommentsSBTimer", this);
-  AttachPlacement(this, QLatin1String(Spec.kind == 4 ? "VannEditWindow" : "VLifeEditWindow"), {PanelGeneral, PanelMore},
-                  {SubAccountGrid, TxSAGrid, TxGrid});
+  NotesTimer = SetupNotesPanel(*WPT, QLatin1String(Spec.kind == 4 ? "VariableAnnuityNotes" : "VariableLifeNotes"),
+                               Spec.kind == 4 ? "VannCommentsSBTimer" : "VlifeCommentsSBTimer", this);
+  TFormStorage* storage = AttachPlacement(this, QLatin1String(Spec.kind == 4 ? "VannEditWindow" : "VLifeEditWindow"),
+                                          {PanelGeneral, PanelMore}, {SubAccountGrid, TxSAGrid, TxGrid}, WPT);
+  // The width of the transaction page's sub-account list.
+  const auto restore = storage->OnRestorePlacement;
+  storage->OnRestorePlacement = [this, storage, restore] {
+    restore();
+    const int width = storage->ReadInteger(QStringLiteral("TxSAPanel_Width"), 0);
+    if (width > 0) RestoreSplitterFirst(TxSplitter, width);
+  };
+  const auto save = storage->OnSavePlacement;
+  storage->OnSavePlacement = [this, storage, save] {
+    save();
+    storage->WriteInteger(QStringLiteral("TxSAPanel_Width"), TxSplitter->sizes().value(0));
+  };
 }
 
 void TfmVContractEdit::openTables() {
@@ -254,7 +272,7 @@ void TfmVContractEdit::FormShow() {
   DBtx.First();
   updateSaveState();
   ShowBalances();
-  ApplyNotesCategory(*WPT, QLatin1String(Spec.kind == 4 ? "VariableAnnuityNotes" : "VariableLifeNotes"));
+  WPT->ApplyDefaults();
   db_number->setFocus();
 }
 

@@ -16,6 +16,7 @@
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class TDBComboBox;
 class TDBCurrencyEdit;
@@ -71,6 +72,7 @@ class TfmVContractEdit : public TProductEditor {
               *DeleteSubAccountBtn = nullptr, *RefreshBtn = nullptr, *AddTxBtn = nullptr, *EditTxBtn = nullptr,
               *DeleteTxBtn = nullptr, *HelpBtn = nullptr, *OKBtn = nullptr, *CancelBtn = nullptr;
   TDBGrid *SubAccountGrid = nullptr, *TxSAGrid = nullptr, *TxGrid = nullptr;
+  QSplitter* TxSplitter = nullptr;  // page 4: sub-accounts | transactions
   QLabel *AccountBalanceLabel = nullptr, *UnitBalanceLabel = nullptr;
   TRichEditPanel* WPT = nullptr;
   // The main window's shared status-bar timer of the notes panel.

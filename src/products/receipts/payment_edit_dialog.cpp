@@ -63,8 +63,26 @@ TfmPaymentEdit::TfmPaymentEdit(QWidget* owner) : TForm(owner) {
   row(CBHowSent = new QComboBox(this), "CBHowSent", "How Sent");
   lay->addLayout(g);
   SaveBtn = AddOkCancelRow(this, lay, "&Save", "SaveBtn", &CancelBtn);
-  SetButtonModalResult(SaveBtn, this, mrOk);
+  connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   connect(EditSentToButton, &QToolButton::clicked, this, [this] { EditSentToButtonClick(); });
+}
+
+void TfmPaymentEdit::SaveBtnClick() {
+  // Each box must hold what it is for; the first that does not gets the
+  // message and the focus.
+  const std::pair<QWidget*, std::function<void()>> checks[] = {
+      {DateReceived, [this] { TDBDateEdit::ParseDate(DateReceived->text()); }},
+      {PaymentAmount, [this] { TDBCurrencyEdit::ParseAmount(PaymentAmount->text()); }},
+      {EditCommissionAmt, [this] { TDBCurrencyEdit::ParseAmount(EditCommissionAmt->text()); }},
+      {EditDateSent, [this] { TDBDateEdit::ParseDate(EditDateSent->text()); }},
+  };
+  for (const auto& [box, check] : checks)
+    if (!DataGuard(check)) {
+      box->setFocus();
+      return;
+    }
+  if (OnSave && !OnSave()) return;
+  SetModalResult(mrOk);
 }
 
 void TfmPaymentEdit::FormCreate() {
@@ -123,9 +141,8 @@ bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduc
     f->CBHowSent->setCurrentIndex(f->CBHowSent->findText(field("SendMethod")->AsString(), Qt::MatchFixedString));
   }
   f->Heading->setText(heading);
-  bool saved = false;
-  if (f->ShowModal() == mrOk) {
-    saved = DataGuard([&] {
+  f->OnSave = [&] {
+    return DataGuard([&] {
       try {
         if (mode == 1) {
           table.Append();
@@ -141,8 +158,9 @@ bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduc
         }
         setDate(field("DateRecv"), f->DateReceived);
         field("CheckNo")->setAsString(f->EditCheckNo->text());
-        field("Amount")->setAsFloat(f->PaymentAmount->Value());
-        field("CommissionAmt")->setAsFloat(f->EditCommissionAmt->Value());
+        // What the boxes show (typed or formatted), as checked on Save.
+        field("Amount")->setAsFloat(TDBCurrencyEdit::ParseAmount(f->PaymentAmount->text()));
+        field("CommissionAmt")->setAsFloat(TDBCurrencyEdit::ParseAmount(f->EditCommissionAmt->text()));
         field("DateEntered")->setAsDateTime(QDateTime::currentDateTime());
         field("SentTo")->setAsString(f->EditSentTo->text());
         setDate(field("DateSent"), f->EditDateSent);
@@ -153,7 +171,8 @@ bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduc
         throw;
       }
     });
-  }
+  };
+  const bool saved = f->ShowModal() == mrOk;
   f->Free();
   return saved;
 }

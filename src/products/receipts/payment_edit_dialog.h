@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/ui/form.h"
 
@@ -43,6 +44,11 @@ class TfmPaymentEdit : public TForm {
   QPushButton *SaveBtn = nullptr, *CancelBtn = nullptr;
 
   void EditSentToButtonClick();
+  // Save: the amounts and dates must read as such, then OnSave writes the
+  // row; a refused value or a failed write keeps the dialog open with
+  // everything typed.
+  void SaveBtnClick();
+  std::function<bool()> OnSave;
 
  protected:
   void FormCreate() override;
@@ -58,8 +64,9 @@ struct TReceiptProduct {
 };
 
 // Runs the entry dialog on a PCRD table: mode 1 appends a receipt of the
-// product after OK, mode 2 changes the table's current row. A failed save is
-// shown and the row discarded. True when a row was saved.
+// product, mode 2 changes the table's current row, both on Save while the
+// dialog is open: a failed save is shown and the dialog stays open with what
+// was typed. True when a row was saved.
 bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduct& product,
                  const QString& heading);
 // Asks and deletes the table's current row; true when deleted.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "platform/db/table.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/form_storage.h"
 #include "products/dialog_rows.h"
 
 TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
@@ -24,30 +26,55 @@ TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
   QueryTypes.SQL() << QStringLiteral("select * from uwtypes order by typeid");
   DStypes.setDataSet(&QueryTypes);
   auto* lay = new QVBoxLayout(this);
-  auto* listLabel = new QLabel(QStringLiteral("Select Tracking Types"), this);
-  lay->addWidget(listLabel);
-  TrackingList = Named(new TDBGrid(this), "TrackingList", QStringLiteral("Select Tracking Types"));
+  Splitter1 = new QSplitter(Qt::Vertical, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setChildrenCollapsible(false);
+  lay->addWidget(Splitter1, 1);
+  auto* listPanel = new QWidget(Splitter1);
+  listPanel->setObjectName(QStringLiteral("ListPanel"));
+  auto* listLay = new QVBoxLayout(listPanel);
+  listLay->setContentsMargins(0, 0, 0, 0);
+  auto* listLabel = new QLabel(QStringLiteral("Select Tracking Types"), listPanel);
+  listLay->addWidget(listLabel);
+  TrackingList = Named(new TDBGrid(listPanel), "TrackingList", QStringLiteral("Select Tracking Types"));
   TrackingList->setToolTip(QStringLiteral("Use control-click to select"));
   TrackingList->setReadOnly(true);
   TrackingList->setSelectionBehavior(QAbstractItemView::SelectRows);
   TrackingList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   TrackingList->setDataSource(&DStypes);
   listLabel->setBuddy(TrackingList);
-  lay->addWidget(TrackingList, 1);
-  auto* g = new QGridLayout;
-  StartDateEdit = new TDBDateEdit(this);
-  DescriptionEdit = new QLineEdit(this);
+  listLay->addWidget(TrackingList, 1);
+  auto* fields = new QWidget(Splitter1);
+  fields->setObjectName(QStringLiteral("FieldsPanel"));
+  auto* g = new QGridLayout(fields);
+  g->setContentsMargins(0, 0, 0, 0);
+  StartDateEdit = new TDBDateEdit(fields);
+  DescriptionEdit = new QLineEdit(fields);
   DescriptionEdit->setMaxLength(64);
   int r = 0;
   AddLabelledRow(g, r, StartDateEdit, "StartDateEdit", "Start Date");
   AddLabelledRow(g, r, DescriptionEdit, "DescriptionEdit", "Description");
-  lay->addLayout(g);
+  g->setRowStretch(r, 1);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
   OKBtn = AddOkCancelRow(this, lay, "&OK", "OKBtn", &CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   resize(420, 360);
+  FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingAddWindow"));
+  FormStorage1->SetStorePlacement(false);
+  FormStorage1->OnRestorePlacement = [this] {
+    const int top = FormStorage1->ReadInteger(QStringLiteral("Splitter1_Position"), 0);
+    if (top <= 0) return;
+    const int total = Splitter1->sizes().value(0) + Splitter1->sizes().value(1);
+    Splitter1->setSizes({top, std::max(total - top, 40)});
+  };
+  FormStorage1->OnSavePlacement = [this] {
+    FormStorage1->WriteInteger(QStringLiteral("Splitter1_Position"), Splitter1->sizes().value(0));
+  };
 }
 
 void TfmProductTrackingAdd::FormCreate() {
+  FormStorage1->SetActive(true);
   DataGuard([this] { QueryTypes.Open(); });
   TrackingList->setColumns({{QStringLiteral("TypeID"), QStringLiteral("Type ID")},
                             {QStringLiteral("TypeName"), QStringLiteral("Description")},

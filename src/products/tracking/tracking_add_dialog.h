@@ -10,6 +10,8 @@
 
 class QLineEdit;
 class QPushButton;
+class QSplitter;
+class TFormStorage;
 class TDBDateEdit;
 class TDBGrid;
 
@@ -33,6 +35,9 @@ class TfmProductTrackingAdd : public TForm {
   TDBDateEdit* StartDateEdit = nullptr;
   QLineEdit* DescriptionEdit = nullptr;
   QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
+  // The type list over the date and description; its position is kept.
+  QSplitter* Splitter1 = nullptr;
+  TFormStorage* FormStorage1 = nullptr;
 
   void OKBtnClick();
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
+#include "platform/db/db_error.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_link.h"
@@ -70,15 +71,26 @@ void TfmProductTrackingEdit::FormCreate() {
 }
 
 void TfmProductTrackingEdit::FormShow() {
-  DataGuard([this] {
+  bool gone = false;
+  DataGuard([&] {
     DBunderw.Open();
     if (EditMode == 2) {
       if (DBunderw.FindKey({Key.ClientID, Key.DependentID, Key.SequenceNo, Key.FileType, Key.UWType}))
         DBunderw.Edit();
+      else
+        gone = true;
     } else {
       DBunderw.Append();
     }
   });
+  if (gone) {
+    // Deleted elsewhere since the list was read. The table now sits on
+    // some other item (another client's, perhaps): close it, so that no
+    // keystroke and no Save can reach that row.
+    DBunderw.Close();
+    MessageDlg(QString::fromUtf8(kMsgRecordDeleted), mtError, mbOK);
+    SetModalResult(mrCancel);
+  }
 }
 
 void TfmProductTrackingEdit::OKBtnClick() {

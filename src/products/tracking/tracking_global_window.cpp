@@ -138,6 +138,10 @@ TfmProductTrackingGlobal::TfmProductTrackingGlobal(QWidget* owner) : TForm(owner
     FormStorage1->WriteInteger(QStringLiteral("CategoryListIndex"), CategoryList->currentIndex());
     FormStorage1->WriteInteger(QStringLiteral("SortOrderListIndex"), OrderList->currentIndex());
     FormStorage1->WriteInteger(QStringLiteral("HideCompleted"), HideCompleted->isChecked() ? 1 : 0);
+    // The type and agent filters as chosen, by their texts.
+    FormStorage1->WriteString(QStringLiteral("FilterList_Text"), FilterList->currentText());
+    FormStorage1->WriteString(QStringLiteral("AgentList_Text"), AgentList->currentText());
+    FormStorage1->WriteString(QStringLiteral("OrderList_Text"), OrderList->currentText());
     SaveGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
     TrackingList->SaveLayout(*FormStorage1, QStringLiteral("TrackingList"));
   };
@@ -159,6 +163,16 @@ void TfmProductTrackingGlobal::FormCreate() {
 
 void TfmProductTrackingGlobal::FormShow() {
   FillTrackingFilters();
+  // The filters of the last run, while their type and agent still exist.
+  filling_ = true;
+  const auto choose = [this](QComboBox* list, const char* name) {
+    const int i = list->findText(FormStorage1->ReadString(QLatin1String(name)), Qt::MatchFixedString);
+    if (i >= 0) list->setCurrentIndex(i);
+  };
+  choose(FilterList, "FilterList_Text");
+  choose(AgentList, "AgentList_Text");
+  choose(OrderList, "OrderList_Text");
+  filling_ = false;
   RefreshGlobalTrackingList();
   RestoreGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
   TrackingList->RestoreLayout(*FormStorage1, QStringLiteral("TrackingList"));

@@ -20,11 +20,23 @@ QString dateText(const TDataSet& t, const char* field) {
                                                                        : FormatDateTime(QStringLiteral("mm/dd/yyyy"), d);
 }
 
-// Runs one landscape report with half-inch margins: the page header, the
-// lines before the table, and a table whose rows `cells` gives for the
-// data set's rows.
-void run(const QString& title, TDataSet& data, const QStringList& before, std::initializer_list<TColumnSpec> columns,
-         const std::function<QVariantList(const TDataSet&)>& cells, const QString& pdfFile) {
+// Lines printed at the left margin, then an empty line.
+std::function<void(TReportWriter&)> linesBefore(const QStringList& lines) {
+  return [lines](TReportWriter& w) {
+    for (const QString& line : lines) {
+      w.PrintLeft(line, 0.5);
+      w.NewLine();
+    }
+    if (!lines.isEmpty()) w.NewLine();
+  };
+}
+
+// Runs one landscape report with half-inch margins: the page header, what
+// `before` prints, and a table whose rows `cells` gives for the data set's
+// rows, its cells boxed with `lines`.
+void run(const QString& title, TDataSet& data, const std::function<void(TReportWriter&)>& before,
+         std::initializer_list<TColumnSpec> columns, const std::function<QVariantList(const TDataSet&)>& cells,
+         const QString& pdfFile, unsigned lines = blNone) {
   TReportSystem ReportSystem1;
   ReportSystem1.Title = title;
   ReportSystem1.Orientation = poLandscape;
@@ -43,6 +55,7 @@ void run(const QString& title, TDataSet& data, const QStringList& before, std::i
   TTablePrinter printer;
   printer.Left = 0.5;
   printer.HeadingShade = 25;
+  printer.HeadingLines = printer.RowLines = lines;
   for (const TColumnSpec& c : columns) printer.AddColumn(QLatin1String(c.heading), c.width);
   bool started = false;
   printer.NextRow = [&](QVariantList& row) {
@@ -58,11 +71,7 @@ void run(const QString& title, TDataSet& data, const QStringList& before, std::i
   };
   ReportSystem1.OnPrint = [&](TReportWriter& w) {
     w.SetFont(QStringLiteral("Arial"), 10);
-    for (const QString& line : before) {
-      w.PrintLeft(line, 0.5);
-      w.NewLine();
-    }
-    if (!before.isEmpty()) w.NewLine();
+    if (before) before(w);
     started = false;
     printer.Execute(w);
   };
@@ -80,7 +89,7 @@ void run(const QString& title, TDataSet& data, const QStringList& before, std::i
 
 void PrintClientTracking(TDataSet& items, const QString& searchName, const QString& number, const QString& pdfFile) {
   run(QStringLiteral("Client Tracking Report"), items,
-      {QStringLiteral("Client Name: ") + searchName, QStringLiteral("Account Number: ") + number},
+      linesBefore({QStringLiteral("Client Name: ") + searchName, QStringLiteral("Account Number: ") + number}),
       {{"Tracking Type", 1.5}, {"Start Date", 1.2}, {"Status Date", 1.2}, {"Complete Date", 1.2},
        {"Event Description", 2.5}},
       [](const TDataSet& t) {
@@ -93,7 +102,20 @@ void PrintClientTracking(TDataSet& items, const QString& searchName, const QStri
 }
 
 void PrintTrackingList(TDataSet& items, const QStringList& choices, const QString& pdfFile) {
-  run(QStringLiteral("Tracking Report"), items, choices,
+  // The choices in boxed, shaded cells: category, filter and order side by
+  // side, the agent under the category.
+  const auto filters = [choices](TReportWriter& w) {
+    w.ClearTabs();
+    w.SetTab(0.5, pjLeft, 2.5, 0.05, blAll, 25);
+    w.SetTab(3.2, pjLeft, 2.5, 0.05, blAll, 25);
+    w.SetTab(5.9, pjLeft, 3.0, 0.05, blAll, 25);
+    w.Print(QLatin1Char('\t') + choices.mid(0, 3).join(QLatin1Char('\t')));
+    w.NewLines(2);
+    w.Print(QLatin1Char('\t') + choices.value(3));
+    w.NewLines(2);
+    w.ClearTabs();
+  };
+  run(QStringLiteral("Tracking Report"), items, filters,
       {{"Type-Desc", 1.3}, {"Name", 1.25}, {"Account #", 1.2}, {"Product Type", 1.5}, {"Short Note", 1.85},
        {"Start Date", 0.8}, {"Status Date", 0.9}, {"Completed", 0.8}},
       [](const TDataSet& t) {
@@ -102,7 +124,7 @@ void PrintTrackingList(TDataSet& items, const QStringList& choices, const QStrin
                             s("ProductType"),          s("Description"),         dateText(t, "StartDate"),
                             dateText(t, "StatusDate"), dateText(t, "CompleteDate")};
       },
-      pdfFile);
+      pdfFile, blAll);
 }
 
 void PrintTrackingTypes(TDataSet& types, const QString& pdfFile) {

@@ -10,6 +10,8 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/timer_list.h"
+#include "core/main/main_window.h"
 
 TfmUnderwritingNotes::TfmUnderwritingNotes(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmUnderwritingNotes"));
@@ -19,6 +21,12 @@ TfmUnderwritingNotes::TfmUnderwritingNotes(QWidget* owner) : TForm(owner) {
   DBunderw.setTableName(QStringLiteral("UNDERW"));
   auto* lay = new QVBoxLayout(this);
   Editor = Named(new TRichEditPanel(this), "WPMemo", QStringLiteral("Notes"));
+  Editor->Category = QStringLiteral("UnderwritingNotes");
+  MergeWithPersonOf(*Editor, [this] {
+    if (!DBunderw.Active() || DBunderw.IsEmpty()) return TContactKey{};
+    return TContactKey{DBunderw.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
+                       int16_t(DBunderw.FieldByName(QStringLiteral("DependentID"))->AsInteger())};
+  });
   lay->addWidget(Editor, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -31,6 +39,9 @@ TfmUnderwritingNotes::TfmUnderwritingNotes(QWidget* owner) : TForm(owner) {
   connect(ClearBtn, &QPushButton::clicked, this, [this] { ClearBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingNotesWindow"));
+  FormStorage1->OnRestorePlacement = [this] { Editor->restoreViewState(*FormStorage1); };
+  FormStorage1->OnSavePlacement = [this] { Editor->saveViewState(*FormStorage1); };
+  if (fmMain && fmMain->RxTimerList1) Editor->takeOverTimer(fmMain->RxTimerList1->Find(QStringLiteral("ActNotesSBTimer")), this);
   resize(640, 480);
 }
 
@@ -44,7 +55,7 @@ bool TfmUnderwritingNotes::Locate(const TTrackingKey& key) {
   const QByteArray notes = DBunderw.FieldByName(QStringLiteral("Notes"))->AsBlob();
   Editor->loadRtf(notes);
   // A new note starts with the category's page and font.
-  if (notes.isEmpty() && NotesDefaultsHook()) NotesDefaultsHook()(*Editor, QStringLiteral("UnderwritingNotes"));
+  if (notes.isEmpty()) Editor->ApplyDefaults();
   Editor->setModified(false);
   FormStorage1->SetActive(true);
   return true;
@@ -88,5 +99,7 @@ void TfmUnderwritingNotes::FormCloseQuery(bool& canClose) {
 
 void TfmUnderwritingNotes::FormClose(TCloseAction& action) {
   (void)action;
+  if (fmMain && fmMain->RxTimerList1)
+    if (TTimerEvent* t = fmMain->RxTimerList1->Find(QStringLiteral("ActNotesSBTimer"))) t->SetEnabled(false);
   DBunderw.Close();
 }

@@ -193,9 +193,7 @@ void TfmReportAapt::PrintHeader(TReportWriter& w) {
   w.SetFont(QStringLiteral("Arial"), 14);
   w.SetBold(true);
   w.NewLine();
-  PrintDateAgentPageLine(w);
-  w.PrintCenter(RvSystem1.Title, w.PageWidth() / 2);
-  w.NewLine();
+  PrintPageTitle(w, RvSystem1.Title);
   if (persons_.size() == 1 && qryClientList.Locate(QStringLiteral("ClientID;DependentID"),
                                                    {persons_[0].first, persons_[0].second})) {
     w.SetFont(QStringLiteral("Arial"), 12);
@@ -214,10 +212,7 @@ void TfmReportAapt::PrintFooter(TReportWriter& w) {
   w.ClearTabs();
   w.SetTab(0.5, pjLeft, 3.0);
   w.SetFont(QStringLiteral("Arial"), 10);
-  w.SetBold(true);
-  w.SetUnderline(true);
-  w.NewLine();
-  w.Println(QStringLiteral("\tREPORT TOTAL: %1").arg(ReportCount));
+  PrintTotalLine(w, QStringLiteral("\tREPORT TOTAL: %1").arg(ReportCount));
   w.PopFont();
   w.RestoreTabs(9);
 }
@@ -237,10 +232,7 @@ void TfmReportAapt::PrintBody(TReportWriter& w) {
   w.SetTab(0.5, pjLeft, 3.0);
   w.SaveTabs(3);
   auto heading = [&w] {
-    w.SetFont(QStringLiteral("Arial"), 9);
-    w.SetBold(true);
-    w.Println(QStringLiteral("\tCompany\tContract Type\tLicense #\tState\tLicense Date\tStatus\tPrimary Beneficiary"));
-    w.SetBold(false);
+    PrintColumnHeading(w, QStringLiteral("\tCompany\tContract Type\tLicense #\tState\tLicense Date\tStatus\tPrimary Beneficiary"));
   };
   for (const auto& person : persons_) {
     if (w.Aborted()) break;
@@ -260,21 +252,14 @@ void TfmReportAapt::PrintBody(TReportWriter& w) {
     w.SetFont(QStringLiteral("Arial"), 10);
     w.EnsureLines(4);
     w.RestoreTabs(1);
-    w.SetBold(true);
-    w.SetUnderline(true);
-    w.NewLine();
-    w.Print(QStringList{QString(), name, col("Address1", "Aaddress1"), city, home.isEmpty() ? QString() : "H:" + home,
-                        office.isEmpty() ? QString() : "O:" + office,
-                        office.isEmpty() || ext.isEmpty() ? QString() : "x." + ext, fax.isEmpty() ? QString() : "F:" + fax}
-                .join(QLatin1Char('\t')));
+    QStringList title{QStringList{QString(), name, col("Address1", "Aaddress1"), city,
+                                  home.isEmpty() ? QString() : "H:" + home, office.isEmpty() ? QString() : "O:" + office,
+                                  office.isEmpty() || ext.isEmpty() ? QString() : "x." + ext,
+                                  fax.isEmpty() ? QString() : "F:" + fax}
+                          .join(QLatin1Char('\t'))};
     const QString email = Text(p, QStringLiteral("Email"));
-    if (!email.isEmpty()) {
-      w.NewLine();
-      w.Print(QLatin1Char('\t') + email);
-    }
-    w.SetBold(false);
-    w.SetUnderline(false);
-    w.NewLines(2);
+    if (!email.isEmpty()) title << QLatin1Char('\t') + email;
+    PrintGroupTitle(w, title);
     w.RestoreTabs(2);
     w.EnsureLines(2);
     heading();
@@ -291,12 +276,7 @@ void TfmReportAapt::PrintBody(TReportWriter& w) {
                     .join(QLatin1Char('\t')));
     }
     w.RestoreTabs(3);
-    w.SetBold(true);
-    w.SetUnderline(true);
-    w.NewLine();
     ReportCount += count;
-    w.Println(QStringLiteral("\t(%1) TOTAL: %2").arg(name).arg(count));
-    w.SetBold(false);
-    w.SetUnderline(false);
+    PrintTotalLine(w, QStringLiteral("\t(%1) TOTAL: %2").arg(name).arg(count));
   }
 }

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,13 +15,13 @@
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
+#include "core/main/user_folders.h"
 #include "platform/db/db_error.h"
 #include "platform/db/field.h"
 #include "platform/format/format.h"
 #include "platform/report/report_writer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
-#include "platform/win/ini_file.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
 
@@ -224,13 +223,9 @@ void TfmReportBob::PrintBtnClick(const QString& csvFile) {
     MessageDlg(QStringLiteral("At least one agent name must be selected"), mtInformation, mbOK);
   } else if (CBSaveToCSV->isChecked()) {
     QString file = csvFile;
-    if (file.isEmpty()) {
-      const QString start = fmMain && fmMain->UserIni()
-                                ? fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString())
-                                : QString();
-      file = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), start, QStringLiteral("*.csv"));
-      if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
-    }
+    if (file.isEmpty())
+      file = AskSaveFileName(this, QStringLiteral("Save As"), UserDirectory(QStringLiteral("Document")),
+                             QStringLiteral("csv"), QStringLiteral("*.csv"));
     if (!file.isEmpty()) WriteCsv(file);
   } else {
     RunReport();
@@ -297,9 +292,7 @@ void TfmReportBob::PrintHeader(TReportWriter& w) {
   w.SetFont(QStringLiteral("Arial"), 14);
   w.SetBold(true);
   w.NewLine();
-  PrintDateAgentPageLine(w);
-  w.PrintCenter(RvSystem1.Title, w.PageWidth() / 2);
-  w.NewLine();
+  PrintPageTitle(w, RvSystem1.Title);
   w.SetFont(QStringLiteral("Arial"), 12);
   w.PrintCenter(FileType->Text(), w.PageWidth() / 2);
   w.NewLine();
@@ -322,10 +315,7 @@ void TfmReportBob::PrintBody(TReportWriter& w) {
   w.SetTab(9.0, pjRight, 1.5);
   w.SaveTabs(3);
   auto heading = [&w] {
-    w.SetFont(QStringLiteral("Arial"), 9);
-    w.SetBold(true);
-    w.Println(QStringLiteral("\tAccount #\tCompany\tProduct Type\tClient Name\tAddress\tCity, ST Zip\tCurrent Value"));
-    w.SetBold(false);
+    PrintColumnHeading(w, QStringLiteral("\tAccount #\tCompany\tProduct Type\tClient Name\tAddress\tCity, ST Zip\tCurrent Value"));
   };
   for (const QString& agent : agents_) {
     if (w.Aborted()) break;
@@ -333,13 +323,7 @@ void TfmReportBob::PrintBody(TReportWriter& w) {
     w.SetFont(QStringLiteral("Arial"), 10);
     w.EnsureLines(4);
     w.RestoreTabs(1);
-    w.SetBold(true);
-    w.SetUnderline(true);
-    w.NewLine();
-    w.Print(QLatin1Char('\t') + agent);
-    w.SetBold(false);
-    w.SetUnderline(false);
-    w.NewLines(2);
+    PrintGroupTitle(w, {QLatin1Char('\t') + agent});
     w.RestoreTabs(2);
     heading();
     int count = 0;
@@ -360,11 +344,6 @@ void TfmReportBob::PrintBody(TReportWriter& w) {
                     .join(QLatin1Char('\t')));
     }
     w.RestoreTabs(3);
-    w.SetBold(true);
-    w.SetUnderline(true);
-    w.NewLine();
-    w.Println(QStringLiteral("\t(%1) TOTALS: %2\t%3").arg(agent).arg(count).arg(FormatFloat(QLatin1String(kMoney), total)));
-    w.SetBold(false);
-    w.SetUnderline(false);
+    PrintTotalLine(w, QStringLiteral("\t(%1) TOTALS: %2\t%3").arg(agent).arg(count).arg(FormatFloat(QLatin1String(kMoney), total)));
   }
 }

@@ -219,13 +219,11 @@ void TfmRptPmts::AddAuditRow(bool withPayment, int rid) {
 bool TfmRptPmts::FillAuditTable() {
   TBusyCursor busy;
   try {
-    DBclient.setDatabaseName(QStringLiteral("dbKLDS"));
-    DBclient.setTableName(QStringLiteral("CLIENT"));
-    DBclient.setReadOnly(true);
+    DeclareTables({
+        {DBclient, "dbKLDS", "CLIENT", {.readOnly = true}},
+        {DBdepend, "dbKLDS", "DEPEND", {.readOnly = true}},
+    });
     DBclient.Open();
-    DBdepend.setDatabaseName(QStringLiteral("dbKLDS"));
-    DBdepend.setTableName(QStringLiteral("DEPEND"));
-    DBdepend.setReadOnly(true);
     DBdepend.Open();
     PolicyQuery.Close();
     PolicyQuery.setDatabaseName(QStringLiteral("dbKLDS"));

@@ -13,6 +13,7 @@
 #include "platform/ui/busy_cursor.h"
 #include "reports/commission/commission_calc.h"
 #include "reports/commission/commission_select_dialog.h"
+#include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
 
 using namespace commission;
@@ -173,14 +174,9 @@ void TfmACommRpt::CommissionDetailShellRowPrint(TReportWriter& w) {
 }
 
 void TfmACommRpt::CommissionDetailShellBodyFooter(TReportWriter& w) {
-  w.SetBold(true);
-  w.SetUnderline(true);
-  w.NewLine();
-  w.Println(QStringLiteral("\tTOTALS: %1").arg(DepositCount) + QStringLiteral("\t\t\t\t") +
-            FormatFloat(QStringLiteral("#,###,###,###.00####"), TotalAmount) + QStringLiteral("\t\t\t") +
-            FormatFloat(QLatin1String(kLongMoneyMask), TotalCommission));
-  w.SetBold(false);
-  w.SetUnderline(false);
+  listrep::PrintTotalLine(w, QStringLiteral("\tTOTALS: %1").arg(DepositCount) + QStringLiteral("\t\t\t\t") +
+                                 FormatFloat(QStringLiteral("#,###,###,###.00####"), TotalAmount) +
+                                 QStringLiteral("\t\t\t") + FormatFloat(QLatin1String(kLongMoneyMask), TotalCommission));
 }
 
 void TfmACommRpt::ReportSystem1Print(TReportWriter& w) {

@@ -49,20 +49,15 @@ TCommissionReportForm::TCommissionReportForm(const QString& scratchName, const Q
   YearRange->setAccessibleName(QStringLiteral("Year Range"));
   YearRange->SetItemIndex(2);
   IncludeAll = Named(new QCheckBox(includeAllCaption, this), QStringLiteral("IncludeAll"), includeAllCaption);
-  auto button = [this](const QString& name, const QString& caption, const QString& hint) {
-    auto* b = Named(new QPushButton(caption, this), name, caption);
-    b->setAutoDefault(false);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-  };
-  ProcessBtn = button(QStringLiteral("ProcessBtn"), QStringLiteral("Pr&ocess"), QStringLiteral("Process Query"));
+  ProcessBtn = ReportButton(this, QStringLiteral("ProcessBtn"), QStringLiteral("Pr&ocess"), QStringLiteral("Process Query"));
   ProcessBtn->setDefault(true);
-  ViewBtn = button(QStringLiteral("ViewBtn"), QStringLiteral("&View"), QStringLiteral("Output Results To Table View"));
-  PrintBtn = button(QStringLiteral("PrintBtn"), QStringLiteral("&Print"),
-                    QStringLiteral("Send Results To The Currently Selected Printer"));
-  SetupBtn = button(QStringLiteral("SetupBtn"), QStringLiteral("&Setup"), QStringLiteral("Printer Setup"));
-  CloseBtn = button(QStringLiteral("CloseBtn"), QStringLiteral("&Close"), QString());
-  HelpBtn = button(QStringLiteral("HelpBtn"), QStringLiteral("&Help"), QString());
+  ViewBtn = ReportButton(this, QStringLiteral("ViewBtn"), QStringLiteral("&View"),
+                         QStringLiteral("Output Results To Table View"));
+  PrintBtn = ReportButton(this, QStringLiteral("PrintBtn"), QStringLiteral("&Print"),
+                          QStringLiteral("Send Results To The Currently Selected Printer"));
+  SetupBtn = ReportButton(this, QStringLiteral("SetupBtn"), QStringLiteral("&Setup"), QStringLiteral("Printer Setup"));
+  CloseBtn = ReportButton(this, QStringLiteral("CloseBtn"), QStringLiteral("&Close"));
+  HelpBtn = ReportButton(this, QStringLiteral("HelpBtn"), QStringLiteral("&Help"));
   SetCancelButton(CloseBtn);
   ViewBtn->setEnabled(false);
   PrintBtn->setEnabled(false);
@@ -119,18 +114,15 @@ QString TCommissionReportForm::AgentRecordName() { return ::AgentRecordName(); }
 
 void TCommissionReportForm::FormShow() {
   const QString priv = PrivateFolder();
-  DBscratch.setDatabaseName(priv);
-  DBscratch.setTableName(scratchName_);
+  DeclareTables({{DBscratch, priv, scratchName_}});
   QueryRpt.setDatabaseName(priv);
   Query1.setDatabaseName(QStringLiteral("dbKLDS"));
   try {
-    DBcomagent.setDatabaseName(QStringLiteral("dbKLDS"));
-    DBcomagent.setTableName(QStringLiteral("COMAGENT"));
-    DBcomagent.setReadOnly(true);
+    DeclareTables({
+        {DBcomagent, "dbKLDS", "COMAGENT", {.readOnly = true}},
+        {DBcompany, "dbKLDS", "COMPANY", {.readOnly = true}},
+    });
     DBcomagent.Open();
-    DBcompany.setDatabaseName(QStringLiteral("dbKLDS"));
-    DBcompany.setTableName(QStringLiteral("COMPANY"));
-    DBcompany.setReadOnly(true);
     DBcompany.Open();
     AgentList->clear();
     for (DBcomagent.First(); !DBcomagent.Eof(); DBcomagent.Next())

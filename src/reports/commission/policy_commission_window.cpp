@@ -48,9 +48,7 @@ QString TfmCommRpt::ReportTitleText() const {
 void TfmCommRpt::FormShow() {
   TCommissionReportForm::FormShow();
   try {
-    DBlclient.setDatabaseName(QStringLiteral("dbKLDS"));
-    DBlclient.setTableName(QStringLiteral("LCLIENT"));
-    DBlclient.setReadOnly(true);
+    DeclareTables({{DBlclient, "dbKLDS", "LCLIENT", {.readOnly = true}}});
     DBlclient.Open();
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);

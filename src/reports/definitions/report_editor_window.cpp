@@ -44,13 +44,6 @@ void checkRange(TDataSet& d, const QString& field, double lo, double hi) {
 
 QString titles(const QString& t1, const QString& t2, const QString& sep) { return t1.isEmpty() ? t2 : t1 + sep + t2; }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QString& hint = QString()) {
-  auto* b = Named(new QPushButton(caption, parent), name, caption);
-  b->setAutoDefault(false);
-  if (!hint.isEmpty()) b->setToolTip(hint);
-  return b;
-}
-
 TDBEdit* dbEdit(QWidget* parent, TDataSource& src, const QString& field, const QString& name, const QString& caption) {
   auto* e = Named(new TDBEdit(parent), name, caption);
   e->setDataSource(&src);
@@ -69,9 +62,9 @@ TfmRptTitleEdit::TfmRptTitleEdit(TDataSource& heading, int mode, QWidget* owner)
   ReportIDEdit = dbEdit(this, heading, QStringLiteral("ReportID"), QStringLiteral("ReportIDEdit"), QStringLiteral("Report ID"));
   DescriptionEdit = dbEdit(this, heading, QStringLiteral("Description"), QStringLiteral("DescriptionEdit"),
                            QStringLiteral("Description"));
-  SaveBtn = button(this, QStringLiteral("SaveBtn"), QStringLiteral("&Save"));
+  SaveBtn = ReportButton(this, QStringLiteral("SaveBtn"), QStringLiteral("&Save"));
   SaveBtn->setDefault(true);
-  CancelBtn = button(this, QStringLiteral("CancelBtn"), QStringLiteral("&Cancel"));
+  CancelBtn = ReportButton(this, QStringLiteral("CancelBtn"), QStringLiteral("&Cancel"));
   SetCancelButton(CancelBtn);
   connect(SaveBtn, &QPushButton::clicked, this, &TfmRptTitleEdit::SaveBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
@@ -136,9 +129,9 @@ TfmRptColumnEdit::TfmRptColumnEdit(TDataSource& columns, TDataSet& heading, int 
   Justify1->setAccessibleName(QStringLiteral("Heading 1 Alignment"));
   Justify2->setAccessibleName(QStringLiteral("Heading 2 Alignment"));
   JustifyData->setAccessibleName(QStringLiteral("Data Alignment"));
-  SaveBtn = button(this, QStringLiteral("SaveBtn"), QStringLiteral("&Save"), QStringLiteral("Save Changes"));
+  SaveBtn = ReportButton(this, QStringLiteral("SaveBtn"), QStringLiteral("&Save"), QStringLiteral("Save Changes"));
   SaveBtn->setDefault(true);
-  CancelBtn = button(this, QStringLiteral("CancelBtn"), QStringLiteral("&Cancel"), QStringLiteral("Cancel Changes"));
+  CancelBtn = ReportButton(this, QStringLiteral("CancelBtn"), QStringLiteral("&Cancel"), QStringLiteral("Cancel Changes"));
   SetCancelButton(CancelBtn);
   connect(SaveBtn, &QPushButton::clicked, this, &TfmRptColumnEdit::SaveBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
@@ -262,18 +255,18 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
 
   ReportList = Named(new QTreeWidget(page1), QStringLiteral("ReportList"), QStringLiteral("Report Descriptions"));
   ReportList->setHeaderLabel(QStringLiteral("Report Descriptions"));
-  HideBtn = button(page1, QStringLiteral("HideBtn"), QStringLiteral("-"), QStringLiteral("Hide Columns"));
+  HideBtn = ReportButton(page1, QStringLiteral("HideBtn"), QStringLiteral("-"), QStringLiteral("Hide Columns"));
   HideBtn->setAccessibleName(QStringLiteral("Hide Columns"));
-  ShowBtn = button(page1, QStringLiteral("ShowBtn"), QStringLiteral("+"), QStringLiteral("Show Columns"));
+  ShowBtn = ReportButton(page1, QStringLiteral("ShowBtn"), QStringLiteral("+"), QStringLiteral("Show Columns"));
   ShowBtn->setAccessibleName(QStringLiteral("Show Columns"));
-  AddBtn = button(page1, QStringLiteral("AddBtn"), QStringLiteral("&Add"), QStringLiteral("Create New Report"));
-  DeleteBtn = button(page1, QStringLiteral("DeleteBtn"), QStringLiteral("&Delete"), QStringLiteral("Remove Selected Report"));
-  SaveBtn = button(page1, QStringLiteral("SaveBtn"), QStringLiteral("&Save"), QStringLiteral("Save Changes"));
+  AddBtn = ReportButton(page1, QStringLiteral("AddBtn"), QStringLiteral("&Add"), QStringLiteral("Create New Report"));
+  DeleteBtn = ReportButton(page1, QStringLiteral("DeleteBtn"), QStringLiteral("&Delete"), QStringLiteral("Remove Selected Report"));
+  SaveBtn = ReportButton(page1, QStringLiteral("SaveBtn"), QStringLiteral("&Save"), QStringLiteral("Save Changes"));
   SaveBtn->setDefault(true);
   SaveBtn->setEnabled(false);
-  EditBtn = button(page1, QStringLiteral("EditBtn"), QStringLiteral("&Edit"),
+  EditBtn = ReportButton(page1, QStringLiteral("EditBtn"), QStringLiteral("&Edit"),
                    QStringLiteral("Change Report ID and/or Description"));
-  CloseBtn = button(page1, QStringLiteral("CloseBtn"), QStringLiteral("&Close"), QStringLiteral("Close Report Editor"));
+  CloseBtn = ReportButton(page1, QStringLiteral("CloseBtn"), QStringLiteral("&Close"), QStringLiteral("Close Report Editor"));
   SetCancelButton(CloseBtn);
 
   HeadingFontName = Named(new QComboBox(page1), QStringLiteral("HeadingFontName"), QStringLiteral("Heading Font Name"));
@@ -342,9 +335,9 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
   ColumnGrid = Named(new TDBGrid(page2), QStringLiteral("ColumnGrid"), QStringLiteral("Columns"));
   ColumnGrid->setDataSource(&ColumnSource);
   ColumnGrid->setReadOnly(true);
-  ColAddBtn = button(page2, QStringLiteral("ColAddBtn"), QStringLiteral("&Add"));
-  ColEditBtn = button(page2, QStringLiteral("ColEditBtn"), QStringLiteral("&Edit"));
-  ColDeleteBtn = button(page2, QStringLiteral("ColDeleteBtn"), QStringLiteral("&Delete"));
+  ColAddBtn = ReportButton(page2, QStringLiteral("ColAddBtn"), QStringLiteral("&Add"));
+  ColEditBtn = ReportButton(page2, QStringLiteral("ColEditBtn"), QStringLiteral("&Edit"));
+  ColDeleteBtn = ReportButton(page2, QStringLiteral("ColDeleteBtn"), QStringLiteral("&Delete"));
   auto* p2 = new QVBoxLayout(page2);
   p2->addWidget(ColumnGrid, 1);
   auto* cb = new QHBoxLayout;
@@ -430,8 +423,10 @@ void TfmRptEdit::FormShow() {
   const bool maintainer = MaintainerMode();
   for (QPushButton* b : {AddBtn, DeleteBtn, SaveBtn, EditBtn}) b->setVisible(maintainer);
   try {
-    HeadingTable.setDatabaseName(QStringLiteral("dbSYS"));
-    HeadingTable.setTableName(QStringLiteral("REPORT"));
+    DeclareTables({
+        {HeadingTable, "dbSYS", "REPORT"},
+        {ColumnTable, "dbSYS", "REPORT1", {.master = &HeadingSource, .masterFields = "ReportID"}},
+    });
     HeadingTable.BeforePost = [](TDataSet& d) {
       TField* id = d.FieldByName(QStringLiteral("ReportID"));
       id->setAsString(id->AsString().trimmed().toUpper());
@@ -444,10 +439,6 @@ void TfmRptEdit::FormShow() {
     HeadingTable.Open();
     HeadingTable.FieldByName(QStringLiteral("ReportID"))->setEditMask(QStringLiteral(">AAAA"));
     HeadingTable.FieldByName(QStringLiteral("Orientation"))->setEditMask(QStringLiteral(">A"));
-    ColumnTable.setDatabaseName(QStringLiteral("dbSYS"));
-    ColumnTable.setTableName(QStringLiteral("REPORT1"));
-    ColumnTable.setMasterSource(&HeadingSource);
-    ColumnTable.setMasterFields(QStringLiteral("ReportID"));
     ColumnTable.BeforePost = [](TDataSet& d) {
       checkRange(d, QStringLiteral("ColumnNo"), 1, 64);
       checkRange(d, QStringLiteral("ColumnWidth"), 1, 64);

@@ -71,6 +71,12 @@ QString DbfName(const QString& name, QSet<QString>& used) {
   return candidate;
 }
 
+// The table to export, open and read-only.
+void OpenSource(TTable& source, const QString& database, const QString& table) {
+  DeclareTables({{source, database, table, {.readOnly = true}}});
+  source.Open();
+}
+
 }  // namespace
 
 void WriteCsvFile(TDataSet& table, const QString& fileName, QChar separator, QChar quote) {
@@ -98,14 +104,17 @@ void WriteCsvFile(TDataSet& table, const QString& fileName, QChar separator, QCh
   if (f.write(out) != out.size() || !f.flush()) FileError(fileName, f.errorString());
 }
 
+void ExportTableToCsv(const QString& database, const QString& table, const QString& fileName) {
+  TTable source;
+  OpenSource(source, database, table);
+  WriteCsvFile(source, fileName);
+}
+
 void ExportTableToDbf(const QString& database, const QString& table, const QString& fileName, TDbfFlavour flavour,
                       QStringList* leftOut) {
   Q_UNUSED(flavour);  // both write the dBASE III layout without memo files, which FoxPro reads as its own
   TTable source;
-  source.setDatabaseName(database);
-  source.setTableName(table);
-  source.setReadOnly(true);
-  source.Open();
+  OpenSource(source, database, table);
 
   // Columns as they go into the file; binary data has no dBASE column.
   struct Column {
@@ -242,9 +251,7 @@ void ExportTableToDbf(const QString& database, const QString& table, const QStri
 
 void ExportTableToTableFile(const QString& database, const QString& table, const QString& fileName) {
   TTable source;
-  source.setDatabaseName(database);
-  source.setTableName(table);
-  source.setReadOnly(true);
+  DeclareTables({{source, database, table, {.readOnly = true}}});
   source.UpdateFieldDefs();
   source.Open();
   const QFileInfo target(fileName);

@@ -16,6 +16,9 @@ class TDataSet;
 void WriteCsvFile(TDataSet& table, const QString& fileName, QChar separator = QLatin1Char(','),
                   QChar quote = QLatin1Char('"'));
 
+// Writes a whole table as a CSV file (WriteCsvFile).
+void ExportTableToCsv(const QString& database, const QString& table, const QString& fileName);
+
 enum TDbfFlavour { dfDBase, dfFoxPro };
 
 // Writes a dBASE (or FoxPro) table with the table's rows. Columns get names

@@ -1,6 +1,5 @@
 #include "reports/export/data_export_dialog.h"
 
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -8,15 +7,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/main/main_window.h"
+#include "core/main/user_folders.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
-#include "platform/db/table.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
-#include "platform/win/ini_file.h"
 #include "reports/export/data_export.h"
+#include "reports/report_controls.h"
 
 namespace {
 
@@ -31,14 +29,6 @@ const TypeFile kTypeFiles[] = {{"CSV", "Comma Separated Values (*.CSV)"},
                                {"DBF", "dBASE Files (*.DBF)"},
                                {"DBF", "FoxPro Files (*.DBF)"},
                                {"DB", "Paradox Files (*.DB)"}};
-
-QString AskSaveFile(QWidget* owner, const QString& folder, const QString& extension, const QString& filter) {
-  QFileDialog d(owner, QStringLiteral("Save As"), folder, filter);
-  d.setAcceptMode(QFileDialog::AcceptSave);
-  d.setDefaultSuffix(extension);
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
-  return d.selectedFiles().first();
-}
 
 }  // namespace
 
@@ -86,7 +76,7 @@ TfmExport::TfmExport(QWidget* owner) : TForm(owner) {
   buttons->addWidget(CancelBtn);
   lay->addLayout(buttons);
   SaveDialog1 = [this](const QString& folder, const QString& extension, const QString& filter) {
-    return AskSaveFile(this, folder, extension, filter);
+    return AskSaveFileName(this, QStringLiteral("Save As"), folder, extension, filter);
   };
 }
 
@@ -131,26 +121,17 @@ void TfmExport::OKBtnClick() {
 
 bool TfmExport::ExportTable(int index) {
   const int type = ExportType();
-  QString folder;
-  if (fmMain && fmMain->UserIni())
-    folder = fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString());
   const TypeFile& tf = kTypeFiles[type];
-  const QString file = SaveDialog1(folder, QLatin1String(tf.extension),
+  const QString file = SaveDialog1(UserDirectory(QStringLiteral("Document")), QLatin1String(tf.extension),
                                    QStringLiteral("%1 | *.%2").arg(QLatin1String(tf.filter), QLatin1String(tf.extension)));
   if (file.isEmpty()) return true;  // this table is skipped
   const QString table = TableListBox->item(index)->text();
   TBusyCursor busy;
   try {
     switch (type) {
-      case etCsv: {
-        TTable source;
-        source.setDatabaseName(alias_);
-        source.setTableName(table);
-        source.setReadOnly(true);
-        source.Open();
-        WriteCsvFile(source, file);
+      case etCsv:
+        ExportTableToCsv(alias_, table, file);
         break;
-      }
       case etDBase:
       case etFoxPro: {
         QStringList leftOut;

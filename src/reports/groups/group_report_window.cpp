@@ -25,11 +25,7 @@ TfmRptGroup::TfmRptGroup(QWidget* owner) : TForm(owner) {
                                {QStringLiteral(" &Name/Address"), QStringLiteral(" C&ensus")}, this);
   ReportType->SetItemIndex(0);
   IncludeTags = Named(new QLineEdit(this), "IncludeTags", "Include Tag:");
-  connect(IncludeTags, &QLineEdit::textEdited, IncludeTags, [this](const QString& t) {
-    const int pos = IncludeTags->cursorPosition();
-    IncludeTags->setText(t.toUpper());
-    IncludeTags->setCursorPosition(pos);
-  });
+  UpperCaseTyping(IncludeTags);
   ExcludeInactive1 = Named(new QCheckBox(QStringLiteral("E&xclude Inactive"), this), "ExcludeInactive1",
                            "Exclude Inactive");
   ExcludeInactive1->setChecked(true);
@@ -100,9 +96,7 @@ void TfmRptGroup::PrintHeader(TReportWriter& w) {
   w.SetFont(QStringLiteral("Arial"), 12);
   w.SetBold(true);
   w.NewLine();
-  PrintDateAgentPageLine(w);
-  w.PrintCenter(ReportSystem1.Title, w.PageWidth() / 2);
-  w.NewLine();
+  PrintPageTitle(w, ReportSystem1.Title);
   w.PrintCenter(GroupName, w.PageWidth() / 2);
   w.NewLines(2);
   w.SetBold(false);
@@ -155,11 +149,6 @@ void TfmRptGroup::PrintBody(TReportWriter& w) {
     w.Println(QLatin1Char('\t') + cells.join(QLatin1Char('\t')));
     w.SetBold(false);
   }
-  w.SetBold(true);
-  w.SetUnderline(true);
-  w.NewLine();
-  w.Println(QStringLiteral("\tTOTAL: %1").arg(RowCount));
-  w.SetBold(false);
-  w.SetUnderline(false);
+  PrintTotalLine(w, QStringLiteral("\tTOTAL: %1").arg(RowCount));
   RowCount = 0;
 }

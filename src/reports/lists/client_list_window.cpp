@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -68,7 +66,7 @@ const QStringList& TfmListRpt::ResultColumns() {
   return l;
 }
 
-TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
+TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
   setObjectName(QStringLiteral("fmListRpt"));
   SetCaption(QStringLiteral("Client List Reports"));
   HelpContext = 2500;
@@ -79,11 +77,7 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
   };
   auto upper = [this](const char* name, const QString& caption) {
     auto* e = Named(new QLineEdit(this), QLatin1String(name), caption);
-    connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-      const int pos = e->cursorPosition();
-      e->setText(t.toUpper());
-      e->setCursorPosition(pos);
-    });
+    UpperCaseTyping(e);
     return e;
   };
   PageControl1 = Named(new QTabWidget(this), "PageControl1", "Pages");
@@ -122,22 +116,7 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
   ageFrom->setValidator(threeDigits);
   ageThru->setValidator(threeDigits);
 
-  auto button = [this](const char* name, const QString& caption, const QString& hint) {
-    auto* b = Named(new QPushButton(caption, this), QLatin1String(name), caption);
-    b->setAutoDefault(false);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-  };
-  ProcessBtn = button("ProcessBtn", QStringLiteral("Pr&ocess"), QStringLiteral("Process Query"));
-  ProcessBtn->setDefault(true);
-  ViewBtn = button("ViewBtn", QStringLiteral("&View"), QString());
-  PrintBtn = button("PrintBtn", QStringLiteral("&Print"), QString());
-  LabelsBtn = button("LabelsBtn", QStringLiteral("&Labels"), QStringLiteral("Output Results As Labels To The Printer"));
-  TransferBtn = button("TransferBtn", QStringLiteral("&Transfer"), QString());
-  SetupBtn = button("SetupBtn", QStringLiteral("&Setup"), QStringLiteral("Printer Setup"));
-  HelpBtn = button("HelpBtn", QStringLiteral("&Help"), QString());
-  CloseBtn = button("CloseBtn", QStringLiteral("&Close"), QString());
-  SetCancelButton(CloseBtn);
+  MakeOutputButtons();
 
   // Page 1.
   auto* page1 = new QWidget;
@@ -176,9 +155,12 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
   auto* v2 = new QVBoxLayout(page2);
   AdHocGrid1 = Named(new TCriteriaGrid(page2), "AdHocGrid1", "Criteria");
   auto* gridButtons = new QHBoxLayout;
-  auto* addRow = button("InsertCriterionBtn", QStringLiteral("&Insert"), QStringLiteral("Add a criteria row"));
-  auto* delRow = button("DeleteCriterionBtn", QStringLiteral("&Delete"), QStringLiteral("Remove the selected row"));
-  auto* clearRows = button("ClearCriteriaBtn", QStringLiteral("Cl&ear"), QStringLiteral("Remove every row"));
+  auto* addRow = ReportButton(this, QStringLiteral("InsertCriterionBtn"), QStringLiteral("&Insert"),
+                              QStringLiteral("Add a criteria row"));
+  auto* delRow = ReportButton(this, QStringLiteral("DeleteCriterionBtn"), QStringLiteral("&Delete"),
+                              QStringLiteral("Remove the selected row"));
+  auto* clearRows = ReportButton(this, QStringLiteral("ClearCriteriaBtn"), QStringLiteral("Cl&ear"),
+                                 QStringLiteral("Remove every row"));
   gridButtons->addWidget(addRow);
   gridButtons->addWidget(delRow);
   gridButtons->addWidget(clearRows);
@@ -213,21 +195,12 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TForm(owner) {
 
   auto* top = new QHBoxLayout(this);
   top->addWidget(PageControl1, 1);
-  auto* right = new QVBoxLayout;
-  for (QPushButton* b : {ProcessBtn, ViewBtn, PrintBtn, LabelsBtn, TransferBtn, SetupBtn, HelpBtn, CloseBtn})
-    right->addWidget(b);
-  right->addStretch(1);
-  top->addLayout(right);
+  top->addLayout(OutputColumn());
   resize(860, 560);
 
   connect(ProcessBtn, &QPushButton::clicked, this, &TfmListRpt::ProcessBtnClick);
   connect(ViewBtn, &QPushButton::clicked, this, [this] { RunListReport(true); });
   connect(PrintBtn, &QPushButton::clicked, this, [this] { RunListReport(false); });
-  connect(LabelsBtn, &QPushButton::clicked, this, [this] { LabelsBtnClick(); });
-  connect(TransferBtn, &QPushButton::clicked, this, [this] { TransferBtnClick(); });
-  connect(SetupBtn, &QPushButton::clicked, this, &TfmListRpt::SetupBtnClick);
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
-  connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
   connect(ReportStyle, &TRadioGroup::changed, this, [this] { ReportStyleClick(); });
   for (QCheckBox* c : {InsuredOnly, GroupOnly, ExcludeDependents, CompaniesOnly})
     connect(c, &QCheckBox::clicked, this, [this] { DisableOutputs(); });
@@ -276,10 +249,6 @@ void TfmListRpt::FormShow() {
 void TfmListRpt::FormClose(TCloseAction& action) {
   (void)action;
   qResultSet.Close();
-}
-
-void TfmListRpt::DisableOutputs() {
-  for (QPushButton* b : {ViewBtn, PrintBtn, LabelsBtn, TransferBtn}) b->setEnabled(false);
 }
 
 void TfmListRpt::ReportStyleClick() {
@@ -426,7 +395,7 @@ void TfmListRpt::ProcessBtnClick() {
     if (!criteriaRefused_) MessageDlg(QStringLiteral("No Records Found"), mtInformation, mbOK);
     return;
   }
-  for (QPushButton* b : {ViewBtn, PrintBtn, LabelsBtn, TransferBtn}) b->setEnabled(true);
+  EnableOutputs();
   std::vector<TDBGridColumn> cols;
   for (const QString& c : ResultColumns())
     cols.push_back({c, QString(), -1, c != QLatin1String("NameMetaCode") && c != QLatin1String("CompanyMetaCode") &&
@@ -445,21 +414,14 @@ QString TfmListRpt::ReportTitle() const {
 }
 
 bool TfmListRpt::RunListReport(bool preview) {
-  ReportSystem1.DefaultDest = preview ? rdPreview : rdPrinter;
-  ReportSystem1.Title = ReportTitle();
   RowCount = 0;
-  qResultSet.DisableControls();
-  const bool ok = ReportSystem1.Execute();
-  qResultSet.EnableControls();
-  return ok;
+  return RunResultReport(preview, ReportTitle());
 }
 
 void TfmListRpt::PrintHeader(TReportWriter& w) {
   w.SetFont(QStringLiteral("Arial"), 14);
   w.SetBold(true);
-  PrintDateAgentPageLine(w);
-  w.PrintCenter(ReportSystem1.Title, w.PageWidth() / 2);
-  w.NewLine();
+  PrintPageTitle(w, ReportSystem1.Title);
   QStringList sort;
   for (int i = 0; i < SortFieldList->count(); ++i) sort << SortFieldList->item(i)->text();
   if (!sort.isEmpty()) {
@@ -544,16 +506,11 @@ void TfmListRpt::PrintBody(TReportWriter& w) {
   BodyHeader(w);
   for (qResultSet.First(); !qResultSet.Eof() && !w.Aborted(); qResultSet.Next()) RowPrint(w);
   w.EnsureLines(2);
-  w.SetBold(true);
-  w.SetUnderline(true);
-  w.NewLine();
-  w.Println(QStringLiteral("\tTOTALS: %1").arg(RowCount));
-  w.SetBold(false);
-  w.SetUnderline(false);
+  PrintTotalLine(w, QStringLiteral("\tTOTALS: %1").arg(RowCount));
   RowCount = 0;
 }
 
-QStringList TfmListRpt::ListLabelLines() const {
+QStringList TfmListRpt::ResultLabelLines() const {
   const TDataSet& r = qResultSet;
   QStringList lines;
   if (CompaniesOnly->isChecked()) {
@@ -565,22 +522,4 @@ QStringList TfmListRpt::ListLabelLines() const {
   }
   lines << ContactAddressLines(r) << ContactCityLine(r);
   return lines;
-}
-
-bool TfmListRpt::LabelsBtnClick() {
-  return PrintResultLabels(this, qResultSet, [this] { return ListLabelLines(); });
-}
-
-QString TfmListRpt::TransferBtnClick() {
-  TransferBtn->setEnabled(false);
-  const QString name = TransferResultToMassMail(this, qResultSet, QStringLiteral("Client List"), false);
-  TransferBtn->setEnabled(true);
-  return name;
-}
-
-void TfmListRpt::SetupBtnClick() {
-  QPrinter printer;
-  QPrintDialog dlg(&printer, this);
-  dlg.setWindowTitle(QStringLiteral("Printer Setup"));
-  if (ExecReportDialog(dlg) == QDialog::Accepted) ReportSystem1.PrinterName = printer.printerName();
 }

@@ -11,8 +11,7 @@
 
 #include "platform/db/data_source.h"
 #include "platform/db/query.h"
-#include "platform/report/report_system.h"
-#include "platform/ui/form.h"
+#include "reports/lists/result_report_form.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +27,7 @@ class TCriteriaGrid;
 class TRadioGroup;
 class TReportWriter;
 
-class TfmListRpt : public TForm {
+class TfmListRpt : public TResultReportForm {
   Q_OBJECT
  public:
   explicit TfmListRpt(QWidget* owner = nullptr);
@@ -60,18 +59,9 @@ class TfmListRpt : public TForm {
   TCriteriaGrid* AdHocGrid1 = nullptr;
   TDBGrid* RxDBGrid1 = nullptr;
   QLabel* TotalLabel = nullptr;
-  QPushButton* ProcessBtn = nullptr;
-  QPushButton* ViewBtn = nullptr;
-  QPushButton* PrintBtn = nullptr;
-  QPushButton* LabelsBtn = nullptr;
-  QPushButton* TransferBtn = nullptr;
-  QPushButton* SetupBtn = nullptr;
-  QPushButton* HelpBtn = nullptr;
-  QPushButton* CloseBtn = nullptr;
 
   TQuery qResultSet;
   TDataSource DSResultSet;
-  TReportSystem ReportSystem1;
   QString DateField;
   int RowCount = 0;
 
@@ -88,24 +78,21 @@ class TfmListRpt : public TForm {
   void ProcessBtnClick();
   // View (true) or Print; false when the run was cancelled.
   bool RunListReport(bool preview);
-  bool LabelsBtnClick();
-  // The name of the new list ("" when none was made).
-  QString TransferBtnClick();
   void ReportStyleClick();
   // The name lines of one label for the current row.
-  QStringList ListLabelLines() const;
+  QStringList ResultLabelLines() const override;
 
  protected:
   void FormShow() override;
   void FormClose(TCloseAction& action) override;
+  QString TransferText() const override { return QStringLiteral("Client List"); }
+  bool TransferSecondCompany() const override { return false; }
 
  private:
-  void DisableOutputs();
   void PrintHeader(TReportWriter& w);
   void PrintBody(TReportWriter& w);
   void BodyHeader(TReportWriter& w);
   void RowPrint(TReportWriter& w);
-  void SetupBtnClick();
   QString ReportTitle() const;
   bool AddCriteriaLines(QStringList& sql, QList<QPair<QString, QVariant>>& params);
   int linesPerRow() const;

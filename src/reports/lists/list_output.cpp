@@ -34,6 +34,43 @@ void PrintDateAgentPageLine(TReportWriter& w) {
   w.NewLine();
 }
 
+void PrintPageTitle(TReportWriter& w, const QString& title) {
+  PrintDateAgentPageLine(w);
+  w.PrintCenter(title, w.PageWidth() / 2);
+  w.NewLine();
+}
+
+namespace {
+
+// Bold underlined lines, the first after a new line; endLine ends the last.
+void PrintStandOut(TReportWriter& w, const QStringList& lines, bool endLine) {
+  w.SetBold(true);
+  w.SetUnderline(true);
+  for (const QString& line : lines) {
+    w.NewLine();
+    w.Print(line);
+  }
+  if (endLine) w.NewLine();
+  w.SetBold(false);
+  w.SetUnderline(false);
+}
+
+}  // namespace
+
+void PrintGroupTitle(TReportWriter& w, const QStringList& lines) {
+  PrintStandOut(w, lines, false);
+  w.NewLines(2);
+}
+
+void PrintColumnHeading(TReportWriter& w, const QString& line) {
+  w.SetFont(QStringLiteral("Arial"), 9);
+  w.SetBold(true);
+  w.Println(line);
+  w.SetBold(false);
+}
+
+void PrintTotalLine(TReportWriter& w, const QString& text) { PrintStandOut(w, {text}, true); }
+
 QString Text(const TDataSet& row, const QString& column) {
   const TField* f = row.FindField(column);
   return f ? f->AsString() : QString();

@@ -22,6 +22,17 @@ namespace listrep {
 // and "Page n" right-aligned 0.75 in from the right edge, in the current
 // font; then a new line.
 void PrintDateAgentPageLine(TReportWriter& w);
+// The date, agent and page line, then the report's title centred on a line
+// of its own, in the current font.
+void PrintPageTitle(TReportWriter& w, const QString& title);
+// A group's title in the grouped listings: after a new line the title lines
+// in bold underline (a new line between two), then two blank lines.
+void PrintGroupTitle(TReportWriter& w, const QStringList& lines);
+// The column heading of a group: one line in bold 9-point Arial.
+void PrintColumnHeading(TReportWriter& w, const QString& line);
+// A count or total line: after a new line, the text in bold underline on a
+// line of its own.
+void PrintTotalLine(TReportWriter& w, const QString& text);
 // The agent record's Name (heads every printout).
 QString AgentRecordName();
 

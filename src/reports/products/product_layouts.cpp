@@ -422,12 +422,7 @@ void TfmProductDates::PrintListing(TReportWriter& w) {
     PrintRow(w, l);
     QApplication::processEvents();
   }
-  w.SetBold(true);
-  w.SetUnderline(true);
-  w.NewLine();
-  w.Println(TotalsLine(l, {QStringLiteral("TOTALS: %1").arg(Totals.count)}, Totals));
-  w.SetBold(false);
-  w.SetUnderline(false);
+  PrintTotalLine(w, TotalsLine(l, {QStringLiteral("TOTALS: %1").arg(Totals.count)}, Totals));
   Totals = TTotals();
 }
 
@@ -444,13 +439,7 @@ void TfmProductDates::PrintAgentProduction(TReportWriter& w) {
     w.ClearTabs();
     w.SetTab(0.5, pjLeft, 3.0);
     w.SetFont(QStringLiteral("Arial"), 10);
-    w.SetBold(true);
-    w.SetUnderline(true);
-    w.NewLine();
-    w.Print(QLatin1Char('\t') + agentOf());
-    w.SetBold(false);
-    w.SetUnderline(false);
-    w.NewLines(2);
+    PrintGroupTitle(w, {QLatin1Char('\t') + agentOf()});
     // The agent's rows.
     SetColumns(w, l);
     auto headings = [&] {
@@ -471,21 +460,11 @@ void TfmProductDates::PrintAgentProduction(TReportWriter& w) {
       QApplication::processEvents();
       pResultSet.Next();
     } while (!pResultSet.Eof() && agentOf() == CurrentAgent && !w.Aborted());
-    w.SetBold(true);
-    w.SetUnderline(true);
-    w.NewLine();
-    w.Println(TotalsLine(l, {CurrentAgent, QStringLiteral("TOTALS: %1").arg(AgentTotals.count)}, AgentTotals));
-    w.SetBold(false);
-    w.SetUnderline(false);
+    PrintTotalLine(w, TotalsLine(l, {CurrentAgent, QStringLiteral("TOTALS: %1").arg(AgentTotals.count)}, AgentTotals));
     AgentTotals = TTotals();
     if (!pResultSet.Eof()) CurrentAgent = agentOf();
   }
   w.EnsureLines(4);
-  w.SetBold(true);
-  w.SetUnderline(true);
-  w.NewLine();
-  w.Println(TotalsLine(l, {QStringLiteral("TOTALS: %1").arg(Totals.count)}, Totals));
-  w.SetBold(false);
-  w.SetUnderline(false);
+  PrintTotalLine(w, TotalsLine(l, {QStringLiteral("TOTALS: %1").arg(Totals.count)}, Totals));
   Totals = TTotals();
 }

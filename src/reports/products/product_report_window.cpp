@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -63,7 +61,7 @@ void TfmProductDates::TTotals::add(const TTotals& row) {
   value += row.value;
 }
 
-TfmProductDates::TfmProductDates(QWidget* owner) : TForm(owner) {
+TfmProductDates::TfmProductDates(QWidget* owner) : TResultReportForm(pResultSet, owner) {
   setObjectName(QStringLiteral("fmProductDates"));
   SetCaption(QStringLiteral("Product Dates"));
   HelpContext = 2500;
@@ -76,19 +74,9 @@ TfmProductDates::TfmProductDates(QWidget* owner) : TForm(owner) {
   auto combo = [this](const char* name, const QString& caption) {
     return Named(new QComboBox(this), QLatin1String(name), caption);
   };
-  auto button = [this](const char* name, const QString& caption, const QString& hint) {
-    auto* b = Named(new QPushButton(caption, this), QLatin1String(name), caption);
-    b->setAutoDefault(false);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-  };
   auto upper = [this](const char* name, const QString& caption) {
     auto* e = Named(new QLineEdit(this), QLatin1String(name), caption);
-    connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-      const int pos = e->cursorPosition();
-      e->setText(t.toUpper());
-      e->setCursorPosition(pos);
-    });
+    UpperCaseTyping(e);
     return e;
   };
   FileType = combo("FileType", QStringLiteral("Product Category"));
@@ -100,7 +88,8 @@ TfmProductDates::TfmProductDates(QWidget* owner) : TForm(owner) {
   CompanyList = list("CompanyList", QStringLiteral("Company"),
                      QStringLiteral("To select more than one company, press Ctrl then Click"));
   AgentList = list("AgentList", QStringLiteral("Agent"), QString());
-  AllBtn3 = button("AllBtn3", QStringLiteral("All"), QStringLiteral("Select/Deselect All agents/Reps\nSelecting none "));
+  AllBtn3 = ReportButton(this, QStringLiteral("AllBtn3"), QStringLiteral("All"),
+                         QStringLiteral("Select/Deselect All agents/Reps\nSelecting none "));
   CheckBoxUseComAgent = Named(new QCheckBox(QStringLiteral("Use Commission Tables"), this), "CheckBoxUseComAgent",
                               "Use Commission Tables");
   CheckBoxUseComAgent->setToolTip(QStringLiteral(
@@ -130,20 +119,16 @@ TfmProductDates::TfmProductDates(QWidget* owner) : TForm(owner) {
   FieldList = Named(new QListWidget(this), "FieldList", "Sort Order");
   SortFieldList = Named(new QListWidget(this), "SortFieldList", "Sort Fields Used");
   SortFieldList->setToolTip(QStringLiteral("Select a field then click up arrow to remove"));
-  AddBtn = button("AddBtn", QStringLiteral("v"), QStringLiteral("Add selected field(s) from above to the list below"));
+  AddBtn = ReportButton(this, QStringLiteral("AddBtn"), QStringLiteral("v"),
+                        QStringLiteral("Add selected field(s) from above to the list below"));
   AddBtn->setAccessibleName(QStringLiteral("Add Sort Field"));
-  RemoveBtn = button("RemoveBtn", QStringLiteral("^"), QStringLiteral("Remove selected field from list below"));
+  RemoveBtn = ReportButton(this, QStringLiteral("RemoveBtn"), QStringLiteral("^"),
+                           QStringLiteral("Remove selected field from list below"));
   RemoveBtn->setAccessibleName(QStringLiteral("Remove Sort Field"));
-  ProcessBtn = button("ProcessBtn", QStringLiteral("Pr&ocess"), QStringLiteral("Process Query"));
-  ProcessBtn->setDefault(true);
-  ViewBtn = button("ViewBtn", QStringLiteral("&View"), QStringLiteral("Output Results To Table View"));
-  PrintBtn = button("PrintBtn", QStringLiteral("&Print"), QStringLiteral("Send Results To The Currently Selected Printer"));
-  LabelsBtn = button("LabelsBtn", QStringLiteral("&Labels"), QStringLiteral("Output Results As Labels To The Printer"));
-  TransferBtn = button("TransferBtn", QStringLiteral("&Transfer"), QStringLiteral("Copy Results To A New Mass Mailing File"));
-  SetupBtn = button("SetupBtn", QStringLiteral("&Setup"), QStringLiteral("Printer Setup"));
-  HelpBtn = button("HelpBtn", QStringLiteral("&Help"), QString());
-  CloseBtn = button("CloseBtn", QStringLiteral("&Close"), QString());
-  SetCancelButton(CloseBtn);
+  MakeOutputButtons();
+  ViewBtn->setToolTip(QStringLiteral("Output Results To Table View"));
+  PrintBtn->setToolTip(QStringLiteral("Send Results To The Currently Selected Printer"));
+  TransferBtn->setToolTip(QStringLiteral("Copy Results To A New Mass Mailing File"));
 
   auto* top = new QHBoxLayout(this);
   auto* g = new QGridLayout;
@@ -188,11 +173,7 @@ TfmProductDates::TfmProductDates(QWidget* owner) : TForm(owner) {
   sort->addLayout(arrows);
   sort->addWidget(SortFieldList);
   top->addLayout(sort, 1);
-  auto* right = new QVBoxLayout;
-  for (QPushButton* b : {ProcessBtn, ViewBtn, PrintBtn, LabelsBtn, TransferBtn, SetupBtn, HelpBtn, CloseBtn})
-    right->addWidget(b);
-  right->addStretch(1);
-  top->addLayout(right);
+  top->addLayout(OutputColumn());
   resize(980, 560);
 
   connect(FileType, &QComboBox::activated, this, [this] { FileTypeChange(); });
@@ -219,16 +200,6 @@ TfmProductDates::TfmProductDates(QWidget* owner) : TForm(owner) {
   connect(ProcessBtn, &QPushButton::clicked, this, &TfmProductDates::ProcessBtnClick);
   connect(ViewBtn, &QPushButton::clicked, this, [this] { RunProductReport(true); });
   connect(PrintBtn, &QPushButton::clicked, this, [this] { RunProductReport(false); });
-  connect(LabelsBtn, &QPushButton::clicked, this, [this] { LabelsBtnClick(); });
-  connect(TransferBtn, &QPushButton::clicked, this, [this] { TransferBtnClick(); });
-  connect(SetupBtn, &QPushButton::clicked, this, [this] {
-    QPrinter printer;
-    QPrintDialog dlg(&printer, this);
-    dlg.setWindowTitle(QStringLiteral("Printer Setup"));
-    if (ExecReportDialog(dlg) == QDialog::Accepted) ReportSystem1.PrinterName = printer.printerName();
-  });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
-  connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
   pResultSet.setDatabaseName(QStringLiteral("dbKLDS"));
   pResultSet.OnFilterRecord = [this](TDataSet& r) { return FilterProductRecord(r); };
@@ -273,10 +244,6 @@ void TfmProductDates::FormShow() {
 void TfmProductDates::FormClose(TCloseAction& action) {
   (void)action;
   pResultSet.Close();
-}
-
-void TfmProductDates::DisableOutputs() {
-  for (QPushButton* b : {ViewBtn, PrintBtn, LabelsBtn, TransferBtn}) b->setEnabled(false);
 }
 
 void TfmProductDates::SetupProductCategory() {
@@ -549,7 +516,7 @@ void TfmProductDates::ProcessBtnClick() {
     MessageDlg(QStringLiteral("No Records Found"), mtInformation, mbOK);
     return;
   }
-  for (QPushButton* b : {ViewBtn, PrintBtn, LabelsBtn, TransferBtn}) b->setEnabled(true);
+  EnableOutputs();
 }
 
 double TfmProductDates::SumHoldingColumn(const QString& column, const QString& table) {
@@ -588,20 +555,13 @@ QString TfmProductDates::CategoryText() const { return FileType->currentText(); 
 bool TfmProductDates::RunProductReport(bool preview) {
   static const char* const kTitles[] = {"Policy Report", "Fixed Annuity Report", "Stock/Fund Report",
                                         "Variable Annuity Report", "Variable Life Report"};
-  ReportSystem1.DefaultDest = preview ? rdPreview : rdPrinter;
-  ReportSystem1.Title = QLatin1String(kTitles[Category()]);
-  pResultSet.DisableControls();
-  const bool ok = ReportSystem1.Execute();
-  pResultSet.EnableControls();
-  return ok;
+  return RunResultReport(preview, QLatin1String(kTitles[Category()]));
 }
 
 void TfmProductDates::PrintHeader(TReportWriter& w) {
   w.SetFont(QStringLiteral("Arial"), 14);
   w.SetBold(true);
-  PrintDateAgentPageLine(w);
-  w.PrintCenter(ReportSystem1.Title, w.PageWidth() / 2);
-  w.NewLine();
+  PrintPageTitle(w, ReportSystem1.Title);
   w.SetFont(QStringLiteral("Arial"), 12);
   w.PrintCenter(QStringLiteral("%1 - %2 - %3").arg(CategoryText(), ReportType->Text(), QueryDates->currentText()),
                 w.PageWidth() / 2);
@@ -615,11 +575,7 @@ void TfmProductDates::PrintHeader(TReportWriter& w) {
   w.NewLines(2);
 }
 
-bool TfmProductDates::LabelsBtnClick() {
-  return PrintResultLabels(this, pResultSet, [this] { return ProductLabelLines(); });
-}
-
-QStringList TfmProductDates::ProductLabelLines() const {
+QStringList TfmProductDates::ResultLabelLines() const {
   const TDataSet& r = pResultSet;
   QStringList lines{ContactNameLine(r, 0, false)};
   const QString company = Text(r, QStringLiteral("Company_1"));
@@ -629,9 +585,4 @@ QStringList TfmProductDates::ProductLabelLines() const {
   return lines;
 }
 
-QString TfmProductDates::TransferBtnClick() {
-  TransferBtn->setEnabled(false);
-  const QString name = TransferResultToMassMail(this, pResultSet, ReportType->Text().trimmed(), true);
-  TransferBtn->setEnabled(true);
-  return name;
-}
+QString TfmProductDates::TransferText() const { return ReportType->Text().trimmed(); }

@@ -9,8 +9,7 @@
 #include <QStringList>
 
 #include "platform/db/query.h"
-#include "platform/report/report_system.h"
-#include "platform/ui/form.h"
+#include "reports/lists/result_report_form.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +20,7 @@ class QPushButton;
 class TRadioGroup;
 class TReportWriter;
 
-class TfmProductDates : public TForm {
+class TfmProductDates : public TResultReportForm {
   Q_OBJECT
  public:
   explicit TfmProductDates(QWidget* owner = nullptr);
@@ -51,17 +50,8 @@ class TfmProductDates : public TForm {
   QListWidget* SortFieldList = nullptr;
   QPushButton* AddBtn = nullptr;
   QPushButton* RemoveBtn = nullptr;
-  QPushButton* ProcessBtn = nullptr;
-  QPushButton* ViewBtn = nullptr;
-  QPushButton* PrintBtn = nullptr;
-  QPushButton* LabelsBtn = nullptr;
-  QPushButton* TransferBtn = nullptr;
-  QPushButton* SetupBtn = nullptr;
-  QPushButton* HelpBtn = nullptr;
-  QPushButton* CloseBtn = nullptr;
 
   TQuery pResultSet;
-  TReportSystem ReportSystem1;
 
   QString ProductTable, DetailTable, DateColumn, AgentColumn;
   QDate FromDate, ThruDate;
@@ -86,9 +76,7 @@ class TfmProductDates : public TForm {
   bool FilterProductRecord(TDataSet& row);
   void ProcessBtnClick();
   bool RunProductReport(bool preview);
-  bool LabelsBtnClick();
-  QString TransferBtnClick();
-  QStringList ProductLabelLines() const;
+  QStringList ResultLabelLines() const override;
   // The owner cell: the company of a group owner, else the person's name.
   QString ProductRowName() const;
   double SumHoldingColumn(const QString& column, const QString& table);
@@ -102,12 +90,13 @@ class TfmProductDates : public TForm {
  protected:
   void FormShow() override;
   void FormClose(TCloseAction& action) override;
+  QString TransferText() const override;
+  bool TransferSecondCompany() const override { return true; }
 
  private:
   void SetupProductCategory();
   void FillSortFields();
   void FillStatusList();
-  void DisableOutputs();
   void SetAgentControls();
   QString ProductColumns() const;
   QString Prefix() const;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
+#include "core/main/user_folders.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/format/format.h"
@@ -26,6 +27,7 @@
 #include "platform/win/ini_file.h"
 #include "platform/win/paths.h"
 #include "reports/query/query_print_dialog.h"
+#include "reports/report_controls.h"
 
 TfrmQTool* frmQTool = nullptr;
 
@@ -288,10 +290,7 @@ TfrmQTool::TfrmQTool(QWidget* owner, const QString& tablePassword) : TForm(owner
     return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
   };
   SaveDialog1 = [this](const QString& folder, const QString& extension, const QString& filter) {
-    QFileDialog d(this, QStringLiteral("Save Tarvico Query File"), folder, filter);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix(extension);
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+    return AskSaveFileName(this, QStringLiteral("Save Tarvico Query File"), folder, extension, filter);
   };
   ChooseFolder = [this](const QString& start) {
     return QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"), start);
@@ -320,8 +319,7 @@ void TfrmQTool::FormCreate() {
     passwordAdded_ = true;
   }
   FormStorage1->SetActive(true);
-  if (dirEdit->text().isEmpty() && fmMain && fmMain->UserIni())
-    dirEdit->setText(fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Data"), QString()));
+  if (dirEdit->text().isEmpty()) dirEdit->setText(UserDirectory(QStringLiteral("Data")));
 }
 
 void TfrmQTool::FormClose(TCloseAction& action) {
@@ -413,11 +411,7 @@ bool TfrmQTool::OpenTQF(const QString& fileName) {
 }
 
 namespace {
-QString QueryToolFolder() {
-  return fmMain && fmMain->UserIni()
-             ? fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("QueryTool"), QString())
-             : QString();
-}
+QString QueryToolFolder() { return UserDirectory(QStringLiteral("QueryTool")); }
 }  // namespace
 
 void TfrmQTool::LoadBtnClick() {

@@ -138,26 +138,10 @@ void TfmGlobalUpdate::OKBtnClick() {
     return;
   }
   TBusyCursor busy;
-  std::unique_ptr<TfmProgress> progress;
-  TCancelFlag cancel;
+  TRowProgress progress(this);
   try {
     bool cancelled = false;
-    LastCount = RunGlobalUpdate(
-        r,
-        [&](int done, int total) {
-          if (!progress && total > 200) {
-            progress.reset(CreateForm<TfmProgress>(this));
-            progress->StatusLabel->setText(QStringLiteral("Updating"));
-            progress->ShowCancel(cancel);
-            progress->show();
-          }
-          if (progress && total > 0 && (done % 50 == 0 || done == total)) {
-            progress->Gauge1->setValue(done * 100 / total);
-            ProcessMessages();
-          }
-          return !cancel.Cancelled();
-        },
-        &cancelled);
+    LastCount = RunGlobalUpdate(r, [&](int done, int total) { return progress.Step(done, total); }, &cancelled);
     if (cancelled) MessageDlg(QStringLiteral("Update cancelled: nothing was changed."), mtInformation, mbOK);
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);

@@ -25,18 +25,14 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "reports/report_controls.h"
 
 namespace {
 
-// Upper-case typing, the caret kept where it was.
-void UpperCaseTyping(QLineEdit* edit) {
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-    const QString upper = text.toUpper();
-    if (upper == text) return;
-    const int pos = edit->cursorPosition();
-    edit->setText(upper);
-    edit->setCursorPosition(pos);
-  });
+// The CUSIP directory, open and read-only.
+void OpenCusips(TTable& t, const QString& database) {
+  DeclareTables({{t, database, "CUSIP", {.readOnly = true}}});
+  t.Open();
 }
 
 }  // namespace
@@ -170,10 +166,7 @@ void TfmGlobalUpdateCFQ::fillCusips() {
   auto* model = new QStandardItemModel(0, 3, CusipEdit);
   try {
     TTable t;
-    t.setDatabaseName(SharedDatabase);
-    t.setTableName(QStringLiteral("CUSIP"));
-    t.setReadOnly(true);
-    t.Open();
+    OpenCusips(t, SharedDatabase);
     for (t.First(); !t.Eof(); t.Next()) {
       QList<QStandardItem*> row;
       for (const char* f : {"CUSIP", "FundCode", "FundName"})
@@ -240,10 +233,7 @@ void TfmGlobalUpdateCFQ::CusipEditChange() {
   // A CUSIP with several fund numbers takes the first in key order.
   try {
     TTable t;
-    t.setDatabaseName(SharedDatabase);
-    t.setTableName(QStringLiteral("CUSIP"));
-    t.setReadOnly(true);
-    t.Open();
+    OpenCusips(t, SharedDatabase);
     if (t.Locate(QStringLiteral("CUSIP"), {cusip})) {
       FundEdit->setText(t.FieldByName(QStringLiteral("FundCode"))->AsString());
       FundNameLabel->setText(t.FieldByName(QStringLiteral("FundName"))->AsString() + QLatin1Char('\r') +
@@ -307,27 +297,14 @@ void TfmGlobalUpdateCFQ::OkBtnClick() {
   rows.Close();
 
   TBusyCursor busy;
-  std::unique_ptr<TfmProgress> progress;
-  TCancelFlag cancel;
+  TRowProgress progress(this);
   try {
-    LastResult = RunUnitValueUpdate(r, [&](int done, int total) {
-      if (!progress && total > 200) {
-        progress.reset(CreateForm<TfmProgress>(this));
-        progress->StatusLabel->setText(QStringLiteral("Updating"));
-        progress->ShowCancel(cancel);
-        progress->show();
-      }
-      if (progress && total > 0 && (done % 50 == 0 || done == total)) {
-        progress->Gauge1->setValue(done * 100 / total);
-        ProcessMessages();
-      }
-      return !cancel.Cancelled();
-    });
+    LastResult = RunUnitValueUpdate(r, [&](int done, int total) { return progress.Step(done, total); });
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);
     return;
   }
-  progress.reset();
+  progress.Close();
   if (LastResult.cancelled) {
     MessageDlg(QStringLiteral("Update cancelled: nothing was changed."), mtInformation, mbOK);
     return;

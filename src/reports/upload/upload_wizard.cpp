@@ -127,6 +127,10 @@ TfrmWizFirst::TfrmWizFirst(QWidget* owner, const QString& programDir) : TForm(ow
   PortEdit = Edit(server, "PortEdit", QStringLiteral("Port"), QStringLiteral("21"));
   PassiveCheck = Named(new QCheckBox(QStringLiteral("Use Passive FTP"), server), "PassiveCheck");
   PassiveCheck->setChecked(true);
+  PlainLoginCheck = Named(new QCheckBox(QLatin1String(kPlainLoginCaption), server), "PlainLoginCheck");
+  PlainLoginCheck->setToolTip(QStringLiteral(
+      "Only for a server that offers no encryption (TLS): the user name and password then cross the network "
+      "readable by anyone on the way."));
   const QStringList labels{QStringLiteral("Server Name or IP Address"), QStringLiteral("User Name"),
                            QStringLiteral("Password"), QStringLiteral("Port")};
   const QList<QLineEdit*> edits{ServerEdit, UserNameEdit, PasswordEdit, PortEdit};
@@ -135,9 +139,13 @@ TfrmWizFirst::TfrmWizFirst(QWidget* owner, const QString& programDir) : TForm(ow
     svl->addWidget(edits[i], i, 1);
   }
   svl->addWidget(PassiveCheck, 4, 1);
+  svl->addWidget(PlainLoginCheck, 5, 1);
   l2->addWidget(server, 3, 0, 1, 2);
   PageControl1->addTab(p2, QStringLiteral("&2 Where To Send"));
   connect(ServerEdit, &QLineEdit::textChanged, this, [this] { ServerEditChange(); });
+  // The leave is kept for the server it was given for.
+  connect(PlainLoginCheck, &QCheckBox::clicked, this,
+          [this](bool on) { plainLoginServer_ = on ? ServerEdit->text().trimmed() : QString(); });
 
   // Page 3
   auto* p3 = new QWidget;
@@ -204,6 +212,7 @@ void TfrmWizFirst::FormCreate() {
   PortEdit->setText(s.ReadString(QStringLiteral("Port"), QStringLiteral("21")));
   UserNameEdit->setText(s.ReadString(QStringLiteral("UserName")));
   ArchiveNameEdit->setText(s.ReadString(QStringLiteral("ArchiveName"), QStringLiteral("your-name.zip")));
+  plainLoginServer_ = s.ReadString(QStringLiteral("PlainLoginServer"));
   const QString folder = FtpFolderEdit->text();
   ServerEdit->setText(s.ReadString(QStringLiteral("Server")));
   FtpFolderEdit->setText(folder);  // the server's change handler may not reset a stored folder
@@ -222,6 +231,7 @@ void TfrmWizFirst::FormClose(TCloseAction&) {
   s.WriteString(QStringLiteral("UserName"), UserNameEdit->text());
   s.WriteString(QStringLiteral("ArchiveName"), ArchiveNameEdit->text());
   s.WriteString(QStringLiteral("Server"), ServerEdit->text());
+  s.WriteString(QStringLiteral("PlainLoginServer"), plainLoginServer_);
 }
 
 void TfrmWizFirst::UpdateListBox(const QString& folder) {
@@ -243,6 +253,8 @@ void TfrmWizFirst::ServerEditChange() {
   PasswordEdit->setEnabled(other);
   FtpFolderEdit->setEnabled(other);
   if (!other) FtpFolderEdit->setText(kDefaultFolder);
+  const QString typed = ServerEdit->text().trimmed();
+  PlainLoginCheck->setChecked(!typed.isEmpty() && typed.compare(plainLoginServer_, Qt::CaseInsensitive) == 0);
 }
 
 void TfrmWizFirst::ShowPage(int page) {
@@ -362,6 +374,7 @@ void TfrmWizFirst::StartFtpUpload() {
   folderChanged_ = false;
   TU_FTP ftp;  // passive mode and binary type always
   ftp.ControlTimeoutMs = FtpTimeoutMs;
+  ftp.AllowPlainLogin = PlainLoginCheck->isChecked();
   ftp.OnReply = [this](int code, const QString& text) {
     const QString line = QString::number(code) + QLatin1Char(' ') + text;
     Event(QStringLiteral("< ") + line);

@@ -46,6 +46,9 @@ class TfrmWizFirst : public TForm {
   QLineEdit* PasswordEdit = nullptr;
   QLineEdit* PortEdit = nullptr;
   QCheckBox* PassiveCheck = nullptr;
+  // Leave to log in readable to the server shown when it offers no TLS; kept
+  // (between runs too) for the server it was given for.
+  QCheckBox* PlainLoginCheck = nullptr;
   // Page 3
   QLabel* StatusLabel = nullptr;
   QProgressBar* Animate1 = nullptr;
@@ -86,6 +89,7 @@ class TfrmWizFirst : public TForm {
   QString programDir_;
   QString sourceFolder_, backupFolder_, archiveName_, ftpFolder_, localPath_, remoteName_;
   QString vendorServer_, vendorUser_, vendorPassword_, archivePassword_;
+  QString plainLoginServer_;
   QStringList chosen_;
   qint64 totalBytes_ = 0;
   bool busy_ = false;

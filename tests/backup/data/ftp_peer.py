@@ -39,7 +39,13 @@ def pyftpd(root, user, password, cert=None, key=None):
 
 def scripted(log_name, script):
     """script: {"greeting": [lines], "USER": "230 ok", ..., "stall": n}
-    RETR sends `stall` bytes and then holds the connection open."""
+    RETR sends `stall` bytes and then holds the connection open.
+    "pasv_host": the address a 227 reply names (the data listener stays on
+    127.0.0.1; a decoy on the named address logs "DECOY" when reached).
+    "epsv": answer EPSV with 229. "store_data": STOR reads the data
+    connection to its end, logs "DATA <bytes>" and answers 226.
+    "tls": [cert, key] answers AUTH TLS with 234 and starts TLS; a failed
+    handshake is logged as "HANDSHAKE FAILED" and ends the session."""
     replies = {"USER": "331 password please", "PASS": "230 logged in", "TYPE": "200 type set",
                "CWD": "250 ok", "STOR": "150 go", "RETR": "150 go", "AUTH": "500 no TLS here"}
     replies.update({k: v for k, v in script.items() if k.isupper()})
@@ -49,8 +55,26 @@ def scripted(log_name, script):
     print("PORT %d" % listener.getsockname()[1], flush=True)
     conn, _ = listener.accept()
     log = open(log_name, "w")
+    def note(text):
+        log.write(text + "\n")
+        log.flush()
     def send(line):
         conn.sendall((line + "\r\n").encode())
+    def data_listen():
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        port = listener.getsockname()[1]
+        named = script.get("pasv_host")
+        if named:
+            decoy = socket.socket()
+            decoy.bind((named, port))
+            decoy.listen(1)
+            def watch():
+                decoy.accept()
+                note("DECOY")
+            threading.Thread(target=watch, daemon=True).start()
+        return listener, port
     for line in script.get("greeting", ["220 ready"]):
         send(line)
     data_listener = None
@@ -64,17 +88,46 @@ def scripted(log_name, script):
         while b"\r\n" in buf:
             line, buf = buf.split(b"\r\n", 1)
             text = line.decode()
-            log.write(text + "\n")
-            log.flush()
+            note(text)
             verb = text.split(" ")[0].upper()
             if verb == "PASV":
-                data_listener = socket.socket()
-                data_listener.bind(("127.0.0.1", 0))
-                data_listener.listen(1)
-                p = data_listener.getsockname()[1]
-                send("227 Entering Passive Mode (127,0,0,1,%d,%d)." % (p // 256, p % 256))
+                data_listener, p = data_listen()
+                named = script.get("pasv_host", "127.0.0.1").replace(".", ",")
+                send("227 Entering Passive Mode (%s,%d,%d)." % (named, p // 256, p % 256))
+                continue
+            if verb == "EPSV" and script.get("epsv"):
+                data_listener, p = data_listen()
+                send("229 Entering Extended Passive Mode (|||%d|)" % p)
+                continue
+            if verb == "AUTH" and script.get("tls"):
+                import ssl
+                send("234 go ahead")
+                ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                ctx.load_cert_chain(*script["tls"])
+                try:
+                    conn = ctx.wrap_socket(conn, server_side=True)
+                except (ssl.SSLError, OSError):
+                    note("HANDSHAKE FAILED")
+                    return
                 continue
             send(replies.get(verb, "502 not here"))
+            if verb == "STOR" and script.get("store_data") and data_listener:
+                data_listener.settimeout(10)
+                try:
+                    data, _ = data_listener.accept()
+                except socket.timeout:
+                    note("NO DATA CONNECTION")
+                    send("425 no data connection")
+                    continue
+                total = 0
+                while True:
+                    got = data.recv(65536)
+                    if not got:
+                        break
+                    total += len(got)
+                data.close()
+                note("DATA %d" % total)
+                send("226 done")
             if verb == "RETR" and data_listener:
                 data, _ = data_listener.accept()
                 data.sendall(b"\x55" * int(script.get("stall", 0)))

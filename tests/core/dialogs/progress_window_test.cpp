@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QWidget>
 
 #include "core/dialogs/progress_window.h"
 
@@ -33,6 +35,36 @@ TEST(Progress, ShowsNonModalCentredAndFollowsItsOpener) {
   EXPECT_EQ(f->Gauge1->value(), 100);
   EXPECT_EQ(f->StatusLabel->text(), "Step 4");
   f->Free();
+}
+
+TEST(RowProgress, AppearsForLongJobsOnlyMovesInStepsAndStopsOnCancel) {
+  QWidget owner;
+  auto window = [&] { return owner.findChild<TfmProgress*>(); };
+  {
+    TRowProgress shortJob(&owner);
+    for (int done = 1; done <= 200; ++done) ASSERT_TRUE(shortJob.Step(done, 200));
+    EXPECT_EQ(window(), nullptr);
+  }
+
+  TRowProgress progress(&owner);
+  EXPECT_TRUE(progress.Step(1, 300));
+  ASSERT_NE(window(), nullptr);
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_EQ(window()->StatusLabel->text(), "Updating");
+  EXPECT_TRUE(window()->CancelBtn->isVisible());
+  EXPECT_EQ(window()->Gauge1->value(), 0);
+  struct Case {
+    int done, total, gauge;
+  };
+  for (const Case& c : {Case{49, 300, 0}, Case{50, 300, 16}, Case{120, 300, 16}, Case{150, 300, 50},
+                        Case{299, 300, 50}, Case{300, 300, 100}}) {
+    EXPECT_TRUE(progress.Step(c.done, c.total));
+    EXPECT_EQ(window()->Gauge1->value(), c.gauge) << c.done;
+  }
+  window()->CancelBtn->click();
+  EXPECT_FALSE(progress.Step(300, 300));
+  progress.Close();
+  EXPECT_EQ(window(), nullptr);
 }
 
 }  // namespace

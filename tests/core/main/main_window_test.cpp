@@ -17,6 +17,7 @@
 #include "platform/ui/form_storage.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/test_main_window.h"
 
 namespace {
 
@@ -40,28 +41,16 @@ TfmTestChild* fmChildA = nullptr;
 TfmTestChild* fmChildB = nullptr;
 TfmTestChild* fmChildC = nullptr;
 
-void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+void settle() { SettleEvents(); }
 
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);  // every test starts from the defaults
-    main->show();
     // Start-up is run by the tests themselves, without databases.
-    main->SystemInitializationTimer->SetEnabled(false);
+    main = OpenTestMain(false);
     settle();
   }
-  void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
-  }
+  void TearDown() override { CloseTestMain(main); }
   // Wires a test child window to a command.
   void registerChild(const char* item, TfmTestChild*& instance, const QString& name) {
     main->RegisterChildWindow<TfmTestChild>(QLatin1String(item), instance, [this, name] {

@@ -24,34 +24,25 @@
 #include "core/tools/table_view_window.h"
 #include "core/tools/tool_commands.h"
 #include "platform/win/help.h"
+#include "support/test_main_window.h"
 #include "tool_fixture.h"
 
 namespace {
 
-void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+void settle() { SettleEvents(); }
 
 class ToolCommandsTest : public ToolFixture {
  protected:
   void SetUp() override {
     ToolFixture::SetUp();
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    RegisterToolCommands(*main);
-    main->show();
     // Start-up itself is not run: no databases here.
-    main->SystemInitializationTimer->SetEnabled(false);
+    main = OpenTestMain(false);
+    RegisterToolCommands(*main);
     main->StartupContinuation();
     settle();
   }
   void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
+    CloseTestMain(main);
     ToolFixture::TearDown();
   }
   TfmMain* main = nullptr;

@@ -21,16 +21,13 @@
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/test_main_window.h"
 
 namespace {
 
 const QString SHARED = QStringLiteral("dbSHARED");
 
-void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+void settle() { SettleEvents(); }
 
 class ZipEditTest : public ::testing::Test {
  protected:
@@ -41,21 +38,11 @@ class ZipEditTest : public ::testing::Test {
                              {"01103", "Springfield", "MA"},
                              {"90210", "Beverly Hills", "CA"}};
     for (auto& r : rows) AddRow(SHARED, "ZIPCODE", {{"ZipCode", r[0]}, {"City", r[1]}, {"State", r[2]}});
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    // Start-up is left out: the test's folders stand in for the databases.
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
+    main = OpenTestMain();
     RegisterZipCodeCommands(*main);
     settle();
   }
-  void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
-  }
+  void TearDown() override { CloseTestMain(main); }
   TfmZipEdit* open() {
     main->Click("ZipCodeEditor1");
     settle();

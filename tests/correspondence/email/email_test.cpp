@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -104,6 +105,48 @@ TEST_F(EmailTest, SetupDialogStoresLoginOnlyEncryptedAndReadsItBack) {
   QString damaged = stored;
   damaged[5] = damaged[5] == 'A' ? 'B' : 'A';
   EXPECT_EQ(UnscrambleSetting(damaged), "");
+}
+
+// Settings written in the older mapped form still read, and the next save
+// stores them protected; the leave for a readable login belongs to the host
+// it was given for.
+TEST_F(EmailTest, OlderStoredLoginReadsAndIsStoredProtectedOnSave) {
+  const QString user = "agent@example.com";
+  EXPECT_EQ(MapOldSetting(MapOldSetting(kPassword)), kPassword);
+  EXPECT_EQ(MapOldSetting(kPassword).size(), QString(kPassword).size());
+  for (QChar ch : MapOldSetting(QString(kPassword) + user)) EXPECT_NE(ch, QChar('~'));
+  ini->WriteString("EmailSetup", "HostName", "mail.example.com");
+  ini->WriteString("EmailSetup", "UserID", MapOldSetting(user));
+  ini->WriteString("EmailSetup", "HostAuth", MapOldSetting(kPassword));
+  EXPECT_EQ(ReadEmailSettings(*ini).HostAuth, kPassword);
+
+  auto* f = CreateForm<TfmEmailSetup>();
+  f->show();
+  EXPECT_EQ(f->EditUserID->text(), user);
+  EXPECT_EQ(f->EditPassword->text(), kPassword);
+  EXPECT_FALSE(f->PlainLoginCheck->isChecked());
+  f->PlainLoginCheck->setChecked(true);
+  f->OKBtn->click();
+  f->Free();
+  const QByteArray file = readFileBytes(dir.file("ZOZUV.INI"));
+  EXPECT_FALSE(file.contains(MapOldSetting(kPassword).toLatin1()));
+  EXPECT_EQ(ini->ReadString("EmailSetup", "HostAuth", "").left(1), "~");
+  TEmailSettings s = ReadEmailSettings(*ini);
+  EXPECT_EQ(s.UserID, user);
+  EXPECT_EQ(s.HostAuth, kPassword);
+  EXPECT_TRUE(s.AllowPlainLogin);
+
+  // Another host typed in the dialog, or set in the file, starts without it.
+  f = CreateForm<TfmEmailSetup>();
+  f->show();
+  EXPECT_TRUE(f->PlainLoginCheck->isChecked());
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QCoreApplication::sendEvent(f->EditHostName, &typed);
+  EXPECT_EQ(f->EditHostName->text(), "mail.example.comx");
+  EXPECT_FALSE(f->PlainLoginCheck->isChecked());
+  f->Free();
+  ini->WriteString("EmailSetup", "HostName", "other.example.com");
+  EXPECT_FALSE(ReadEmailSettings(*ini).AllowPlainLogin);
 }
 
 TEST(EmailRecipients, AddressesAndHeaders) {
@@ -337,6 +380,76 @@ TEST_F(SmtpTest, FailuresKeepTheMailUnsent) {
     EXPECT_TRUE(f->CancelBtn->isEnabled());
     EXPECT_TRUE(received().isEmpty());
     f->Free();
+  }
+}
+
+// A scripted server that logs every line it receives: a login crosses only
+// an encrypted link, unless the user allowed a readable one for that server;
+// a certificate that does not verify is refused before any login.
+TEST_F(EmailTest, LoginGoesOnlyOverTlsUnlessAllowedForTheServer) {
+  TempDir peerDir;
+  ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                          peerDir.file("key.pem"), "-out", peerDir.file("cert.pem"), "-days", "2",
+                                          "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}),
+            0);
+  struct Case {
+    const char* name;
+    bool starttls;  // offered, with a certificate nobody trusts
+    QString user;
+    bool allow;
+    bool sent;
+    const char* message;  // the start of the message shown
+  } cases[] = {
+      {"no STARTTLS", false, kUser, false, false, "The mail server 127.0.0.1 offers no encryption (STARTTLS)"},
+      {"no STARTTLS, allowed", false, kUser, true, true, nullptr},
+      {"no STARTTLS, no login", false, QString(), false, true, nullptr},
+      {"untrusted certificate", true, kUser, false, false, "A secure connection to the mail server could not be made"},
+      {"untrusted certificate, allowed", true, kUser, true, false,
+       "A secure connection to the mail server could not be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString log = peerDir.file(QStringLiteral("%1.log").arg(c.name));
+    QProcess peer;
+    QStringList args{QString(CORVANTA_TEST_DATA "/smtp_peer.py"), log};
+    if (c.starttls) args << peerDir.file("cert.pem") << peerDir.file("key.pem");
+    peer.start("/usr/bin/python3", args);
+    ASSERT_TRUE(peer.waitForReadyRead(20000));
+    const int port = QString::fromLatin1(peer.readAllStandardOutput()).section(' ', 1).trimmed().toInt();
+    ASSERT_GT(port, 0);
+    TEmailSettings s;
+    s.HostName = "127.0.0.1";
+    s.SMTPPort = port;
+    s.UserID = c.user;
+    s.HostAuth = c.user.isEmpty() ? QString() : QString(kPassword);
+    s.Email = "agent@example.com";
+    s.AllowPlainLogin = c.allow;
+    ASSERT_TRUE(WriteEmailSettings(*ini, s));
+    dialogs.clear();
+    auto* f = CreateForm<TfmEmail2Cnote>();
+    f->ResponseTimeout = 5;
+    f->EditTo->setPlainText("john@example.com");
+    f->EditSubject->setText("Policy review");
+    f->show();
+    f->SendBtn->click();
+    ASSERT_TRUE(waitFor([f] { return !f->Sending() && f->SendBtn->isEnabled(); }));
+    EXPECT_EQ(f->MailSent, c.sent ? 1 : 0) << dialogs.texts().join('|').toStdString();
+    if (c.message) {
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      EXPECT_TRUE(dialogs.last().startsWith(c.message)) << dialogs.last().toStdString();
+    }
+    f->Free();
+    peer.closeWriteChannel();
+    if (!peer.waitForFinished(5000)) peer.kill();
+    const QString received = QString::fromLatin1(readFileBytes(log));
+    EXPECT_TRUE(received.contains("EHLO"));
+    EXPECT_EQ(received.contains("\nAUTH "), c.sent && !c.user.isEmpty()) << received.toStdString();
+    EXPECT_EQ(received.contains("END OF DATA"), c.sent);
+    if (!c.sent) {
+      EXPECT_FALSE(received.contains(QByteArray(kPassword).toBase64()));
+      EXPECT_FALSE(received.contains(QByteArray(QByteArray("\0bob\0", 5) + kPassword).toBase64()));
+    }
+    if (c.starttls) EXPECT_TRUE(received.contains("HANDSHAKE FAILED"));
   }
 }
 

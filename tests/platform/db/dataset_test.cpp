@@ -2,6 +2,7 @@
 // bookmarks, controls and calculated fields.
 #include "db_fixture.h"
 #include "platform/db/data_source.h"
+#include "platform/db/mem_table.h"
 
 class DataSetTest : public DbTest {
  protected:
@@ -264,6 +265,51 @@ TEST_F(DataSetTest, FieldConversions) {
   EXPECT_EQ(t.FieldByName("Notes")->AsString().size(), 500);
   EXPECT_THROW(t.FieldByName("Nope"), EDatabaseError);
   EXPECT_EQ(t.FindField("Nope"), nullptr);
+}
+
+// A number's display format is a FormatFloat mask: literal text ("%", "$",
+// units) prints as it stands, "%" without multiplying by 100.
+TEST(FieldDisplayFormat, NumbersShowTheirMaskWithItsLiteralText) {
+  TMemTable m;
+  m.FieldDefs().Add("Rate", ftFloat);
+  m.FieldDefs().Add("Value", ftCurrency);
+  m.FieldDefs().Add("Weight", ftInteger);
+  m.Open();
+  struct Case {
+    const char* field;
+    const char* format;
+    double value;
+    const char* shown;
+  } cases[] = {
+      {"Rate", "###.####%", 55, "55%"},
+      {"Rate", "###.####%", 5.25, "5.25%"},
+      {"Rate", "###.####%", 3.14159, "3.1416%"},
+      {"Rate", "###.####%", 0, "%"},  // no significant digit: the sign alone
+      {"Rate", "###.####\"%\"", 7.5, "7.5%"},
+      {"Rate", "0.00%", 12.345, "12.35%"},
+      {"Rate", "#,###,###,###.00##", 1234.56789, "1,234.5679"},
+      {"Rate", "0.00##", 1.5, "1.50"},
+      {"Rate", "$,0.00;($,0.00)", -42, "($42.00)"},
+      {"Value", "\"$\"#,###,###,###.00", 1234.5, "$1,234.50"},
+      {"Value", "\"$\"##,###,###,###.00", 0, "$.00"},
+      {"Value", "", -1234.5, "($1,234.50)"},  // no mask: the currency style
+      {"Weight", "### lbs", 180, "180 lbs"},
+  };
+  m.Append();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.format);
+    TField* f = m.FieldByName(QLatin1String(c.field));
+    f->setDisplayFormat(QLatin1String(c.format));
+    f->setAsFloat(c.value);
+    EXPECT_EQ(f->DisplayText(), QLatin1String(c.shown));
+  }
+  TField* rate = m.FieldByName("Rate");
+  rate->setDisplayFormat("###.####%");
+  rate->Clear();
+  EXPECT_EQ(rate->DisplayText(), "");  // no value, no sign
+  rate->setAsFloat(5.5);
+  EXPECT_EQ(rate->Text(), "5.5");  // the edit form carries no literal text
+  m.Cancel();
 }
 
 TEST_F(DataSetTest, DataSourceTellsControlsWhatChanged) {

@@ -101,6 +101,40 @@ TEST_F(RangeTest, MasterDetailAcrossDatabases) {
   Session.DeleteAlias("dbOTHER");
 }
 
+TEST_F(RangeTest, DeclaredTablesAreSetUpAsTheirLinesSay) {
+  TTable client, pcomm, byName, plain;
+  TDataSource clientSource, pcommSource;
+  plain.setReadOnly(true);  // kept: the line leaves it out
+  DeclareTables({
+      {client, "dbTEST", "CLIENT", {.name = "DBclient", .source = &clientSource}},
+      {pcomm, "dbTEST", "PCOMM",
+       {.source = &pcommSource, .master = &clientSource, .masterFields = "ClientID;DependentID"}},
+      {byName, "dbTEST", "CLIENT", {.indexName = "ByName", .readOnly = true}},
+      {plain, "dbTEST", "PCOMM"},
+  });
+  EXPECT_EQ(client.Name, "DBclient");
+  EXPECT_EQ(client.TableName(), "CLIENT");
+  EXPECT_EQ(clientSource.DataSet(), &client);
+  EXPECT_EQ(pcommSource.DataSet(), &pcomm);
+  EXPECT_EQ(pcomm.MasterSource(), &clientSource);
+  EXPECT_FALSE(client.Active() || pcomm.Active() || byName.Active() || plain.Active());
+  EXPECT_TRUE(plain.ReadOnly());
+
+  client.Open();
+  addClient(client, 3, 2, "Adams");
+  addClient(client, 2, 1, "Zane");
+  client.First();
+  pcomm.Open();
+  EXPECT_EQ(column(pcomm, "Agent"), (QStringList{"A211", "A212", "A213"}));
+  client.Next();
+  EXPECT_EQ(pcomm.FieldByName("Agent")->AsString(), "A321");
+
+  byName.Open();
+  EXPECT_EQ(column(byName, "LastName"), (QStringList{"Adams", "Zane"}));
+  EXPECT_FALSE(byName.CanModify());
+  EXPECT_TRUE(client.CanModify());
+}
+
 TEST_F(RangeTest, ModelReadsOnlyTheRowsShown) {
   TTable t;
   openClients(t);

@@ -172,6 +172,11 @@ TEST_F(PanelTest, ReadOnlyRefusesChanges) {
   EXPECT_EQ(panel.document().toPlainText(), "Locked note");
   EXPECT_FALSE(panel.BoldAction->isEnabled());
   EXPECT_TRUE(panel.CopyAction->isEnabled());
+  // The lock panel speaks for an owner with a note lock only.
+  panel.StatusBarTimer();
+  EXPECT_EQ(panel.statusPanel(14)->text(), "");
+  panel.lockText = [] { return QStringLiteral("Locked"); };
+  panel.StatusBarTimer();
   EXPECT_EQ(panel.statusPanel(14)->text(), "Locked");
 }
 

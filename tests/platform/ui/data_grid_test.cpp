@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -181,6 +183,95 @@ TEST_F(DataGridTest, ColumnsTitlesAndStoredLayout) {
   std::vector<TDBGridColumn> cols = again.Columns();
   ASSERT_EQ(cols.size(), 3u);
   EXPECT_EQ(cols[0].FieldName, "Contact");
+}
+
+TEST_F(DataGridTest, FixedColumnsStayWhileTheRestScrollsSideways) {
+  fill(60);
+  openAct();
+  QWidget form;
+  TFormStorage storage(&form, QStringLiteral("GridTestWindow"));
+  auto* grid = new TDBGrid(&form);
+  grid->setDataSource(&ds);
+  grid->setColumns({{QStringLiteral("ID"), QString(), 90},
+                    {QStringLiteral("Contact"), QString(), 300},
+                    {QStringLiteral("Status"), QString(), 300},
+                    {QStringLiteral("Notes"), QString(), 300}});
+  grid->resize(420, 260);
+  form.show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid->FixedView(), nullptr);
+  grid->setFixedColumns(1);
+  QTableView* fixed = grid->FixedView();
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_TRUE(fixed->isVisible());
+  EXPECT_EQ(fixed->width(), 90);
+  EXPECT_FALSE(fixed->isColumnHidden(0));
+  for (int c = 1; c < 4; ++c) EXPECT_TRUE(fixed->isColumnHidden(c)) << c;
+
+  // Scrolled to the far right: ID stays at the left edge, Contact is gone.
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  EXPECT_GT(grid->horizontalScrollBar()->value(), 0);
+  EXPECT_LT(grid->columnViewportPosition(1) + grid->columnWidth(1), 90);
+  const QPoint inFixed = fixed->viewport()->mapTo(grid, QPoint(5, 5));
+  EXPECT_EQ(grid->childAt(inFixed), fixed->viewport());
+  EXPECT_EQ(fixed->indexAt(QPoint(5, 5)).column(), 0);
+  EXPECT_EQ(fixed->horizontalScrollBar()->value(), 0);
+
+  // Rows, selection, widths, fonts and the sort mark are kept in step.
+  ASSERT_TRUE(grid->SelectRow(40));
+  EXPECT_EQ(fixed->currentIndex().row(), 40);
+  EXPECT_EQ(fixed->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
+  QMouseEvent press(QEvent::MouseButtonPress, fixed->visualRect(fixed->model()->index(38, 0)).center(),
+                    fixed->viewport()->mapToGlobal(QPoint()), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fixed->viewport(), &press);
+  EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 39);  // a click on a fixed cell moves the dataset
+  EXPECT_EQ(grid->CurrentRow(), 38);
+  grid->setRowHeight(38, 41);
+  EXPECT_EQ(fixed->rowHeight(38), 41);
+  grid->setColumnWidth(0, 120);
+  EXPECT_EQ(fixed->columnWidth(0), 120);
+  EXPECT_EQ(fixed->width(), 120);
+  QFont title = grid->horizontalHeader()->font();
+  title.setPointSize(title.pointSize() + 6);
+  grid->horizontalHeader()->setFont(title);
+  EXPECT_EQ(fixed->horizontalHeader()->font(), title);
+  grid->horizontalHeader()->setSortIndicatorShown(true);
+  grid->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+  EXPECT_EQ(fixed->horizontalHeader()->sortIndicatorSection(), 0);
+  EXPECT_EQ(fixed->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+  int dbl = 0;
+  grid->OnDblClick = [&] { ++dbl; };
+  QMouseEvent twice(QEvent::MouseButtonDblClick, fixed->visualRect(fixed->model()->index(39, 0)).center(),
+                    fixed->viewport()->mapToGlobal(QPoint()), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fixed->viewport(), &twice);
+  EXPECT_EQ(dbl, 1);
+  EXPECT_EQ(grid->CurrentRow(), 39);
+
+  // The column dragged to the front is the fixed one; a reload keeps it.
+  grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(1), 0);
+  act.Refresh();
+  QApplication::processEvents();
+  EXPECT_FALSE(fixed->isColumnHidden(1));
+  EXPECT_TRUE(fixed->isColumnHidden(0));
+
+  // The number is stored with the layout and comes back; 0 removes the view.
+  grid->setFixedColumns(2);
+  EXPECT_FALSE(fixed->isColumnHidden(0));
+  EXPECT_TRUE(grid->SaveLayout(storage, QStringLiteral("ActGrid")));
+  TDBGrid again(&form);
+  again.setDataSource(&ds);
+  again.setColumns({{QStringLiteral("ID")}, {QStringLiteral("Contact")}, {QStringLiteral("Status")},
+                    {QStringLiteral("Notes")}});
+  again.RestoreLayout(storage, QStringLiteral("ActGrid"));
+  EXPECT_EQ(again.FixedColumns(), 2);
+  ASSERT_NE(again.FixedView(), nullptr);
+  again.setFixedColumns(0);
+  EXPECT_EQ(again.FixedView(), nullptr);
+  again.SaveLayout(storage, QStringLiteral("ActGrid"));
+  grid->RestoreLayout(storage, QStringLiteral("ActGrid"));
+  EXPECT_EQ(grid->FixedColumns(), 0);
+  EXPECT_EQ(grid->FixedView(), nullptr);
 }
 
 TEST_F(DataGridTest, LeavingAnEditedRowPostsOrStaysOnError) {

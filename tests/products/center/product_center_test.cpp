@@ -17,6 +17,10 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QHeaderView>
 #include <QToolButton>
 
 #include "clients/client_commands.h"
@@ -26,6 +30,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "platform/win/help.h"
 #include "products/center/product_center_window.h"
 #include "products/center/product_editor.h"
@@ -693,6 +698,64 @@ TEST_F(ProductCenterTest, ClientWindowProductsCommandOpensTheCentreOnItsClient) 
 
 namespace {
 
+// Fixed columns stay at the left while the list scrolls sideways and come
+// back at the next opening, with the panes as the user sized them and the
+// look chosen from the lists' menus (the product grid's title font going to
+// its status bar too).
+TEST_F(ProductCenterTest, FixedColumnsPanesAndLookComeBackAtTheNextOpening) {
+  AddRow(KLDS, "POLICY", {{"ClientID", 9}, {"DependentID", 0}, {"SequenceNo", 1}, {"Number", "P-9"},
+                          {"Company", "A company with a rather long name"}});
+  openOn(9, 0);
+  QMdiSubWindow* child = fmProductE1->MdiChild();
+  ASSERT_NE(child, nullptr);
+  child->resize(520, 460);
+  settle();
+  TDBGrid* grid = fmProductE1->ProductGrid;
+  dialogs.type("2");
+  fmProductE1->SetFixedColumns1Click();
+  ASSERT_NE(grid->FixedView(), nullptr);
+  QTableView* fixed = grid->FixedView();
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+  settle();
+  EXPECT_GT(grid->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(fixed->indexAt(QPoint(2, 2)).column(), grid->ColumnOf("LMLabel"));
+  EXPECT_EQ(fixed->width(), grid->columnWidth(grid->ColumnOf("LMLabel")) + grid->columnWidth(grid->ColumnOf("Number")));
+  EXPECT_EQ(grid->childAt(fixed->geometry().center()), fixed->viewport());
+  const int sdate = grid->ColumnOf("SDate");
+  EXPECT_LT(grid->columnViewportPosition(sdate) + grid->columnWidth(sdate), fixed->width());  // under the fixed ones
+  EXPECT_TRUE(fixed->selectionModel()->isRowSelected(0, QModelIndex()));
+
+  QFont title(QStringLiteral("Arial"));
+  title.setPixelSize(21);
+  SetGridLookChoosers([&](const QFont&, QWidget*) { return std::optional<QFont>(title); },
+                      [](const QColor&, QWidget*) { return std::optional<QColor>(QColor(1, 2, 3)); });
+  fmProductE1->PopupMenuProductGrid->findChild<QAction*>("PopupMenuProductGrid_TitleFont")->trigger();
+  EXPECT_EQ(grid->horizontalHeader()->font().pixelSize(), 21);
+  EXPECT_EQ(fmProductE1->StatusBar1->font().pixelSize(), 21);
+  EXPECT_EQ(fixed->horizontalHeader()->font().pixelSize(), 21);
+  fmProductE1->DependentList->findChild<QAction*>("PopupMenuRelations_Color")->trigger();
+  fmProductE1->ClientList->findChild<QAction*>("PopupMenuClientList_Font")->trigger();
+  EXPECT_EQ(fmProductE1->ClientList->font().pixelSize(), 21);
+  SetGridLookChoosers({}, {});
+
+  fmProductE1->Splitter1->setSizes({120, 300});
+  fmProductE1->Splitter2->setSizes({300, 150});
+  settle();
+  const int clientHeight = fmProductE1->Splitter1->sizes().value(0);
+  const int relationsWidth = fmProductE1->Splitter2->sizes().value(1);
+  fmProductE1->Close();
+  settle();
+  openOn(9, 0);
+  settle();
+  EXPECT_EQ(fmProductE1->ProductGrid->FixedColumns(), 2);
+  ASSERT_NE(fmProductE1->ProductGrid->FixedView(), nullptr);
+  EXPECT_FALSE(fmProductE1->ProductGrid->FixedView()->isColumnHidden(fmProductE1->ProductGrid->ColumnOf("Number")));
+  EXPECT_EQ(fmProductE1->ProductGrid->horizontalHeader()->font().pixelSize(), 21);
+  EXPECT_EQ(fmProductE1->DependentList->palette().color(QPalette::Base), QColor(1, 2, 3));
+  EXPECT_NEAR(fmProductE1->Splitter1->sizes().value(0), clientHeight, 2);
+  EXPECT_NEAR(fmProductE1->Splitter2->sizes().value(1), relationsWidth, 2);
+}
+
 TEST_F(ProductCenterTest, ListLookAndFixedColumnsAreKeptBetweenOpenings) {
   openOn(9, 0);
   QFont f("Arial");
@@ -729,6 +792,47 @@ TEST_F(ProductCenterTest, TrackOpensTheTrackingWindowOnTheSelectedProduct) {
 }  // namespace
 
 namespace {
+
+// A row the table refuses to save after the editor's OK: the editor comes
+// back with what was typed; saved once the table takes it, and a cancel then
+// leaves no row behind.
+TEST_F(CascadeTest, ASaveTheTableRefusesKeepsTheEditorOpenWithWhatWasTyped) {
+  openOn(9, 0);
+  const QString file = data.folder(KLDS) + "/POLICY.DB";
+  // Second showing: the table takes the row (saved) or the user cancels
+  // (no row left behind).
+  const struct {
+    const char* number;
+    bool fixed;
+    QStringList left;
+  } cases[] = {{"P-NEW", true, {"P-NEW"}}, {"P-TWO", false, {"P-NEW"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    failOn("POLICY", "UPDATE");
+    TModalScript script;
+    script.expect<TTestEditor>([&](TTestEditor& e) {
+      e.set("Number", c.number);
+      e.set("Company", "Acme Life");
+      return int(mrOk);
+    });
+    script.expect<TTestEditor>([&](TTestEditor& e) {
+      EXPECT_EQ(dialogs.messages().size(), 1u);
+      if (!dialogs.messages().empty()) EXPECT_EQ(dialogs.messages().back().type, mtError);  // the engine's message
+      dialogs.clear();
+      EXPECT_EQ(e.Row().FieldByName("Number")->AsString(), c.number);
+      EXPECT_EQ(e.Row().FieldByName("Company")->AsString(), "Acme Life");
+      EXPECT_EQ(QProcess::execute("sqlite3", {file, "DROP TRIGGER fail;"}), 0);
+      return int(c.fixed ? mrOk : mrCancel);
+    });
+    for (QAction* a : fmProductE1->PopupMenuNew->actions())
+      if (a->data().toInt() == pkPolicy) a->trigger();
+    settle();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(ColumnValues(KLDS, "POLICY", "Number"), c.left);
+    EXPECT_EQ(fmProductE1->DBpolicy.State(), dsBrowse);
+  }
+  EXPECT_EQ(current("Number"), "P-NEW");
+}
 
 TEST_F(CascadeTest, AKeyRowThatCannotBeWrittenOpensNoEditor) {
   failOn("POLICY", "INSERT");

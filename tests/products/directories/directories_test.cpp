@@ -31,16 +31,13 @@
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/test_main_window.h"
 
 namespace {
 
 const QString KLDS = QStringLiteral("dbKLDS");
 
-void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+void settle() { SettleEvents(); }
 
 // The page F1 shows for a help context, from the help folder of the sources.
 QString helpPage(int context) {
@@ -57,20 +54,11 @@ class DirectoriesTest : public ::testing::Test {
                "SCOMM", "CLIENT", "DEPEND", "AGENTAPP", "CUSIP", "RECCODE"});
     AddRow("dbSHARED", "ZIPCODE", {{"ZipCode", "62701"}, {"City", "Springfield"}, {"State", "IL"}});
     for (const char* n : {"Acme Life", "Met Life", "Zeta Mutual"}) AddRow(KLDS, "COMPANY", {{"Name", n}});
-    main = new TfmMain;
-    main->FormStorage1->SetActive(false);
-    main->show();
-    main->SystemInitializationTimer->SetEnabled(false);
-    main->EnableMainMenus(true);
+    main = OpenTestMain();
     RegisterProductCommands(*main);
     settle();
   }
-  void TearDown() override {
-    for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
-    settle();
-    delete main;
-    settle();
-  }
+  void TearDown() override { CloseTestMain(main); }
   TfmCompanyEdit* openCompanies() {
     main->Click("Companies1");
     settle();

@@ -1,9 +1,18 @@
 // The fixed and indexed annuity editor: the annuity row through the centre,
 // deposits saved at once with the current-value update, the index
 // allocations held to 100 per cent, and the deposit total to the cent.
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolBar>
 
+#include "core/main/calculator_dialog.h"
 #include "editor_fixture.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/grid_look.h"
+#include "products/editors/editor_parts.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/data_grid.h"
 #include "products/editors/annuity_edit.h"
@@ -79,7 +88,7 @@ TEST_F(AnnuityEditTest, DepositsAreSavedAtOnceAndUpdateTheCurrentValue) {
   });
   script.expect<TfmAdepositEdit>([](TfmAdepositEdit& d) {
     EXPECT_EQ(d.Caption(), "AddDeposit");
-    EXPECT_EQ(child<QLineEdit>(d, "DBRate")->text().toDouble(), 4.0);  // the annuity's current rate
+    EXPECT_EQ(child<QLineEdit>(d, "DBRate")->text(), "4%");  // the annuity's current rate
     return fillDeposit(d, "7/1/2024", "1000", "3.5");
   });
   script.expect<TfmAdepositEdit>([](TfmAdepositEdit& d) { return fillDeposit(d, "1/1/2024", "250", QString()); });
@@ -111,6 +120,81 @@ TEST_F(AnnuityEditTest, RefusedDepositsAreNotSaved) {
   openExisting(pkAnnuity, 1);
   EXPECT_EQ(script.pending(), 0);
   EXPECT_EQ(RowCount("ADEPOSIT"), 0);
+}
+
+// The deposit page: rates show with their per-cent sign, the grid's look
+// comes from its pop-up menu and is kept with the notes view, and the
+// deposit's amount takes the calculator's result.
+TEST_F(AnnuityEditTest, DepositPageLookViewStateAndCalculator) {
+  addAnnuity("0", QDate(2024, 6, 1), 4.0, 500);
+  AddRow(KLDS(), "ADEPOSIT", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1},
+                              {"DepositDate", QDate(2024, 5, 1)}, {"Amount", 100.0}, {"Rate", 5.5}});
+  QFont picked(QStringLiteral("Arial"));
+  picked.setPixelSize(19);
+  SetGridLookChoosers([&](const QFont&, QWidget*) { return std::optional<QFont>(picked); },
+                      [](const QColor&, QWidget*) { return std::optional<QColor>(QColor(10, 20, 30)); });
+  TModalScript script;
+  script.expect<TfmAnnuityEdit>([](TfmAnnuityEdit& e) {
+    e.TNannuity->setCurrentIndex(4);
+    TDBGrid* grid = e.DepositGrid;
+    EXPECT_EQ(grid->model()->index(0, grid->ColumnOf("Rate")).data().toString(), "5.5%");
+    EXPECT_EQ(grid->model()->index(0, grid->ColumnOf("DepositDate")).data().toString(), "05/01/2024");
+    QMenu* menu = grid->findChild<QMenu*>("DepositGridMenu");
+    EXPECT_NE(menu, nullptr);
+    for (const char* item : {"DepositGrid_Font", "DepositGrid_Color", "DepositGrid_TitleFont"}) {
+      QAction* a = grid->findChild<QAction*>(QLatin1String(item));
+      EXPECT_NE(a, nullptr) << item;
+      if (a) a->trigger();
+    }
+    // The notes view as the user leaves it.
+    TRichEditPanel& notes = *e.Notes->Panel;
+    notes.WordWrap1Click();
+    notes.RulerShowClick(false);
+    notes.StatusBarShowClick(false);
+    notes.Centimeters1Click();
+    notes.setZoom(150);
+    ClickButton(e.DepositAddBtn);
+    return mrCancel;
+  });
+  script.expect<TfmAdepositEdit>([](TfmAdepositEdit& d) {
+    auto* amount = child<QLineEdit>(d, "DBAmount");
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(amount, &twice);
+    EXPECT_DOUBLE_EQ(d.DSadeposit.DataSet()->FieldByName("Amount")->AsFloat(), 62.5);
+    EXPECT_EQ(amount->text(), "$62.50");
+    type(child<QWidget>(d, "DBDepositDate"), "5/2/2024");
+    ClickButton(d.SaveBtn);
+    return d.ModalResult();
+  });
+  script.expect<TfmCalculator>([](TfmCalculator& c) {
+    EXPECT_EQ(c.Display->text(), "0");  // the empty amount
+    for (const char* k : {"2", "5", "0", "/", "4", "="}) c.Press(QLatin1String(k));
+    return mrOk;
+  });
+  dialogs.answer(mrNo);  // Update the Current Value?
+  openExisting(pkAnnuity, 1);
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_DOUBLE_EQ(Value("ADEPOSIT", "Amount", 1).toDouble(), 62.5);
+
+  // Opened again: the grid's look and the notes view come back.
+  script.expect<TfmAnnuityEdit>([&](TfmAnnuityEdit& e) {
+    EXPECT_EQ(e.DepositGrid->font().pixelSize(), 19);
+    EXPECT_EQ(e.DepositGrid->horizontalHeader()->font().pixelSize(), 19);
+    EXPECT_EQ(e.DepositGrid->palette().color(QPalette::Base), QColor(10, 20, 30));
+    TRichEditPanel& notes = *e.Notes->Panel;
+    EXPECT_EQ(notes.WPT->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_FALSE(notes.WPRuler1->isVisibleTo(&notes));
+    EXPECT_FALSE(notes.WPStatusBar1->isVisibleTo(&notes));
+    EXPECT_TRUE(notes.WPToolPanel1->isVisibleTo(&notes));
+    EXPECT_TRUE(notes.WPRuler1->centimeters);
+    EXPECT_EQ(notes.zoom(), 150);
+    return mrCancel;
+  });
+  openExisting(pkAnnuity, 1);
+  EXPECT_EQ(script.pending(), 0);
+  SetGridLookChoosers({}, {});
 }
 
 TEST_F(AnnuityEditTest, AllocationsAreHeldToOneHundredPercent) {

@@ -14,6 +14,8 @@
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
 #include <QMouseEvent>
+#include "core/main/calculator_dialog.h"
+#include "platform/db/db_error.h"
 #include "products/directories/cusip_edit_window.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/distribution_edit.h"
@@ -412,4 +414,112 @@ TEST_F(StockEditTest, FundSearchFillsCompanyAndProductTypeAndTheOwnerButtonTakes
   EXPECT_EQ(valueOf("STOCK", "FundCode").toString(), "F7");
   EXPECT_EQ(dump("COMPANY").size(), 1);
   EXPECT_EQ(dump("PTYPE").size(), 1);
+}
+
+namespace {
+
+void doubleClick(QWidget* w) {
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &twice);
+}
+
+}  // namespace
+
+// The calculator serves the trade amount and the distribution's amount per
+// share (a double-click on the box or on the dialog's fields); its result
+// lands in the box and is what is saved.
+TEST_F(StockEditTest, AmountBoxesTakeTheCalculatorsResultAndPageTwoHasItsCaption) {
+  makeHolding();
+  open<TfmStock>("A1", [&](TfmStock& e) {
+    EXPECT_EQ(e.SChargeCaption->text(), "Sales Charges Years 1 to 15");
+    EXPECT_EQ(e.SChargeCaption->parentWidget(), e.TNstock->widget(1));
+    e.TNstock->setCurrentIndex(3);
+    script.expect<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
+      typeInto(d.db_depositdate, "3/1/2024");
+      typeInto(d.db_initialshareprice, "10");
+      doubleClick(d.db_initialcontribution);
+      EXPECT_EQ(d.db_initialcontribution->Field()->AsFloat(), 1250.0);
+      d.SharesBtn->click();
+      d.OKBtn->click();
+      return d.ModalResult();
+    });
+    script.expect<TfmCalculator>([](TfmCalculator& c) {
+      for (const char* k : {"1", "0", "0", "0", "+", "2", "5", "0", "="}) c.Press(QLatin1String(k));
+      return mrOk;
+    });
+    dialogs.answer(mrNo);
+    e.AddDepositBtn->click();
+    script.expect<TfmDistributionEdit>([&](TfmDistributionEdit& d) {
+      d.DistributionDate->setText("3/15/2024");
+      doubleClick(d.AmountPerShare);
+      EXPECT_EQ(d.AmountPerShare->text(), "0.75");
+      d.PricePerShare->setText("10");
+      d.Reinvest->setChecked(true);
+      d.OKBtn->click();
+      return d.ModalResult();
+    });
+    script.expect<TfmCalculator>([](TfmCalculator& c) {
+      EXPECT_EQ(c.Display->text(), "0");
+      for (const char* k : {"3", "/", "4", "="}) c.Press(QLatin1String(k));
+      return mrOk;
+    });
+    e.Dividend1->trigger();
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(",").toStdString();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "InitialContribution", "Declared = 0").toDouble(), 1250.0);
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "Shares", "Declared = 0").toDouble(), 125.0);
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "DividendAmt", "Declared = 1").toDouble(), 0.75);
+}
+
+// A fund typed into the CUSIP editor's grid is saved before it is picked;
+// one the fund table refuses is not picked and leaves the holding's company
+// and product type as they were.
+TEST_F(StockEditTest, AFundNotYetSavedIsSavedBeforeItIsPickedOrNotPickedAtAll) {
+  AddRow("dbSHARED", "CUSIP", {{"CUSIP", "C7"}, {"FundCode", "F7"}, {"FundName", "Growth Fund"}, {"MgmtName", "Acme"}});
+  create<TfmStock>(pkStock, [&](TfmStock& e) {
+    e.Holding().FieldByName("Company")->setAsString("Old Co");
+    e.Holding().FieldByName("ProductType")->setAsString("Old Type");
+    // A new fund whose key another fund has: refused, the editor stays open.
+    script.expect<TfmCusipEdit>([&](TfmCusipEdit& f) {
+      f.DBcusip->Append();
+      f.DBcusip->FieldByName("CUSIP")->setAsString("C7");
+      f.DBcusip->FieldByName("FundCode")->setAsString("F7");
+      f.DBcusip->FieldByName("FundName")->setAsString("Copy Fund");
+      f.SelectBtn->click();
+      EXPECT_EQ(f.ModalResult(), mrNone);
+      EXPECT_TRUE(dialogs.last().startsWith(QString::fromUtf8(kMsgKeyViol))) << dialogs.last().toStdString();
+      f.CloseBtn->click();
+      return f.ModalResult();
+    });
+    e.CusipBtn->click();
+    EXPECT_EQ(e.Holding().FieldByName("CUSIP")->AsString(), "");
+    EXPECT_EQ(e.Holding().FieldByName("Company")->AsString(), "Old Co");
+    EXPECT_EQ(e.Holding().FieldByName("ProductType")->AsString(), "Old Type");
+    // A new fund with a key of its own: saved, then picked with its names.
+    script.expect<TfmCusipEdit>([&](TfmCusipEdit& f) {
+      f.DBcusip->Append();
+      f.DBcusip->FieldByName("CUSIP")->setAsString("C8");
+      f.DBcusip->FieldByName("FundCode")->setAsString("F8");
+      f.DBcusip->FieldByName("FundName")->setAsString("Value Fund");
+      f.DBcusip->FieldByName("MgmtName")->setAsString("Beta Funds");
+      f.SelectBtn->click();
+      return f.ModalResult();
+    });
+    dialogs.answer(mrYes);  // update company and product type
+    e.CusipBtn->click();
+    EXPECT_EQ(e.Holding().FieldByName("CUSIP")->AsString(), "C8");
+    EXPECT_EQ(e.Holding().FieldByName("Company")->AsString(), "Beta Funds");
+    EXPECT_EQ(e.Holding().FieldByName("ProductType")->AsString(), "Value Fund");
+    typeInto(e.db_number, "A8");
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(",").toStdString();
+  EXPECT_EQ(dump("CUSIP", "dbSHARED").size(), 2);
+  EXPECT_EQ(valueOf("STOCK", "Company").toString(), "Beta Funds");
+  EXPECT_EQ(valueOf("STOCK", "ProductType").toString(), "Value Fund");
 }

@@ -4,13 +4,18 @@
 // contract-number and fund cascades, Refresh, and the balance history of
 // each sub-account.
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
 #include <QTabWidget>
 
+#include "core/main/calculator_dialog.h"
 #include "holdings_fixture.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
+#include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/contract_tx_edit.h"
@@ -181,6 +186,72 @@ TEST_F(VContractTest, RefusedTransactionsAndDeletesLeaveTheTablesUnchanged) {
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_EQ(dump("VANNSA"), sas);
   EXPECT_EQ(dump("VANNTX"), txs);
+}
+
+// After "No" to the sub-account update its stored unit balance lags the
+// transactions: a withdrawal is measured against what the transactions hold
+// on its date. The amount comes from the calculator (a double-click).
+TEST_F(VContractTest, AWithdrawalIsMeasuredByTheTransactionsNotTheStoredBalance) {
+  makeContract();
+  AddRow(KLDS, "VANNTX", {{"Number", "V1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"TxDate", QDate(2024, 3, 1)},
+                          {"Units", 100.0}, {"UnitPrice", 11.0}, {"Amount", 1100.0}});
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    EXPECT_TRUE(e.DBsa.Locate("CUSIP", {"C1"}));
+    queueTx("3/10/2024", "50", "11", "550");
+    dialogs.answer(mrNo);  // Update subaccount value?
+    e.AddTxBtn->click();
+    EXPECT_DOUBLE_EQ(sa("UnitBalance"), 100);  // as stored before
+    script.expect<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
+      typeInto(d.db_txdate, "3/20/2024");
+      typeInto(d.db_unitprice, "11");
+      QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(d.db_amount, &twice);
+      d.db_unitsButtonClick();
+      EXPECT_DOUBLE_EQ(d.DSvanntx.DataSet()->FieldByName("Units")->AsFloat(), -120);
+      d.SaveBtn->click();
+      return d.ModalResult() ? d.ModalResult() : mrCancel;
+    });
+    script.expect<TfmCalculator>([](TfmCalculator& c) {
+      for (const char* k : {"1", "3", "2", "0", "±", "="}) c.Press(QString::fromUtf8(k));
+      return mrOk;
+    });
+    dialogs.answer(mrNo);
+    e.AddTxBtn->click();
+    EXPECT_FALSE(dialogs.texts().join('\n').contains("Cannot withdraw")) << dialogs.texts().join('\n').toStdString();
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(",").toStdString();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_DOUBLE_EQ(valueOf("VANNTX", "Amount", "TxDate = '2024-03-20'").toDouble(), -1320);
+  EXPECT_DOUBLE_EQ(valueOf("VANNTX", "SUM(Units)", "CUSIP = 'C1'").toDouble(), 30);
+}
+
+// The transaction page's split between sub-accounts and transactions and
+// the notes view are kept with the editor's placement.
+TEST_F(VContractTest, TransactionPageSplitAndNotesViewComeBack) {
+  makeContract();
+  int left = 0;
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    e.TxSplitter->setSizes({130, 500});
+    left = e.TxSplitter->sizes().value(0);
+    e.WPT->WordWrap1Click();
+    e.WPT->ToolbarShowClick(false);
+    return mrCancel;
+  });
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    QApplication::processEvents();
+    EXPECT_NEAR(e.TxSplitter->sizes().value(0), left, 2);
+    EXPECT_EQ(e.WPT->WPT->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_FALSE(e.WPT->WPToolPanel1->isVisibleTo(e.WPT));
+    return mrCancel;
+  });
+  EXPECT_GT(left, 0);
+  EXPECT_TRUE(script.unexpected().isEmpty());
 }
 
 TEST_F(VContractTest, NumberAndFundChangesCarryTheDetailRows) {

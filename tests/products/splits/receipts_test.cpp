@@ -3,6 +3,7 @@
 // kind, edited and deleted.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,6 +12,7 @@
 
 #include "core/main/main_window.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/data_controls.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
 #include "products/center/product_center_window.h"
@@ -78,6 +80,53 @@ class ReceiptsTest : public SplitsFixture {
   }
 
 };
+
+// A mistyped amount or date is named on Save and the dialog stays open with
+// everything typed; once corrected, all of it is saved.
+TEST_F(ReceiptsTest, ABadAmountOrDateKeepsTheDialogOpenWithEverythingTyped) {
+  centreOn(7);
+  selectProduct("P-100");
+  TModalScript script;
+  script.expect<TfmPaymentEdit>([this](TfmPaymentEdit& d) {
+    d.DateReceived->setText("3/5/2024");
+    d.EditCheckNo->setText("1001");
+    d.PaymentAmount->setText("5OO");  // letters O
+    d.EditCommissionAmt->setText("25");
+    d.EditDateSent->setText("3/6/2024");
+    d.EditSentTo->setText("Acme Life");
+    d.CBHowSent->setCurrentIndex(d.CBHowSent->findText("UPS"));
+    struct Case {
+      QLineEdit* box;
+      const char* bad;
+      const char* good;
+    } cases[] = {{d.PaymentAmount, "5OO", "500"},
+                 {d.EditCommissionAmt, "2,5.0", "25"},
+                 {d.DateReceived, "13/45/2024", "3/5/2024"},
+                 {d.EditDateSent, "3/6/20x", "3/6/2024"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.bad);
+      c.box->setText(QString::fromLatin1(c.bad));
+      ClickButton(d.SaveBtn);
+      EXPECT_EQ(d.ModalResult(), mrNone);
+      EXPECT_TRUE(dialogs.last().contains(QString::fromLatin1(c.bad))) << dialogs.last().toStdString();
+      EXPECT_EQ(dialogs.messages().back().type, mtError);
+      EXPECT_EQ(c.box->text(), QString::fromLatin1(c.bad));
+      EXPECT_EQ(d.EditCheckNo->text(), "1001");
+      EXPECT_EQ(d.EditSentTo->text(), "Acme Life");
+      EXPECT_EQ(d.CBHowSent->currentText(), "UPS");
+      EXPECT_EQ(rows("PCRD", {"CheckNo"}), QStringList{});
+      c.box->setText(QString::fromLatin1(c.good));
+    }
+    ClickButton(d.SaveBtn);
+    return int(mrNone);
+  });
+  fmProductE1->PopupMenuNew->findChild<QAction*>("CheckReceipt1")->trigger();
+  settle();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(rows("PCRD", {"Number", "DateRecv", "CheckNo", "Amount", "CommissionAmt", "DateSent", "SentTo",
+                          "SendMethod"}),
+            QStringList{"P-100|3/5/2024|1001|500|25|3/6/2024|Acme Life|UPS"});
+}
 
 TEST_F(ReceiptsTest, ReceiptAndDisbursementChangeTheProductsTotalsAndShowInBothWindows) {
   centreOn(7);

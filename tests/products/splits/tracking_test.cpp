@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "core/main/main_window.h"
@@ -225,6 +227,92 @@ TEST_F(TrackingTest, TypesRenameIntoItemsAndAreDeletedOnlyWhenUnused) {
   EXPECT_EQ(types.pending(), 0);
   EXPECT_EQ(rows("UWTYPES", {"TypeID"}), (QStringList{"EXAM", "PAY"}));
   EXPECT_EQ(g->FilterList->count(), 3);
+}
+
+// An item deleted by another workstation after the list was read: the
+// editor refuses it and writes nothing, least of all into the row its
+// table happens to sit on (another client's item).
+TEST_F(TrackingTest, AnItemDeletedElsewhereIsRefusedAndNoOtherItemIsWritten) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 3}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "PAY"},
+                          {"Description", "Another client's"}, {"StartDate", QDate(2024, 1, 2)}});
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "EXAM"},
+                          {"Description", "Blood work"}, {"StartDate", QDate(2024, 3, 1)}});
+  TfmProductTrackingGlobal* g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->Query1.RecordCount(), 1);
+  const QString file = data.folder(KLDS) + "/UNDERW.DB";
+  ASSERT_EQ(QProcess::execute("sqlite3", {file, "DELETE FROM UNDERW WHERE ClientID = 7;"}), 0);
+  const QStringList before = rows("UNDERW", {"ClientID", "UWType", "Description", "StatusDate"});
+  TModalScript edit;
+  edit.expect<TfmProductTrackingEdit>([this](TfmProductTrackingEdit& e) {
+    EXPECT_EQ(dialogs.last(), "Record/Key deleted.");
+    EXPECT_EQ(dialogs.messages().back().type, mtError);
+    typeInto(e.db_description, "Changed");
+    typeInto(e.db_status_date, "04/15/2024");
+    ClickButton(e.OKBtn);
+    return int(mrOk);
+  });
+  ClickButton(g->EditBtn);
+  EXPECT_EQ(edit.pending(), 0);
+  EXPECT_EQ(rows("UNDERW", {"ClientID", "UWType", "Description", "StatusDate"}), before);
+  EXPECT_EQ(before, QStringList{"3|PAY|Another client's|"});
+}
+
+// The all-clients window keeps its type, agent and order choices between
+// runs and prints them in its filter block: category, filter and order on
+// one line, the agent under them. The Add dialog keeps its pane sizes.
+TEST_F(TrackingTest, FiltersAndPaneSizesComeBackAndTheFilterBlockPrints) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "EXAM"},
+                          {"Description", "Blood work"}, {"StartDate", QDate(2024, 3, 1)}});
+  TfmProductTrackingGlobal* g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  g->FilterList->setCurrentIndex(g->FilterList->findText("EXAM-Medical exam"));
+  g->AgentList->setCurrentIndex(g->AgentList->findText("Jones, Bo"));
+  g->OrderList->setCurrentIndex(g->OrderList->findText("StartDate"));
+  const QString pdf = tmp.path() + "/filters.pdf";
+  g->PrintBtnClick(pdf);
+  const QStringList lines = pdfText(pdf).split('\n');
+  int first = -1, agent = -1;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (lines[i].contains("Category: Policy")) first = i;
+    if (lines[i].contains("Agent/Rep.: Jones, Bo")) agent = i;
+  }
+  ASSERT_GE(first, 0) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines[first].contains("Filter: EXAM-Medical exam")) << lines[first].toStdString();
+  EXPECT_TRUE(lines[first].contains("Order: StartDate")) << lines[first].toStdString();
+  EXPECT_GT(agent, first);
+  EXPECT_FALSE(lines[agent].contains("Category"));
+  g->Close();
+  settle();
+
+  g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->FilterList->currentText(), "EXAM-Medical exam");
+  EXPECT_EQ(g->AgentList->currentText(), "Jones, Bo");
+  EXPECT_EQ(g->OrderList->currentText(), "StartDate");
+  EXPECT_EQ(g->Query1.RecordCount(), 0);  // no item of that agent's products
+  g->AgentList->setCurrentIndex(0);
+  EXPECT_EQ(g->Query1.RecordCount(), 1);
+  g->Close();
+  settle();
+
+  int top = 0;
+  centreAt("P-100");
+  for (int run = 0; run < 2; ++run)
+    track([&](TfmProductTracking& w) {
+      TModalScript add;
+      add.expect<TfmProductTrackingAdd>([&](TfmProductTrackingAdd& a) {
+        if (run == 0) {
+          a.Splitter1->setSizes({90, 400});
+          top = a.Splitter1->sizes().value(0);
+        } else {
+          EXPECT_NEAR(a.Splitter1->sizes().value(0), top, 2);
+        }
+        return int(mrCancel);
+      });
+      ClickButton(w.AddBtn);
+    });
+  EXPECT_GT(top, 0);
 }
 
 TEST_F(TrackingTest, NotesAreSavedAndToolButtonAndHelpWork) {

@@ -121,6 +121,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, c
     EngineError(DBIERR_CANTOPEN, context, detail);
   }
   sqlite3_extended_result_codes(c->db_, 1);
+  // Installed before the first statement: setting it later would expire
+  // every prepared statement. It refuses nothing outside a UserText scope.
+  sqlite3_set_authorizer(c->db_, &Connection::authorize, c.get());
   c->setBusyTimeout(Session.BusyTimeout());
   // Shared folders: classic rollback journal (no WAL), no memory-mapped I/O.
   // Durability: every commit (each Post outside a batch) is synced to the
@@ -207,9 +210,71 @@ int Connection::busyWait(void* self, int count) {
   return 1;
 }
 
+namespace {
+
+// What the authorizer refused last on this thread, for the error that
+// follows it.
+thread_local QString refusedStatement;
+
+bool filePragma(const char* name) {
+  static const char* const kPragmas[] = {"journal_mode",       "locking_mode", "temp_store_directory",
+                                         "data_store_directory", "temp_store",   "mmap_size",
+                                         "wal_checkpoint",     "wal_autocheckpoint", "journal_size_limit"};
+  for (const char* p : kPragmas)
+    if (sqlite3_stricmp(name, p) == 0) return true;
+  return false;
+}
+
+// The statement of the connection now running VACUUM (whose INTO file is
+// attached while it runs), if any.
+bool vacuumRunning(sqlite3* db) {
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+    if (!sqlite3_stmt_busy(s)) continue;
+    const QString sql = QString::fromUtf8(sqlite3_sql(s)).trimmed();
+    if (sql.startsWith(QLatin1String("VACUUM"), Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Connection::UserText::UserText(Connection& c, bool allowFiles) : c_(c), on_(!allowFiles) {
+  if (on_) ++c_.userText_;
+}
+
+Connection::UserText::~UserText() {
+  if (on_) --c_.userText_;
+}
+
+int Connection::authorize(void* self, int action, const char* a1, const char*, const char*, const char*) {
+  auto* c = static_cast<Connection*>(self);
+  if (c->userText_ == 0) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_ATTACH:
+      refusedStatement = vacuumRunning(c->db_) ? QStringLiteral("VACUUM INTO") : QStringLiteral("ATTACH");
+      return SQLITE_DENY;
+    case SQLITE_DETACH:
+      refusedStatement = QStringLiteral("DETACH");
+      return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+      if (a1 && filePragma(a1)) {
+        refusedStatement = QStringLiteral("PRAGMA ") + QString::fromUtf8(a1);
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
 void throwSqlite(sqlite3* db, int rc, const QString& context) {
   int ext = db ? sqlite3_extended_errcode(db) : rc;
   QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+  if ((rc & 0xff) == SQLITE_AUTH && !refusedStatement.isEmpty()) {
+    detail = QString::fromUtf8(kMsgFileStatementRefused).arg(refusedStatement);
+    refusedStatement.clear();
+    EngineError(DBIERR_SQLERROR, context, detail);
+  }
   switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
       if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)

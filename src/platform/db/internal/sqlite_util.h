@@ -66,8 +66,27 @@ class Connection {
   // Context (table name) for error messages.
   QString context;
 
+  // Statements of outside text (a query's SQL) are prepared and stepped
+  // inside this scope. While one is open, the connection refuses what would
+  // reach files other than the tables the layer attached: ATTACH, DETACH,
+  // VACUUM (INTO) and the pragmas that name, make or switch files. The
+  // layer's own statements (its attaches included) run outside it. With
+  // `allowFiles` (a tool whose user types SQL on purpose) nothing is refused.
+  class UserText {
+   public:
+    UserText(Connection& c, bool allowFiles);
+    ~UserText();
+    UserText(const UserText&) = delete;
+
+   private:
+    Connection& c_;
+    bool on_;
+  };
+
  private:
   static int busyWait(void* self, int count);
+  static int authorize(void* self, int action, const char* a1, const char* a2, const char* db, const char* trigger);
+  int userText_ = 0;
   sqlite3* db_ = nullptr;
   int busyMs_ = 0;
   qint64 busyStart_ = 0;
