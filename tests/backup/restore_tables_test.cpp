@@ -125,14 +125,14 @@ class RestoreTablesTest : public ::testing::Test {
     b.BackupHiddenSysFiles = hidden;
     ASSERT_EQ(b.Backup(), 0);
   }
-  // Restores everything back into the data folder.
-  int RestoreAll() {
+  // Restores everything back into the data folder (or into `to`).
+  int RestoreAll(const QString& to = {}) {
     TUBackPro r;
     Setup(r);
     r.IncludeNames = {QStringLiteral("*.*")};
     r.RedirectRestore = true;
     r.FlatRestore = true;
-    r.RestoreTo = data;
+    r.RestoreTo = to.isEmpty() ? data : to;
     return r.Restore();
   }
   QString Log() const { return QString::fromLatin1(readFileBytes(tmp.file(QStringLiteral("run.log")))); }
@@ -255,15 +255,7 @@ TEST_F(RestoreTablesTest, KilledRestoresLeaveNoTemporaryFileBehindTheNextRun) {
   // run, in a fresh process, takes longer).
   QElapsedTimer clock;
   clock.start();
-  {
-    TUBackPro r;
-    Setup(r);
-    r.IncludeNames = {QStringLiteral("*.*")};
-    r.RedirectRestore = true;
-    r.FlatRestore = true;
-    r.RestoreTo = tmp.mkdir(QStringLiteral("scratch"));
-    ASSERT_EQ(r.Restore(), 0) << Log().toStdString();
-  }
+  ASSERT_EQ(RestoreAll(tmp.mkdir(QStringLiteral("scratch"))), 0) << Log().toStdString();
   const int span = int(std::max<qint64>(clock.elapsed(), 20));
   std::mt19937 rng(7);
   int killed = 0;
@@ -274,13 +266,7 @@ TEST_F(RestoreTablesTest, KilledRestoresLeaveNoTemporaryFileBehindTheNextRun) {
     killed += child.Killed();
   }
   EXPECT_GT(killed, 4);
-  TUBackPro r;
-  Setup(r);
-  r.IncludeNames = {QStringLiteral("*.*")};
-  r.RedirectRestore = true;
-  r.FlatRestore = true;
-  r.RestoreTo = target;
-  ASSERT_EQ(r.Restore(), 0) << Log().toStdString();
+  ASSERT_EQ(RestoreAll(target), 0) << Log().toStdString();
   EXPECT_EQ(TempFiles(), QStringList());
   for (auto it = archived.cbegin(); it != archived.cend(); ++it)
     EXPECT_TRUE(readFileBytes(target + "/" + it.key()) == it.value()) << it.key().toStdString();
