@@ -8,8 +8,11 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   # Qt 6 (widgets, printing, network, serial ports) and image formats
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-image-formats-plugins libgl-dev
+  # SQLite is built from Debian's source package (scripts/build-sqlite.sh):
+  # unpacking, Debian's build flags, the amalgamation's generator
+  dpkg-dev gcc make xz-utils tcl
   # tables, archives, images, spell check, scanning
-  libsqlite3-dev sqlite3 zlib1g-dev libzip-dev libtiff-dev libhunspell-dev hunspell-en-us libsane-dev
+  sqlite3 zlib1g-dev libzip-dev libtiff-dev libhunspell-dev hunspell-en-us libsane-dev
   # dBASE files of the data export, and their reader in the tests
   libshp-dev python3-dbfread
   # SMTP with STARTTLS and MIME for e-mail
@@ -31,6 +34,34 @@ PACKAGES=(
   python3-openssl openssl p7zip-full
 )
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# Source entries for Debian's own archives (the SQLite build fetches its
+# source package through apt), made from the binary entries already there.
+need_update=0
+SRC_LIST=/etc/apt/sources.list.d/corvanta-deb-src
+if [ ! -e "$SRC_LIST.sources" ] && [ ! -e "$SRC_LIST.list" ] &&
+  ! apt-get source --print-uris -qq sqlite3 >/dev/null 2>&1; then
+  # deb822 paragraphs signed with Debian's archive key or on debian.org.
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ && /debian-archive-keyring|debian\.org/ && !/(^|\n)Enabled: *no/ {
+           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+  done | $SUDO tee "$SRC_LIST.sources" >/dev/null
+  # One-line entries.
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    grep -E '^deb .*(debian\.org|/debian/? |/debian-security/? )' | sed 's/^deb /deb-src /' |
+    $SUDO tee "$SRC_LIST.list" >/dev/null || true
+  if [ ! -s "$SRC_LIST.sources" ] && [ ! -s "$SRC_LIST.list" ]; then
+    echo "install-deps: no Debian archive entry to make source entries from" >&2
+    exit 1
+  fi
+  need_update=1
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -38,10 +69,9 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
   $SUDO apt-get update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

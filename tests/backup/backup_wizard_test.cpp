@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -257,6 +259,15 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
   const QString target = tmp.path() + "/restored";
   w.RestoreLocationEdit->setText(target + "/");
   dialogs.answer(mrYes);  // create the restore folder
+  // Another window of the program may hold tables the restore replaces:
+  // the run waits until it is closed.
+  QMdiSubWindow* other = main.MdiArea()->addSubWindow(new QWidget);
+  other->show();
+  next(w);
+  EXPECT_EQ(dialogs.last(), "Close all open windows first then retry");
+  EXPECT_TRUE(FilesBelow(target, "").isEmpty());
+  other->close();
+  delete other;
   EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
   EXPECT_EQ(dialogs.last(), "Restore has completed.");
   const QStringList client = FilesBelow(target, "CLIENT.DB");

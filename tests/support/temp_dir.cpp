@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/corvanta-test-XXXXXX")) {
-  path_ = dir_.path();
-}
+TempDir::TempDir() : TempDir(QDir::tempPath()) {}
+
+TempDir::TempDir(const QString& base) : dir_(base + QStringLiteral("/corvanta-test-XXXXXX")) { path_ = dir_.path(); }
 
 QString TempDir::file(const QString& name) const { return path_ + QLatin1Char('/') + name; }
 

@@ -7,6 +7,8 @@
 class TempDir {
  public:
   TempDir();
+  // A temporary folder inside `base`.
+  explicit TempDir(const QString& base);
   const QString& path() const { return path_; }
   // path() + "/" + name
   QString file(const QString& name) const;

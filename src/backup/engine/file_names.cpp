@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "backup/backup_support.h"
 #include "platform/win/paths.h"
@@ -114,4 +118,20 @@ QString NameFromDiskBytes(const QByteArray& bytes, bool* wasUtf8) {
   const bool ok = !dec.hasError();
   if (wasUtf8) *wasUtf8 = ok;
   return ok ? text : TextFromAnsi(bytes);
+}
+
+bool EndsWithCI(const QByteArray& text, const char* tail) {
+  const qsizetype n = qsizetype(std::strlen(tail));
+  return text.size() >= n && qstrnicmp(text.constData() + text.size() - n, tail, size_t(n)) == 0;
+}
+
+bool IsTableFile(const QByteArray& path) { return EndsWithCI(path, ".db") && IsSqliteFile(path); }
+
+bool IsSqliteFile(const QByteArray& path) {
+  char head[16];
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, head, 16);
+  ::close(fd);
+  return n == 16 && std::memcmp(head, "SQLite format 3", 16) == 0;
 }

@@ -33,6 +33,13 @@ QString BackslashForm(const QString& path);
 // or "." components or no file name.
 QString OriginalPlaceOfEntry(const QString& entryName);
 
+// Whether the bytes end in `tail`, without regard to case.
+bool EndsWithCI(const QByteArray& text, const char* tail);
+// Whether the file holds a SQLite database.
+bool IsSqliteFile(const QByteArray& path);
+// Whether the file is a table: named NAME.DB and holding a SQLite database.
+bool IsTableFile(const QByteArray& path);
+
 // Whether every character of the text has a Windows-1252 code.
 bool FitsArchiveText(const QString& text);
 

@@ -266,11 +266,6 @@ bool SearchMatch(const QString& mask, const QString& name) {
   return i == m.size();
 }
 
-bool EndsWithCI(const QByteArray& s, const char* tail) {
-  const int n = int(strlen(tail));
-  return s.size() >= n && qstrnicmp(s.constData() + s.size() - n, tail, uint(n)) == 0;
-}
-
 }  // namespace
 
 void TUBackPro::ScanFolder(const QByteArray& folderBytes, const QString& folderName, const QString& mask,
@@ -368,15 +363,7 @@ namespace {
 class TableReadLock {
  public:
   static std::unique_ptr<TableReadLock> Take(const QByteArray& path) {
-    if (!EndsWithCI(path, ".db")) return nullptr;
-    {
-      char head[16];
-      const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return nullptr;
-      const ssize_t n = ::read(fd, head, 16);
-      ::close(fd);
-      if (n != 16 || std::memcmp(head, "SQLite format 3", 16) != 0) return nullptr;
-    }
+    if (!IsTableFile(path)) return nullptr;
     auto lock = std::unique_ptr<TableReadLock>(new TableReadLock);
     if (sqlite3_open_v2(path.constData(), &lock->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK &&
         (sqlite3_close(lock->db_), lock->db_ = nullptr,

@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "backup/backup_errors.h"
@@ -19,6 +21,8 @@
 #include "backup/engine/staged_volumes.h"
 #include "backup/engine/ubackpro.h"
 #include "backup/log_file.h"
+#include "platform/db/db_error.h"
+#include "platform/db/table_tools.h"
 #include "platform/format/format.h"
 #include "platform/win/paths.h"
 
@@ -42,6 +46,79 @@ bool InsideRoot(const QByteArray& folder, const QByteArray& root) {
   if (root == "/") return true;
   return real == root || real.startsWith(root + '/');
 }
+
+// Creates a missing folder one part at a time, each part only once the
+// part above it has proved to lie inside the root (links followed): no
+// folder is ever made outside the restore folder through a link. Without a
+// root (a restore to the original places) every folder may be made.
+bool MakeFolderInside(const QByteArray& folder, const QByteArray& root) {
+  if (root.isEmpty()) return QDir().mkpath(QFile::decodeName(folder));
+  QByteArray existing = folder;
+  QList<QByteArray> missing;
+  struct stat st;
+  while (::stat(existing.constData(), &st) != 0) {
+    const int cut = existing.lastIndexOf('/');
+    if (cut <= 0) return false;
+    missing.prepend(existing.mid(cut + 1));
+    existing.truncate(cut);
+  }
+  if (!S_ISDIR(st.st_mode) || !InsideRoot(existing, root)) return false;
+  for (const QByteArray& part : std::as_const(missing)) {
+    existing += '/' + part;
+    if (::mkdir(existing.constData(), 0777) != 0 && errno != EEXIST) return false;
+    if (!InsideRoot(existing, root)) return false;
+  }
+  return true;
+}
+
+// Restored data goes to a hidden ".~NAME.XXXXXX" beside its target, locked
+// while its restore runs. One whose lock is free was left by a restore that
+// was killed: it is removed.
+constexpr char kTempPrefix[] = ".~";
+
+bool LockTempFile(int fd) {
+  // One byte far past any data, away from the bytes the table engine and
+  // the table layer lock: the file is a table once it is in place.
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x60000000;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+void RemoveLeftTempFiles(const QByteArray& folder) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray name(e->d_name);
+    // ".~" + name + "." + six characters of mkstemp.
+    if (!name.startsWith(kTempPrefix) || name.size() < 10 || name[name.size() - 7] != '.') continue;
+    const QByteArray path = folder + '/' + name;
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockTempFile(fd)) ::unlink(path.constData());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// Files a restore never writes: the folder's lock registry (the sessions and
+// locks of the workstations working there now) and the journals of table
+// files, which would be rolled into whatever table file has their name.
+bool NeverRestored(const QByteArray& target) {
+  const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+  if (name.startsWith(kLockRegistryFileName)) return true;
+  for (const char* tail : {".db-journal", ".db-wal", ".db-shm"})
+    if (EndsWithCI(name, tail)) return true;
+  return false;
+}
+
+// A table file (or one about to become one) is held exclusively and put in
+// place through the table layer. Names the layer cannot spell are left to
+// the plain rename.
+bool TableLayerNames(const QByteArray& path) { return QFile::encodeName(QFile::decodeName(path)) == path; }
 
 void SyncFolder(const QByteArray& folder) {
   const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -82,16 +159,30 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     } catch (...) {
     }
   };
-  if (!folder.isEmpty() && !QDir().mkpath(QFile::decodeName(folder))) {
+  if (!folder.isEmpty() && !MakeFolderInside(folder, root)) {
     skipData();
+    if (!root.isEmpty()) throw EUB_FileWriteError(QStringLiteral("File name leaves the restore folder: ") + entry.Name);
     throw writeError(QStringLiteral("creation of temporary file"));
   }
   if (!InsideRoot(folder.isEmpty() ? QByteArray("/") : folder, root)) {
     skipData();
     throw EUB_FileWriteError(QStringLiteral("File name leaves the restore folder: ") + entry.Name);
   }
-  QByteArray temp = (folder.isEmpty() ? QByteArray() : folder) + "/.~" + fileName.left(200) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+    temp = (folder.isEmpty() ? QByteArray() : folder) + '/' + kTempPrefix + fileName.left(200) + ".XXXXXX";
+    fd = ::mkstemp(temp.data());
+    if (fd < 0) break;
+    // Locked at once; a run that cleared the folder between mkstemp and the
+    // lock took the name away: another name then.
+    struct stat mine, named;
+    if (!LockTempFile(fd) || ::fstat(fd, &mine) != 0 || ::stat(temp.constData(), &named) != 0 ||
+        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) {
     skipData();
     throw writeError(QStringLiteral("creation of temporary file"));
@@ -161,15 +252,34 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
 
 void TUBackPro::FlushPending() {
   for (const PendingFile& p : pending_) {
+    // The descriptor (and with it the lock that tells a later run the file
+    // is in use) stays open until the file has its name.
     const bool synced = ::fdatasync(p.fd) == 0;
-    ::close(p.fd);
     if (synced) {
       SetFileDays(p.temp, p.date);
       if (RestoreAttributes) ApplyAttributes(p.temp, p.attributes);
     }
     // rename() replaces a link at the target instead of writing through it.
-    if (!synced || ::rename(p.temp.constData(), p.target.constData()) != 0) {
-      const int error = errno;
+    // A table file is put in place by the table layer: never beside a
+    // journal of the file it replaces.
+    bool placed = false;
+    int error = 0;
+    if (synced && EndsWithCI(p.target, ".db") && (IsSqliteFile(p.target) || IsSqliteFile(p.temp)) &&
+        TableLayerNames(p.target)) {
+      try {
+        ReplaceTableFile(QFile::decodeName(p.temp), QFile::decodeName(p.target));
+        placed = true;
+      } catch (const EDatabaseError&) {
+        error = EIO;
+      }
+    } else if (synced) {
+      placed = ::rename(p.temp.constData(), p.target.constData()) == 0;
+      if (!placed) error = errno;
+    } else {
+      error = errno;
+    }
+    ::close(p.fd);
+    if (!placed) {
       ::unlink(p.temp.constData());
       if (!restoreFileError_) restoreFileError_ = 11;
       WriteLog(QStringLiteral("Error (File I/O error (#%1) during writing of the restored file) occured during restore of ")
@@ -226,6 +336,7 @@ int TUBackPro::Restore() {
   abort_ = false;
   int insertAt = 1;
   std::unique_ptr<TArchiveStream> stream;
+  std::vector<std::unique_ptr<TTableFileLock>> tableLocks;
   restoreFileError_ = 0;
   try {
     PrepareLog(insertAt);
@@ -272,26 +383,70 @@ int TUBackPro::Restore() {
       restoreRoot_ = RealFolder(QFile::encodeName(restoreTo));
       if (restoreRoot_.isEmpty()) throw EUB_FileWriteError(QStringLiteral("The restore folder cannot be created: ") + RestoreTo);
     }
+    // Where each selected entry goes and whether it is written, decided
+    // before anything is written.
+    struct Planned {
+      bool write = false;
+      QString target;
+      QString error;  // the entry's target is refused
+      int errorCode = 0;
+    };
+    std::vector<Planned> plan(size_t(FileList.size()));
+    for (int i = 0; i < FileList.size(); ++i) {
+      const TCatalogEntry& e = FileList[i];
+      Planned& p = plan[size_t(i)];
+      if (e.SelectFlag != 0) continue;
+      try {
+        p.target = RestoreTarget(e, restoreTo);
+        p.write = true;
+      } catch (const EUB_Exception& ex) {
+        p.error = ex.Message();
+        p.errorCode = FileErrorCode(ex);
+        continue;
+      }
+      const QByteArray bytes = RedirectRestore ? QFile::encodeName(p.target) : LocalPathBytes(p.target);
+      if (NeverRestored(bytes)) p.write = false;
+      if (p.write && RestoreMode != RM_All) {
+        const TDiskFileInfo info = DiskFileInfo(bytes);
+        const double oneMs = 1.0 / 86400000.0;
+        if (info.isFile && DaysOfMtime(info.mtimeNs) >= e.Date - oneMs) p.write = false;
+        if (!info.isFile && RestoreMode == RM_Newer) p.write = false;
+      }
+    }
+    // Tables to be replaced are taken away from every workstation (and every
+    // window of this program) for the run; one that someone has open stops
+    // the run before anything is written. Temporary files a killed run left
+    // in the target folders go.
+    QSet<QByteArray> folders;
+    for (int i = 0; i < FileList.size(); ++i) {
+      const Planned& p = plan[size_t(i)];
+      if (!p.write) continue;
+      const QByteArray bytes = RedirectRestore ? QFile::encodeName(p.target) : LocalPathBytes(p.target);
+      const QByteArray folder = bytes.left(bytes.lastIndexOf('/'));
+      // A folder outside the restore folder is refused file by file later.
+      if (!InsideRoot(folder.isEmpty() ? QByteArray("/") : folder, restoreRoot_)) continue;
+      folders.insert(folder);
+      if (!IsTableFile(bytes) || !TableLayerNames(bytes)) continue;
+      try {
+        tableLocks.push_back(std::make_unique<TTableFileLock>(QFile::decodeName(bytes)));
+      } catch (const EDatabaseError& ex) {
+        WriteLog(QStringLiteral("Error (") + QString(ex.Message()).replace(QLatin1Char('\r'), QLatin1Char(' ')) +
+                 QStringLiteral(") occured during restore of ") + FileList[i].Name);
+        throw EUB_FileOpenError(ex.Message());
+      }
+    }
+    for (const QByteArray& folder : std::as_const(folders)) RemoveLeftTempFiles(folder.isEmpty() ? QByteArray("/") : folder);
+
     TBlockReader reader(*stream, header.Encrypted, EncryptKey);
     int skipCount = 0;
     for (int i = 0; i < FileList.size(); ++i) {
       const TCatalogEntry& e = FileList[i];
-      bool write = e.SelectFlag == 0;
-      QString target;
-      if (write) {
-        try {
-          target = RestoreTarget(e, restoreTo);
-        } catch (const EUB_Exception& ex) {
-          WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
-          if (!restoreFileError_) restoreFileError_ = FileErrorCode(ex);
-          write = false;
-        }
-      }
-      if (write && RestoreMode != RM_All) {
-        const TDiskFileInfo info = DiskFileInfo(RedirectRestore ? QFile::encodeName(target) : LocalPathBytes(target));
-        const double oneMs = 1.0 / 86400000.0;
-        if (info.isFile && DaysOfMtime(info.mtimeNs) >= e.Date - oneMs) write = false;
-        if (!info.isFile && RestoreMode == RM_Newer) write = false;
+      const Planned& p = plan[size_t(i)];
+      const bool write = p.write;
+      const QString& target = p.target;
+      if (!p.error.isEmpty()) {
+        WriteLog(QStringLiteral("Error (") + p.error + QStringLiteral(") occured during restore of ") + e.Name);
+        if (!restoreFileError_) restoreFileError_ = p.errorCode;
       }
       if (!write) {
         if (BackupToTape) {

@@ -36,6 +36,7 @@
 #include "core/main/main_window.h"
 #include "core/main/user_folders.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
@@ -1006,6 +1007,17 @@ bool TfmDataBackup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmDataBackup::RunWizardOperation() {
+  // A restore replaces table files that the other windows of this program
+  // may hold open: they are closed first. (Other workstations are refused
+  // by the engine, table by table.)
+  if (CurrentTab() == 1) {
+    QMdiSubWindow* own = MdiChild();
+    for (QMdiSubWindow* s : OpenChildWindows(own ? own->mdiArea() : nullptr))
+      if (s != own) {
+        MessageDlg(QString::fromLatin1(kCloseAllWindowsFirst), mtWarning, mbOK);
+        return;
+      }
+  }
   auto* status = new TStatusForm(this);
   status->OperationMode = CurrentTab();
   status->DoCreate();

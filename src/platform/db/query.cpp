@@ -667,9 +667,10 @@ static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const 
   plan.text = text;
   plan.folder = folder;
   plan.allowPaths = allowPaths;
-  // As many files as this SQLite build attaches (asking for the most it
-  // could ever allow gets its compiled maximum, 10 in the usual builds).
-  sqlite3_limit(d.conn->db(), SQLITE_LIMIT_ATTACHED, 125);
+  // Ten files at once, as a stock SQLite allows: a query kept for reuse
+  // holds its files (descriptors, page caches) open, and the project's
+  // SQLite, built to attach 125 for transactions, would let it keep many.
+  sqlite3_limit(d.conn->db(), SQLITE_LIMIT_ATTACHED, 10);
   const int limit = sqlite3_limit(d.conn->db(), SQLITE_LIMIT_ATTACHED, -1);
   QSet<QString> used;
   dbi::TranslateContext ctx;

@@ -1,11 +1,17 @@
 #include "platform/db/table_tools.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "platform/db/internal/fault_point.h"
 #include "platform/db/internal/table_file.h"
 
 QString TableFilePath(const QString& databaseName, const QString& tableName) {
@@ -16,6 +22,45 @@ namespace {
 
 void needTable(const QString& path, const QString& name) {
   if (!QFileInfo::exists(path)) EngineError(DBIERR_NOSUCHTABLE, name);
+}
+
+// Writes a folder's entries (a rename, a new name) through to the disk.
+void syncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void removeWithJournal(const QString& path) {
+  QFile::remove(path + QStringLiteral("-journal"));
+  QFile::remove(path);
+}
+
+[[noreturn]] void systemError(const QString& name, int error) {
+  EngineError(DBIERR_IOERROR, name, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The rebuild's new file: hidden, and no table's name ends like it.
+QString rebuildTempPath(const QString& path) {
+  const QFileInfo fi(path);
+  return fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".rebuild"));
+}
+
+// Keeps the table as it is under `keep` while it keeps its name: a second
+// name of the same file, or a copy where the file system has no links.
+void keepOldFile(const QString& path, const QString& keep, const QString& name) {
+  removeWithJournal(keep);
+  if (::link(QFile::encodeName(path).constData(), QFile::encodeName(keep).constData()) == 0) return;
+  const QString part = keep + QStringLiteral(".part");
+  QFile::remove(part);
+  if (!QFile::copy(path, part)) EngineError(DBIERR_IOERROR, name);
+  {
+    QFile f(part);
+    if (f.open(QIODevice::ReadWrite)) ::fsync(f.handle());
+  }
+  if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(keep).constData()) != 0)
+    systemError(name, errno);
 }
 
 }  // namespace
@@ -88,8 +133,10 @@ TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& p
   dbi::FileLockRef lock(path, true, name);
   auto src = dbi::Connection::open(path, false, name);
   dbi::TableSchema s = dbi::readSchema(*src);
-  QString tmp = path + QStringLiteral(".rebuild");
-  QFile::remove(tmp);
+  // A rebuild killed half-way left its new file behind: it is made again.
+  const QString tmp = rebuildTempPath(path);
+  removeWithJournal(tmp);
+  dbi::faultPoint("swap");
   // The new file gets every index the table should have, also ones lost.
   TIndexDefs indexes;
   for (const TIndexDef& d : s.catalog) indexes.Add(d.Name, d.Fields, d.Options);
@@ -98,6 +145,7 @@ TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& p
         (!(d.Options & ixPrimary) && d.Name.isEmpty()))
       indexes.Add(d.Name, d.Fields, d.Options);
   dbi::createTableFile(tmp, s.table, s.fields, indexes);
+  dbi::faultPoint("swap");
   QString folder = fi.absolutePath();
   QString kvPath = dbi::tableFilePath(folder, QStringLiteral("KEYVIOL"));
   try {
@@ -151,25 +199,70 @@ TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& p
     }
     tx.commit();
   } catch (...) {
-    QFile::remove(tmp);
+    removeWithJournal(tmp);
     throw;
   }
+  dbi::faultPoint("swap");
   src.reset();
-  // Swap: the old file is kept as BACKUP.DB until the new one is in place.
-  QString backup = QDir(folder).filePath(QStringLiteral("BACKUP.DB"));
-  QFile::remove(backup);
-  if (!QFile::rename(path, backup)) {
-    QFile::remove(tmp);
-    EngineError(DBIERR_IOERROR, name);
+  // The table keeps its name at every moment: the old file gets a second,
+  // hidden name, then the new one takes the table's name in one rename.
+  try {
+    keepOldFile(path, RebuildBackupPath(path), name);
+    dbi::faultPoint("swap");
+    ReplaceTableFile(tmp, path);
+  } catch (...) {
+    removeWithJournal(tmp);
+    throw;
   }
-  if (!QFile::rename(tmp, path)) {
-    QFile::rename(backup, path);
-    EngineError(DBIERR_IOERROR, name);
-  }
-  QFile::remove(backup);
   if (progress) progress(8, 100);
   res.Ok = true;
   return res;
+}
+
+QString RebuildBackupPath(const QString& path) {
+  const QFileInfo fi(path);
+  return fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".old"));
+}
+
+struct TTableFileLock::Impl {
+  std::unique_ptr<dbi::FileLockRef> lock;
+};
+
+TTableFileLock::TTableFileLock(const QString& path) : d_(std::make_unique<Impl>()) {
+  if (QFileInfo::exists(path))
+    d_->lock = std::make_unique<dbi::FileLockRef>(path, true, QFileInfo(path).completeBaseName().toUpper());
+}
+
+TTableFileLock::~TTableFileLock() = default;
+
+void ReplaceTableFile(const QString& newFile, const QString& path) {
+  const QFileInfo fi(path);
+  const QString name = fi.completeBaseName().toUpper();
+  std::shared_ptr<dbi::Connection> old;
+  if (fi.exists()) {
+    old = dbi::Connection::open(path, false, name);
+    try {
+      // Taking the file's lock rolls a hot journal back into it, so the old
+      // file is whole should the rename never come; the exclusive lock keeps
+      // every other writer out until the new file has the name.
+      if (old->scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        old->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+      old->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    } catch (const EDBEngineError& e) {
+      if (e.ErrorCode() == DBIERR_FILEBUSY) throw;
+      old.reset();  // not a readable table: there is nothing to keep whole
+    }
+  }
+  dbi::faultPoint("swap");
+  // Whatever journal is left cannot belong to the old file (it is settled
+  // and locked) and must not be rolled into the new one.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+  dbi::faultPoint("swap");
+  if (::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(path).constData()) != 0)
+    systemError(name, errno);
+  dbi::faultPoint("swap");
+  syncFolder(fi.absolutePath());
+  if (old) sqlite3_exec(old->db(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool GetTableProps(const QString& path, TTableProps& p) {

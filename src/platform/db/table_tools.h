@@ -13,6 +13,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+// The lock registry of a data folder (sessions, table use and record locks
+// of every workstation working there): never a table, never replaced.
+inline constexpr const char* kLockRegistryFileName = ".corvanta.lck";
 
 // Database name (alias/folder) plus table name -> path of NAME.DB.
 QString TableFilePath(const QString& databaseName, const QString& tableName);
@@ -37,8 +42,39 @@ struct TRebuildResult {
   QString KeyViolTable;  // its path when rows were moved
 };
 // Rewrites the table from its rows: rows that break the primary key go to
-// KEYVIOL.DB beside it; the table as it was is kept as BACKUP.DB until success.
+// KEYVIOL.DB beside it. The new file is written beside the table under a
+// hidden name and takes the table's name in one atomic rename; the table as
+// it was stays beside it as the hidden file RebuildBackupPath(path) (a name
+// no table can have) until its next rebuild. A process killed at any moment
+// leaves the table readable with all its rows.
 TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& progress = {});
+// ".NAME.DB.old" beside NAME.DB: the table as it was before its last rebuild.
+QString RebuildBackupPath(const QString& path);
+
+// Holds a table file exclusively on this and every other workstation (as the
+// tools do) while it lives; EDBEngineError "Table is busy." naming the user
+// who has it open otherwise. A missing file is not held (nobody can have it
+// open).
+class TTableFileLock {
+ public:
+  explicit TTableFileLock(const QString& path);
+  ~TTableFileLock();
+  TTableFileLock(const TTableFileLock&) = delete;
+  TTableFileLock& operator=(const TTableFileLock&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+// Puts the complete table file `newFile` (in the same folder) in the place of
+// the table file `path` with one atomic rename, so that whatever moment the
+// process is killed at, the table is the old file or the new one. A hot
+// journal of the old file (its writer crashed) is rolled back into the old
+// file first, and no journal is left that the new file could meet and have
+// rolled into it. The caller holds the table exclusively (TTableFileLock).
+// EDBEngineError when the old file is busy or the rename fails.
+void ReplaceTableFile(const QString& newFile, const QString& path);
 
 struct TTableProps {
   int Fields = 0;

@@ -58,6 +58,10 @@ void TTransaction::AddTable(const QString& databaseName, const QString& tableNam
   m.name = base;
   if (!d_->conn) {
     d_->conn = dbi::Connection::open(path, false, base);
+    // A library built without the raised limit would split nothing and
+    // fail at the eleventh file: say so at once.
+    if (sqlite3_limit(d_->conn->db(), SQLITE_LIMIT_ATTACHED, -1) < kMaxTables - 1)
+      EngineError(DBIERR_NOTSUPPORTED, base, QStringLiteral("the SQLite library attaches too few files"));
     m.schema = QStringLiteral("main");
   } else {
     m.schema = QStringLiteral("t%1").arg(d_->members.size());
@@ -69,6 +73,7 @@ void TTransaction::AddTable(const QString& databaseName, const QString& tableNam
           .arg(m.schema));
   if (!tn.isValid()) EngineError(DBIERR_CORRUPT, base);
   m.table = tn.toString();
+  dbi::requireAtomicCommit(*d_->conn, m.schema, base);
   m.qualified = m.schema + QLatin1Char('.') + dbi::quoteIdent(m.table);
   d_->members.push_back(m);
 }

@@ -10,8 +10,13 @@
 //   tr.Commit();                                  // or leave scope: rolled back
 //
 // The first table file joined is the main file of the transaction, the others
-// are attached to it, so the commit is atomic over all of them (the rollback
-// journal writes a super-journal). At most eleven table files take part.
+// are attached to it, so the one COMMIT is atomic over all of them: the
+// rollback journal of each file names a super-journal, and a process killed
+// (or a machine failing) at any moment of the commit leaves every file as it
+// was before or every file as it is after. That holds only for files in a
+// rollback journal mode with syncing on, which AddTable sees to. Up to
+// kMaxTables files take part (the project's SQLite is built to attach that
+// many: scripts/build-sqlite.sh).
 // Each file is held open (shared) from AddTable until the transaction ends,
 // so an exclusive open by the table tools waits for it. Values reach SQL only
 // as bound parameters; %t stands for the statement's table and %{NAME} for
@@ -25,8 +30,9 @@
 
 class TTransaction {
  public:
-  // The most table files one transaction can join.
-  static constexpr int kMaxTables = 11;
+  // The most table files one transaction can join: the main file and 125
+  // attached ones.
+  static constexpr int kMaxTables = 126;
 
   TTransaction();
   ~TTransaction();  // rolls back a started, uncommitted transaction

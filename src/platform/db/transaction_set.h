@@ -1,7 +1,7 @@
-// A transaction over more table files than one TTransaction can join (a
-// client move or purge touches some thirty): the files are split into groups
-// of TTransaction::kMaxTables, each group one TTransaction, all started
-// before the first statement and committed together at the end.
+// A transaction over the table files of a change that touches many tables
+// (a client move or purge touches some thirty): one TTransaction, so one
+// connection with every file attached and one COMMIT, atomic over all of
+// them however many they are (up to TTransaction::kMaxTables).
 //
 //   TTransactionSet tr;
 //   for (const QString& t : tables) tr.AddTable("dbKLDS", t);
@@ -9,17 +9,13 @@
 //   tr.Start();
 //   tr.Exec("ACTIVITY", "UPDATE %t SET ClientID = ? WHERE ClientID = ?", {newId, oldId});
 //   ...
-//   tr.Commit();                  // or leave scope: every group rolled back
+//   tr.Commit();                  // or leave scope: rolled back
 //
 // Any failure of a statement (a row locked by another session, a key
 // already present, a missing column) leaves every file as it was once the
-// set is rolled back. Commit commits the groups one after another; since
-// every group holds its files' write locks from Start on and every
-// statement has already run, a commit can then fail only on an I/O error
-// of the disk; the groups not yet committed are rolled back and the error
-// reaches the caller. Statements of one call reach only tables of one group
-// (%{NAME} of another group is refused), so a statement that joins tables
-// should name them in one AddTable run of at most kMaxTables.
+// set is rolled back, and so does a process killed or a machine failing at
+// any moment, the commit included. Statements may join any of the tables
+// (%{NAME}).
 #pragma once
 
 #include <QString>
@@ -41,7 +37,7 @@ class TTransactionSet {
   void AddTable(const QString& databaseName, const QString& tableName);
   bool HasTable(const QString& tableName) const;
   int TableCount() const;
-  // Begins every group, in the order the tables were joined.
+  // Begins the transaction, waiting for other writers of the files.
   void Start();
   bool Active() const;
   int Exec(const QString& tableName, const QString& sql, const std::vector<QVariant>& args = {});
@@ -51,8 +47,6 @@ class TTransactionSet {
   void Rollback();
 
  private:
-  TTransaction& groupOf(const QString& tableName);
-  std::vector<std::unique_ptr<TTransaction>> groups_;
-  std::vector<int> counts_;  // tables per group
-  bool started_ = false, ended_ = false;
+  std::unique_ptr<TTransaction> tr_;
+  int count_ = 0;
 };

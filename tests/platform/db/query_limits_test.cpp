@@ -115,13 +115,9 @@ TEST_F(QueryLimitsTest, TableNamesStayInsideTheDataFolders) {
 }
 
 TEST_F(QueryLimitsTest, StatementsUseUpToTheEngineLimitOfTables) {
-  // The most files this SQLite build attaches at once (10 in the usual ones).
-  sqlite3* probe = nullptr;
-  sqlite3_open(":memory:", &probe);
-  sqlite3_limit(probe, SQLITE_LIMIT_ATTACHED, 125);
-  const int limit = sqlite3_limit(probe, SQLITE_LIMIT_ATTACHED, -1);
-  sqlite3_close(probe);
-  ASSERT_GE(limit, 10);
+  // The most files a query attaches at once (the library attaches more, for
+  // transactions over many files).
+  const int limit = 10;
   makeNumbered(2 * limit + 1);
   TQuery q;
   q.setDatabaseName("dbTEST");

@@ -10,7 +10,8 @@ namespace {
 
 class TransactionSetTest : public DbTest {
  protected:
-  static constexpr int kTables = 2 * TTransaction::kMaxTables + 3;
+  // More files than a stock SQLite attaches (ten), as many as a purge touches.
+  static constexpr int kTables = 40;
   void SetUp() override {
     DbTest::SetUp();
     for (int i = 0; i < kTables; ++i) {
@@ -47,7 +48,7 @@ TEST_F(TransactionSetTest, EveryFileCommitsTogether) {
   EXPECT_EQ(values(), QList<int>(kTables, 2));
 }
 
-TEST_F(TransactionSetTest, AFailureInALaterGroupLeavesTheEarlierOnesAsTheyWere) {
+TEST_F(TransactionSetTest, AFailureAtTheLastFileLeavesEveryFileAsItWas) {
   {
     TTransactionSet tr;
     join(tr);

@@ -24,12 +24,13 @@
 #include <vector>
 
 #include "platform/db/internal/sqlite_util.h"
+#include "platform/db/table_tools.h"
 
 namespace dbi {
 
 struct Rec;
 
-inline constexpr const char* kLockFileName = ".corvanta.lck";
+inline constexpr const char* kLockFileName = kLockRegistryFileName;
 
 class LockRegistry {
  public:

@@ -322,4 +322,21 @@ QString quoteIdent(const QString& name) {
   return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
+void requireAtomicCommit(Connection& c, const QString& schema, const QString& context) {
+  const auto mode = [&] {
+    return c.scalar(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).toString().toLower();
+  };
+  const auto fit = [](const QString& m) {
+    return m == QLatin1String("delete") || m == QLatin1String("truncate") || m == QLatin1String("persist");
+  };
+  if (!fit(mode())) {
+    try {
+      c.exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(schema));
+    } catch (const EDBEngineError&) {
+    }
+    if (!fit(mode())) EngineError(DBIERR_FILEBUSY, context, QStringLiteral("the file is not in rollback journal mode"));
+  }
+  c.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(schema));
+}
+
 }  // namespace dbi

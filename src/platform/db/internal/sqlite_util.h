@@ -111,4 +111,12 @@ class Transaction {
 
 QString quoteIdent(const QString& name);
 
+// Makes a file of the connection ("main" or an attachment, already read)
+// fit for a commit over several files: SQLite writes the super-journal that
+// makes such a commit atomic only for files in a rollback journal mode
+// (delete, truncate, persist) with syncing on. A file another tool left in
+// WAL or without a journal is set back to the rollback journal; when that
+// cannot be done the table is refused as busy.
+void requireAtomicCommit(Connection& c, const QString& schema, const QString& context);
+
 }  // namespace dbi
