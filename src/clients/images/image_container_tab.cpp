@@ -147,11 +147,14 @@ TImageContainerTab::TImageContainerTab(TDataSource& owner, int fileType, QWidget
 }
 
 TImageContainerTab::~TImageContainerTab() {
-  DBcimage.setMasterSource(nullptr);
+  // The owner's data source may already be gone when the page is destroyed
+  // with its window: nothing below may call back into updateStates().
+  DScimage.disconnect(this);
   if (DBcimage.Active()) {
     if (DBcimage.State() == dsEdit || DBcimage.State() == dsInsert) DBcimage.Cancel();
     DBcimage.Close();
   }
+  DBcimage.setMasterSource(nullptr);
 }
 
 bool TImageContainerTab::ownerReady() const {
