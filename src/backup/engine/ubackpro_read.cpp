@@ -50,7 +50,8 @@ bool InsideRoot(const QByteArray& folder, const QByteArray& root) {
 // Creates a missing folder one part at a time, each part only once the
 // part above it has proved to lie inside the root (links followed): no
 // folder is ever made outside the restore folder through a link. Without a
-// root (a restore to the original places) every folder may be made.
+// root (files go back to the folders they were saved from) every folder may
+// be made.
 bool MakeFolderInside(const QByteArray& folder, const QByteArray& root) {
   if (root.isEmpty()) return QDir().mkpath(QFile::decodeName(folder));
   QByteArray existing = folder;
