@@ -258,13 +258,15 @@ TEST_F(RestoreTablesTest, KilledRestoresLeaveNoTemporaryFileBehindTheNextRun) {
   ASSERT_EQ(RestoreAll(tmp.mkdir(QStringLiteral("scratch"))), 0) << Log().toStdString();
   const int span = int(std::max<qint64>(clock.elapsed(), 20));
   std::mt19937 rng(7);
-  int killed = 0;
-  for (int run = 0; run < 8; ++run) {
-    TCrashChild child("RestoreChild.Run", {{"CORVANTA_RESTORE_JOB", "restore|" + dest + "|" + target + "|" + ready}});
-    ASSERT_TRUE(child.WaitReady(ready)) << child.Output().toStdString();
-    child.KillAfterMs(int(rng() % unsigned(span)));
-    killed += child.Killed();
-  }
+  const int killed = KillAtRandom(
+      [&](int ms) {
+        TCrashChild child("RestoreChild.Run", {{"CORVANTA_RESTORE_JOB", "restore|" + dest + "|" + target + "|" + ready}});
+        EXPECT_TRUE(child.WaitReady(ready)) << child.Output().toStdString();
+        child.KillAfterMs(ms);
+        return child.Killed();
+      },
+      rng, span, 8, 5, [](int, bool) {});
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_GT(killed, 4);
   ASSERT_EQ(RestoreAll(target), 0) << Log().toStdString();
   EXPECT_EQ(TempFiles(), QStringList());

@@ -96,13 +96,13 @@ TEST_F(GlobalUpdateCrashTest, ADistributionKilledAnywhereChangesEveryHoldingOrNo
   CopyTableFiles(baseline.path(), data);
   std::mt19937 rng(43);
   TCrashServer server("GlobalUpdateCrashChild.Run", {{"CORVANTA_GLOBAL_UPDATE_JOB", data}});
-  int midRun = 0;
-  for (int kill = 0; kill < 20; ++kill) {
-    midRun += server.RunAndKill(int(rng() % unsigned(span + span / 4)));
-    const QString s = state();
-    ASSERT_TRUE(s == "before" || s == "after") << "kill " << kill << ": " << s.toStdString();
-    if (s == "after") CopyTableFiles(baseline.path(), data);
-  }
+  const int midRun = KillAtRandom([&](int ms) { return server.RunAndKill(ms); }, rng, span + span / 4, 20, 11,
+                                  [&](int kill, bool) {
+                                    const QString s = state();
+                                    ASSERT_TRUE(s == "before" || s == "after") << "kill " << kill << ": " << s.toStdString();
+                                    if (s == "after") CopyTableFiles(baseline.path(), data);
+                                  });
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_GT(midRun, 10);
   int step = 1, firstAfter = 0;
   for (;; ++step) {
@@ -115,7 +115,7 @@ TEST_F(GlobalUpdateCrashTest, ADistributionKilledAnywhereChangesEveryHoldingOrNo
     if (!killed) break;
   }
   EXPECT_GT(firstAfter, 1);
-  std::cout << "[ crash    ] global update: 20 runs killed at random, one killed before each of " << step - 1
+  std::cout << "[ crash    ] global update: runs killed at random (" << midRun << " mid-run), one killed before each of " << step - 1
             << " commit steps, in " << clock.elapsed() << " ms" << std::endl;
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,19 @@ bool TCrashServer::RunAndKill(int ms) {
   if (r == QLatin1String("killed")) return true;
   EXPECT_EQ(r, QStringLiteral("exit 0")) << Output().toStdString();
   return false;
+}
+
+int KillAtRandom(const std::function<bool(int ms)>& runAndKill, std::mt19937& rng, int spanMs, int runs,
+                 int minMidRun, const std::function<void(int run, bool midRun)>& check) {
+  int window = std::max(spanMs, 4), midRun = 0;
+  for (int run = 0; run < runs || (midRun < minMidRun && run < 4 * runs); ++run) {
+    const bool killed = runAndKill(int(rng() % unsigned(window)));
+    if (!killed) window = std::max(4, window * 3 / 4);
+    midRun += killed;
+    check(run, killed);
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  return midRun;
 }
 
 // ---------------------------------------------------------------- child side

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <random>
 
 class TCrashChild {
  public:
@@ -91,6 +92,17 @@ class TCrashServer {
   TCrashChild child_;
   QByteArray buffered_;
 };
+
+// Kills `runs` runs at random moments: `runAndKill(ms)` starts one, kills
+// it after ms and says whether the kill came before the run ended. The
+// moments are drawn from [0, spanMs); each run that ends before its kill
+// narrows that window by a quarter, and runs go on (up to four times
+// `runs`) until `minMidRun` kills have landed mid-run, so that a fast
+// machine and a slow one both test what they claim. `check` looks at the
+// tables after each run; a fatal failure there stops the loop. Returns the
+// number of mid-run kills.
+int KillAtRandom(const std::function<bool(int ms)>& runAndKill, std::mt19937& rng, int spanMs, int runs,
+                 int minMidRun, const std::function<void(int run, bool midRun)>& check);
 
 // Child side of TCrashServer: runs job(step) in a forked process for each
 // run the parent asks for, until the parent goes. step is 0 for a run that

@@ -218,16 +218,17 @@ TEST_F(MovePurgeCrashTest, PurgesKilledAtRandomMomentsLeaveTheHouseholdWholeOrGo
   }
   std::mt19937 rng(41);
   QMap<QString, int> seen;
-  int midRun = 0;
-  for (int kill = 0; kill < 50; ++kill) {
-    midRun += server.RunAndKill(int(rng() % unsigned(span)));
-    const QString state = purgedState();
-    ASSERT_TRUE(state == "whole" || state == "gone") << "kill " << kill << ": " << state.toStdString();
-    ++seen[state];
-    if (state == "gone") restoreBaseline();
-  }
+  const int midRun = KillAtRandom([&](int ms) { return server.RunAndKill(ms); }, rng, int(span), 50, 26,
+                                  [&](int kill, bool) {
+                                    const QString state = purgedState();
+                                    ASSERT_TRUE(state == "whole" || state == "gone")
+                                        << "kill " << kill << ": " << state.toStdString();
+                                    ++seen[state];
+                                    if (state == "gone") restoreBaseline();
+                                  });
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_GT(midRun, 25);
-  std::cout << "[ crash    ] 50 purges killed at random (" << midRun << " mid-run; whole " << seen["whole"]
+  std::cout << "[ crash    ] " << seen["whole"] + seen["gone"] << " purges killed at random (" << midRun << " mid-run; whole " << seen["whole"]
             << ", gone " << seen["gone"] << ") in " << clock.elapsed() << " ms" << std::endl;
 }
 

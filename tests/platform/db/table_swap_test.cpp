@@ -95,24 +95,17 @@ TEST_F(TableSwapTest, ARebuildKilledBetweenAnyTwoFileStepsLeavesTheTableWhole) {
   }
   EXPECT_GE(point, 6) << "the swap has its steps";
   // Real kills at random moments of rebuilds and packs.
-  // A job that ends before its kill narrows the window, so that on a fast
-  // machine as on a slow one at least five kills of each job land mid-run.
   std::mt19937 rng(44);
   int killed = 0;
   int runs = 0;
   for (const char* job : {"rebuild", "pack"}) {
     TCrashServer server("TableSwapChild.Run", {{"CORVANTA_SWAP_JOB", job + ("|" + dir)}});
-    int window = 120;
-    int jobKilled = 0;
-    for (int kill = 0; kill < 10 || (jobKilled < 5 && kill < 40); ++kill) {
-      const bool midRun = server.RunAndKill(int(rng() % unsigned(window)));
-      if (!midRun) window = std::max(4, window * 3 / 4);
-      jobKilled += midRun;
+    killed += KillAtRandom([&](int ms) { return server.RunAndKill(ms); }, rng, 120, 10, 5, [&](int kill, bool) {
       ++runs;
       ASSERT_EQ(rows("CLIENT"), 3000) << job << " kill " << kill;
       ASSERT_EQ(TableFileProblems({dir}), QStringList()) << job << " kill " << kill;
-    }
-    killed += jobKilled;
+    });
+    ASSERT_FALSE(HasFatalFailure());
   }
   EXPECT_GE(killed, 10);
   // The next rebuild clears what the killed ones left.
