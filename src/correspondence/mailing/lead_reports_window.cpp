@@ -255,9 +255,6 @@ TfmLeadReports::TfmLeadReports(QWidget* owner) : TForm(owner) {
 
 TfmLeadReports::~TfmLeadReports() {
   if (fmLeadReports == this) fmLeadReports = nullptr;
-  // The dialog hides itself after this destructor, and the box's focus-out
-  // would then run our handler on a half-destroyed window.
-  StartRecord->disconnect(this);
 }
 
 TIniFile* TfmLeadReports::ini() const { return Ini ? Ini : (fmMain ? fmMain->UserIni() : nullptr); }

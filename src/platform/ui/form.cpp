@@ -49,6 +49,11 @@ TForm::~TForm() {
   // but forms it owns are still whole: give them theirs, as an owner
   // does when it frees its components.
   destroyed_ = true;
+  // The dialog hides itself after this, and the focused box's focus-out
+  // (a line edit's editingFinished, for one) would then run a handler of
+  // the derived form, which is gone: its children's signals no longer
+  // reach it.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   for (TForm* child : findChildren<TForm*>()) child->doDestroy();
 }
 

@@ -285,6 +285,40 @@ TEST(Form, OwnerFreeRunsDestroyOfOwnedForms) {
   EXPECT_EQ(log, QStringList({"Destroy", "Destroy"}));
 }
 
+// A form whose line edit reports its "exit" to the form, and that says when
+// its own destructor has run.
+class TfmExitWatch : public TForm {
+  Q_OBJECT
+ public:
+  TfmExitWatch(bool* gone, QStringList* log) : TForm(nullptr), gone_(gone), log_(log) {
+    Edit = new QLineEdit(this);
+    (new QVBoxLayout(this))->addWidget(Edit);
+    connect(Edit, &QLineEdit::editingFinished, this, [this] { *log_ << (*gone_ ? "late exit" : "exit"); });
+  }
+  ~TfmExitWatch() override { *gone_ = true; }
+  QLineEdit* Edit;
+
+ private:
+  bool* gone_;
+  QStringList* log_;
+};
+
+TEST(Form, ABoxLosingFocusWhileItsFormIsFreedRunsNoHandlerOfTheForm) {
+  bool gone = false;
+  QStringList log;
+  auto* f = CreateForm<TfmExitWatch>(&gone, &log);
+  f->show();
+  f->activateWindow();
+  QApplication::setActiveWindow(f);
+  f->Edit->setFocus();
+  f->Edit->setText("12");
+  QApplication::processEvents();
+  ASSERT_TRUE(f->Edit->hasFocus());
+  delete f;
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(log, QStringList()) << "the dialog hides after the form's destructor, and the box's focus-out must not reach it";
+}
+
 TEST(Form, HelpKeyAndTags) {
   QList<int> asked;
   setHelpHandler([&](int ctx) { asked << ctx; });
