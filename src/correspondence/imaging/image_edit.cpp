@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -271,7 +272,10 @@ void TfmImageEdit::buildWindow() {
 
 void TfmImageEdit::FormCreate() {
   privateDir_ = directoryOf("Private");
-  if (privateDir_.isEmpty() || !QDir(privateDir_).exists()) privateDir_ = QDir::tempPath();
+  if (privateDir_.isEmpty() || !QDir(privateDir_).exists()) {
+    scratchDir_ = std::make_unique<QTemporaryDir>();
+    privateDir_ = scratchDir_->isValid() ? scratchDir_->path() : QDir::tempPath();
+  }
   documentDir_ = directoryOf("Document");
   imagingDir_ = directoryOf("Imaging");
   storage_ = new TFormStorage(this, QStringLiteral("ImageEditWindow"));

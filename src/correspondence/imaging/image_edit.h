@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QList>
 #include <functional>
+#include <memory>
 
 #include "platform/db/data_source.h"
 #include "platform/ui/form.h"
@@ -33,6 +34,7 @@ class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QTemporaryDir;
 class QToolBar;
 class QToolButton;
 class TFormStorage;
@@ -135,6 +137,9 @@ class TfmImageEdit : public TForm {
   void deleteScanFiles();
 
   QString privateDir_, documentDir_, imagingDir_;
+  // Where scans go when the user has no private folder: a folder of this
+  // window's own, never a fixed name in the shared temporary folder.
+  std::unique_ptr<QTemporaryDir> scratchDir_;
   QString sourceFile_;  // the file the shown image came from, if any
   TFormStorage* storage_ = nullptr;
 };

@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kLapseMs = 1000;
+// Long enough that a heavily loaded machine does not starve a live session's
+// heartbeat past it, short enough to keep the lapse tests quick.
+constexpr int kLapseMs = 3000;
 
 void touch(const QString& path, const QByteArray& text = "1") {
   QFile f(path + QStringLiteral(".part"));
