@@ -247,20 +247,15 @@ TEST_F(MovePurgeCrashTest, AKillBeforeAnyCommitStepLeavesBeforeOrAfter) {
     clock.start();
     const bool move = QString(c.job) == "move";
     TCrashServer server("HouseholdCrashChild.Run", childEnv(c.job));
-    int step = 1, firstAfter = 0;
-    for (;; ++step) {
-      const bool killed = server.RunToStep(step);
-      const QString state = move ? movedState() : purgedState();
-      ASSERT_TRUE(state == c.was || state == c.becomes) << "step " << step << ": " << state.toStdString();
-      if (state == c.becomes && !firstAfter) firstAfter = step;
-      EXPECT_FALSE(firstAfter && state == c.was) << "back before at step " << step;
-      if (state == c.becomes) restoreBaseline();
-      if (!killed) break;
-    }
-    EXPECT_GT(step, 10) << "a commit over many files has many steps";
-    EXPECT_GT(firstAfter, 1);
-    std::cout << "[ crash    ] " << c.job << ": killed before each of " << step - 1 << " commit steps (after from step "
-              << firstAfter << ") in " << clock.elapsed() << " ms" << std::endl;
+    TStepKills steps;
+    ASSERT_NO_FATAL_FAILURE(KillAtEachCommitStep(
+        server, [&] { return move ? movedState() : purgedState(); }, c.was, c.becomes, [&] { restoreBaseline(); },
+        steps));
+    EXPECT_GT(steps.steps, 10) << "a commit over many files has many steps";
+    EXPECT_GT(steps.firstAfter, 1);
+    std::cout << "[ crash    ] " << c.job << ": killed before each of " << steps.steps - 1
+              << " commit steps (after from step " << steps.firstAfter << ") in " << clock.elapsed() << " ms"
+              << std::endl;
   }
 }
 
