@@ -138,22 +138,18 @@ class MovePurgeCrashTest : public HouseholdTest {
   }
 
   // Where the moved person is ("A" or "B"), or what is wrong.
-  QString movedState() {
-    const QStringList problems = TableFileProblems(folderList);
-    if (!problems.isEmpty()) return problems.join("; ");
-    const Rows now = rowsByKey();
-    if (now == before) return "A";
-    if (now == movedRows()) return "B";
-    return describeDifference(now);
-  }
-
+  QString movedState() { return stateAgainst(movedRows(), "A", "B"); }
   // Whether household 10 is "whole" or "gone", or what is wrong.
-  QString purgedState() {
+  QString purgedState() { return stateAgainst(purgedRows(), "whole", "gone"); }
+
+  // `was` while the rows are as before, `becomes` once they are `changed`,
+  // or what is wrong.
+  QString stateAgainst(const Rows& changed, const char* was, const char* becomes) {
     const QStringList problems = TableFileProblems(folderList);
     if (!problems.isEmpty()) return problems.join("; ");
     const Rows now = rowsByKey();
-    if (now == before) return "whole";
-    if (now == purgedRows()) return "gone";
+    if (now == before) return was;
+    if (now == changed) return becomes;
     return describeDifference(now);
   }
 
