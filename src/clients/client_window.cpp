@@ -37,6 +37,7 @@
 #include "core/helpers/text_helpers.h"
 #include "core/main/main_window.h"
 #include "platform/format/format.h"
+#include "platform/ui/menu_item.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/data_controls.h"
@@ -497,16 +498,9 @@ void TfmClient::buildMenus() {
   ActivityMenu = new QMenu(QStringLiteral("Activit&y"), this);
   ActivityMenu->setObjectName(QStringLiteral("ActivityMenu"));
   auto item = [&](QMenu* m, const char* name, const char* caption, const char* shortcut = "") {
-    QAction* a = m->addAction(QString::fromLatin1(caption));
-    a->setObjectName(QLatin1String(name));
-    if (*shortcut) {
-      a->setShortcut(QKeySequence(QLatin1String(shortcut)));
-      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(a);  // the shortcut works while the window has the focus
-    }
     const QString n = QLatin1String(name);
-    connect(a, &QAction::triggered, this, [this, n] { runCommand(n); });
-    return a;
+    return AddWindowMenuItem(m, this, name, QString::fromLatin1(caption), [this, n] { runCommand(n); },
+                             QKeySequence(QLatin1String(shortcut)));
   };
   item(ClientsMenu, "ProductControlCenter1", "&Product Control Center...", "Ctrl+P");
   item(ClientsMenu, "SendMail1", "Send Mail...", "Ctrl+Alt+M");

@@ -1,11 +1,13 @@
 #include "backup_test_util.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "backup/backup_support.h"
+#include "support/temp_dir.h"
 
 void WriteTestArchive(const QString& base, const QStringList& files, const ArchiveOptions& o,
                       TStreamSettings settings) {
@@ -86,4 +88,14 @@ bool WriteTestFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());
   QFile f(path);
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+Tree ReadTree(const QString& root, bool hidden) {
+  Tree t;
+  QDirIterator it(root, hidden ? QDir::Files | QDir::Hidden : QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString p = it.next();
+    t[QDir(root).relativeFilePath(p)] = readFileBytes(p);
+  }
+  return t;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -41,6 +42,11 @@ int ResultOf(const std::function<void()>& action, QString* message = nullptr);
 
 // Writes a file, making its folder; false when it cannot be written.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
+
+// Every file below `root` (hidden ones too when asked) by its path relative
+// to it, with its bytes.
+using Tree = QMap<QString, QByteArray>;
+Tree ReadTree(const QString& root, bool hidden = false);
 
 // Bytes of a pseudo-random generator: reproducible and incompressible.
 QByteArray RandomBytes(int size, quint32 seed);

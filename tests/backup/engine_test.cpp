@@ -26,18 +26,6 @@
 
 namespace {
 
-using Tree = QMap<QString, QByteArray>;
-
-Tree ReadTree(const QString& root) {
-  Tree t;
-  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString p = it.next();
-    t[QDir(root).relativeFilePath(p)] = readFileBytes(p);
-  }
-  return t;
-}
-
 QByteArray ReadAll(const QString& p) { return readFileBytes(p); }
 
 void WriteFile(const QString& p, const QByteArray& bytes) { ASSERT_TRUE(WriteTestFile(p, bytes)); }
@@ -55,7 +43,7 @@ class EngineTest : public ::testing::Test {
     WriteFile(src + "/notes/a.txt", TextBytes(5000));
     WriteFile(src + "/notes/empty.dat", QByteArray());
     WriteFile(src + "/notes/deep/b.TMP", TextBytes(300));
-    original = ReadTree(src);
+    original = ReadTree(src, true);
   }
 
   // An engine set up to back up the whole data folder into dest/ARCH.
@@ -79,7 +67,7 @@ class EngineTest : public ::testing::Test {
     e.RestoreTo = tmp.file(folder);
     const int rc = e.Restore();
     if (code) *code = rc;
-    return ReadTree(tmp.file(folder) + src);
+    return ReadTree(tmp.file(folder) + src, true);
   }
 
   TempDir tmp;
@@ -277,7 +265,7 @@ TEST_F(EngineTest, RestoreToTheOriginalPlaceAndByMode) {
 
   r.RestoreMode = RM_All;
   ASSERT_EQ(r.Restore(), 0);
-  EXPECT_EQ(ReadTree(src), original);
+  EXPECT_EQ(ReadTree(src, true), original);
   // CLIENT.DB picked CLIENT.DB only; the restored file carries its archived time.
   EXPECT_EQ(r.Statistic().FilesDone, 2);
   EXPECT_NEAR(DateTimeToDays(QFileInfo(src + "/CLIENT.DB").lastModified()), r.FileList[0].Date, 1e-6);
@@ -341,7 +329,7 @@ TEST_F(EngineTest, WrongPasswordDamagedBlockAndTruncationLeaveOriginalsWhole) {
   const QByteArray good = ReadAll(archive);
   // The originals are changed, so that a restore that wrote anything shows.
   for (auto it = original.begin(); it != original.end(); ++it) WriteFile(src + "/" + it.key(), "mine");
-  const Tree mine = ReadTree(src);
+  const Tree mine = ReadTree(src, true);
 
   TUBackPro r;
   Setup(r);
@@ -350,7 +338,7 @@ TEST_F(EngineTest, WrongPasswordDamagedBlockAndTruncationLeaveOriginalsWhole) {
   r.EncryptData = true;
   r.EncryptKey = QStringLiteral("wrong-password");
   EXPECT_NE(r.Restore(), 0);
-  EXPECT_EQ(ReadTree(src), mine);
+  EXPECT_EQ(ReadTree(src, true), mine);
 
   // One flipped byte in the first file's first block header: that file is
   // reported, every later file still restores.
@@ -363,7 +351,7 @@ TEST_F(EngineTest, WrongPasswordDamagedBlockAndTruncationLeaveOriginalsWhole) {
   const QString first = NameFilePart(b.FileList[0].Name);
   const QString log = LogText(r.LogFileName);
   EXPECT_TRUE(log.contains("Blockheader damaged")) << log.toStdString();
-  const Tree after = ReadTree(src);
+  const Tree after = ReadTree(src, true);
   for (auto it = original.begin(); it != original.end(); ++it) {
     if (QFileInfo(it.key()).fileName() == first && QFileInfo(src + "/" + it.key()).filePath().endsWith(
             BackslashForm(b.FileList[0].Name).mid(BackslashForm(src).size() + 1).replace('\\', '/')))

@@ -50,18 +50,6 @@ TEST(FtpReplies, LinesPasvAndNamesParseAsTheClientReadsThem) {
   EXPECT_EQ(folder, QStringLiteral("backups/daily/"));
 }
 
-using Tree = QMap<QString, QByteArray>;
-
-Tree ReadTree(const QString& root) {
-  Tree t;
-  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString p = it.next();
-    t[QDir(root).relativeFilePath(p)] = readFileBytes(p);
-  }
-  return t;
-}
-
 class FtpMediumTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {

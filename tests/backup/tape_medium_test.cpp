@@ -14,18 +14,6 @@
 
 namespace {
 
-using Tree = QMap<QString, QByteArray>;
-
-Tree ReadTree(const QString& root) {
-  Tree t;
-  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString p = it.next();
-    t[QDir(root).relativeFilePath(p)] = readFileBytes(p);
-  }
-  return t;
-}
-
 // The engine's medium owns the drive and drops it when the run ends: what
 // the drive did is kept in the fixture before it goes.
 class RecordedTape : public TTapeSimulator {
@@ -77,6 +65,17 @@ class TapeTest : public ::testing::Test {
     });
   }
 
+  // Restores every file into <tmp>/back: the engine's result.
+  int RestoreAll() {
+    TUBackPro restore;
+    Setup(restore);
+    restore.IncludeNames = {QStringLiteral("*.*")};
+    restore.RedirectRestore = true;
+    restore.RestoreTo = tmp.file(QStringLiteral("back"));
+    return restore.Restore();
+  }
+  Tree Restored() const { return ReadTree(tmp.file(QStringLiteral("back")) + src); }
+
   TempDir tmp;
   QString src;
   Tree original;
@@ -100,14 +99,9 @@ TEST_F(TapeTest, BackupAcrossThreeTapesRestoresWhole) {
   EXPECT_FALSE(QFile::exists(tapes[3]));
 
   asked.clear();
-  TUBackPro restore;
-  Setup(restore);
-  restore.IncludeNames = {QStringLiteral("*.*")};
-  restore.RedirectRestore = true;
-  restore.RestoreTo = tmp.file(QStringLiteral("back"));
-  ASSERT_EQ(restore.Restore(), 0);
+  ASSERT_EQ(RestoreAll(), 0);
   EXPECT_EQ(asked, (QList<int>{2, 3}));
-  EXPECT_EQ(ReadTree(tmp.file(QStringLiteral("back")) + src), original);
+  EXPECT_EQ(Restored(), original);
 }
 
 TEST_F(TapeTest, EachFileEndsWithAFileMarkThatReadersPassOver) {
@@ -118,13 +112,8 @@ TEST_F(TapeTest, EachFileEndsWithAFileMarkThatReadersPassOver) {
   EXPECT_TRUE(asked.isEmpty());
   EXPECT_EQ(fileMarks, 3);
   // The restore reads straight over the marks.
-  TUBackPro restore;
-  Setup(restore);
-  restore.IncludeNames = {QStringLiteral("*.*")};
-  restore.RedirectRestore = true;
-  restore.RestoreTo = tmp.file(QStringLiteral("back"));
-  ASSERT_EQ(restore.Restore(), 0);
-  EXPECT_EQ(ReadTree(tmp.file(QStringLiteral("back")) + src), original);
+  ASSERT_EQ(RestoreAll(), 0);
+  EXPECT_EQ(Restored(), original);
 }
 
 TEST_F(TapeTest, AbortAtTheTapeChangeEndsTheRunWith12) {

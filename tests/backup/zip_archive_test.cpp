@@ -14,18 +14,6 @@
 
 namespace {
 
-using Tree = QMap<QString, QByteArray>;
-
-Tree ReadTree(const QString& root) {
-  Tree t;
-  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString p = it.next();
-    t[QDir(root).relativeFilePath(p)] = readFileBytes(p);
-  }
-  return t;
-}
-
 int Tool(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);

@@ -34,6 +34,7 @@
 #include "platform/ui/data_controls.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
+#include "support/row_texts.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -164,13 +165,7 @@ class ClientWindowTest : public ::testing::Test {
     q.setDatabaseName(klds);
     q.SQL() << QString("select %1 from \"%2.DB\" order by 1").arg(columns, table);
     q.Open();
-    QStringList out;
-    for (q.First(); !q.Eof(); q.Next()) {
-      QStringList vals;
-      for (int i = 0; i < q.FieldCount(); ++i) vals << q.Fields(i)->AsString();
-      out << vals.join('|');
-    }
-    return out;
+    return RowTexts(q);
   }
   TfmClient* open() {
     main->Click("ClientsEdit");

@@ -14,6 +14,7 @@
 #include "platform/db/table.h"
 #include "products/center/product_center_window.h"
 #include "products/product_commands.h"
+#include "support/row_texts.h"
 #include "support/test_main_window.h"
 
 inline TfmMain* OpenProductMain() {
@@ -37,12 +38,7 @@ inline QStringList DumpTable(const QString& db, const QString& table) {
   t.setDatabaseName(db);
   t.setTableName(table);
   t.Open();
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next()) {
-    QStringList cells;
-    for (int i = 0; i < t.FieldCount(); ++i) cells << t.Fields(i)->AsString();
-    out << cells.join(QLatin1Char('|'));
-  }
+  const QStringList out = RowTexts(t);
   t.Close();
   return out;
 }

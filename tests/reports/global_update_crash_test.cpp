@@ -14,6 +14,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "reports/updates/global_update.h"
+#include "reports/update_test_data.h"
 #include "support/crash_child.h"
 #include "support/temp_dir.h"
 
@@ -21,15 +22,7 @@ namespace {
 
 constexpr int kHoldings = 300;
 
-TGlobalUpdateRequest Distribution() {
-  TGlobalUpdateRequest r;
-  r.mode = guDistribution;
-  r.company = "Acme Life";
-  r.productType = "Growth";
-  r.value = 1;
-  r.date = QDate(2026, 6, 30);
-  return r;
-}
+TGlobalUpdateRequest Distribution() { return AcmeGrowthUpdate(guDistribution, 1, QDate(2026, 6, 30)); }
 
 // Child side: serves runs of the update on the data folder in
 // CORVANTA_GLOBAL_UPDATE_JOB.
@@ -104,18 +97,11 @@ TEST_F(GlobalUpdateCrashTest, ADistributionKilledAnywhereChangesEveryHoldingOrNo
                                   });
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_GT(midRun, 10);
-  int step = 1, firstAfter = 0;
-  for (;; ++step) {
-    const bool killed = server.RunToStep(step);
-    const QString s = state();
-    ASSERT_TRUE(s == "before" || s == "after") << "step " << step << ": " << s.toStdString();
-    if (s == "after" && !firstAfter) firstAfter = step;
-    EXPECT_FALSE(firstAfter && s == "before") << "back before at step " << step;
-    if (s == "after") CopyTableFiles(baseline.path(), data);
-    if (!killed) break;
-  }
-  EXPECT_GT(firstAfter, 1);
-  std::cout << "[ crash    ] global update: runs killed at random (" << midRun << " mid-run), one killed before each of " << step - 1
+  TStepKills steps;
+  ASSERT_NO_FATAL_FAILURE(KillAtEachCommitStep(
+      server, [&] { return state(); }, "before", "after", [&] { CopyTableFiles(baseline.path(), data); }, steps));
+  EXPECT_GT(steps.firstAfter, 1);
+  std::cout << "[ crash    ] global update: runs killed at random (" << midRun << " mid-run), one killed before each of " << steps.steps - 1
             << " commit steps, in " << clock.elapsed() << " ms" << std::endl;
 }
 

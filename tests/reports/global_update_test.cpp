@@ -20,6 +20,7 @@
 #include "reports/updates/global_update.h"
 #include "reports/updates/global_update_dialog.h"
 #include "reports/updates/update_commands.h"
+#include "reports/update_test_data.h"
 #include "support/foreign_lock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -40,25 +41,8 @@ class GlobalUpdateTest : public ::testing::Test {
     exec("INSERT INTO PTYPE (Name) VALUES ('Growth')");
   }
   void TearDown() override { Session.DeleteAlias("dbKLDS"); }
-  void exec(const QString& sql) {
-    TQuery q;
-    q.setDatabaseName(data);
-    q.setSQL(sql);
-    q.ExecSQL();
-  }
-  QStringList rows(const QString& sql) {
-    TQuery q;
-    q.setDatabaseName(data);
-    q.setSQL(sql);
-    q.Open();
-    QStringList out;
-    for (q.First(); !q.Eof(); q.Next()) {
-      QStringList v;
-      for (int i = 0; i < q.FieldCount(); ++i) v << q.Fields(i)->AsString();
-      out << v.join("|");
-    }
-    return out;
-  }
+  void exec(const QString& sql) { ExecIn(data, sql); }
+  QStringList rows(const QString& sql) { return RowsIn(data, sql); }
   void holding(int id, const QString& company, double price, const char* ddo = "0", bool dst = false,
                const QString& asOf = QString()) {
     exec(QStringLiteral("INSERT INTO STOCK (ClientID, DependentID, SequenceNo, Company, ProductType, CurrentPrice, "
@@ -91,12 +75,7 @@ TEST_F(GlobalUpdateTest, RatesChangeOnlyExactMatchesAndWriteOneHistoryRow) {
        "VALUES (2, 0, 1, 'ACME LIFE', 'Growth', 3)");
   exec("INSERT INTO ANNUITY (ClientID, DependentID, SequenceNo, Company, ProductType, CurrentRate) "
        "VALUES (3, 0, 1, 'Acme Life Inc', 'Growth', 3)");
-  TGlobalUpdateRequest r;
-  r.mode = guInterestRate;
-  r.company = "Acme Life";
-  r.productType = "Growth";
-  r.value = 4.25;
-  r.date = QDate(2026, 1, 15);
+  TGlobalUpdateRequest r = AcmeGrowthUpdate(guInterestRate, 4.25, QDate(2026, 1, 15));
   EXPECT_EQ(RunGlobalUpdate(r), 1);
   EXPECT_EQ(rows("SELECT ClientID, CurrentRate FROM ANNUITY ORDER BY ClientID"),
             (QStringList{"1|4.25", "2|3", "3|3"}));
@@ -116,12 +95,7 @@ TEST_F(GlobalUpdateTest, PricesRevalueHoldingsAndAsOfNeverMovesBack) {
   holding(2, "Acme Life", 10, "0", false, "2030-01-01");
   deposit(2, "2025-01-01", 2);
   holding(3, "Acme Life", 10);  // no transactions: value and date stay
-  TGlobalUpdateRequest r;
-  r.mode = guPricePerShare;
-  r.company = "Acme Life";
-  r.productType = "Growth";
-  r.value = 12.5;
-  r.date = QDate(2026, 3, 1);
+  TGlobalUpdateRequest r = AcmeGrowthUpdate(guPricePerShare, 12.5, QDate(2026, 3, 1));
   EXPECT_EQ(RunGlobalUpdate(r), 3);
   EXPECT_EQ(rows("SELECT ClientID, CurrentPrice, CPAsOf, CurrentValue, AsOf FROM STOCK ORDER BY ClientID"),
             (QStringList{"1|12.5|3/1/2026|187.5|3/1/2026", "2|12.5|3/1/2026|25|1/1/2030",
@@ -141,12 +115,7 @@ TEST_F(GlobalUpdateTest, DistributionsFollowEachHoldingsReinvestmentChoice) {
   deposit(4, "2026-01-01", 100);
   holding(5, "Acme Life", 10, "0");  // negative shares on the date
   deposit(5, "2026-01-01", -10);
-  TGlobalUpdateRequest r;
-  r.mode = guDistribution;
-  r.company = "Acme Life";
-  r.productType = "Growth";
-  r.value = 0.5;
-  r.date = QDate(2026, 6, 30);
+  TGlobalUpdateRequest r = AcmeGrowthUpdate(guDistribution, 0.5, QDate(2026, 6, 30));
   EXPECT_EQ(RunGlobalUpdate(r), 3);
   EXPECT_EQ(rows("SELECT ClientID, InitialContribution, InitialSharePrice, Shares, CostBasis, TxType, Description, "
                  "DividendAmt, DividendCGAmt FROM SDEPOSIT WHERE DepositDate = '6/30/2026' ORDER BY ClientID"),
@@ -175,12 +144,7 @@ TEST_F(GlobalUpdateTest, ACancelledOrFailedRunChangesNothing) {
     }
     fill.Commit();
   }
-  TGlobalUpdateRequest r;
-  r.mode = guDistribution;
-  r.company = "Acme Life";
-  r.productType = "Growth";
-  r.value = 1;
-  r.date = QDate(2026, 6, 30);
+  TGlobalUpdateRequest r = AcmeGrowthUpdate(guDistribution, 1, QDate(2026, 6, 30));
   bool cancelled = false;
   EXPECT_EQ(RunGlobalUpdate(r, [](int done, int) { return done < 150; }, &cancelled), 0);
   EXPECT_TRUE(cancelled);
@@ -270,12 +234,7 @@ TEST_F(GlobalUpdateTest, ARowHeldByAnotherWorkstationStopsTheRunUnchangedAndName
     }
     ASSERT_TRUE(HoldRowElsewhere(data, c.table, {"2", "0", "1"}, rid));
 
-    TGlobalUpdateRequest r;
-    r.mode = c.mode;
-    r.company = "Acme Life";
-    r.productType = "Growth";
-    r.value = 15;
-    r.date = QDate(2026, 5, 1);
+    TGlobalUpdateRequest r = AcmeGrowthUpdate(c.mode, 15, QDate(2026, 5, 1));
     try {
       RunGlobalUpdate(r);
       ADD_FAILURE() << "a locked row was changed";

@@ -23,6 +23,7 @@
 #include "reports/updates/iclass_update_dialog.h"
 #include "reports/updates/unit_value_dialog.h"
 #include "reports/updates/update_commands.h"
+#include "reports/update_test_data.h"
 #include "support/foreign_lock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -49,25 +50,8 @@ class UnitValueTest : public ::testing::Test {
     Session.DeleteAlias("dbKLDS");
     Session.DeleteAlias("dbSHARED");
   }
-  static void exec(const QString& folder, const QString& sql) {
-    TQuery q;
-    q.setDatabaseName(folder);
-    q.setSQL(sql);
-    q.ExecSQL();
-  }
-  QStringList rows(const QString& sql) {
-    TQuery q;
-    q.setDatabaseName(data);
-    q.setSQL(sql);
-    q.Open();
-    QStringList out;
-    for (q.First(); !q.Eof(); q.Next()) {
-      QStringList v;
-      for (int i = 0; i < q.FieldCount(); ++i) v << q.Fields(i)->AsString();
-      out << v.join("|");
-    }
-    return out;
-  }
+  static void exec(const QString& folder, const QString& sql) { ExecIn(folder, sql); }
+  QStringList rows(const QString& sql) { return RowsIn(data, sql); }
   // A stock holding of fund 123456789/F1 (or another) with its status.
   void holding(int id, const char* status, bool dst = false, const char* fund = "F1", const char* asOf = nullptr) {
     exec(data, QStringLiteral("INSERT INTO STOCK (ClientID, DependentID, SequenceNo, Number, CUSIP, FundCode, QSymbol, "

@@ -199,6 +199,21 @@ int KillAtRandom(const std::function<bool(int ms)>& runAndKill, std::mt19937& rn
   return midRun;
 }
 
+void KillAtEachCommitStep(TCrashServer& server, const std::function<QString()>& state, const QString& before,
+                          const QString& after, const std::function<void()>& restore, TStepKills& out) {
+  out = {};
+  for (int step = 1;; ++step) {
+    out.steps = step;
+    const bool killed = server.RunToStep(step);
+    const QString s = state();
+    ASSERT_TRUE(s == before || s == after) << "step " << step << ": " << s.toStdString();
+    if (s == after && !out.firstAfter) out.firstAfter = step;
+    EXPECT_FALSE(out.firstAfter && s == before) << "back before at step " << step;
+    if (s == after) restore();
+    if (!killed) break;
+  }
+}
+
 // ---------------------------------------------------------------- child side
 
 namespace {

@@ -104,6 +104,20 @@ class TCrashServer {
 int KillAtRandom(const std::function<bool(int ms)>& runAndKill, std::mt19937& rng, int spanMs, int runs,
                  int minMidRun, const std::function<void(int run, bool midRun)>& check);
 
+// Kills runs of the server's job before each step of their commit in turn
+// (1, 2, ...) until a run passes every step. After each run `state()` must
+// say `before` or `after`, and never `before` again once a run left `after`;
+// `restore` puts the tables back after a run that left `after`. Fails
+// fatally at the first run that breaks this (wrap the call in
+// ASSERT_NO_FATAL_FAILURE). `steps` receives the last step tried, the one
+// the run passed; `firstAfter` the first step whose run left `after`.
+struct TStepKills {
+  int steps = 0;
+  int firstAfter = 0;
+};
+void KillAtEachCommitStep(TCrashServer& server, const std::function<QString()>& state, const QString& before,
+                          const QString& after, const std::function<void()>& restore, TStepKills& out);
+
 // Child side of TCrashServer: runs job(step) in a forked process for each
 // run the parent asks for, until the parent goes. step is 0 for a run that
 // the parent kills itself.

@@ -9,10 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+// Runs `sql` on the folder's lock registry; false when it fails.
+inline bool ExecOnLockRegistry(const QString& folder, const QString& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((folder + QStringLiteral("/.corvanta.lck")).toUtf8().constData(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
 inline bool HoldRowElsewhere(const QString& folder, const QString& table, const QStringList& keyValues, qint64 rowid,
                              const QString& user = QStringLiteral("carol")) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open((folder + QStringLiteral("/.corvanta.lck")).toUtf8().constData(), &db) != SQLITE_OK) return false;
   const QString key = keyValues.join(QChar(31));
   const QString sql =
       QStringLiteral("INSERT OR IGNORE INTO sessions (id, user, host, pid, beat) VALUES (9999, '%1', 'elsewhere.invalid', 1, 0);"
@@ -20,19 +30,12 @@ inline bool HoldRowElsewhere(const QString& folder, const QString& table, const 
                      "INSERT INTO record_locks VALUES ('%2', '%3', %4, 9999);")
           .arg(QString(user).replace('\'', "''"), table, QString(key).replace('\'', "''"))
           .arg(rowid);
-  const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
+  return ExecOnLockRegistry(folder, sql);
 }
 
 // Ends the other workstation's session of HoldRowElsewhere with its locks.
 inline bool ReleaseRowsHeldElsewhere(const QString& folder) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open((folder + QStringLiteral("/.corvanta.lck")).toUtf8().constData(), &db) != SQLITE_OK) return false;
-  const bool ok = sqlite3_exec(db,
-                               "DELETE FROM record_locks WHERE session = 9999; DELETE FROM table_use WHERE session = 9999;"
-                               "DELETE FROM sessions WHERE id = 9999;",
-                               nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
+  return ExecOnLockRegistry(folder, QStringLiteral("DELETE FROM record_locks WHERE session = 9999;"
+                                                   "DELETE FROM table_use WHERE session = 9999;"
+                                                   "DELETE FROM sessions WHERE id = 9999;"));
 }

@@ -77,6 +77,18 @@ int PortOf(const QLineEdit* e) {
   return n ? *n : 21;
 }
 
+// Whether a run goes through an FTP server, and which, as the run's page of
+// the wizard gives it.
+void SetFtpTarget(TUBackPro& engine, const QCheckBox* use, const QLineEdit* host, const QLineEdit* port,
+                  const QLineEdit* user, const QLineEdit* password, const QCheckBox* plainLogin) {
+  engine.BackupToFTP = use->isChecked();
+  engine.FTPConnection.Host = host->text();
+  engine.FTPConnection.Port = PortOf(port);
+  engine.FTPConnection.User = user->text();
+  engine.FTPConnection.Password = password->text();
+  engine.FTPConnection.AllowPlainLogin = plainLogin->isChecked();
+}
+
 }  // namespace
 
 TStatusForm::TStatusForm(TfmDataBackup* wizard) : TForm(wizard), wizard_(wizard) {
@@ -262,12 +274,8 @@ int TStatusForm::DoBackup() {
   UBackup.BackupMode = TBackupMode(std::clamp(TfmDataBackup::ItemIndex(w.BackupModeGroup), 0, 3));
   UBackup.BackupOpenFiles = w.BackupOpenFilesCheck->isChecked();
   UBackup.BackupToTape = false;
-  UBackup.BackupToFTP = w.backupToFTPCheck->isChecked();
-  UBackup.FTPConnection.Host = w.backuphostnameedit->text();
-  UBackup.FTPConnection.Port = PortOf(w.backupftpportnumber);
-  UBackup.FTPConnection.User = w.backupftpusername->text();
-  UBackup.FTPConnection.Password = w.backupftppassword->text();
-  UBackup.FTPConnection.AllowPlainLogin = w.backupftpplainlogin->isChecked();
+  SetFtpTarget(UBackup, w.backupToFTPCheck, w.backuphostnameedit, w.backupftpportnumber, w.backupftpusername,
+               w.backupftppassword, w.backupftpplainlogin);
   // Kilobytes; 64-bit, so large segment sizes keep their value.
   UBackup.MaxSplitSize = qint64(ParseWholeNumber(w.segsize->text()).value_or(0)) * 1024;
   UBackup.Comment = w.BackupCommentEdit->text();
@@ -330,12 +338,8 @@ int TStatusForm::DoRestore() {
   UBackup.RestoreMode = TRestoreMode(std::clamp(TfmDataBackup::ItemIndex(w.RestoreModeGroup), 0, 2));
   UBackup.RestoreTo = w.RestoreLocationEdit->text();
   UBackup.BackupToTape = false;
-  UBackup.BackupToFTP = w.RestoreFromFTPCheck->isChecked();
-  UBackup.FTPConnection.Host = w.RestoreHostname->text();
-  UBackup.FTPConnection.Port = PortOf(w.RestorePort);
-  UBackup.FTPConnection.User = w.restoreusername->text();
-  UBackup.FTPConnection.Password = w.restoreftppassword->text();
-  UBackup.FTPConnection.AllowPlainLogin = w.restoreftpplainlogin->isChecked();
+  SetFtpTarget(UBackup, w.RestoreFromFTPCheck, w.RestoreHostname, w.RestorePort, w.restoreusername,
+               w.restoreftppassword, w.restoreftpplainlogin);
   return UBackup.Restore();
 }
 
@@ -348,12 +352,8 @@ int TStatusForm::DoVerify() {
   UBackup.EncryptKey = w.VerifyPasswordEdit->text();
   SetLog(w.VerifyCreateLogCheck->isChecked(), QStringLiteral("Verify "));
   UBackup.BackupToTape = false;
-  UBackup.BackupToFTP = w.verifyftpcheck->isChecked();
-  UBackup.FTPConnection.Host = w.verifyhostname->text();
-  UBackup.FTPConnection.Port = PortOf(w.verifyport);
-  UBackup.FTPConnection.User = w.verifyusername->text();
-  UBackup.FTPConnection.Password = w.verifyftppassword->text();
-  UBackup.FTPConnection.AllowPlainLogin = w.verifyftpplainlogin->isChecked();
+  SetFtpTarget(UBackup, w.verifyftpcheck, w.verifyhostname, w.verifyport, w.verifyusername, w.verifyftppassword,
+               w.verifyftpplainlogin);
   return UBackup.Verify();
 }
 

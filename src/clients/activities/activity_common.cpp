@@ -1,6 +1,7 @@
 #include "clients/activities/activity_common.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPointer>
 #include <QMenu>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include "clients/activities/calendar_window.h"
 #include "core/helpers/activity_text.h"
 #include "core/helpers/text_helpers.h"
+#include "core/helpers/user_list.h"
 #include "core/main/main_window.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -39,6 +41,21 @@ QDateTime ActivityNow() {
 void SetActivityClock(std::function<QDateTime()> c) { activityClock() = std::move(c); }
 
 QString LoggedInUser() { return fmMain ? fmMain->State.UserLogin : QString(); }
+
+bool FillUserChoice(QComboBox* list, bool sorted) {
+  const QString login = LoggedInUser();
+  if (login.isEmpty()) return false;
+  QStringList users;
+  TTable systema;
+  systema.setTableName(QStringLiteral("SYSTEMA"));
+  FillUserList(users, systema);
+  if (sorted) users.sort(Qt::CaseInsensitive);
+  if (!users.contains(login, Qt::CaseInsensitive)) users << login;
+  list->clear();
+  list->addItems(users);
+  list->setCurrentIndex(list->findText(login, Qt::MatchFixedString));
+  return true;
+}
 
 bool MaintainerMode() {
   return fmMain && !fmMain->SystemDir().isEmpty() &&

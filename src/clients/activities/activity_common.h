@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+class QComboBox;
+
 class TDataSet;
 class TTable;
 class QWidget;
@@ -30,6 +32,10 @@ void SetActivityClock(std::function<QDateTime()> clock);
 
 // The logged-in user's login ("" without logins).
 QString LoggedInUser();
+// With logins: the users of the system table (sorted when asked, the
+// logged-in user added when missing) in `list`, the logged-in user chosen.
+// False, the list left alone, without logins.
+bool FillUserChoice(QComboBox* list, bool sorted);
 // Maintainer mode: VORUZURU.INI in the system folder.
 bool MaintainerMode();
 

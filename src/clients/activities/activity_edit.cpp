@@ -17,7 +17,6 @@
 #include "clients/lookup/client_lookup.h"
 #include "core/dialogs/time_get_dialog.h"
 #include "core/helpers/activity_text.h"
-#include "core/helpers/user_list.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "platform/db/db_error.h"
 #include "platform/format/format.h"
@@ -193,20 +192,12 @@ void TfmActivityEdit::AddSupportType() {
 
 void TfmActivityEdit::FormShow() {
   LoadDescriptions();
-  const QString login = LoggedInUser();
-  if (!login.isEmpty()) {
-    QStringList users;
-    TTable systema;
-    systema.setTableName(QStringLiteral("SYSTEMA"));
-    FillUserList(users, systema);
-    users.sort(Qt::CaseInsensitive);
-    if (!users.contains(login, Qt::CaseInsensitive)) users << login;
+  {
     QSignalBlocker block(UserList);
-    UserList->clear();
-    UserList->addItems(users);
-    UserList->setCurrentIndex(UserList->findText(login, Qt::MatchFixedString));
-    UserList->show();
-    LabelUserList->show();
+    if (FillUserChoice(UserList, true)) {
+      UserList->show();
+      LabelUserList->show();
+    }
   }
   LabelContactName->setText(ClientID < 1 ? QStringLiteral("unknown client")
                                          : ActivityContact(ClientID, DependentID).searchName);

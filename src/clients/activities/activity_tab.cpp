@@ -192,17 +192,23 @@ bool openOnRow(TTable& t, int uid) {
   MessageDlg(QString::fromLatin1(kInvalidUniqueID), mtError, mbOK);
   return false;
 }
+
+// ACTIVITY positioned on the list's current activity; false (after the
+// message) when the list is empty, the row is gone or cannot be read.
+bool openOnListRow(TTable& t, TDataSet& list) {
+  if (!list.Active() || list.IsEmpty()) return false;
+  try {
+    return openOnRow(t, list.FieldByName(QStringLiteral("UniqueID"))->AsInteger());
+  } catch (const EDatabaseError& e) {
+    MessageDlg(e.Message(), mtError, mbOK);
+    return false;
+  }
+}
 }  // namespace
 
 void TActivityTab::EditActivity() {
-  if (!QueryActivity.Active() || QueryActivity.IsEmpty()) return;
   TTable DBactivity;
-  try {
-    if (!openOnRow(DBactivity, QueryActivity.FieldByName(QStringLiteral("UniqueID"))->AsInteger())) return;
-  } catch (const EDatabaseError& e) {
-    MessageDlg(e.Message(), mtError, mbOK);
-    return;
-  }
+  if (!openOnListRow(DBactivity, QueryActivity)) return;
   auto* e = CreateForm<TfmActivityEdit>(&window_);
   if (MaintainerMode()) e->AddSupportType();
   e->SetCaption(QStringLiteral("Edit Activity"));
@@ -218,14 +224,8 @@ void TActivityTab::EditActivity() {
 }
 
 void TActivityTab::NotesClick() {
-  if (!QueryActivity.Active() || QueryActivity.IsEmpty()) return;
   TTable DBactivity;
-  try {
-    if (!openOnRow(DBactivity, QueryActivity.FieldByName(QStringLiteral("UniqueID"))->AsInteger())) return;
-  } catch (const EDatabaseError& e) {
-    MessageDlg(e.Message(), mtError, mbOK);
-    return;
-  }
+  if (!openOnListRow(DBactivity, QueryActivity)) return;
   auto* n = CreateForm<TfmActivityNotes>(&window_);
   n->DSactivitynotes.setDataSet(&DBactivity);
   const int r = n->ShowModal();

@@ -24,7 +24,6 @@
 #include "clients/lookup/client_lookup.h"
 #include "core/dialogs/date_get_dialog.h"
 #include "core/helpers/activity_text.h"
-#include "core/helpers/user_list.h"
 #include "core/main/main_window.h"
 #include "platform/db/db_error.h"
 #include "platform/format/format.h"
@@ -355,17 +354,7 @@ void TfmCalendar::FormCreate() {
 }
 
 void TfmCalendar::FormShow() {
-  const QString login = LoggedInUser();
-  if (!login.isEmpty()) {
-    QStringList users;
-    TTable systema;
-    systema.setTableName(QStringLiteral("SYSTEMA"));
-    FillUserList(users, systema);
-    if (!users.contains(login, Qt::CaseInsensitive)) users << login;
-    CBUserList->clear();
-    CBUserList->addItems(users);
-    CBUserList->setCurrentIndex(CBUserList->findText(login, Qt::MatchFixedString));
-  }
+  FillUserChoice(CBUserList, false);
   for (int i = 0; i < 7; ++i) ViewItems[i]->setChecked(i == ViewMode);
   {
     QSignalBlocker block(Calendar);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "clients/client_window.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/child_window.h"
 #include "platform/ui/data_grid.h"
@@ -102,15 +103,7 @@ TfmClientLookup::TfmClientLookup(QWidget* owner) : TForm(owner) {
   ContactGrid->OnDblClick = [this] { ContactGridDblClick(); };
   v->addWidget(ContactGrid, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  OKBtn = MakeModalButton(this, QStringLiteral("&OK"), mrOk, true);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  v->addLayout(buttons);
+  AddOkCancelButtons(this, v, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
   connect(EditSortBy, &QComboBox::activated, this, [this] { EditSortByClick(); });
@@ -585,15 +578,7 @@ TfmFindLastName::TfmFindLastName(QWidget* owner) : TForm(owner) {
   form->addRow(buddyLabel(QStringLiteral("&First Name"), Edit2, this), Edit2);
   form->addRow(buddyLabel(QStringLiteral("&Middle Initial"), Edit3, this), Edit3);
   v->addLayout(form);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  OKBtn = MakeModalButton(this, QStringLiteral("&OK"), mrOk, true);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  v->addLayout(buttons);
+  AddOkCancelButtons(this, v, OKBtn, CancelBtn);
 }
 
 void TfmFindLastName::FormShow() { Edit1->setFocus(); }
@@ -614,15 +599,7 @@ TfmClientPhoneList::TfmClientPhoneList(QWidget* owner) : TForm(owner) {
   Grid->setDataSource(&DSphoneList);
   Grid->OnDblClick = [this] { SetModalResult(mrOk); };
   v->addWidget(Grid, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  OKBtn = MakeModalButton(this, QStringLiteral("&OK"), mrOk, true);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  v->addLayout(buttons);
+  AddOkCancelButtons(this, v, OKBtn, CancelBtn);
   resize(300, 260);
 }
 

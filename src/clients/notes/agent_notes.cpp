@@ -19,7 +19,7 @@
 TfmANoteList* fmANoteList = nullptr;
 
 namespace {
-bool editing(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert); }
+bool editing(const TDataSet& ds) { return EditingNote(ds); }
 }  // namespace
 
 TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
@@ -54,15 +54,7 @@ TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
   f.setPointSize(11);
   Panel->WPT->setFont(f);
 
-  auto tool = [&](const char* name, const QString& hint) {
-    auto* b = new QToolButton(Panel->WPToolPanel1);
-    b->setObjectName(QLatin1String(name));
-    b->setText(hint);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    Panel->WPToolPanel1->addWidget(b);
-    return b;
-  };
+  auto tool = [&](const char* name, const QString& hint) { return AddNoteTool(*Panel, name, hint); };
   NewSBtn = tool("NewSBtn", QStringLiteral("Add Note"));
   DeleteSBtn = tool("DeleteSBtn", QStringLiteral("Delete Note"));
   SaveWPToolButton = tool("SaveWPToolButton", QStringLiteral("Save Changes"));
@@ -142,10 +134,7 @@ bool TfmANoteList::Editing() const { return editing(DBanote); }
 void TfmANoteList::showNote() {
   if (editing(DBanote)) return;
   loading_ = true;
-  const bool have = DBanote.Active() && !DBanote.IsEmpty();
-  Panel->loadRtf(have ? DBanote.FieldByName(QStringLiteral("NoteText"))->AsBlob() : QByteArray());
-  Panel->setModified(false);
-  Panel->WPT->setReadOnly(!have);
+  ShowNoteText(*Panel, DBanote);
   loading_ = false;
   updateStates();
 }
@@ -160,9 +149,8 @@ void TfmANoteList::updateStates() {
 }
 
 void TfmANoteList::textModified(bool modified) {
-  if (loading_ || !modified || editing(DBanote) || !DBanote.Active() || DBanote.IsEmpty()) return;
-  if (!DataGuard([this] { DBanote.Edit(); }))
-    QMetaObject::invokeMethod(this, [this] { showNote(); }, Qt::QueuedConnection);
+  if (loading_ || !modified) return;
+  EditNoteOnTyping(this, DBanote, [this] { showNote(); });
 }
 
 void TfmANoteList::NewSBtnClick() {
@@ -177,12 +165,7 @@ void TfmANoteList::NewSBtnClick() {
 }
 
 void TfmANoteList::SaveWPToolButtonClick() {
-  if (!editing(DBanote)) return;
-  DataGuard([this] {
-    DBanote.DataEvent(deUpdateRecord);
-    DBanote.Post();
-    DBanote.FlushBuffers();
-  });
+  if (editing(DBanote)) PostNote(DBanote);
 }
 
 void TfmANoteList::CancelWPToolButtonClick() {
@@ -192,13 +175,7 @@ void TfmANoteList::CancelWPToolButtonClick() {
 }
 
 void TfmANoteList::DeleteSBtnClick() {
-  if (!DBanote.Active() || DBanote.IsEmpty() || editing(DBanote)) return;
-  if (MessageDlg(QString::fromLatin1(kDeleteNoteQuestion), mtConfirmation, mbYesNo) != mrYes) return;
-  if (DataGuard([this] {
-        DBanote.Delete();
-        DBanote.FlushBuffers();
-      }))
-    showNote();
+  if (DeleteNoteAsked(DBanote)) showNote();
 }
 
 void TfmANoteList::FormCloseQuery(bool& canClose) {
@@ -206,11 +183,7 @@ void TfmANoteList::FormCloseQuery(bool& canClose) {
   if (MessageDlg(QString::fromLatin1(kSaveChanges), mtConfirmation, mbYesNo) == mrYes) {
     // A refused save (a description that exists) keeps the window open
     // with the note as typed.
-    canClose = DataGuard([this] {
-      DBanote.DataEvent(deUpdateRecord);
-      DBanote.Post();
-      DBanote.FlushBuffers();
-    });
+    canClose = PostNote(DBanote);
   } else {
     DataGuard([this] { DBanote.Cancel(); });
   }

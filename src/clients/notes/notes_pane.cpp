@@ -26,9 +26,53 @@ TSendNoteAsEmail& emailHook() {
   return h;
 }
 
-bool editing(const TDataSet& ds) { return ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert); }
+bool editing(const TDataSet& ds) { return EditingNote(ds); }
 
 }  // namespace
+
+bool EditingNote(const TDataSet& notes) {
+  return notes.Active() && (notes.State() == dsEdit || notes.State() == dsInsert);
+}
+
+QToolButton* AddNoteTool(TRichEditPanel& panel, const char* name, const QString& hint, QAction* before) {
+  auto* b = new QToolButton(panel.WPToolPanel1);
+  b->setObjectName(QLatin1String(name));
+  b->setText(hint);
+  b->setToolTip(hint);
+  b->setAccessibleName(hint);
+  panel.WPToolPanel1->insertWidget(before, b);
+  return b;
+}
+
+bool ShowNoteText(TRichEditPanel& panel, TTable& notes) {
+  const bool have = notes.Active() && !notes.IsEmpty();
+  panel.loadRtf(have ? notes.FieldByName(QStringLiteral("NoteText"))->AsBlob() : QByteArray());
+  panel.setModified(false);
+  panel.WPT->setReadOnly(!have);
+  return have;
+}
+
+void EditNoteOnTyping(QObject* context, TTable& notes, std::function<void()> reshow) {
+  if (EditingNote(notes) || !notes.Active() || notes.IsEmpty()) return;
+  if (!DataGuard([&notes] { notes.Edit(); })) QMetaObject::invokeMethod(context, std::move(reshow), Qt::QueuedConnection);
+}
+
+bool PostNote(TTable& notes) {
+  return DataGuard([&notes] {
+    notes.DataEvent(deUpdateRecord);
+    notes.Post();
+    notes.FlushBuffers();
+  });
+}
+
+bool DeleteNoteAsked(TTable& notes) {
+  if (!notes.Active() || notes.IsEmpty() || EditingNote(notes)) return false;
+  if (MessageDlg(QString::fromLatin1(kDeleteNoteQuestion), mtConfirmation, mbYesNo) != mrYes) return false;
+  return DataGuard([&notes] {
+    notes.Delete();
+    notes.FlushBuffers();
+  });
+}
 
 void SetSendNoteAsEmailHook(TSendNoteAsEmail hook) { emailHook() = std::move(hook); }
 
@@ -102,15 +146,7 @@ TNotesPane::TNotesPane(TOwnerKind kind, TTable& notes, TDataSet& person, QWidget
   Panel->Category = Category;
   split->addWidget(Panel);
   split->setStretchFactor(1, 1);
-  auto tool = [&](const char* name, const QString& hint) {
-    auto* b = new QToolButton(Panel->WPToolPanel1);
-    b->setObjectName(QLatin1String(name));
-    b->setText(hint);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    Panel->WPToolPanel1->insertWidget(Panel->ZoomInAction, b);
-    return b;
-  };
+  auto tool = [&](const char* name, const QString& hint) { return AddNoteTool(*Panel, name, hint, Panel->ZoomInAction); };
   if (kind == okDependent) {
     SaveNoteBtn = tool("SaveWPToolButton", QStringLiteral("Save Changes"));
     CancelNoteBtn = tool("CancelWPToolButton", QStringLiteral("Cancel Changes"));
@@ -174,11 +210,7 @@ void TNotesPane::beforeEdit() {
 void TNotesPane::ShowNote() {
   if (editing(notes_)) return;
   loading_ = true;
-  const bool have = notes_.Active() && !notes_.IsEmpty();
-  Panel->loadRtf(have ? notes_.FieldByName(QStringLiteral("NoteText"))->AsBlob() : QByteArray());
-  Panel->setModified(false);
-  // Without a note there is nothing to type into.
-  Panel->WPT->setReadOnly(!have);
+  const bool have = ShowNoteText(*Panel, notes_);
   loading_ = false;
   NoteList->setToolTip(have ? notes_.FieldByName(QStringLiteral("NoteDesc"))->AsString() : QString());
   Panel->StatusBarTimer();
@@ -203,13 +235,8 @@ void TNotesPane::updateStates() {
 }
 
 void TNotesPane::textModified(bool modified) {
-  if (loading_ || !modified || editing(notes_) || !notes_.Active() || notes_.IsEmpty()) return;
-  // Typing starts the edit; a refused edit (a locked note, a row another
-  // workstation holds) puts the stored note back.
-  // (The stored note comes back once the keystroke is done: the document
-  // being typed into cannot be replaced under it.)
-  if (!DataGuard([this] { notes_.Edit(); }))
-    QMetaObject::invokeMethod(this, [this] { ShowNote(); }, Qt::QueuedConnection);
+  if (loading_ || !modified) return;
+  EditNoteOnTyping(this, notes_, [this] { ShowNote(); });
 }
 
 void TNotesPane::AddNoteBtnClick() {
@@ -227,13 +254,7 @@ void TNotesPane::AddNoteBtnClick() {
   Panel->WPT->setFocus();
 }
 
-bool TNotesPane::postNote() {
-  return DataGuard([this] {
-    notes_.DataEvent(deUpdateRecord);
-    notes_.Post();
-    notes_.FlushBuffers();
-  });
-}
+bool TNotesPane::postNote() { return PostNote(notes_); }
 
 void TNotesPane::SaveNoteBtnClick() {
   if (!editing(notes_) || !postNote()) return;
@@ -267,13 +288,7 @@ void TNotesPane::ResolvePending(bool flush) {
 }
 
 void TNotesPane::DeleteNoteBtnClick() {
-  if (!notes_.Active() || notes_.IsEmpty() || editing(notes_)) return;
-  if (MessageDlg(QString::fromLatin1(kDeleteNoteQuestion), mtConfirmation, mbYesNo) != mrYes) return;
-  if (DataGuard([this] {
-        notes_.Delete();
-        notes_.FlushBuffers();
-      }))
-    ShowNote();
+  if (DeleteNoteAsked(notes_)) ShowNote();
 }
 
 void TNotesPane::NoteLockSBtnClick() {

@@ -17,6 +17,7 @@
 #include "platform/richtext/rich_edit_panel.h"
 
 class QAbstractButton;
+class QAction;
 class QPushButton;
 class QToolButton;
 class TDBGrid;
@@ -54,6 +55,28 @@ void MergeWithPersonOf(TRichEditPanel& panel, std::function<TContactKey()> perso
 using TSendNoteAsEmail = std::function<void(QWidget* owner, TContactKey person, const QString& description,
                                             const QByteArray& rtf)>;
 void SetSendNoteAsEmailHook(TSendNoteAsEmail hook);
+
+// What the agent's notes and a person's notes do alike with a notes table
+// shown one note at a time in a rich-text panel.
+//
+// True while the notes table has a row in edit or insert state.
+bool EditingNote(const TDataSet& notes);
+// A tool button `name` on the panel's tool bar, its hint also its text and
+// accessible name, before `before` (at the end when null).
+QToolButton* AddNoteTool(TRichEditPanel& panel, const char* name, const QString& hint, QAction* before = nullptr);
+// Shows the current note's text, unmodified; without a note the panel is
+// empty and read-only (nothing to type into). True when there is a note.
+bool ShowNoteText(TRichEditPanel& panel, TTable& notes);
+// Typing into the shown note starts its edit. A refused edit (a locked note,
+// a row another workstation holds) runs `reshow` to put the stored note
+// back once the keystroke is done: the document being typed into cannot be
+// replaced under it.
+void EditNoteOnTyping(QObject* context, TTable& notes, std::function<void()> reshow);
+// Writes the edited note, typed text included, through to the file; false
+// when the table refused it (the edit stays).
+bool PostNote(TTable& notes);
+// Asks, then deletes the current note; true when it was deleted.
+bool DeleteNoteAsked(TTable& notes);
 
 class TNotesPane : public QWidget {
   Q_OBJECT

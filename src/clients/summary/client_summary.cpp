@@ -338,6 +338,13 @@ bool TfmClientSummary::hasDateRange() const { return PanelFromThru->isVisibleTo(
 
 // A detail query with the transaction date range (only while the range
 // panel is shown, each end only when typed).
+std::vector<TSummaryRow> TfmClientSummary::depositRows(const QString& table, const TSummaryRow& r) {
+  return detailRows(
+      QStringLiteral("SELECT * FROM %1 WHERE ClientID = :c AND DependentID = :d AND SequenceNO = :s").arg(table),
+      {r.i("ClientID"), r.i("DependentID"), r.i("SequenceNo")}, QStringLiteral("DepositDate"),
+      QStringLiteral("DepositDate"));
+}
+
 std::vector<TSummaryRow> TfmClientSummary::detailRows(const QString& sql, const QVariantList& args,
                                                       const QString& dateColumn, const QString& order) {
   TQuery q;
@@ -650,10 +657,7 @@ void TfmClientSummary::printStocks(TReportWriter& w) {
   head();
   for (const TSummaryRow& r : rows) {
     if (!IsMemberSelected(r)) continue;
-    const std::vector<TSummaryRow> deposits = detailRows(
-        QStringLiteral("SELECT * FROM SDEPOSIT WHERE ClientID = :c AND DependentID = :d AND SequenceNO = :s"),
-        {r.i("ClientID"), r.i("DependentID"), r.i("SequenceNo")}, QStringLiteral("DepositDate"),
-        QStringLiteral("DepositDate"));
+    const std::vector<TSummaryRow> deposits = depositRows(QStringLiteral("SDEPOSIT"), r);
     double shares = 0, basis = 0;
     for (const TSummaryRow& d : deposits) {
       if (!d.b("Declared") || d.b("RID") || d.b("RICG")) shares += d.n("Shares");
@@ -759,10 +763,7 @@ void TfmClientSummary::printAnnuities(TReportWriter& w) {
   head();
   for (const TSummaryRow& r : rows) {
     if (!IsMemberSelected(r)) continue;
-    const std::vector<TSummaryRow> deposits = detailRows(
-        QStringLiteral("SELECT * FROM ADEPOSIT WHERE ClientID = :c AND DependentID = :d AND SequenceNO = :s"),
-        {r.i("ClientID"), r.i("DependentID"), r.i("SequenceNo")}, QStringLiteral("DepositDate"),
-        QStringLiteral("DepositDate"));
+    const std::vector<TSummaryRow> deposits = depositRows(QStringLiteral("ADEPOSIT"), r);
     double balance = 0;
     for (const TSummaryRow& d : deposits) balance += d.n("Amount");
     SectionTotals[0] += balance;

@@ -90,6 +90,8 @@ class TfmClientSummary : public TForm {
   QString personName(const TSummaryRow& row) const;
   std::vector<TSummaryRow> detailRows(const QString& sql, const QVariantList& args, const QString& dateColumn,
                                       const QString& order);
+  // The deposits (SDEPOSIT, ADEPOSIT) of the product row `r`, by date.
+  std::vector<TSummaryRow> depositRows(const QString& table, const TSummaryRow& r);
   bool hasDateRange() const;
   void heading(TReportWriter& w, int lines, const QString& title, const std::function<void()>& columns);
   void printHousehold(TReportWriter& w);

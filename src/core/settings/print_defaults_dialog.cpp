@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/ui/button_row.h"
 #include "platform/ui/control_names.h"
 #include "platform/win/ini_file.h"
 
@@ -40,16 +41,9 @@ TfmIniPrintSetup::TfmIniPrintSetup(QWidget* owner, TIniFile* userIni, const QStr
                         EnvelopeFontList, EnvelopeFontSize);
   layout->addWidget(GroupBox1);
   layout->addWidget(GroupBox2);
-  auto* btns = new QHBoxLayout;
-  btns->addStretch();
-  OKBtn = Named(MakeModalButton(this, QStringLiteral("&OK"), mrOk, true), "OKBtn", QStringLiteral("&OK"));
+  AddOkCancelButtons(this, layout, OKBtn, CancelBtn);
   OKBtn->setToolTip(QStringLiteral("Save Changes & Exit"));
-  CancelBtn = Named(MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true), "CancelBtn",
-                    QStringLiteral("&Cancel"));
   CancelBtn->setToolTip(QStringLiteral("Cancel Changes & Exit"));
-  btns->addWidget(OKBtn);
-  btns->addWidget(CancelBtn);
-  layout->addLayout(btns);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
 }
 

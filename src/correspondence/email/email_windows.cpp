@@ -30,6 +30,7 @@
 #include "correspondence/notes/notes_dialogs.h"
 #include "correspondence/wordproc/wordproc_window.h"
 #include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/menu_item.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
@@ -418,15 +419,7 @@ void TfmEmail2Cnote::buildMenus() {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   auto item = [this](QMenu* m, const char* name, const QString& caption, auto slot, const QKeySequence& key = {}) {
-    QAction* a = m->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    if (!key.isEmpty()) {
-      a->setShortcut(key);
-      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(a);
-    }
-    connect(a, &QAction::triggered, this, slot);
-    return a;
+    return AddWindowMenuItem(m, this, name, caption, slot, key);
   };
   TRichEditPanel* p = wpMemo;
   using K = QKeySequence;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/ui/button_row.h"
 #include "platform/ui/control_names.h"
 #include "platform/db/table.h"
 #include "platform/report/report_shells.h"
@@ -41,19 +42,13 @@ TfmLabelPosition::TfmLabelPosition(QWidget* owner) : TForm(owner) {
   RowEdit->setValidator(new QIntValidator(0, 99, RowEdit));
   ColumnEdit = Named(new QLineEdit(QStringLiteral("1"), this), "ColumnEdit", "Starting Column");
   ColumnEdit->setValidator(new QIntValidator(0, 9, ColumnEdit));
-  OKBtn = Named(MakeModalButton(this, QStringLiteral("&OK"), mrOk, true), "OKBtn", "OK");
-  OKBtn->setToolTip(QStringLiteral("Accept Row & Column Settings"));
-  CancelBtn = Named(MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true), "CancelBtn", "Cancel");
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Starting Row"), RowEdit);
   form->addRow(QStringLiteral("Starting Column"), ColumnEdit);
-  auto* b = new QHBoxLayout;
-  b->addStretch(1);
-  b->addWidget(OKBtn);
-  b->addWidget(CancelBtn);
   auto* v = new QVBoxLayout(this);
   v->addLayout(form);
-  v->addLayout(b);
+  AddOkCancelButtons(this, v, OKBtn, CancelBtn);
+  OKBtn->setToolTip(QStringLiteral("Accept Row & Column Settings"));
 }
 
 TLabelStart AskLabelStart(const TLabelStyle& style, QWidget* owner) {

@@ -15,6 +15,7 @@
 
 #include "correspondence/letters/letter_merge.h"
 #include "correspondence/letters/qw_edit_window.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/control_names.h"
 #include "platform/db/table.h"
 #include "platform/ui/form_storage.h"
@@ -70,8 +71,6 @@ TfmBatchDate::TfmBatchDate(QWidget* owner) : TForm(owner) {
   DateEdit1 = Named(new QDateEdit(QDate::currentDate(), this), "DateEdit1", "Batch Date");
   DateEdit1->setDisplayFormat(QStringLiteral("M/d/yyyy"));
   DateEdit1->setCalendarPopup(true);
-  OKBtn = Named(MakeModalButton(this, QStringLiteral("&OK"), mrOk, true), "OKBtn", "OK");
-  CancelBtn = Named(MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true), "CancelBtn", "Cancel");
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Client Name"), ClientName);
   DocumentNameCaption = new QLabel(QStringLiteral("Document Name"), this);
@@ -79,13 +78,9 @@ TfmBatchDate::TfmBatchDate(QWidget* owner) : TForm(owner) {
   auto* dateLabel = new QLabel(QStringLiteral("Batch &Date"), this);
   dateLabel->setBuddy(DateEdit1);
   form->addRow(dateLabel, DateEdit1);
-  auto* b = new QHBoxLayout;
-  b->addStretch(1);
-  b->addWidget(OKBtn);
-  b->addWidget(CancelBtn);
   auto* v = new QVBoxLayout(this);
   v->addLayout(form);
-  v->addLayout(b);
+  AddOkCancelButtons(this, v, OKBtn, CancelBtn);
 }
 
 // ------------------------------------------------------------ Quick Write

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/main/main_window.h"
 #include "platform/ui/control_names.h"
@@ -26,6 +27,22 @@
 namespace {
 constexpr int kQuickWriteEditorHelp = 4011;
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Runs `change` on the table (an Append or Edit and the new values), posts
+// the row and writes it through. On an error the row's change is cancelled
+// and the error shown after `prefix`. True when the row was written.
+bool postChange(TTable& t, const std::function<void()>& change, const QString& prefix = QString()) {
+  try {
+    change();
+    t.Post();
+    t.FlushBuffers();
+    return true;
+  } catch (const std::exception& e) {
+    if (t.State() != dsBrowse) t.Cancel();
+    MessageDlg(prefix + errorText(e), mtError, mbOK);
+    return false;
+  }
+}
 }  // namespace
 
 TfmQWEdit::TfmQWEdit(QWidget* owner) : TForm(owner), DBqwrite(std::make_unique<TTable>()) {
@@ -161,16 +178,16 @@ void TfmQWEdit::FormShow() {
     QString name;
     if (InputQuery(QStringLiteral("New Quick Write Document"), QStringLiteral("Description"), name) && !name.trimmed().isEmpty()) {
       name = name.left(64);
-      try {
-        DBqwrite->Append();
-        DBqwrite->FieldByName("Name")->setAsString(name);
-        DBqwrite->Post();
-        DBqwrite->FlushBuffers();
+      const bool added = postChange(
+          *DBqwrite,
+          [&] {
+            DBqwrite->Append();
+            DBqwrite->FieldByName("Name")->setAsString(name);
+          },
+          QStringLiteral("ERROR: APPEND - "));
+      if (added) {
         MergeDocumentList->addItem(name);
         selectName(name);
-      } catch (const std::exception& e) {
-        if (DBqwrite->State() != dsBrowse) DBqwrite->Cancel();
-        MessageDlg(QStringLiteral("ERROR: APPEND - ") + errorText(e), mtError, mbOK);
       }
     }
   }
@@ -223,16 +240,11 @@ bool TfmQWEdit::FindDocument(const QString& name) {
 }
 
 bool TfmQWEdit::writeRow() {
-  try {
-    DBqwrite->Edit();
-    DBqwrite->FieldByName("Comments")->setAsBlob(qwMemo1->rtf());
-    DBqwrite->Post();
-    DBqwrite->FlushBuffers();
-  } catch (const std::exception& e) {
-    if (DBqwrite->State() != dsBrowse) DBqwrite->Cancel();
-    MessageDlg(errorText(e), mtError, mbOK);
+  if (!postChange(*DBqwrite, [&] {
+        DBqwrite->Edit();
+        DBqwrite->FieldByName("Comments")->setAsBlob(qwMemo1->rtf());
+      }))
     return false;
-  }
   qwMemo1->setModified(false);
   editing_ = false;
   updateButtons();
@@ -263,16 +275,14 @@ void TfmQWEdit::New1Click() {
   if (!InputQuery(QStringLiteral("New Quick Write Document"), QStringLiteral("Enter Name"), name)) return;
   AskToSave();
   name = name.left(64);
-  try {
-    DBqwrite->Append();
-    DBqwrite->FieldByName("Name")->setAsString(name);
-    DBqwrite->Post();
-    DBqwrite->FlushBuffers();
-  } catch (const std::exception& e) {
-    if (DBqwrite->State() != dsBrowse) DBqwrite->Cancel();
-    MessageDlg(QStringLiteral("ERROR: APPEND - ") + errorText(e), mtError, mbOK);
-    return;
-  }
+  const bool added = postChange(
+      *DBqwrite,
+      [&] {
+        DBqwrite->Append();
+        DBqwrite->FieldByName("Name")->setAsString(name);
+      },
+      QStringLiteral("ERROR: APPEND - "));
+  if (!added) return;
   MergeDocumentList->addItem(name);
   selectName(name);
   RichDocument empty;
@@ -313,21 +323,14 @@ void TfmQWEdit::Copy1Click() {
   if (!InputQuery(QStringLiteral("New Quick Write Document"), QStringLiteral("Description"), name)) return;
   name = name.left(64);
   const QByteArray text = qwMemo1->rtf();  // with unsaved changes
-  try {
-    if (editing_) {
-      // The stored document keeps its text; the copy takes the edited one.
-      editing_ = false;
-    }
-    DBqwrite->Append();
-    DBqwrite->FieldByName("Name")->setAsString(name);
-    DBqwrite->FieldByName("Comments")->setAsBlob(text);
-    DBqwrite->Post();
-    DBqwrite->FlushBuffers();
-  } catch (const std::exception& e) {
-    if (DBqwrite->State() != dsBrowse) DBqwrite->Cancel();
-    MessageDlg(errorText(e), mtError, mbOK);
+  // The stored document keeps its text; the copy takes the edited one.
+  editing_ = false;
+  if (!postChange(*DBqwrite, [&] {
+        DBqwrite->Append();
+        DBqwrite->FieldByName("Name")->setAsString(name);
+        DBqwrite->FieldByName("Comments")->setAsBlob(text);
+      }))
     return;
-  }
   MergeDocumentList->addItem(name);
   selectName(name);
   loadRow();
@@ -360,16 +363,11 @@ void TfmQWEdit::ChangeName1Click() {
   QString name = old;
   if (!InputQuery(QStringLiteral("Change Document Name"), QStringLiteral("Enter Name"), name)) return;
   name = name.left(64);
-  try {
-    DBqwrite->Edit();
-    DBqwrite->FieldByName("Name")->setAsString(name);
-    DBqwrite->Post();
-    DBqwrite->FlushBuffers();
-  } catch (const std::exception& e) {
-    if (DBqwrite->State() != dsBrowse) DBqwrite->Cancel();
-    MessageDlg(errorText(e), mtError, mbOK);
+  if (!postChange(*DBqwrite, [&] {
+        DBqwrite->Edit();
+        DBqwrite->FieldByName("Name")->setAsString(name);
+      }))
     return;
-  }
   const int i = MergeDocumentList->findText(old, Qt::MatchFixedString);
   if (i >= 0) MergeDocumentList->setItemText(i, name);
   DBqwrite->FindKey({name});

@@ -16,6 +16,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/ini_file.h"
@@ -106,17 +107,8 @@ TfmMMexportSelect::TfmMMexportSelect(QWidget* owner) : TForm(owner) {
   CsvRadio->setAccessibleName(QStringLiteral("Comma Separated Values"));
   lay->addWidget(AsciiRadio);
   lay->addWidget(CsvRadio);
-  auto* row = new QHBoxLayout;
-  auto* ok = MakeModalButton(this, QStringLiteral("&OK"), mrOk, true);
-  ok->setObjectName(QStringLiteral("OKBtn"));
-  ok->setAccessibleName(QStringLiteral("OK"));
-  auto* cancel = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
-  cancel->setObjectName(QStringLiteral("CancelBtn"));
-  cancel->setAccessibleName(QStringLiteral("Cancel"));
-  row->addStretch();
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  lay->addLayout(row);
+  QPushButton *ok = nullptr, *cancel = nullptr;
+  AddOkCancelButtons(this, lay, ok, cancel);
 }
 
 int TfmMMexportSelect::Choice() const { return CsvRadio->isChecked() ? 1 : 0; }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/control_names.h"
 #include "correspondence/notes/merge_fields.h"
 #include "correspondence/notes/notes_defaults.h"
@@ -162,19 +163,13 @@ TfmWPProp::TfmWPProp(QWidget* owner) : TForm(owner) {
   Title = Named(new QLineEdit(this), "Title", "Title");
   Comment = Named(new QLineEdit(this), "Comment", "Comment");
   Subject = Named(new QLineEdit(this), "Subject", "Subject");
-  OKBtn = Named(MakeModalButton(this, QStringLiteral("&OK"), mrOk, true), "OKBtn", "OK");
-  CancelBtn = Named(MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true), "CancelBtn", "Cancel");
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Title"), Title);
   form->addRow(QStringLiteral("Comment"), Comment);
   form->addRow(QStringLiteral("Subject"), Subject);
-  auto* b = new QHBoxLayout;
-  b->addStretch(1);
-  b->addWidget(OKBtn);
-  b->addWidget(CancelBtn);
   auto* v = new QVBoxLayout(this);
   v->addLayout(form);
-  v->addLayout(b);
+  AddOkCancelButtons(this, v, OKBtn, CancelBtn);
 }
 
 bool EditDocumentProperties(QWidget* owner, RichDocument& doc) {

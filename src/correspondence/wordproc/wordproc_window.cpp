@@ -26,6 +26,7 @@
 #include "correspondence/notes/notes_dialogs.h"
 #include "platform/db/table.h"
 #include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/menu_item.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
@@ -124,15 +125,7 @@ void TfmWordp::buildMenus() {
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   // The window's own commands.
   auto item = [this](QMenu* m, const char* name, const QString& caption, auto slot, const QKeySequence& key = {}) {
-    QAction* a = m->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    if (!key.isEmpty()) {
-      a->setShortcut(key);
-      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(a);
-    }
-    connect(a, &QAction::triggered, this, slot);
-    return a;
+    return AddWindowMenuItem(m, this, name, caption, slot, key);
   };
   TRichEditPanel* p = wpMemo1;
   QMenu* doc = MainMenu1->addMenu(QStringLiteral("&Document"));

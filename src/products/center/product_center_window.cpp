@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "clients/client_window.h"
 #include "clients/lookup/client_lookup.h"
@@ -36,6 +37,48 @@
 TfmProductE1* fmProductE1 = nullptr;
 
 namespace {
+
+// The stock deposit fields the share and investment totals read.
+struct TStockDepositFields {
+  explicit TStockDepositFields(TDataSet& deposits)
+      : shares(deposits.FieldByName(QStringLiteral("Shares"))),
+        invested(deposits.FieldByName(QStringLiteral("InitialContribution"))),
+        declared(deposits.FieldByName(QStringLiteral("Declared"))),
+        rid(deposits.FieldByName(QStringLiteral("RID"))),
+        ricg(deposits.FieldByName(QStringLiteral("RICG"))) {}
+  // A declared distribution counts only when it was reinvested.
+  bool Counts() const { return !declared->AsBoolean() || rid->AsBoolean() || ricg->AsBoolean(); }
+  // Adds the current deposit when it counts.
+  template <class Totals>
+  void AddTo(Totals& t) const {
+    if (!Counts()) return;
+    t.shares += shares->AsFloat();
+    t.invested += invested->AsFloat();
+  }
+  TField *shares, *invested, *declared, *rid, *ricg;
+};
+
+// The product key of the list's current row.
+TProductKey ListRowKey(TDataSet& list) {
+  return {list.FieldByName(QStringLiteral("ID"))->AsInteger(),
+          int16_t(list.FieldByName(QStringLiteral("Dep"))->AsInteger()),
+          int16_t(list.FieldByName(QStringLiteral("Seq"))->AsInteger())};
+}
+
+// Runs `work` while the product row is taken for edit: that is the row's
+// lock, so a row another workstation holds refuses before anything
+// changes. The row is left unchanged and read again afterwards.
+void UnderRowLock(TTable& table, const std::function<void()>& work) {
+  table.Edit();
+  try {
+    work();
+  } catch (...) {
+    table.Cancel();
+    throw;
+  }
+  table.Cancel();
+  table.Refresh();
+}
 
 // The client list's columns side by side (with its scroll bar and frame),
 // and the relations list beside it.
@@ -687,17 +730,8 @@ void TfmProductE1::ByName1Click() {
 TfmProductE1::TStockTotals TfmProductE1::StockTotals(int32_t id, int16_t dep, int16_t seq) {
   TStockTotals out;
   DBsdeposit.SetRange({id, int(dep), int(seq)}, {id, int(dep), int(seq)});
-  TField* shares = DBsdeposit.FieldByName(QStringLiteral("Shares"));
-  TField* invested = DBsdeposit.FieldByName(QStringLiteral("InitialContribution"));
-  TField* declared = DBsdeposit.FieldByName(QStringLiteral("Declared"));
-  TField* rid = DBsdeposit.FieldByName(QStringLiteral("RID"));
-  TField* ricg = DBsdeposit.FieldByName(QStringLiteral("RICG"));
-  for (DBsdeposit.First(); !DBsdeposit.Eof(); DBsdeposit.Next()) {
-    // A declared distribution counts only when it was reinvested.
-    if (declared->AsBoolean() && !rid->AsBoolean() && !ricg->AsBoolean()) continue;
-    out.shares += shares->AsFloat();
-    out.invested += invested->AsFloat();
-  }
+  const TStockDepositFields fields(DBsdeposit);
+  for (DBsdeposit.First(); !DBsdeposit.Eof(); DBsdeposit.Next()) fields.AddTo(out);
   return out;
 }
 
@@ -874,18 +908,9 @@ void TfmProductE1::readPersonTotals(int kind, const QStringList& numbers, TPerso
   if (kind == pkStock) {
     DBsdeposit.SetRange({CurrentClientID, int(CurrentDependentID)}, {CurrentClientID, int(CurrentDependentID)});
     TField* seq = DBsdeposit.FieldByName(QStringLiteral("SequenceNo"));
-    TField* shares = DBsdeposit.FieldByName(QStringLiteral("Shares"));
-    TField* invested = DBsdeposit.FieldByName(QStringLiteral("InitialContribution"));
-    TField* declared = DBsdeposit.FieldByName(QStringLiteral("Declared"));
-    TField* rid = DBsdeposit.FieldByName(QStringLiteral("RID"));
-    TField* ricg = DBsdeposit.FieldByName(QStringLiteral("RICG"));
-    for (DBsdeposit.First(); !DBsdeposit.Eof(); DBsdeposit.Next()) {
-      // A declared distribution counts only when it was reinvested.
-      if (declared->AsBoolean() && !rid->AsBoolean() && !ricg->AsBoolean()) continue;
-      TStockTotals& t = out.stock[seq->AsInteger()];
-      t.shares += shares->AsFloat();
-      t.invested += invested->AsFloat();
-    }
+    const TStockDepositFields fields(DBsdeposit);
+    for (DBsdeposit.First(); !DBsdeposit.Eof(); DBsdeposit.Next())
+      if (fields.Counts()) fields.AddTo(out.stock[seq->AsInteger()]);
   }
   if (kind == pkAnnuity) {
     DBadeposit.SetRange({CurrentClientID, int(CurrentDependentID)}, {CurrentClientID, int(CurrentDependentID)});
@@ -1143,24 +1168,12 @@ void TfmProductE1::DeleteProductCascade() {
   const int kind = MTProduct.FieldByName(QStringLiteral("Typ"))->AsInteger();
   TTable* table = ProductTable(kind);
   if (!table) return;
-  const TProductKey key{MTProduct.FieldByName(QStringLiteral("ID"))->AsInteger(),
-                        int16_t(MTProduct.FieldByName(QStringLiteral("Dep"))->AsInteger()),
-                        int16_t(MTProduct.FieldByName(QStringLiteral("Seq"))->AsInteger())};
+  const TProductKey key = ListRowKey(MTProduct);
   if (!table->FindKey({key.ClientID, int(key.DependentID), int(key.SequenceNo)})) return;
   // The sub-accounts and transactions of a variable contract hang on its
   // number as the product table holds it (the list's may carry more).
   const QString number = table->FieldByName(QStringLiteral("Number"))->AsString();
-  // Taking the row for edit is the lock: a row another workstation holds
-  // refuses here, before anything is deleted.
-  table->Edit();
-  try {
-    DeleteProductRows(kind, key, number);
-  } catch (...) {
-    table->Cancel();
-    throw;
-  }
-  table->Cancel();
-  table->Refresh();
+  UnderRowLock(*table, [&] { DeleteProductRows(kind, key, number); });
 }
 
 void TfmProductE1::MoveBtnClick() {
@@ -1182,9 +1195,7 @@ void TfmProductE1::MoveBtnClick() {
 void TfmProductE1::MoveProductToClient(int kind, int16_t targetDependent, int32_t targetClient) {
   TTable* table = ProductTable(kind);
   if (!table) return;
-  const TProductKey key{MTProduct.FieldByName(QStringLiteral("ID"))->AsInteger(),
-                        int16_t(MTProduct.FieldByName(QStringLiteral("Dep"))->AsInteger()),
-                        int16_t(MTProduct.FieldByName(QStringLiteral("Seq"))->AsInteger())};
+  const TProductKey key = ListRowKey(MTProduct);
   if (targetClient == key.ClientID && targetDependent == key.DependentID) {
     MessageDlg(QString::fromLatin1(kSameTargetClient), mtInformation, mbOK);
     return;
@@ -1199,15 +1210,7 @@ void TfmProductE1::MoveProductToClient(int kind, int16_t targetDependent, int32_
       return;
     }
     if (!table->FindKey({key.ClientID, int(key.DependentID), int(key.SequenceNo)})) return;
-    table->Edit();  // the row's lock, as for a delete
-    try {
-      MoveProductRows(kind, key, targetClient, targetDependent, number);
-    } catch (...) {
-      table->Cancel();
-      throw;
-    }
-    table->Cancel();
-    table->Refresh();
+    UnderRowLock(*table, [&] { MoveProductRows(kind, key, targetClient, targetDependent, number); });
   } catch (const std::exception& e) {
     showDbError(e);
   }

@@ -8,6 +8,7 @@
 #include "platform/report/report_shells.h"
 #include "platform/report/report_system.h"
 #include "products/center/product_center_window.h"
+#include "products/report_parts.h"
 
 namespace {
 const QString kMoney = QStringLiteral("\"$\"##,###,###,###.00");
@@ -32,19 +33,11 @@ void TfmProductE1::PrintProductList(const QString& pdfFile) {
   ReportSystem1.MarginBottom = 0.25;
   ReportSystem1.MarginLeft = 0.5;
   ReportSystem1.MarginRight = 0.25;
-  ReportSystem1.SystemSetups = ssAllowSetup | ssAllowCopies | ssAllowCollate | ssAllowDuplex | ssAllowDestPreview |
-                               ssAllowDestPrinter | ssAllowPrinterSetup | ssAllowPreviewSetup;
-  ReportSystem1.PreviewMaximized = true;
-  ReportSystem1.PreviewZoom = 100;
+  OfferProductReportSetup(ReportSystem1);
   const QString idText = StatusID->text(), nameText = StatusName->text(), ssnText = StatusSSN->text();
 
   ReportSystem1.OnPrintHeader = [&](TReportWriter& w) {
-    w.SetFont(QStringLiteral("Arial"), 14);
-    w.SetBold(true);
-    w.Home();
-    w.PrintLeft(FormatDateTime(QStringLiteral("mmmm d, yyyy"), QDate::currentDate()), 0.5);
-    w.PrintCenter(ReportSystem1.Title, w.PageWidth() / 2);
-    w.PrintRight(QStringLiteral("Page %1").arg(w.CurrentPage()), w.PageWidth() - 0.75);
+    PrintDatedTitleLine(w, ReportSystem1.Title);
     w.NewLines(2);
     w.SetFont(QStringLiteral("Arial"), 12);
     w.SetBold(false);

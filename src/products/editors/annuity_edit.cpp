@@ -124,14 +124,11 @@ TfmAIXAllocEdit::TfmAIXAllocEdit(TDataSource& allocations, TDataSource& descript
 
 // ------------------------------------------------------------------ annuity editor
 
-TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TNotesEditor(DSannuity, owner) {
+TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TSalesEditor(DSannuity, ckAnnuity, owner) {
   setObjectName(QStringLiteral("fmAnnuityEdit"));
   SetCaption(QLatin1String(kAnnuityEditCaption));
   HelpContext = kAnnuityEditHelpContext;
   DeclareTables({
-      {DBcompany, "dbKLDS", "COMPANY", {.name = "DBcompany", .source = &DScompany, .readOnly = true}},
-      {DBptype, "dbKLDS", "PTYPE", {.name = "DBptype", .source = &DSptype, .readOnly = true}},
-      {DBcomagent, "dbKLDS", "COMAGENT", {.name = "DBcomagent", .source = &DScomagent, .readOnly = true}},
       {DBadeposit, "dbKLDS", "ADEPOSIT", {.name = "DBadeposit", .master = &DSannuity, .masterFields = kKeyFields}},
       {DBaixalloc, "dbKLDS", "AIXALLOC",
        {.name = "DBaixalloc", .source = &DSaixalloc, .master = &DSannuity, .masterFields = kKeyFields}},
@@ -154,15 +151,11 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TNotesEditor(DSannuity, owner) 
   int r = 0;
   FieldBox<TDBEdit>(P, g, src, "DBNumber", "Number", "&Account #", r, 0);
   FieldBox<TDBEdit>(P, g, src, "DBCurrentValue", "CurrentValue", "&Value", r++, 1);
-  CompanyList = NameList(P, g, src, "DBCompany", "Company", "Compan&y", &DScompany, "Name", r, 0);
-  auto* companyBtn = ListButton(P, g, "CompanyBtn", "Add/Edit/Delete Company Names", 1, r, 0);
+  AddReferenceList(P, g, 1, "Compan&y", r);
   FieldBox<TDBDateEdit>(P, g, src, "DBAsOf", "AsOf", "As Of", r++, 1);
-  ProductTypeList = NameList(P, g, src, "DBProductType", "ProductType", "Product &Type", &DSptype, "Name", r, 0);
-  auto* ptypeBtn = ListButton(P, g, "ProductTypeBtn", "Add/Edit/Delete Product Types", 2, r, 0);
+  AddReferenceList(P, g, 2, "Product &Type", r);
   FieldBox<TDBEdit>(P, g, src, "DBInitialRate", "InitialRate", "&Initial Rate", r++, 1);
-  AgentList = NameList(P, g, src, "DBAgentName", "AgentName", "Agent/Representative", &DScomagent, "Name;AgentNo",
-                       r, 0);
-  auto* agentBtn = ListButton(P, g, "AgentBtn", "Add/Edit/Delete Agent Names", 3, r, 0);
+  AddReferenceList(P, g, 3, "Agent/Representative", r);
   FieldBox<TDBEdit>(P, g, src, "DBCurrentRate", "CurrentRate", "Current &Rate", r++, 1);
   FieldBox<TDBEdit>(P, g, src, "DBOther", "Other", "Other Info", r, 0);
   FieldBox<TDBEdit>(P, g, src, "DBGuaranteedRate", "GuaranteedRate", "&Guaranteed Rate", r++, 1);
@@ -181,18 +174,8 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TNotesEditor(DSannuity, owner) 
   FieldBox<TDBDateEdit>(P, g, src, "DBCommenceDate", "CommenceDate", "Comm. &Date", r++, 1);
   FixedList(P, g, src, "DBSubType", "SubType", "Type of Annuity", {"Fixed Annuity", "Indexed Annuity"}, {"0", "1"},
             r, 0);
-  auto* qualified = new TDBCheckBox(QStringLiteral("&Qualified"), P);
-  qualified->setObjectName(QStringLiteral("DBIRAQStatus"));
-  qualified->setAccessibleName(QStringLiteral("Qualified"));
-  qualified->setDataSource(src);
-  qualified->setDataField(QStringLiteral("IRAQStatus"));
-  g->addWidget(qualified, r++, 4);
-  auto* bar = new QHBoxLayout;
-  static_cast<QBoxLayout*>(P->layout())->addLayout(bar);
-  AddSaveCancel(P, bar);
-  CommissionEditButton = EditorButton(P, "CommissionEditButton", QStringLiteral("C&ommission"));
-  HelpBtn = EditorButton(P, "HelpBtn", QStringLiteral("Help"));
-  for (QPushButton* b : {CommissionEditButton, HelpBtn}) bar->addWidget(b);
+  CheckBoxField(P, g, src, "DBIRAQStatus", "IRAQStatus", "&Qualified", r++, 4);
+  AddCommandBar(P);
   TNannuity->addTab(PanelGeneral, QStringLiteral("&1 General"));
 
   // ---- 2 Indexed
@@ -261,11 +244,7 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TNotesEditor(DSannuity, owner) 
   // ---- 6 Image Containers
   AddImagePage(TNannuity, pkAnnuity, QStringLiteral("&6 Image Containers"));
 
-  for (QPushButton* b : {companyBtn, ptypeBtn, agentBtn})
-    connect(b, &QPushButton::clicked, this, [this, b] { LookupListEdit(ObjectTag(b)); });
   connect(OwnerBtn, &QPushButton::clicked, this, [this] { OwnerBtnClick(); });
-  connect(CommissionEditButton, &QPushButton::clicked, this, [this] { CommissionEditButtonClick(); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
   connect(DepositHelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
   connect(DepositAddBtn, &QPushButton::clicked, this, [this] { EditAnnuityDeposit(3); });
   connect(DepositEditBtn, &QPushButton::clicked, this, [this] { EditAnnuityDeposit(2); });
@@ -305,9 +284,7 @@ TfmAnnuityEdit::~TfmAnnuityEdit() {
 void TfmAnnuityEdit::FormCreate() {
   DetailChanged = false;
   try {
-    DBcompany.Open();
-    DBptype.Open();
-    DBcomagent.Open();
+    OpenReferenceTables();
     DBaixdesc.Open();
   } catch (const std::exception& e) {
     MessageDlg(QStringLiteral("ERROR: ") + DataErrorText(e), mtError, mbOK);
@@ -345,7 +322,7 @@ void TfmAnnuityEdit::FormShow() {
     for (const char* k : {"ClientID", "DependentID", "SequenceNo"})
       AllocationGrid->setColumnVisible(QLatin1String(k), false);
   }
-  CommissionEditButton->setEnabled(EditMode != 3 && HasCommissionListOpener());
+  EnableCommissionButton();
   Notes->Load();
   Notes->ApplyDefaults();
   OKBtn->setEnabled(Editing(DSannuity));
@@ -376,7 +353,8 @@ void TfmAnnuityEdit::FormClose(TCloseAction& action) {
 
 void TfmAnnuityEdit::closeTables() {
   qSumAllocationPct.Close();
-  for (TTable* t : {&DBcompany, &DBptype, &DBcomagent, &DBadeposit, &DBaixalloc, &DBaixdesc}) t->Close();
+  CloseReferenceTables();
+  for (TTable* t : {&DBadeposit, &DBaixalloc, &DBaixdesc}) t->Close();
 }
 
 void TfmAnnuityEdit::TNannuityChange(int page) {
@@ -407,21 +385,6 @@ void TfmAnnuityEdit::OwnerBtnClick() {
     if (row->State() == dsBrowse) row->Edit();
     row->FieldByName(QStringLiteral("Owner"))->setAsString(name);
   });
-}
-
-void TfmAnnuityEdit::LookupListEdit(int tag) {
-  static const char* const fields[] = {"", "Company", "ProductType", "AgentName"};
-  TDBLookupComboBox* lists[] = {nullptr, CompanyList, ProductTypeList, AgentList};
-  if (tag < 1 || tag > 3 || !DSannuity.DataSet()) return;
-  PickReferenceInto(this, tag, *DSannuity.DataSet(), QLatin1String(fields[tag]), lists[tag]);
-}
-
-void TfmAnnuityEdit::CommissionEditButtonClick() {
-  TDataSet* row = DSannuity.DataSet();
-  if (!row || !row->Active() || EditMode == 3) return;
-  OpenCommissionList(this, ckAnnuity, row->FieldByName(QStringLiteral("ClientID"))->AsInteger(),
-                     int16_t(row->FieldByName(QStringLiteral("DependentID"))->AsInteger()),
-                     int16_t(row->FieldByName(QStringLiteral("SequenceNo"))->AsInteger()));
 }
 
 void TfmAnnuityEdit::CancelBtnClick() {

@@ -12,7 +12,7 @@
 
 #include "platform/db/query.h"
 #include "platform/db/table.h"
-#include "products/editors/notes_editor.h"
+#include "products/editors/sales_editor.h"
 
 class QLabel;
 class TDBGrid;
@@ -58,7 +58,7 @@ class TfmAIXAllocEdit : public TForm {
   TDataSource& allocations_;
 };
 
-class TfmAnnuityEdit : public editors::TNotesEditor {
+class TfmAnnuityEdit : public editors::TSalesEditor {
   Q_OBJECT
  public:
   explicit TfmAnnuityEdit(QWidget* owner = nullptr);
@@ -67,13 +67,12 @@ class TfmAnnuityEdit : public editors::TNotesEditor {
   TTable* DepositTable() override { return &DBadeposit; }
 
   TDataSource DSannuity, DSadeposit, DSaixalloc;
-  TTable DBcompany, DBptype, DBcomagent, DBadeposit, DBaixalloc, DBaixdesc;
-  TDataSource DScompany, DSptype, DScomagent, DSaixdesc;
+  TTable DBadeposit, DBaixalloc, DBaixdesc;
+  TDataSource DSaixdesc;
   TQuery qSumAllocationPct;
 
   QTabWidget* TNannuity = nullptr;
   QWidget* PanelGeneral = nullptr;
-  QPushButton *CommissionEditButton = nullptr, *HelpBtn = nullptr;
   QPushButton* OwnerBtn = nullptr;
   TDBGrid* DepositGrid = nullptr;
   QPushButton *DepositAddBtn = nullptr, *DepositEditBtn = nullptr, *DepositDeleteBtn = nullptr,
@@ -82,12 +81,9 @@ class TfmAnnuityEdit : public editors::TNotesEditor {
   TDBGrid* AllocationGrid = nullptr;
   QPushButton *AllocAddBtn = nullptr, *AllocEditBtn = nullptr, *AllocDeleteBtn = nullptr;
   QLabel* AllocationTotal = nullptr;
-  TDBLookupComboBox *CompanyList = nullptr, *ProductTypeList = nullptr, *AgentList = nullptr;
   editors::TFieldNotes* Notes = nullptr;
 
   void OwnerBtnClick();
-  void LookupListEdit(int tag);
-  void CommissionEditButtonClick();
   // Asks only when the row was changed.
   void CancelBtnClick() override;
   // mode 3 adds, 2 edits the selected deposit.

@@ -64,6 +64,17 @@ void TExitDBComboBox::focusOutEvent(QFocusEvent* e) {
   if (OnExit) OnExit();
 }
 
+TDBCheckBox* CheckBoxField(QWidget* page, QGridLayout* g, TDataSource* src, const QString& name, const QString& field,
+                           const QString& caption, int row, int gridColumn) {
+  auto* box = new TDBCheckBox(caption, page);
+  box->setObjectName(name);
+  box->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+  box->setDataSource(src);
+  box->setDataField(field);
+  g->addWidget(box, row, gridColumn);
+  return box;
+}
+
 TDBLookupComboBox* NameList(QWidget* page, QGridLayout* g, TDataSource* src, const QString& name,
                             const QString& field, const QString& label, TDataSource* list,
                             const QString& listFields, int row, int col) {

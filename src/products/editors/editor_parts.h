@@ -74,6 +74,11 @@ Box* FieldBox(QWidget* page, QGridLayout* g, TDataSource* src, const QString& na
   return e;
 }
 
+// A check box bound to a field, its caption (without the accelerator) its
+// accessible name, in the grid's cell (row, gridColumn).
+TDBCheckBox* CheckBoxField(QWidget* page, QGridLayout* g, TDataSource* src, const QString& name, const QString& field,
+                           const QString& caption, int row, int gridColumn);
+
 template <class Combo = TDBComboBox>
 Combo* FixedList(QWidget* page, QGridLayout* g, TDataSource* src, const QString& name, const QString& field,
                  const QString& label, const QStringList& items, const QStringList& values, int row, int col) {

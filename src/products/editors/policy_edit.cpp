@@ -27,15 +27,10 @@ using namespace editors;
 
 TfmPolicyEdit* fmPolicyEdit = nullptr;
 
-TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TNotesEditor(DSpolicy, owner) {
+TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TSalesEditor(DSpolicy, ckPolicy, owner) {
   setObjectName(QStringLiteral("fmPolicyEdit"));
   SetCaption(QLatin1String(kPolicyEditCaption));
   HelpContext = kPolicyEditHelpContext;
-  DeclareTables({
-      {DBcompany, "dbKLDS", "COMPANY", {.name = "DBcompany", .source = &DScompany, .readOnly = true}},
-      {DBptype, "dbKLDS", "PTYPE", {.name = "DBptype", .source = &DSptype, .readOnly = true}},
-      {DBcomagent, "dbKLDS", "COMAGENT", {.name = "DBcomagent", .source = &DScomagent, .readOnly = true}},
-  });
   TDataSource* src = &DSpolicy;
 
   auto* v = new QVBoxLayout(this);
@@ -55,18 +50,13 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TNotesEditor(DSpolicy, owner) {
   SpeedButton1->setAccessibleName(QStringLiteral("Click to change Policy Number"));
   g->addWidget(SpeedButton1, r, 2);
   auto* modal = FieldBox<TExitDBEdit>(PanelGeneral, g, src, "DBModalPremium", "ModalPremium", "Modal Premi&um", r++, 1);
-  CompanyList = NameList(PanelGeneral, g, src, "DBCompany", "Company", "Compan&y", &DScompany, "Name", r, 0);
-  auto* companyBtn = ListButton(PanelGeneral, g, "CompanyBtn", "Add/Edit/Delete Company Names", 1, r, 0);
+  AddReferenceList(PanelGeneral, g, 1, "Compan&y", r);
   auto* mode = FixedList<TExitDBComboBox>(PanelGeneral, g, src, "DBMode", "Mode", "&Mode", ModeItems(), {}, r++, 1);
   FieldBox<TDBEdit>(PanelGeneral, g, src, "DBPlanName", "PlanName", "P&lan", r, 0);
   FieldBox<TDBEdit>(PanelGeneral, g, src, "DBAnnualPremium", "AnnualPremium", "Annual P&remium", r++, 1);
-  ProductTypeList =
-      NameList(PanelGeneral, g, src, "DBProductType", "ProductType", "Product &Type", &DSptype, "Name", r, 0);
-  auto* ptypeBtn = ListButton(PanelGeneral, g, "ProductTypeBtn", "Add/Edit/Delete Product Types", 2, r, 0);
+  AddReferenceList(PanelGeneral, g, 2, "Product &Type", r);
   auto* addl = FieldBox<TExitDBEdit>(PanelGeneral, g, src, "DBAddlSum", "AddlSum", "Additional Sum", r++, 1);
-  AgentList = NameList(PanelGeneral, g, src, "DBAgentName", "AgentName", "Agent Name", &DScomagent, "Name;AgentNo",
-                       r, 0);
-  auto* agentBtn = ListButton(PanelGeneral, g, "AgentBtn", "Add/Edit/Delete Agent Names", 3, r, 0);
+  AddReferenceList(PanelGeneral, g, 3, "Agent Name", r);
   FieldBox<TDBEdit>(PanelGeneral, g, src, "DBLumpSum", "LumpSum", "Lump Sum", r++, 1);
   FieldBox<TDBDateEdit>(PanelGeneral, g, src, "DBAppDate", "AppDate", "&Application Date", r, 0);
   FieldBox<TDBEdit>(PanelGeneral, g, src, "DBFaceAmount", "FaceAmount", "Face Amount", r++, 1);
@@ -79,24 +69,9 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TNotesEditor(DSpolicy, owner) {
   FieldBox<TDBEdit>(PanelGeneral, g, src, "DBOwner", "Owner", "O&wner", r, 0);
   FixedList(PanelGeneral, g, src, "DBStatus", "Status", "Status", PolicyStatusItems(), PolicyStatusCodes(), r++, 1);
   FixedList(PanelGeneral, g, src, "DBRating", "Rating", "Rated", {"Yes", "No", "Preferred"}, {"Y", "N", "P"}, r, 1);
-  auto* cancelled = new TDBCheckBox(QStringLiteral("Cancelled"), PanelGeneral);
-  cancelled->setObjectName(QStringLiteral("DBCancelled"));
-  cancelled->setAccessibleName(QStringLiteral("Cancelled"));
-  cancelled->setDataSource(src);
-  cancelled->setDataField(QStringLiteral("Cancelled"));
-  g->addWidget(cancelled, r++, 1);
-  auto* commission = new TDBCheckBox(QStringLiteral("Commission"), PanelGeneral);
-  commission->setObjectName(QStringLiteral("DBCommission"));
-  commission->setAccessibleName(QStringLiteral("Commission"));
-  commission->setDataSource(src);
-  commission->setDataField(QStringLiteral("Commission"));
-  g->addWidget(commission, r++, 1);
-  auto* bar = new QHBoxLayout;
-  static_cast<QBoxLayout*>(PanelGeneral->layout())->addLayout(bar);
-  AddSaveCancel(PanelGeneral, bar);
-  CommissionEditButton = EditorButton(PanelGeneral, "CommissionEditButton", QStringLiteral("C&ommission"));
-  HelpBtn = EditorButton(PanelGeneral, "HelpBtn", QStringLiteral("Help"));
-  for (QPushButton* b : {CommissionEditButton, HelpBtn}) bar->addWidget(b);
+  CheckBoxField(PanelGeneral, g, src, "DBCancelled", "Cancelled", "Cancelled", r++, 1);
+  CheckBoxField(PanelGeneral, g, src, "DBCommission", "Commission", "Commission", r++, 1);
+  AddCommandBar(PanelGeneral);
   TNpolicy->addTab(PanelGeneral, QStringLiteral("&1 General"));
 
   // ---- 2 Coverage, 3 Comments
@@ -132,11 +107,7 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TNotesEditor(DSpolicy, owner) {
   modal->OnExit = [this] { db_modal_premiumExit(); };
   addl->OnExit = [this] { db_modal_premiumExit(); };
   mode->OnExit = [this] { db_modal_premiumExit(); };
-  for (QPushButton* b : {companyBtn, ptypeBtn, agentBtn})
-    connect(b, &QPushButton::clicked, this, [this, b] { LookupListEdit(ObjectTag(b)); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(CommissionEditButton, &QPushButton::clicked, this, [this] { CommissionEditButtonClick(); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });
   connect(TNpolicy, &QTabWidget::currentChanged, this, [this](int page) { TNpolicyChange(page); });
   PanelGeneral->installEventFilter(this);
   PanelMore->installEventFilter(this);
@@ -160,15 +131,11 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TNotesEditor(DSpolicy, owner) {
 
 TfmPolicyEdit::~TfmPolicyEdit() {
   if (fmPolicyEdit == this) fmPolicyEdit = nullptr;
-  closeTables();
+  CloseReferenceTables();
 }
 
 void TfmPolicyEdit::FormCreate() {
-  DataGuard([this] {
-    DBcompany.Open();
-    DBptype.Open();
-    DBcomagent.Open();
-  });
+  DataGuard([this] { OpenReferenceTables(); });
   TNpolicy->setCurrentIndex(0);
   Riders->AttachTimer(QStringLiteral("PolicyRidersSBTimer"), this);
   Comments->AttachTimer(QStringLiteral("PolicyCommentsSBTimer"), this);
@@ -180,7 +147,7 @@ void TfmPolicyEdit::FormShow() {
   QWidget* number = findChild<QWidget*>(QStringLiteral("DBNumber"));
   number->setEnabled(isNew);
   SpeedButton1->setEnabled(!isNew);
-  CommissionEditButton->setEnabled(!isNew && HasCommissionListOpener());
+  EnableCommissionButton();
   // The image containers hang on the policy's key: not before its first save.
   TNpolicy->setTabEnabled(4, !isNew);
   Riders->Load();
@@ -195,26 +162,13 @@ void TfmPolicyEdit::FormShow() {
 void TfmPolicyEdit::FormClose(TCloseAction& action) {
   (void)action;
   FormDeactivate();
-  closeTables();
-}
-
-void TfmPolicyEdit::closeTables() {
-  DBcompany.Close();
-  DBptype.Close();
-  DBcomagent.Close();
+  CloseReferenceTables();
 }
 
 void TfmPolicyEdit::db_modal_premiumExit() {
   if (TDataSet* row = DSpolicy.DataSet())
     ApplyModeRule(*row, QStringLiteral("ModalPremium"), QStringLiteral("Mode"), QStringLiteral("AnnualPremium"),
                   QStringLiteral("AddlSum"));
-}
-
-void TfmPolicyEdit::LookupListEdit(int tag) {
-  static const char* const fields[] = {"", "Company", "ProductType", "AgentName"};
-  TDBLookupComboBox* lists[] = {nullptr, CompanyList, ProductTypeList, AgentList};
-  if (tag < 1 || tag > 3 || !DSpolicy.DataSet()) return;
-  PickReferenceInto(this, tag, *DSpolicy.DataSet(), QLatin1String(fields[tag]), lists[tag]);
 }
 
 void TfmPolicyEdit::UpdatePolicyNumber(const QString& oldNumber, const QString& newNumber) {
@@ -261,14 +215,6 @@ void TfmPolicyEdit::SpeedButton1Click() {
     DataGuard([&] { postRow(oldNumber); });
   }
   DataGuard([&] { row->Edit(); });
-}
-
-void TfmPolicyEdit::CommissionEditButtonClick() {
-  TDataSet* row = DSpolicy.DataSet();
-  if (!row || !row->Active() || EditMode == 3) return;
-  OpenCommissionList(this, ckPolicy, row->FieldByName(QStringLiteral("ClientID"))->AsInteger(),
-                     int16_t(row->FieldByName(QStringLiteral("DependentID"))->AsInteger()),
-                     int16_t(row->FieldByName(QStringLiteral("SequenceNo"))->AsInteger()));
 }
 
 void TfmPolicyEdit::DSpolicyStateChange() { OKBtn->setEnabled(Editing(DSpolicy)); }

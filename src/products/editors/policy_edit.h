@@ -7,11 +7,9 @@
 
 #include <QString>
 
-#include "platform/db/table.h"
-#include "products/editors/notes_editor.h"
+#include "products/editors/sales_editor.h"
 
 class QToolButton;
-class TDBLookupComboBox;
 
 inline constexpr int kPolicyEditHelpContext = 1700;
 inline constexpr const char* kPolicyEditCaption = "Policy Information";
@@ -22,36 +20,29 @@ inline constexpr const char* kApplyChanges = "Apply changes?";
 class TfmPolicyEdit;
 extern TfmPolicyEdit* fmPolicyEdit;
 
-class TfmPolicyEdit : public editors::TNotesEditor {
+class TfmPolicyEdit : public editors::TSalesEditor {
   Q_OBJECT
  public:
   explicit TfmPolicyEdit(QWidget* owner = nullptr);
   ~TfmPolicyEdit() override;
 
   TDataSource DSpolicy;
-  TTable DBcompany, DBptype, DBcomagent;
-  TDataSource DScompany, DSptype, DScomagent;
 
   QTabWidget* TNpolicy = nullptr;
   QWidget* PanelGeneral = nullptr;
   QWidget* PanelMore = nullptr;
-  QPushButton* CommissionEditButton = nullptr;
-  QPushButton* HelpBtn = nullptr;
   QToolButton* SpeedButton1 = nullptr;
-  TDBLookupComboBox *CompanyList = nullptr, *ProductTypeList = nullptr, *AgentList = nullptr;
   editors::TFieldNotes* Riders = nullptr;
   editors::TFieldNotes* Comments = nullptr;
 
   // The payment-mode rule on the row (leaving Modal Premium, Mode or
   // Additional Sum).
   void db_modal_premiumExit();
-  void LookupListEdit(int tag);
   // Change policy number.
   void SpeedButton1Click();
   // Rewrites the policy number of the payments and policy receipts (one
   // transaction). Values are bound, never pasted into the statements.
   static void UpdatePolicyNumber(const QString& oldNumber, const QString& newNumber);
-  void CommissionEditButtonClick();
   void DSpolicyStateChange();
   void PanelDblClick(QWidget* panel);
 
@@ -63,5 +54,4 @@ class TfmPolicyEdit : public editors::TNotesEditor {
 
  private:
   void TNpolicyChange(int page);
-  void closeTables();
 };

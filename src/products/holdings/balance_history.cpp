@@ -13,6 +13,7 @@
 #include "platform/ui/form_storage.h"
 #include "products/holdings/holding_math.h"
 #include "products/holdings/holding_ui.h"
+#include "products/report_parts.h"
 
 using namespace holdings;
 
@@ -185,17 +186,9 @@ void TfmBalanceHistoryList::PrintReport(const QString& pdfFile) {
   TReportSystem ReportSystem1;
   ReportSystem1.Title = QStringLiteral("Balance History Report");
   ReportSystem1.MarginTop = ReportSystem1.MarginBottom = ReportSystem1.MarginLeft = ReportSystem1.MarginRight = 0.5;
-  ReportSystem1.SystemSetups = ssAllowSetup | ssAllowCopies | ssAllowCollate | ssAllowDuplex | ssAllowDestPreview |
-                               ssAllowDestPrinter | ssAllowPrinterSetup | ssAllowPreviewSetup;
-  ReportSystem1.PreviewMaximized = true;
-  ReportSystem1.PreviewZoom = 100;
+  OfferProductReportSetup(ReportSystem1);
   ReportSystem1.OnPrintHeader = [&](TReportWriter& w) {
-    w.SetFont(QStringLiteral("Arial"), 14);
-    w.SetBold(true);
-    w.Home();
-    w.PrintLeft(FormatDateTime(QStringLiteral("mmmm d, yyyy"), QDate::currentDate()), 0.5);
-    w.PrintCenter(ReportSystem1.Title, w.PageWidth() / 2);
-    w.PrintRight(QStringLiteral("Page %1").arg(w.CurrentPage()), w.PageWidth() - 0.75);
+    PrintDatedTitleLine(w, ReportSystem1.Title);
     w.NewLines(2);
     w.SetFont(QStringLiteral("Arial"), 12);
     w.SetBold(false);

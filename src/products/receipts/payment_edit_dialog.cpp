@@ -23,6 +23,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
 #include "products/dialog_rows.h"
+#include "products/report_parts.h"
 
 TfmPaymentEdit::TfmPaymentEdit(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmPaymentEdit"));
@@ -188,12 +189,7 @@ void PrintReceipts(TDataSet& table, const QString& subTitle, const QString& pdfF
   ReportSystem1.Orientation = poLandscape;
   ReportSystem1.MarginTop = ReportSystem1.MarginBottom = ReportSystem1.MarginLeft = ReportSystem1.MarginRight = 0.5;
   ReportSystem1.OnPrintHeader = [&](TReportWriter& w) {
-    w.SetFont(QStringLiteral("Arial"), 14);
-    w.SetBold(true);
-    w.Home();
-    w.PrintLeft(FormatDateTime(QStringLiteral("mmmm d, yyyy"), QDate::currentDate()), 0.5);
-    w.PrintCenter(ReportSystem1.Title, w.PageWidth() / 2);
-    w.PrintRight(QStringLiteral("Page %1").arg(w.CurrentPage()), w.PageWidth() - 0.75);
+    PrintDatedTitleLine(w, ReportSystem1.Title);
     w.NewLine();
     w.NewLine();
     w.SetBold(false);

@@ -24,6 +24,7 @@
 #include "core/main/event_reminder.h"
 #include "platform/ui/data_grid.h"
 #include "platform/win/help.h"
+#include "support/row_texts.h"
 
 using namespace clients_test;
 
@@ -104,13 +105,7 @@ class ActivitiesTest : public ClientWindowTest {
     q.setDatabaseName(contact);
     q.SQL() << QString("select %1 from ACTIVITY where %2 order by UniqueID").arg(columns, where);
     q.Open();
-    QStringList out;
-    for (q.First(); !q.Eof(); q.Next()) {
-      QStringList v;
-      for (int i = 0; i < q.FieldCount(); ++i) v << q.Fields(i)->AsString();
-      out << v.join('|');
-    }
-    return out;
+    return RowTexts(q);
   }
   // Descriptions of a dataset's rows from the first.
   static QStringList descriptions(TDataSet& ds) {

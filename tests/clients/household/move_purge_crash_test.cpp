@@ -138,22 +138,18 @@ class MovePurgeCrashTest : public HouseholdTest {
   }
 
   // Where the moved person is ("A" or "B"), or what is wrong.
-  QString movedState() {
-    const QStringList problems = TableFileProblems(folderList);
-    if (!problems.isEmpty()) return problems.join("; ");
-    const Rows now = rowsByKey();
-    if (now == before) return "A";
-    if (now == movedRows()) return "B";
-    return describeDifference(now);
-  }
-
+  QString movedState() { return stateAgainst(movedRows(), "A", "B"); }
   // Whether household 10 is "whole" or "gone", or what is wrong.
-  QString purgedState() {
+  QString purgedState() { return stateAgainst(purgedRows(), "whole", "gone"); }
+
+  // `was` while the rows are as before, `becomes` once they are `changed`,
+  // or what is wrong.
+  QString stateAgainst(const Rows& changed, const char* was, const char* becomes) {
     const QStringList problems = TableFileProblems(folderList);
     if (!problems.isEmpty()) return problems.join("; ");
     const Rows now = rowsByKey();
-    if (now == before) return "whole";
-    if (now == purgedRows()) return "gone";
+    if (now == before) return was;
+    if (now == changed) return becomes;
     return describeDifference(now);
   }
 
@@ -247,20 +243,15 @@ TEST_F(MovePurgeCrashTest, AKillBeforeAnyCommitStepLeavesBeforeOrAfter) {
     clock.start();
     const bool move = QString(c.job) == "move";
     TCrashServer server("HouseholdCrashChild.Run", childEnv(c.job));
-    int step = 1, firstAfter = 0;
-    for (;; ++step) {
-      const bool killed = server.RunToStep(step);
-      const QString state = move ? movedState() : purgedState();
-      ASSERT_TRUE(state == c.was || state == c.becomes) << "step " << step << ": " << state.toStdString();
-      if (state == c.becomes && !firstAfter) firstAfter = step;
-      EXPECT_FALSE(firstAfter && state == c.was) << "back before at step " << step;
-      if (state == c.becomes) restoreBaseline();
-      if (!killed) break;
-    }
-    EXPECT_GT(step, 10) << "a commit over many files has many steps";
-    EXPECT_GT(firstAfter, 1);
-    std::cout << "[ crash    ] " << c.job << ": killed before each of " << step - 1 << " commit steps (after from step "
-              << firstAfter << ") in " << clock.elapsed() << " ms" << std::endl;
+    TStepKills steps;
+    ASSERT_NO_FATAL_FAILURE(KillAtEachCommitStep(
+        server, [&] { return move ? movedState() : purgedState(); }, c.was, c.becomes, [&] { restoreBaseline(); },
+        steps));
+    EXPECT_GT(steps.steps, 10) << "a commit over many files has many steps";
+    EXPECT_GT(steps.firstAfter, 1);
+    std::cout << "[ crash    ] " << c.job << ": killed before each of " << steps.steps - 1
+              << " commit steps (after from step " << steps.firstAfter << ") in " << clock.elapsed() << " ms"
+              << std::endl;
   }
 }
 

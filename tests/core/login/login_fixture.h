@@ -19,34 +19,23 @@
 #include "platform/win/registry.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "../startup/private_home.h"
 
 class LoginFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldHome_ = qgetenv("CORVANTA_HOME");
-    home = tmp.mkdir(QStringLiteral("home"));
-    qputenv("CORVANTA_HOME", QFile::encodeName(home));
-    TRegistry::setUserFile(tmp.file(QStringLiteral("registry.ini")));
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(kInitializeKey), true));
-    reg.WriteInteger(QStringLiteral("Method"), 0);
-    reg.WriteInteger(QStringLiteral("Setup"), 0);
+    SetDeploymentMethod(0);
     login::SetHashIterations(500);  // the stored form keeps its own count
   }
-  void TearDown() override {
-    login::SetHashIterations(120000);
-    TRegistry::setUserFile(QString());
-    qputenv("CORVANTA_HOME", oldHome_);
-  }
+  void TearDown() override { login::SetHashIterations(120000); }
 
   // The user folder <tmp>/<name> with every folder key set; its data folders
   // are made below it. The system folder is the program folder unless given.
   QString makeUserFolder(const QString& name, const QString& systemDir = QString()) {
-    const QString user = tmp.mkdir(name);
-    TIniFile ini(QDir(user).filePath(QStringLiteral("ZOZUV.INI")));
-    for (const char* key : {"Data", "Imaging", "Contact", "MassMail", "Shared"})
-      ini.WriteString(QStringLiteral("Directories"), QLatin1String(key), tmp.mkdir(name + QLatin1Char('/') + key));
-    if (!systemDir.isEmpty()) ini.WriteString(QStringLiteral("Directories"), QStringLiteral("System"), systemDir);
+    const QString user = MakeUserFolderWithKeys(tmp, name);
+    if (!systemDir.isEmpty())
+      TIniFile(QDir(user).filePath(QStringLiteral("ZOZUV.INI")))
+          .WriteString(QStringLiteral("Directories"), QStringLiteral("System"), systemDir);
     return user;
   }
   void setStartup(const QString& section, const QString& key, const QString& value) {
@@ -84,8 +73,8 @@ class LoginFixture : public ::testing::Test {
   }
 
   TempDir tmp;
-  QString home;
+  TPrivateHome privateHome{tmp};
+  QString home = privateHome.path;
   ScriptedDialogs dialogs;
   TModalScript modal;
-  QByteArray oldHome_;
 };

@@ -21,6 +21,7 @@
 #include "platform/win/registry.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "../startup/private_home.h"
 
 namespace {
 
@@ -123,28 +124,14 @@ QStringList TableFiles(const QString& folder) {
 class AnnuityUpgradeStartup : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldHome_ = qgetenv("CORVANTA_HOME");
-    home = tmp.mkdir(QStringLiteral("home"));
-    qputenv("CORVANTA_HOME", QFile::encodeName(home));
-    TRegistry::setUserFile(tmp.file(QStringLiteral("registry.ini")));
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(kInitializeKey), true));
-    reg.WriteInteger(QStringLiteral("Method"), 0);
-    reg.WriteInteger(QStringLiteral("Setup"), 0);
-    const QString user = tmp.mkdir(QStringLiteral("user"));
+    SetDeploymentMethod(0);
+    const QString user = MakeUserFolderWithKeys(tmp, QStringLiteral("user"));
     TIniFile(QDir(home).filePath(QStringLiteral("STARTUP.INI")))
         .WriteString(QStringLiteral("Directories"), QStringLiteral("User"), user);
-    TIniFile ini(QDir(user).filePath(QStringLiteral("ZOZUV.INI")));
-    for (const char* key : {"Data", "Imaging", "Contact", "MassMail", "Shared"})
-      ini.WriteString(QStringLiteral("Directories"), QLatin1String(key), tmp.mkdir(QStringLiteral("user/") + key));
     TIniFile(QDir(user).filePath(QStringLiteral("DSTSETUP.INI")))
         .WriteString(QStringLiteral("Directories"), QStringLiteral("Database"), tmp.mkdir(QStringLiteral("user/dst")));
     InstallSystemTables(home);
     data = tmp.file(QStringLiteral("user/Data"));
-  }
-  void TearDown() override {
-    TRegistry::setUserFile(QString());
-    qputenv("CORVANTA_HOME", oldHome_);
   }
   bool Start() {
     TAppState st;
@@ -155,9 +142,9 @@ class AnnuityUpgradeStartup : public ::testing::Test {
   }
 
   TempDir tmp;
-  QString home, data;
+  TPrivateHome privateHome{tmp};
+  QString home = privateHome.path, data;
   ScriptedDialogs dialogs;
-  QByteArray oldHome_;
 };
 
 TEST_F(AnnuityUpgradeStartup, OlderLayoutIsUpgradedWithEveryRowAndASecondStartDoesNothing) {

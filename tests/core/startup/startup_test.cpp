@@ -22,6 +22,7 @@
 #include "platform/win/single_instance.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "private_home.h"
 
 namespace {
 
@@ -31,24 +32,8 @@ const QByteArray kSkeleton =
 
 class StartupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    oldHome_ = qgetenv("CORVANTA_HOME");
-    home = tmp.mkdir(QStringLiteral("home"));
-    qputenv("CORVANTA_HOME", QFile::encodeName(home));
-    TRegistry::setUserFile(tmp.file(QStringLiteral("registry.ini")));
-  }
-  void TearDown() override {
-    TRegistry::setUserFile(QString());
-    qputenv("CORVANTA_HOME", oldHome_);
-  }
-
   // A workstation that has chosen its method already (no dialog).
-  void setMethod(int method) {
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(kInitializeKey), true));
-    reg.WriteInteger(QStringLiteral("Method"), method);
-    reg.WriteInteger(QStringLiteral("Setup"), 0);
-  }
+  void setMethod(int method) { SetDeploymentMethod(method); }
   void setStartupUser(const QString& value) {
     TIniFile ini(QDir(home).filePath(QStringLiteral("STARTUP.INI")));
     ini.WriteString(QStringLiteral("Directories"), QStringLiteral("User"), value);
@@ -60,11 +45,8 @@ class StartupTest : public ::testing::Test {
   }
   // Writes ZOZUV.INI with every folder key pointing at made folders.
   QString makeUserFolder(bool withSystema = false) {
-    const QString user = tmp.mkdir(QStringLiteral("user"));
+    const QString user = MakeUserFolderWithKeys(tmp, QStringLiteral("user"));
     setStartupUser(user);
-    TIniFile ini(QDir(user).filePath(QStringLiteral("ZOZUV.INI")));
-    for (const char* key : {"Data", "Imaging", "Contact", "MassMail", "Shared"})
-      ini.WriteString(QStringLiteral("Directories"), QLatin1String(key), tmp.mkdir(QStringLiteral("user/") + key));
     TIniFile dst(QDir(user).filePath(QStringLiteral("DSTSETUP.INI")));
     dst.WriteString(QStringLiteral("Directories"), QStringLiteral("Database"), tmp.mkdir(QStringLiteral("user/dst")));
     MakeSystemTables();
@@ -76,10 +58,10 @@ class StartupTest : public ::testing::Test {
   }
 
   TempDir tmp;
-  QString home;
+  TPrivateHome privateHome{tmp};
+  QString home = privateHome.path;
   ScriptedDialogs dialogs;
   TModalScript modal;
-  QByteArray oldHome_;
 };
 
 // --- Deployment method -----------------------------------------------------

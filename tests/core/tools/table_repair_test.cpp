@@ -22,16 +22,11 @@ class RepairTest : public ToolFixture {
     f->show();
     return f;
   }
+  using ToolFixture::choose;
   static void choose(QComboBox* combo, const QString& text) {
     const int i = combo->findText(text);
     ASSERT_GE(i, 0) << text.toStdString();
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-  }
-  static QStringList itemsOf(const QComboBox* c) {
-    QStringList s;
-    for (int i = 0; i < c->count(); ++i) s << c->itemText(i);
-    return s;
+    ToolFixture::choose(combo, i);
   }
 };
 

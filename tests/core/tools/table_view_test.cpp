@@ -24,15 +24,6 @@ class ViewTest : public ToolFixture {
     f->show();
     return f;
   }
-  static void choose(QComboBox* combo, int i) {
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-  }
-  static QStringList itemsOf(const QComboBox* c) {
-    QStringList s;
-    for (int i = 0; i < c->count(); ++i) s << c->itemText(i);
-    return s;
-  }
   static void type(QLineEdit* e, const QString& text) {
     e->setFocus();
     e->selectAll();

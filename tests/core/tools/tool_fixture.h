@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -92,6 +93,16 @@ class ToolFixture : public ::testing::Test {
     for (auto it = folders.begin(); it != folders.end(); ++it) Session.DeleteAlias(it.key());
   }
   QString klds() const { return folders.value(QStringLiteral("dbKLDS")); }
+  // Picks entry `i` of a list as the user does.
+  static void choose(QComboBox* combo, int i) {
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+  }
+  static QStringList itemsOf(const QComboBox* c) {
+    QStringList s;
+    for (int i = 0; i < c->count(); ++i) s << c->itemText(i);
+    return s;
+  }
 
   TempDir tmp;
   QMap<QString, QString> folders;

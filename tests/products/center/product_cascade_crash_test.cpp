@@ -140,18 +140,11 @@ TEST_F(CascadeCrashTest, MovesKilledAtRandomAndDeletesKilledAtEachCommitStepLeav
   }
   restoreBaseline();
   TCrashServer server("CascadeCrashChild.Run", env("delete"));
-  int step = 1, firstAfter = 0;
-  for (;; ++step) {
-    const bool killed = server.RunToStep(step);
-    const QString s = state();
-    ASSERT_TRUE(s == "A" || s == "gone") << "step " << step << ": " << s.toStdString();
-    if (s == "gone" && !firstAfter) firstAfter = step;
-    EXPECT_FALSE(firstAfter && s == "A") << "back before at step " << step;
-    if (s == "gone") restoreBaseline();
-    if (!killed) break;
-  }
-  EXPECT_GT(firstAfter, 1);
-  std::cout << "[ crash    ] product: 20 moves killed at random, a delete killed before each of " << step - 1
+  TStepKills steps;
+  ASSERT_NO_FATAL_FAILURE(
+      KillAtEachCommitStep(server, [&] { return state(); }, "A", "gone", [&] { restoreBaseline(); }, steps));
+  EXPECT_GT(steps.firstAfter, 1);
+  std::cout << "[ crash    ] product: 20 moves killed at random, a delete killed before each of " << steps.steps - 1
             << " commit steps, in " << clock.elapsed() << " ms" << std::endl;
 }
 
