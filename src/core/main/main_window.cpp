@@ -169,21 +169,24 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
   wireCoreCommands();
   EnableMainMenus(false);
-  // Without a stored placement the frame takes most of its screen, so that
-  // the wide windows (the product centre, the client window) open with all
-  // their columns in its workspace.
-  const QSize least(900, 640);
-  QSize size = least;
+  // A stored placement replaces this when the frame is first shown.
   if (const QScreen* s = screen()) {
-    const QRect room = s->availableGeometry();
-    size = QSize(room.width() * 19 / 20, room.height() * 9 / 10).expandedTo(least);
-    move(room.topLeft() + QPoint(std::max(0, room.width() - size.width()) / 2, std::max(0, room.height() - size.height()) / 2));
+    const QRect place = DefaultFrameGeometry(s->availableGeometry());
+    move(place.topLeft());
+    resize(place.size());
+  } else {
+    resize(900, 640);
   }
-  resize(size);
 
   // F1 shows the help page of the active window (or of the focused control).
   setHelpHandler([](int context) { ShowHelpContext(context); });
   installEventFilter(this);  // F1 outside the child windows
+}
+
+QRect DefaultFrameGeometry(const QRect& room) {
+  const QSize size =
+      QSize(room.width() * 19 / 20, room.height() * 9 / 10).expandedTo(QSize(900, 640)).boundedTo(room.size());
+  return QRect(room.topLeft() + QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2), size);
 }
 
 TfmMain::~TfmMain() {
@@ -565,6 +568,9 @@ void TfmMain::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (firstShown_) return;
   firstShown_ = true;
+  // Now that the window system has framed it, the frame (default or stored
+  // placement) is kept whole on its screen.
+  KeepOnScreens(this);
   if (!SystemDir().isEmpty() && FileExists(FileInFolder(SettingsFolder(SystemDir()), QStringLiteral("HESTRUM.EXE"))))
     Item(QStringLiteral("DSTDownload1"))->setVisible(true);
   // The rest of start-up runs once the frame has been painted.

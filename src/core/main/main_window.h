@@ -99,6 +99,13 @@ inline constexpr const char* kVendorHomePage = "https://www.tarvico.com/";
 inline constexpr const char* kReportCenterHelpPage = "https://www.tarvico.com/reportcenter/help/";
 inline constexpr const char* kInsufficientRights = "Insufficient Rights to view this information";
 
+// Where the frame opens without a stored placement on a screen whose
+// available area is `room`: most of it, so that the wide windows (the
+// product centre, the client window) show all their columns in the
+// workspace; at least 900x640 where the screen has that room, never more
+// than the screen; centred.
+QRect DefaultFrameGeometry(const QRect& room);
+
 class TfmMain : public QMainWindow {
   Q_OBJECT
 

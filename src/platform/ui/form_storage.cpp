@@ -4,9 +4,12 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <typeinfo>
 
 #include "platform/ui/control_scaling.h"
@@ -114,15 +117,47 @@ class IniBackend : public TFormStorageBackend {
   QString section_;
 };
 
-bool onSomeScreen(const QRect& r) {
-  const QList<QScreen*> screens = QGuiApplication::screens();
-  if (screens.isEmpty()) return true;
-  for (QScreen* s : screens)
-    if (s->availableGeometry().intersects(r)) return true;
-  return false;
+// The screens' available areas for a top-level window's client rectangle:
+// its own screen first, less the frame the window system draws around it.
+QList<QRect> screenRoom(const QWidget* w) {
+  QList<QScreen*> screens = QGuiApplication::screens();
+  if (QScreen* own = w->screen(); own && screens.removeOne(own)) screens.prepend(own);
+  const QMargins frame = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+  QList<QRect> room;
+  for (QScreen* s : screens) room << s->availableGeometry().marginsRemoved(frame);
+  return room;
 }
 
 }  // namespace
+
+QRect PlaceOnScreens(const QRect& wanted, const QList<QRect>& screens) {
+  QRegion all;
+  for (const QRect& s : screens) all += s;
+  if (screens.isEmpty() || QRegion(wanted).subtracted(all).isEmpty()) return wanted;
+  QRect room = screens.first();
+  qint64 most = 0;
+  for (const QRect& s : screens) {
+    const QRect common = s.intersected(wanted);
+    const qint64 area = qint64(common.width()) * common.height();
+    if (!common.isEmpty() && area > most) {
+      most = area;
+      room = s;
+    }
+  }
+  if (room.isEmpty()) return wanted;
+  const QSize size = wanted.size().boundedTo(room.size());
+  const int x = std::clamp(wanted.x(), room.left(), room.left() + room.width() - size.width());
+  const int y = std::clamp(wanted.y(), room.top(), room.top() + room.height() - size.height());
+  return QRect(QPoint(x, y), size);
+}
+
+void KeepOnScreens(QWidget* window) {
+  if (!window || !window->isWindow() ||
+      (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  const QRect placed = PlaceOnScreens(window->geometry(), screenRoom(window));
+  if (placed != window->geometry()) window->setGeometry(placed);
+}
 
 TFormStorage::TFormStorage(QWidget* form, const QString& section)
     : QObject(form),
@@ -229,10 +264,8 @@ bool TFormStorage::RestorePlacement() {
     if (width && height && *width > 0 && *height > 0) {
       found = true;
       const QRect r(left.value_or(w->x()), top.value_or(w->y()), *width, *height);
-      if (w->isWindow() && !onSomeScreen(r))
-        w->resize(r.size());
-      else
-        w->setGeometry(r);
+      w->setGeometry(r);
+      if (w->isWindow()) KeepOnScreens(w);
       normal_ = w->geometry();
     }
     const int state = backend_->readInteger(QStringLiteral("State")).value_or(kStateNormal);

@@ -42,6 +42,16 @@ struct TColumnLayout {
   bool operator==(const TColumnLayout&) const = default;
 };
 
+// A window rectangle brought onto the screens (their available areas, the
+// window's own screen first): kept as it is while the screens hold it whole,
+// otherwise shrunk to the screen it overlaps most (the first when it overlaps
+// none) and moved inside it. Stored placements pass through this, so a window
+// last used on a larger or another monitor opens whole on the current one.
+QRect PlaceOnScreens(const QRect& wanted, const QList<QRect>& screens);
+// Moves and shrinks a top-level window in its normal state as PlaceOnScreens
+// does, its frame included where the window system tells its size.
+void KeepOnScreens(QWidget* window);
+
 // Where the values go; the registry by default.
 class TFormStorageBackend {
  public:
@@ -84,8 +94,8 @@ class TFormStorage : public QObject {
   std::function<void()> OnSavePlacement;
 
   // Restores the placement of the window (the MDI child window for a form
-  // inside a frame); returns false when none was stored. A stored position
-  // that lies on no screen keeps only the size. Runs OnRestorePlacement.
+  // inside a frame); returns false when none was stored. A top-level window
+  // is kept on the screens (PlaceOnScreens). Runs OnRestorePlacement.
   bool RestorePlacement();
   // Runs OnSavePlacement and writes the placement; false when a write
   // failed.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/ui/command_icons.h"
 
@@ -46,7 +47,10 @@ bool overflows(QToolBar* bar) {
 // Shows and hides the further rows with the first.
 class TRowsFollow : public QObject {
  public:
-  TRowsFollow(QToolBar* first, QToolBar* row) : QObject(row), row_(row) { first->installEventFilter(this); }
+  TRowsFollow(QToolBar* first, QToolBar* row) : QObject(row), first_(first), row_(row) {
+    first->installEventFilter(this);
+  }
+  QToolBar* First() const { return first_; }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -56,6 +60,7 @@ class TRowsFollow : public QObject {
   }
 
  private:
+  QPointer<QToolBar> first_;
   QPointer<QToolBar> row_;
 };
 
@@ -103,6 +108,28 @@ void FitToolBar(QToolBar* bar) {
     row = next;
     settleLayout();
   }
+}
+
+QList<QToolBar*> ToolBarRows(QToolBar* bar) {
+  QList<QToolBar*> rows;
+  if (!bar) return rows;
+  rows << bar;
+  QWidget* parent = bar->parentWidget();
+  if (!parent) return rows;
+  for (QToolBar* row : parent->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+    for (QObject* child : row->children()) {
+      auto* follow = dynamic_cast<TRowsFollow*>(child);
+      if (follow && follow->First() == bar) {
+        rows << row;
+        break;
+      }
+    }
+  }
+  // Each row stands right below the one before it in the window's layout.
+  if (auto* box = qobject_cast<QBoxLayout*>(parent->layout()))
+    std::stable_sort(rows.begin() + 1, rows.end(),
+                     [box](QToolBar* a, QToolBar* b) { return box->indexOf(a) < box->indexOf(b); });
+  return rows;
 }
 
 void FitToolBars(QWidget* window) {

@@ -4,6 +4,8 @@
 // hides behind the overflow arrow.
 #pragma once
 
+#include <QList>
+
 class QToolBar;
 class QWidget;
 
@@ -11,5 +13,8 @@ class QWidget;
 // caption stays as tool tip and accessible name), then breaks it into as
 // many rows as its width needs. Rows follow the first one's visibility.
 void FitToolBar(QToolBar* bar);
+// The bar and the rows FitToolBar wrapped it into, top to bottom (just the
+// bar when it was never wrapped).
+QList<QToolBar*> ToolBarRows(QToolBar* bar);
 // The same for every tool bar of a window that overflows.
 void FitToolBars(QWidget* window);

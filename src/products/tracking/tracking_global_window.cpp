@@ -91,6 +91,19 @@ TfmProductTrackingGlobal::TfmProductTrackingGlobal(QWidget* owner) : TForm(owner
     if (notes.isValid() && !notes.isNull()) p.Font.setItalic(true);
   };
   TrackingList->OnDblClick = [this] { EditBtnClick(); };
+  // Widths that show every column in the window's default width. Every
+  // category lists the same columns, so they are set once: a refresh reopens
+  // the query and the grid keeps the order, widths and hidden columns the
+  // user gave them (and those restored from the last run).
+  TrackingList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Name"), 170},
+                            {QStringLiteral("Number"), QStringLiteral("Account #"), 110},
+                            {QStringLiteral("ProductType"), QStringLiteral("Product Type"), 130},
+                            {QStringLiteral("UWTypeDesc"), QStringLiteral("Type-Description"), 170},
+                            {QStringLiteral("StartDate"), QStringLiteral("Start"), 75},
+                            {QStringLiteral("StatusDate"), QStringLiteral("Status"), 75},
+                            {QStringLiteral("CompleteDate"), QStringLiteral("Completed"), 75},
+                            {QStringLiteral("Description"), QStringLiteral("Description"), 200},
+                            {QStringLiteral("AgentName"), QStringLiteral("Agent/Rep."), 120}});
   lay->addWidget(TrackingList, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -247,16 +260,6 @@ void TfmProductTrackingGlobal::RefreshGlobalTrackingList() {
     if (byAgent) Query1.ParamByName(QStringLiteral("agent"))->setAsString(AgentList->currentText());
     Query1.Open();
   });
-  // Widths that show every column in the window's default width.
-  TrackingList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Name"), 170},
-                            {QStringLiteral("Number"), QStringLiteral("Account #"), 110},
-                            {QStringLiteral("ProductType"), QStringLiteral("Product Type"), 130},
-                            {QStringLiteral("UWTypeDesc"), QStringLiteral("Type-Description"), 170},
-                            {QStringLiteral("StartDate"), QStringLiteral("Start"), 75},
-                            {QStringLiteral("StatusDate"), QStringLiteral("Status"), 75},
-                            {QStringLiteral("CompleteDate"), QStringLiteral("Completed"), 75},
-                            {QStringLiteral("Description"), QStringLiteral("Description"), 200},
-                            {QStringLiteral("AgentName"), QStringLiteral("Agent/Rep."), 120}});
   TrackingList->setEnabled(true);
   if (here.valid && Query1.Active() && Query1.BookmarkValid(here)) Query1.GotoBookmark(here);
 }

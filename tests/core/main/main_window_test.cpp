@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -440,6 +442,54 @@ TEST(MainWindowStorage, ReminderCheckMarksOutliveTheSession) {
   second.Item("EnableAudibleNotification1")->trigger();
   second.Item("EnableEventReminder1")->trigger();
   second.FormStorage1->SavePlacement();
+}
+
+// Without a stored placement the frame takes most of its screen, at least
+// 900x640 where there is room for it and never more than the screen.
+TEST(MainFramePlacement, DefaultTakesMostOfItsScreenAndNeverMore) {
+  const struct {
+    QRect room, frame;
+  } cases[] = {
+      {{0, 0, 1920, 1040}, {48, 52, 1824, 936}},
+      {{0, 0, 1024, 738}, {26, 37, 972, 664}},
+      {{0, 0, 950, 700}, {24, 30, 902, 640}},  // the least height where 90% is less
+      {{0, 0, 800, 600}, {0, 0, 800, 600}},    // smaller than the least: all of it
+      {{1920, 24, 640, 456}, {1920, 24, 640, 456}},  // a second, small monitor under a top panel
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefaultFrameGeometry(c.room), c.frame) << c.room.width() << "x" << c.room.height();
+}
+
+// On a screen narrower than the default least size (the offscreen
+// platform's own) the frame opens whole on the screen, frame included, and a
+// placement stored on a larger monitor is brought onto it.
+TEST(MainFramePlacement, FrameStaysOnASmallScreen) {
+  ScriptedDialogs dlg;
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_LT(room.width(), 900);
+  ASSERT_LT(room.height(), 1000);
+  {
+    TfmMain* main = OpenTestMain(false);  // no stored placement
+    SettleEvents();
+    EXPECT_TRUE(room.contains(main->frameGeometry())) << main->x() << "," << main->y() << " " << main->width() << "x"
+                                                      << main->height();
+    EXPECT_GE(main->width(), room.width() - 10);  // all of the width, less the frame
+    CloseTestMain(main);
+  }
+  QWidget key;
+  TFormStorage stored(&key, QStringLiteral("MainWindow"));
+  for (const auto& [name, value] : {std::pair{"Left", 1400}, {"Top", 700}, {"Width", 1500}, {"Height", 1000}})
+    ASSERT_TRUE(stored.WriteInteger(QLatin1String(name), value));
+  {
+    TfmMain main;
+    main.show();
+    main.SystemInitializationTimer->SetEnabled(false);
+    SettleEvents();
+    EXPECT_TRUE(room.contains(main.frameGeometry())) << main.x() << "," << main.y() << " " << main.width() << "x"
+                                                     << main.height();
+    EXPECT_GE(main.width(), room.width() * 9 / 10);  // as large as the screen lets it be
+    main.FormStorage1->SetActive(false);
+  }
+  for (const char* name : {"Left", "Top", "Width", "Height", "State"}) stored.DeleteValue(QLatin1String(name));
 }
 
 TEST_F(MainWindowTest, OutsideProgramMissingShowsWhy) {

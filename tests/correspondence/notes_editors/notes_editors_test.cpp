@@ -45,6 +45,7 @@
 #include "platform/ui/data_controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/toolbar_rows.h"
 #include "platform/win/ini_file.h"
 #include "products/center/product_center_window.h"
 #include "products/center/product_editor.h"
@@ -161,14 +162,7 @@ void collect(QMenu* menu, QStringList& out, QStringList& disabled) {
 QStringList tools(TRichEditPanel& p, QStringList* disabled = nullptr) {
   QStringList out;
   // A narrow window breaks the tool panel into rows below it: read them in order.
-  QList<QToolBar*> rows = {p.WPToolPanel1};
-  for (int i = 2;; ++i) {
-    auto* row = p.WPToolPanel1->parentWidget()->findChild<QToolBar*>(p.WPToolPanel1->objectName() +
-                                                                     QStringLiteral("_Row%1").arg(i));
-    if (!row) break;
-    rows << row;
-  }
-  for (QToolBar* bar : rows) {
+  for (QToolBar* bar : ToolBarRows(p.WPToolPanel1)) {
     for (QAction* a : bar->actions()) {
       if (a->isSeparator() || !a->isVisible()) continue;
       QWidget* w = bar->widgetForAction(a);

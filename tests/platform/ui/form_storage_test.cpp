@@ -168,6 +168,32 @@ TEST_F(FormStorageTest, WindowDeletedWhileShownDoesNotReachItsCallbacks) {
   EXPECT_EQ(saves, 3);
 }
 
+// Stored placements are brought onto the screens as they are now: a window
+// kept whole stays where it was (on one monitor or across two), one that is
+// too large or off every screen is fitted into the screen it overlaps most,
+// or the window's own screen (listed first) when it overlaps none.
+TEST(PlaceOnScreens, KeepsWhatFitsAndFitsTheRest) {
+  const QRect left(0, 0, 1920, 1040), right(1920, 0, 1280, 984);
+  const struct {
+    const char* name;
+    QList<QRect> screens;
+    QRect wanted, placed;
+  } cases[] = {
+      {"inside one", {left, right}, {100, 100, 800, 600}, {100, 100, 800, 600}},
+      {"across both", {left, right}, {1800, 100, 400, 300}, {1800, 100, 400, 300}},
+      {"larger than both", {left, right}, {0, 0, 2500, 1200}, {0, 0, 1920, 1040}},
+      {"monitor gone", {left, right}, {3500, 200, 800, 600}, {1120, 200, 800, 600}},
+      {"below the shorter one", {left, right}, {2000, 800, 600, 400}, {2000, 584, 600, 400}},
+      {"small screen", {{0, 0, 640, 480}}, {50, 40, 900, 640}, {0, 0, 640, 480}},
+      {"partly off the top left", {{0, 0, 800, 600}}, {-30, -10, 300, 200}, {0, 0, 300, 200}},
+      {"monitor left of the primary", {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}}, {-1500, 10, 400, 300},
+       {-1280, 10, 400, 300}},
+      {"own screen first", {right, left}, {-3000, 50, 500, 400}, {1920, 50, 500, 400}},
+      {"no screens", {}, {-3000, 50, 500, 400}, {-3000, 50, 500, 400}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlaceOnScreens(c.wanted, c.screens), c.placed) << c.name;
+}
+
 TEST_F(FormStorageTest, NamedValuesTypesAndFailures) {
   QWidget w;
   TFormStorage st(&w, "MainWindow");

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -313,6 +314,56 @@ TEST_F(TrackingTest, FiltersAndPaneSizesComeBackAndTheFilterBlockPrints) {
       ClickButton(w.AddBtn);
     });
   EXPECT_GT(top, 0);
+}
+
+// The all-clients list keeps the column layout its user gives it through the
+// header while it refreshes (filters, category, the minute timer) and between
+// runs of the window.
+TEST_F(TrackingTest, ColumnLayoutOutlivesRefreshesAndComesBackNextRun) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "EXAM"},
+                          {"Description", "Blood work"}, {"StartDate", QDate(2024, 3, 1)}});
+  TfmProductTrackingGlobal* g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  TDBGrid* grid = g->TrackingList;
+  QHeaderView* h = grid->horizontalHeader();
+  ASSERT_GE(grid->ColumnOf("AgentName"), 0);
+  // What a user's drags do: the agent column first, the description wider,
+  // the status date hidden (the header's column menu).
+  h->moveSection(h->visualIndex(grid->ColumnOf("AgentName")), 0);
+  h->resizeSection(grid->ColumnOf("Description"), 321);
+  grid->setColumnVisible("StatusDate", false);
+  const auto expectLayout = [&](const char* when) {
+    SCOPED_TRACE(when);
+    grid = g->TrackingList;
+    h = grid->horizontalHeader();
+    ASSERT_EQ(h->count(), 9);
+    EXPECT_EQ(h->logicalIndex(0), grid->ColumnOf("AgentName"));
+    EXPECT_EQ(h->logicalIndex(1), grid->ColumnOf("SearchName"));
+    EXPECT_EQ(h->sectionSize(grid->ColumnOf("Description")), 321);
+    EXPECT_EQ(h->sectionSize(grid->ColumnOf("SearchName")), 170);
+    EXPECT_TRUE(h->isSectionHidden(grid->ColumnOf("StatusDate")));
+    EXPECT_EQ(g->TrackingList->model()->headerData(grid->ColumnOf("AgentName"), Qt::Horizontal).toString(),
+              "Agent/Rep.");
+  };
+  g->FilterList->setCurrentIndex(g->FilterList->findText("EXAM-Medical exam"));
+  expectLayout("type filter");
+  g->HideCompleted->setChecked(false);
+  g->CategoryList->setCurrentIndex(1);
+  emit g->CategoryList->activated(1);
+  g->CategoryList->setCurrentIndex(0);
+  emit g->CategoryList->activated(0);
+  expectLayout("category");
+  g->RefreshGlobalTrackingList();  // what the minute timer runs
+  EXPECT_EQ(g->Query1.RecordCount(), 1);
+  expectLayout("timer refresh");
+  g->Close();
+  settle();
+
+  g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  expectLayout("next run");
+  g->Close();
+  settle();
 }
 
 TEST_F(TrackingTest, NotesAreSavedAndToolButtonAndHelpWork) {
