@@ -286,10 +286,15 @@ void TQuery::setSQL(const QString& text) {
 }
 
 TParams& TQuery::Params() {
-  QString t = Text();
-  if (t != paramsFor_) {
-    params_.SetNames(dbi::paramNamesOf(t));
-    paramsFor_ = t;
+  // The lines as last read share their data with sql_ until it is changed,
+  // so an unchanged text is told at once (each bound value asks).
+  if (sql_ != paramsForLines_) {
+    const QString t = Text();
+    if (t != paramsFor_) {
+      params_.SetNames(dbi::paramNamesOf(t));
+      paramsFor_ = t;
+    }
+    paramsForLines_ = sql_;
   }
   return params_;
 }

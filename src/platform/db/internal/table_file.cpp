@@ -251,7 +251,7 @@ QString rowCounterSql(Connection& c) {
 }
 
 void createTableFile(const QString& path, const QString& tableName, const TFieldDefs& fields,
-                     const TIndexDefs& indexes) {
+                     const TIndexDefs& indexes, bool scratch) {
   QFileInfo fi(path);
   const QString name = tableBaseName(tableName);
   if (!fi.absoluteDir().exists()) EngineError(DBIERR_INVALIDPATH, fi.absolutePath());
@@ -268,7 +268,8 @@ void createTableFile(const QString& path, const QString& tableName, const TField
   }
   try {
     auto c = Connection::open(path, true, name);
-    c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (scratch) writeAsScratch(*c, QStringLiteral("main"));
+    else c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     Transaction tx(*c);
     c->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(name), cols.join(QStringLiteral(", "))));
     ensureCatalog(*c);

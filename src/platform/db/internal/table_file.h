@@ -36,9 +36,10 @@ QString tableFileStem(const QString& name);
 QString tableFilePath(const QString& folder, const QString& tableName);
 
 TableSchema readSchema(Connection& c);
-// Creates the file; throws (and removes a half-made file) on failure.
+// Creates the file; throws (and removes a half-made file) on failure. A
+// scratch file is made as writeAsScratch writes.
 void createTableFile(const QString& path, const QString& tableName, const TFieldDefs& fields,
-                     const TIndexDefs& indexes);
+                     const TIndexDefs& indexes, bool scratch = false);
 void addIndex(Connection& c, TableSchema& schema, const QString& name, const QString& fields,
               TIndexOptions options);
 void dropIndex(Connection& c, TableSchema& schema, const QString& name);
