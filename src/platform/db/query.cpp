@@ -96,6 +96,7 @@ struct TQuery::Impl {
   std::shared_ptr<dbi::Connection> conn;
   struct Attached {
     QString schema, table;
+    QString versionSql;  // reads the file's schema version (asked on every reopen)
     std::vector<dbi::Column> columns;
     quint64 inode = 0;          // a table made anew under the same name is another file
     qint64 schemaVersion = 0;   // a table altered since is translated again
@@ -126,6 +127,9 @@ struct TQuery::Impl {
     // column without one takes its kind from the rows of each run).
     TFieldDefs defs;
     bool defsKnown = false;
+    // The result's columns quoted for the cursor's statements.
+    QStringList quoted;
+    QString selectList;
   };
   Plan openPlan, execPlan;
   std::unique_ptr<dbi::Stmt> execStmt;
@@ -627,7 +631,7 @@ static void detach(TQuery::Impl& d, QHash<QString, TQuery::Impl::Attached>::iter
 }
 
 static qint64 schemaVersionOf(TQuery::Impl& d, const TQuery::Impl::Attached& a) {
-  return d.conn->scalar(QStringLiteral("PRAGMA %1.schema_version").arg(a.schema)).toLongLong();
+  return d.conn->scalar(a.versionSql).toLongLong();
 }
 
 static bool planMatches(const TQuery::Impl& d, const Plan& p, const QString& text, const QString& folder,
@@ -734,6 +738,7 @@ static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const 
       }
       TQuery::Impl::Attached a;
       a.schema = QStringLiteral("s%1").arg(++d.attachSeq);
+      a.versionSql = QStringLiteral("PRAGMA %1.schema_version").arg(a.schema);
       a.inode = ino;
       d.conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.schema), {key});
       QVariant tn = d.conn->scalar(
@@ -1045,6 +1050,15 @@ void TQuery::InternalOpen() {
   c_->from = QStringLiteral("temp._r");
   c_->table = c_->from;
   c_->columns = names;
+  if (plan.quoted.size() != names.size()) {
+    c_->quotedColumns();
+    plan.quoted = c_->quoted;
+    plan.selectList = c_->selectListText;
+  } else {
+    c_->quoted = plan.quoted;
+    c_->quotedFor = names;
+    c_->selectListText = plan.selectList;
+  }
   c_->types.clear();
   for (const TFieldDef& f : defs) c_->types.push_back(f.DataType);
   c_->keyColumn.assign(size_t(n), false);
