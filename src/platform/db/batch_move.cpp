@@ -65,6 +65,7 @@ bool TBatchMove::copySetWise(TDataSet& src, TTable& dst, const std::vector<std::
     return false;  // no room for another attached file: row by row then
   }
   Attachment attached{*sc.conn};
+  if (dst.Scratch()) dbi::writeAsScratch(*sc.conn, QStringLiteral("__bm"));
   QString where = sc.where;
   std::vector<QVariant> args = sc.whereArgs;
   if (sc.accept) {

@@ -1,6 +1,7 @@
 #include "platform/db/dataset.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/db/data_source.h"
 #include "platform/db/internal/dataset_p.h"
@@ -240,10 +241,53 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
   return lead + QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
+namespace {
+
+// The blocks of large chunks that went, kept for the next ones: a long scan
+// reads chunk after chunk of the same size, and memory just used is mapped
+// and cached still, where a fresh block is faulted in page by page.
+struct SpareBlocks {
+  std::mutex mutex;
+  std::vector<std::pair<std::vector<dbi::Cell>, std::vector<char>>> blocks;
+};
+constexpr size_t kSpareBlocks = 2;
+constexpr size_t kSpareMinBytes = 64 * 1024;          // smaller ones cost little to make
+constexpr size_t kSpareMaxBytes = 16 * 1024 * 1024;   // larger ones go back to the system
+
+SpareBlocks& spareBlocks() {
+  static auto* s = new SpareBlocks;  // never destroyed: chunks may outlive static objects
+  return *s;
+}
+
+}  // namespace
+
+dbi::Chunk::~Chunk() {
+  const size_t held = cells.capacity() * sizeof(Cell) + bytes.capacity();
+  if (held < kSpareMinBytes || held > kSpareMaxBytes) return;
+  SpareBlocks& s = spareBlocks();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.blocks.size() >= kSpareBlocks) return;
+  cells.clear();
+  bytes.clear();
+  s.blocks.emplace_back(std::move(cells), std::move(bytes));
+}
+
 std::shared_ptr<dbi::Chunk> TDataSetCursor::newChunk(int rows) const {
   auto c = std::make_shared<dbi::Chunk>();
   c->owner = this;
-  c->cells.reserve(size_t(std::max(rows, 1)) * size_t(columns.size()));
+  const size_t cells = size_t(std::max(rows, 1)) * size_t(columns.size());
+  if (cells * sizeof(dbi::Cell) >= kSpareMinBytes) {
+    SpareBlocks& s = spareBlocks();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (auto it = s.blocks.begin(); it != s.blocks.end(); ++it) {
+      if (it->first.capacity() < cells) continue;
+      c->cells = std::move(it->first);
+      c->bytes = std::move(it->second);
+      s.blocks.erase(it);
+      break;
+    }
+  }
+  c->cells.reserve(cells);
   c->bytes.reserve(size_t(std::max(rows, 1)) * bytesPerRow);
   return c;
 }

@@ -1,7 +1,5 @@
 #include "platform/db/query.h"
 
-#include <sys/stat.h>
-
 #include <deque>
 
 #include <QCoreApplication>
@@ -98,6 +96,7 @@ struct TQuery::Impl {
   std::shared_ptr<dbi::Connection> conn;
   struct Attached {
     QString schema, table;
+    QString versionSql;  // reads the file's schema version (asked on every reopen)
     std::vector<dbi::Column> columns;
     quint64 inode = 0;          // a table made anew under the same name is another file
     qint64 schemaVersion = 0;   // a table altered since is translated again
@@ -128,6 +127,9 @@ struct TQuery::Impl {
     // column without one takes its kind from the rows of each run).
     TFieldDefs defs;
     bool defsKnown = false;
+    // The result's columns quoted for the cursor's statements.
+    QStringList quoted;
+    QString selectList;
   };
   Plan openPlan, execPlan;
   std::unique_ptr<dbi::Stmt> execStmt;
@@ -151,11 +153,7 @@ struct TQuery::Impl {
 TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
 
 namespace {
-quint64 inodeOf(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-  return quint64(st.st_ino) ^ (quint64(st.st_dev) << 40);
-}
+quint64 inodeOf(const QString& path) { return dbi::fileIdentity(path); }
 }  // namespace
 
 // ---------------------------------------------------------------- reuse
@@ -292,10 +290,15 @@ void TQuery::setSQL(const QString& text) {
 }
 
 TParams& TQuery::Params() {
-  QString t = Text();
-  if (t != paramsFor_) {
-    params_.SetNames(dbi::paramNamesOf(t));
-    paramsFor_ = t;
+  // The lines as last read share their data with sql_ until it is changed,
+  // so an unchanged text is told at once (each bound value asks).
+  if (sql_ != paramsForLines_) {
+    const QString t = Text();
+    if (t != paramsFor_) {
+      params_.SetNames(dbi::paramNamesOf(t));
+      paramsFor_ = t;
+    }
+    paramsForLines_ = sql_;
   }
   return params_;
 }
@@ -628,19 +631,27 @@ static void detach(TQuery::Impl& d, QHash<QString, TQuery::Impl::Attached>::iter
 }
 
 static qint64 schemaVersionOf(TQuery::Impl& d, const TQuery::Impl::Attached& a) {
-  return d.conn->scalar(QStringLiteral("PRAGMA %1.schema_version").arg(a.schema)).toLongLong();
+  return d.conn->scalar(a.versionSql).toLongLong();
+}
+
+static bool planMatches(const TQuery::Impl& d, const Plan& p, const QString& text, const QString& folder,
+                        bool allowPaths) {
+  return p.valid && d.conn && p.text == text && p.folder == folder && p.allowPaths == allowPaths;
 }
 
 // Whether a plan still fits its files: same text, files not made anew since
 // it was translated and, with `sameLayout`, not altered either (a result's
 // columns follow the tables'; a statement without a result SQLite prepares
-// again by itself).
+// again by itself). With `lockedIds` (one per file of the plan, as its open
+// lock found it) the files are not looked up again.
 static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, const QString& folder, bool allowPaths,
-                        bool sameLayout) {
-  if (!p.valid || !d.conn || p.text != text || p.folder != folder || p.allowPaths != allowPaths) return false;
-  for (const auto& f : p.files) {
+                        bool sameLayout, const std::vector<quint64>* lockedIds = nullptr) {
+  if (!planMatches(d, p, text, folder, allowPaths)) return false;
+  for (size_t i = 0; i < p.files.size(); ++i) {
+    const auto& f = p.files[i];
     auto it = d.attached.find(f.key);
-    if (it == d.attached.end() || inodeOf(f.key) != it->inode) return false;
+    const quint64 id = lockedIds ? (*lockedIds)[i] : inodeOf(f.key);
+    if (it == d.attached.end() || id == 0 || id != it->inode) return false;
     if (!sameLayout) continue;
     try {
       if (schemaVersionOf(d, *it) != it->schemaVersion) return false;
@@ -655,6 +666,28 @@ static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, con
 static void lockFiles(TQuery::Impl& d, const Plan& p) {
   d.locks.clear();
   for (const auto& f : p.files) d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, false, f.display));
+}
+
+// Locks a plan's files when its text still matches and tells whether the
+// plan still fits them. The locks' own look at each path answers whether a
+// file was made anew, so each file is looked up once a run. A lock that
+// cannot be had leaves the answer to a fresh translation (whose locking
+// reports why).
+static bool lockCurrentPlan(TQuery::Impl& d, const Plan& p, const QString& text, const QString& folder,
+                            bool allowPaths, bool sameLayout) {
+  if (!planMatches(d, p, text, folder, allowPaths)) return false;
+  try {
+    lockFiles(d, p);
+  } catch (const EDatabaseError&) {
+    d.locks.clear();
+    return false;
+  }
+  std::vector<quint64> ids;
+  ids.reserve(d.locks.size());
+  for (const auto& l : d.locks) ids.push_back(l->fileId());
+  if (planCurrent(d, p, text, folder, allowPaths, sameLayout, &ids)) return true;
+  d.locks.clear();
+  return false;
 }
 
 // Translates a statement for the query's connection, attaching the files it
@@ -705,6 +738,7 @@ static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const 
       }
       TQuery::Impl::Attached a;
       a.schema = QStringLiteral("s%1").arg(++d.attachSeq);
+      a.versionSql = QStringLiteral("PRAGMA %1.schema_version").arg(a.schema);
       a.inode = ino;
       d.conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.schema), {key});
       QVariant tn = d.conn->scalar(
@@ -783,7 +817,7 @@ void TQuery::ExecSQL() {
   } release{*q_};
   const QString folder = Directory();
   Plan& plan = q_->execPlan;
-  if (!q_->execStmt || !planCurrent(*q_, plan, text, folder, allowTablePaths_, false)) {
+  if (!q_->execStmt || !lockCurrentPlan(*q_, plan, text, folder, allowTablePaths_, false)) {
     q_->execStmt.reset();
     std::vector<Token> toks = singleStatement(text);
     if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
@@ -793,11 +827,13 @@ void TQuery::ExecSQL() {
       return;
     }
     translateFor(*q_, toks, text, folder, allowTablePaths_, plan);
-    dbi::Connection::UserText userText(*q_->conn, allowTablePaths_);
-    q_->execStmt = prepareOne(*q_->conn, plan.tr.sql);
+    {
+      dbi::Connection::UserText userText(*q_->conn, allowTablePaths_);
+      q_->execStmt = prepareOne(*q_->conn, plan.tr.sql);
+    }
+    lockFiles(*q_, plan);
   }
   q_->firstTableName = plan.firstTableName;
-  lockFiles(*q_, plan);
   dbi::Stmt& st = *q_->execStmt;
   st.reset();
   bindArgs(*this, st, plan.tr);
@@ -916,7 +952,7 @@ void TQuery::InternalOpen() {
   } release{*q_};
   ReadTransaction tx{*conn};
   if (plan.valid) tx.begin();
-  if (!planCurrent(*q_, plan, openedText_, folder, allowTablePaths_, true)) {
+  if (!lockCurrentPlan(*q_, plan, openedText_, folder, allowTablePaths_, true)) {
     // Attaching is not possible inside a transaction.
     tx.end(false);
     std::vector<Token> toks = singleStatement(openedText_);
@@ -933,9 +969,9 @@ void TQuery::InternalOpen() {
       throw;
     }
     if (!plan.names.isEmpty()) tx.begin();
+    lockFiles(*q_, plan);
   }
   q_->firstTableName = plan.firstTableName;
-  lockFiles(*q_, plan);
   const int n = int(plan.names.size());
   if (n == 0) {
     tx.end(false);
@@ -1014,6 +1050,15 @@ void TQuery::InternalOpen() {
   c_->from = QStringLiteral("temp._r");
   c_->table = c_->from;
   c_->columns = names;
+  if (plan.quoted.size() != names.size()) {
+    c_->quotedColumns();
+    plan.quoted = c_->quoted;
+    plan.selectList = c_->selectListText;
+  } else {
+    c_->quoted = plan.quoted;
+    c_->quotedFor = names;
+    c_->selectListText = plan.selectList;
+  }
   c_->types.clear();
   for (const TFieldDef& f : defs) c_->types.push_back(f.DataType);
   c_->keyColumn.assign(size_t(n), false);

@@ -166,6 +166,7 @@ class TQuery : public TDBDataSet {
   QStringList sql_;
   TParams params_;
   QString paramsFor_, openedText_;
+  QStringList paramsForLines_;
   bool prepared_ = false, requestLive_ = false, cachedUpdates_ = false, allowTablePaths_ = false;
   int rowsAffected_ = 0;
   std::unique_ptr<ParamLink> link_;

@@ -83,6 +83,11 @@ void TTable::setReadOnly(bool on) {
   readOnly_ = on;
 }
 
+void TTable::setScratch(bool on) {
+  CheckInactive();
+  scratch_ = on;
+}
+
 bool TTable::CanModify() const { return Active() && !readOnly_; }
 
 void TTable::checkFileOps() const {
@@ -99,6 +104,7 @@ void TTable::InternalOpen() {
   lock_ = std::make_unique<FileLock>(path, exclusive_, name);
   try {
     auto conn = dbi::Connection::open(path, false, name);
+    if (scratch_) dbi::writeAsScratch(*conn, QStringLiteral("main"));
     dbi::TableSchema s = dbi::readSchema(*conn);
     if (!readOnly_) {
       try {
@@ -568,7 +574,7 @@ void TTable::CreateTable() {
   checkFileOps();
   QString dir = Directory();
   dbi::createTableFile(dbi::tableFilePath(dir, tableName_), tableName_,
-                       fieldDefs_, indexDefs_);
+                       fieldDefs_, indexDefs_, scratch_);
   indexDefsRead_ = false;
 }
 
@@ -676,6 +682,7 @@ void DeclareTables(std::initializer_list<TTableDecl> tables) {
     t.setTableName(d.tableName);
     if (!o.indexName.isEmpty()) t.setIndexName(o.indexName);
     if (o.readOnly) t.setReadOnly(true);
+    if (o.scratch) t.setScratch(true);
     if (o.master) {
       t.setMasterSource(o.master);
       t.setMasterFields(o.masterFields);

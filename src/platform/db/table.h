@@ -82,6 +82,11 @@ class TTable : public TDBDataSet {
   void setExclusive(bool on);
   bool ReadOnly() const { return readOnly_; }
   void setReadOnly(bool on);
+  // A scratch table (a working copy a report makes anew on each run) is
+  // written without waiting for the disk, its rollback journal kept in
+  // memory: a crash may lose or spoil it, never a table it was made from.
+  bool Scratch() const { return scratch_; }
+  void setScratch(bool on);
   bool CanModify() const override;
 
   // --- indexes
@@ -161,7 +166,7 @@ class TTable : public TDBDataSet {
 
   QString tableName_;
   TTableType tableType_ = ttDefault;
-  bool exclusive_ = false, readOnly_ = false;
+  bool exclusive_ = false, readOnly_ = false, scratch_ = false;
   QString indexName_, indexFieldNames_;
   TIndexDefs indexDefs_;
   bool indexDefsRead_ = false;
@@ -185,6 +190,7 @@ struct TTableOptions {
   QString masterFields;           // matched on these fields ("ClientID;DependentID")
   QString indexName;              // browse order; "" the primary index
   bool readOnly = false;
+  bool scratch = false;  // see TTable::setScratch
 };
 
 // One table of a window: the dataset, where its file lives and how it is

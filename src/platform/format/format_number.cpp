@@ -2,8 +2,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QVector>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -20,15 +20,25 @@ Decimal toDecimal(double value) {
     d.negative = false;
     return d;
   }
+  // d.dddddddddddddde[+-]xx, the digits printf("%.14e") gives (reports
+  // format every amount, so the faster conversion matters).
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", a);  // d.dddddddddddddde[+-]xx
-  QString digits;
+  const char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
+  char digits[24];
+  int n = 0;
   const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits += QLatin1Char(*p);
-  int exp = (*p == 'e') ? std::atoi(p + 1) : 0;
-  while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
-  d.digits = digits;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9' && n < int(sizeof digits)) digits[n++] = *p;
+  int exp = 0;
+  if (p < end) {
+    ++p;
+    const bool neg = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) exp = exp * 10 + (*p - '0');
+    if (neg) exp = -exp;
+  }
+  while (n > 0 && digits[n - 1] == '0') --n;
+  d.digits = QString::fromLatin1(digits, n);
   d.exponent = exp + 1;
   return d;
 }
@@ -170,11 +180,11 @@ QStringList splitSections(const QString& mask) {
   return out;
 }
 
-QString applySection(const QString& s, const SectionInfo& info, double absValue) {
+// d: the digits of the value without its sign (toDecimal).
+QString applySection(const QString& s, const SectionInfo& info, Decimal d) {
   const TFormatSettings& fs = FormatSettings();
   QString intStr, fracStr;
   int exp10 = 0;
-  Decimal d = toDecimal(absValue);
   if (info.scientific) {
     d = roundSignificant(d, std::max(info.digitCount, 1));
     if (!d.isZero()) {
@@ -189,6 +199,7 @@ QString applySection(const QString& s, const SectionInfo& info, double absValue)
   while (fracStr.size() < info.requiredDec) fracStr += QLatin1Char('0');
 
   QString out;
+  out.reserve(s.size() + intStr.size() + fracStr.size() + 8);
   int intPlace = 0, fracPlace = 0;
   bool leadDone = false, pointDone = false;
   const int len = intStr.size();
@@ -209,7 +220,7 @@ QString applySection(const QString& s, const SectionInfo& info, double absValue)
     if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
       int j = s.indexOf(c, i + 1);
       if (j < 0) j = s.size();
-      out += s.mid(i + 1, j - i - 1);
+      out += QStringView(s).mid(i + 1, j - i - 1);
       i = j;
     } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
       putLead();
@@ -255,8 +266,7 @@ QString applySection(const QString& s, const SectionInfo& info, double absValue)
   return out;
 }
 
-bool roundsToZero(const SectionInfo& info, double absValue) {
-  Decimal d = toDecimal(absValue);
+bool roundsToZero(const SectionInfo& info, const Decimal& d) {
   if (info.scientific) return d.isZero();
   return roundDecimals(d, info.digitCount - info.decimalIndex).isZero();
 }
@@ -321,12 +331,13 @@ QString FormatFloat(const QString& mask, double value) {
     idx = 0;
   }
   const SectionInfo* info = &parsed.infos[size_t(idx)];
-  if (value != 0 && roundsToZero(*info, a)) {
+  Decimal d = toDecimal(a);
+  if (value != 0 && roundsToZero(*info, d)) {
     // A value that rounds to nothing is shown as zero, without a sign.
     idx = usable(2) ? 2 : 0;
-    return applySection(sections[idx], parsed.infos[size_t(idx)], 0.0);
+    return applySection(sections[idx], parsed.infos[size_t(idx)], Decimal());
   }
-  return withSign(sign, applySection(sections[idx], *info, a));
+  return withSign(sign, applySection(sections[idx], *info, std::move(d)));
 }
 
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

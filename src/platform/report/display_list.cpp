@@ -21,12 +21,62 @@ QImage& referenceDevice() {
   return device;
 }
 
+// The advances of the printable ASCII characters in one font. A text made
+// only of them is as wide as the sum of its characters' advances when the
+// font's shaping of such texts neither substitutes nor moves glyphs by their
+// neighbours (kerning is off for report fonts): the advances are multiples of
+// 1/64 pixel, so the sum is exactly the one the shaper makes. Whether that
+// holds is checked once per font, on one text holding every pair of these
+// characters, and only for fonts that measure many different texts (names,
+// policy numbers), where shaping each one costs most of a printout.
+struct AsciiAdvances {
+  enum State { Unchecked, Usable, Unusable };
+  State state = Unchecked;
+  double advance[128] = {};  // pixels at the reference resolution
+};
+
+constexpr int kFirstAscii = 0x20, kLastAscii = 0x7e;
+// Distinct texts measured by shaping before the check is made.
+constexpr int kShapedBeforeCheck = 256;
+
+void checkAsciiAdvances(const QFontMetricsF& fm, AsciiAdvances& a) {
+  a.state = AsciiAdvances::Unusable;
+  for (int c = kFirstAscii; c <= kLastAscii; ++c) a.advance[c] = fm.horizontalAdvance(QString(QChar(c)));
+  // Every ordered pair once: each character followed by each one.
+  constexpr int n = kLastAscii - kFirstAscii + 1;
+  QString pairs;
+  pairs.reserve(n * n * 2);
+  double sum = 0;
+  for (int x = kFirstAscii; x <= kLastAscii; ++x)
+    for (int y = kFirstAscii; y <= kLastAscii; ++y) {
+      pairs += QChar(x);
+      pairs += QChar(y);
+      sum += a.advance[x] + a.advance[y];
+    }
+  // Repeated pairs meet their neighbours too: "ab" + "ac" holds "ba".
+  if (fm.horizontalAdvance(pairs) == sum) a.state = AsciiAdvances::Usable;
+}
+
+// The width (reference pixels) of a text of printable ASCII characters by
+// their advances; false when the text holds another character.
+bool asciiWidth(const AsciiAdvances& a, const QString& text, double& width) {
+  double sum = 0;
+  for (QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c < kFirstAscii || c > kLastAscii) return false;
+    sum += a.advance[c];
+  }
+  width = sum;
+  return true;
+}
+
 struct Metrics {
   double ascent = 0, descent = 0, lineHeight = 0, avgChar = 0;
   std::shared_ptr<QFontMetricsF> fm;  // for widths
   // Widths (inches) of the texts measured so far: a report prints the same
   // texts (names, dates, amounts, captions) again and again.
   std::shared_ptr<QHash<QString, double>> widths = std::make_shared<QHash<QString, double>>();
+  std::shared_ptr<AsciiAdvances> ascii = std::make_shared<AsciiAdvances>();
 };
 
 QString metricsKey(const TReportFont& f) {
@@ -121,9 +171,17 @@ void ReportMetrics::ensureFonts() {
 double ReportMetrics::textWidth(const TReportFont& font, const QString& text) {
   if (text.isEmpty()) return 0.0;
   const Metrics& m = metricsFor(font);
+  double pixels = 0;
+  if (m.ascii->state == AsciiAdvances::Usable && asciiWidth(*m.ascii, text, pixels))
+    return pixels / double(kReferenceDpi);
   QHash<QString, double>& widths = *m.widths;
   auto it = widths.constFind(text);
   if (it != widths.constEnd()) return *it;
+  if (m.ascii->state == AsciiAdvances::Unchecked && widths.size() >= kShapedBeforeCheck) {
+    checkAsciiAdvances(*m.fm, *m.ascii);
+    if (m.ascii->state == AsciiAdvances::Usable && asciiWidth(*m.ascii, text, pixels))
+      return pixels / double(kReferenceDpi);
+  }
   if (widths.size() > 50000) widths.clear();
   const double w = m.fm->horizontalAdvance(text) / double(kReferenceDpi);
   widths.insert(text, w);

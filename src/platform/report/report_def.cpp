@@ -168,43 +168,34 @@ void TReportDef::Abort() {
   pages_.clear();
 }
 
-void TReportDef::useFont(const TReportFont& f) {
-  if (f == widthsFont_ && ascent_ >= 0) return;
-  widths_.clear();
-  widthsFont_ = f;
-  ascent_ = ReportMetrics::ascent(f);
+const TReportFont& TReportDef::currentFont() {
+  if (ascent_ < 0 || FontName != fontName_ || FontSize != fontSize_ || FontBold != fontBold_) {
+    font_ = font();
+    fontName_ = FontName;
+    fontSize_ = FontSize;
+    fontBold_ = FontBold;
+    ascent_ = ReportMetrics::ascent(font_);
+  }
+  return font_;
 }
 
-double TReportDef::ascent(const TReportFont& f) {
-  useFont(f);
-  return ascent_;
-}
-
-double TReportDef::measure(const TReportFont& f, const QString& s) {
-  useFont(f);
-  auto it = widths_.constFind(s);
-  if (it != widths_.constEnd()) return *it;
-  const double w = ReportMetrics::textWidth(f, s);
-  if (widths_.size() < 20000) widths_.insert(s, w);
-  return w;
-}
+double TReportDef::measure(const QString& s) { return ReportMetrics::textWidth(currentFont(), s); }
 
 void TReportDef::text(int x, int y, const QString& s, const QRect& clip, double width) {
   if (s.isEmpty() || aborted_) return;
   if (pages_.pages.empty()) pages_.pages.emplace_back();
-  const TReportFont f = font();
-  TDisplayItem it;
+  const TReportFont& f = currentFont();
+  TDisplayItem& it = pages_.pages.back().items.emplace_back();
   it.kind = TDisplayItemKind::Text;
   it.x = double(x) / XResolution;
   it.y = double(y) / YResolution;
-  it.x2 = it.x + (width >= 0 ? width : measure(f, s));
-  it.baseline = it.y + ascent(f);
+  it.x2 = it.x + (width >= 0 ? width : measure(s));
+  it.baseline = it.y + ascent_;
   it.text = s;
   it.font = f;
   if (!clip.isNull())
     it.clip = QRectF(QPointF(double(clip.left()) / XResolution, double(clip.top()) / YResolution),
                      QPointF(double(clip.right() + 1) / XResolution, double(clip.bottom() + 1) / YResolution));
-  pages_.pages.back().items.push_back(std::move(it));
 }
 
 int TReportDef::PrintHeader(int y) {
@@ -320,7 +311,7 @@ void TReportDef::drawAligned(const QString& a, const QString& s, const QRect& ce
     return;
   }
   if (a != QLatin1String("C") && a != QLatin1String("R")) return;
-  const double inches = measure(font(), s);
+  const double inches = measure(s);
   const int w = int(std::lround(inches * XResolution));
   if (a == QLatin1String("C")) text(cell.left() + (cell.right() + 1 - cell.left()) / 2 - w / 2, cell.top(), s, cell, inches);
   else text(cell.right() + 1 - w, cell.top(), s, cell, inches);

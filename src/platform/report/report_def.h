@@ -92,14 +92,16 @@ class TReportDef {
   };
   void loadColumns();
   void drawAligned(const QString& alignment, const QString& text, const QRect& cell);
-  // Width of a text in the current font, inches; report texts repeat a lot
-  // (companies, modes, amounts), so widths are kept per font.
-  double measure(const TReportFont& f, const QString& s);
-  // Ascent of the current font, inches.
-  double ascent(const TReportFont& f);
-  void useFont(const TReportFont& f);
-  QHash<QString, double> widths_;
-  TReportFont widthsFont_;
+  // Width of a text in the current font, inches (the metrics keep the widths
+  // of repeated texts per font).
+  double measure(const QString& s);
+  // The current font (FontName, FontSize, FontBold) and its ascent, made
+  // again only when one of those changes: every printed text asks for them.
+  const TReportFont& currentFont();
+  TReportFont font_;
+  QString fontName_;
+  int fontSize_ = -1;
+  bool fontBold_ = false;
   double ascent_ = -1;
   std::vector<Column> columns_;
   size_t column_ = 0;  // the current column row

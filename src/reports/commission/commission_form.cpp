@@ -114,7 +114,7 @@ QString TCommissionReportForm::AgentRecordName() { return ::AgentRecordName(); }
 
 void TCommissionReportForm::FormShow() {
   const QString priv = PrivateFolder();
-  DeclareTables({{DBscratch, priv, scratchName_}});
+  DeclareTables({{DBscratch, priv, scratchName_, {.scratch = true}}});
   QueryRpt.setDatabaseName(priv);
   Query1.setDatabaseName(QStringLiteral("dbKLDS"));
   try {

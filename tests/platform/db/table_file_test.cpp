@@ -1,7 +1,9 @@
 // Table files: what lands on disk and what comes back from it.
+#include <QFileInfo>
 #include <QProcess>
 
 #include "db_fixture.h"
+#include "platform/db/batch_move.h"
 #include "platform/db/internal/sqlite_util.h"
 
 namespace {
@@ -291,4 +293,38 @@ TEST_F(DbTest, WriteLockedByAnotherConnectionFailsCleanly) {
   other->exec("ROLLBACK");
   t.Post();
   EXPECT_EQ(t.FieldByName("LastName")->AsString(), "After");
+}
+
+// A scratch table keeps its rollback journal in memory (no journal file
+// beside it while a change is open, made as a copy's destination or opened
+// for edits) and still rolls back; a user table keeps its journal on disk.
+TEST_F(DbTest, ScratchTablesJournalInMemoryAndStillRollBack) {
+  makeClients();
+  TTable clients;
+  clients.setDatabaseName("dbTEST");
+  clients.setTableName("CLIENT");
+  clients.Open();
+  addClient(clients, 1, 0, "Adams");
+  addClient(clients, 2, 0, "Baker");
+  for (const bool scratch : {false, true}) {
+    SCOPED_TRACE(scratch ? "scratch" : "user table");
+    TTable t;
+    t.setDatabaseName("dbTEST");
+    t.setTableName(scratch ? "SCRATCH" : "COPY");
+    t.setScratch(scratch);
+    TBatchMove copy;
+    copy.Source = &clients;
+    copy.Destination = &t;
+    copy.Mode = batCopy;
+    copy.Execute();
+    if (!t.Active()) t.Open();
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.StartBatch();
+    t.First();
+    t.Delete();
+    EXPECT_EQ(QFileInfo::exists(t.FileName() + "-journal"), !scratch);
+    t.RollbackBatch();
+    EXPECT_EQ(t.RecordCount(), 2);
+    t.Close();
+  }
 }

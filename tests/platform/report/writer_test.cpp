@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
+#include <random>
+#include <tuple>
 
 #include "platform/report/report_writer.h"
 
@@ -40,6 +45,40 @@ TEST(ReportMetricsTest, ArialResolvesToLiberationSans) {
   EXPECT_NEAR(ReportMetrics::textWidth(big, QStringLiteral("Hello")),
               2 * ReportMetrics::textWidth(f, QStringLiteral("Hello")), 0.002);
   EXPECT_NEAR(ReportMetrics::lineHeight(f) * 72.0, 11.5, 0.3);
+}
+
+// Many different texts in one font (names, policy numbers) are measured by
+// their characters' advances; each width must still be the shaped one, to
+// the last bit, in every report font and for texts beyond plain ASCII.
+TEST(ReportMetricsTest, WidthsOfManyTextsEqualTheShapedWidths) {
+  ReportMetrics::ensureFonts();
+  QImage device(4, 4, QImage::Format_ARGB32);
+  const int dpm = int(std::lround(ReportMetrics::kReferenceDpi / 0.0254));
+  device.setDotsPerMeterX(dpm);
+  device.setDotsPerMeterY(dpm);
+  std::mt19937 rng(3);
+  auto randomText = [&](bool ascii) {
+    static const QString extra = QStringLiteral("\u00e9\u00fc\u00df\u2013\u00c5 \u0301");
+    QString t;
+    const int n = 1 + int(rng() % 24);
+    for (int i = 0; i < n; ++i)
+      t += !ascii && rng() % 5 == 0 ? extra[int(rng() % extra.size())] : QChar(char16_t(0x20 + rng() % 95));
+    return t;
+  };
+  for (const auto& [name, size, bold] : {std::tuple{"Arial", 10.0, false}, std::tuple{"Arial", 10.0, true},
+                                         std::tuple{"Courier New", 9.0, false},
+                                         std::tuple{"Times New Roman", 11.0, false}}) {
+    TReportFont f;
+    f.name = QString::fromLatin1(name);
+    f.size = size;
+    f.bold = bold;
+    const QFontMetricsF fm(f.qfont(), &device);
+    for (int i = 0; i < 1500; ++i) {
+      const QString t = randomText(i % 3 != 0);
+      ASSERT_EQ(ReportMetrics::textWidth(f, t), fm.horizontalAdvance(t) / double(ReportMetrics::kReferenceDpi))
+          << name << " \"" << t.toStdString() << "\"";
+    }
+  }
 }
 
 TEST(ReportMetricsTest, MarginPixelsTruncateTheSinglePrecisionProduct) {

@@ -39,6 +39,11 @@ struct Cell {
 // Rows read by one statement share one block of cells and bytes, so reading
 // a row allocates nothing of its own.
 struct Chunk {
+  Chunk() = default;
+  Chunk(const Chunk&) = delete;
+  Chunk& operator=(const Chunk&) = delete;
+  // Leaves its blocks for the next chunk (TDataSetCursor::newChunk).
+  ~Chunk();
   std::vector<Cell> cells;
   std::vector<char> bytes;
   // The cursor that read the rows: notes which columns are used and reads

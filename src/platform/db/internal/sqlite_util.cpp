@@ -339,4 +339,8 @@ void requireAtomicCommit(Connection& c, const QString& schema, const QString& co
   c.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(schema));
 }
 
+void writeAsScratch(Connection& c, const QString& schema) {
+  c.exec(QStringLiteral("PRAGMA %1.journal_mode=MEMORY; PRAGMA %1.synchronous=OFF").arg(schema));
+}
+
 }  // namespace dbi

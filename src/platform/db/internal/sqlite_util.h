@@ -119,4 +119,9 @@ QString quoteIdent(const QString& name);
 // cannot be done the table is refused as busy.
 void requireAtomicCommit(Connection& c, const QString& schema, const QString& context);
 
+// Writes a scratch table's file (a schema of the connection) without syncs
+// and with its rollback journal in memory: statements and transactions still
+// roll back, only a crash may spoil the file. Never for a user's table.
+void writeAsScratch(Connection& c, const QString& schema);
+
 }  // namespace dbi

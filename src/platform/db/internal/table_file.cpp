@@ -251,7 +251,7 @@ QString rowCounterSql(Connection& c) {
 }
 
 void createTableFile(const QString& path, const QString& tableName, const TFieldDefs& fields,
-                     const TIndexDefs& indexes) {
+                     const TIndexDefs& indexes, bool scratch) {
   QFileInfo fi(path);
   const QString name = tableBaseName(tableName);
   if (!fi.absoluteDir().exists()) EngineError(DBIERR_INVALIDPATH, fi.absolutePath());
@@ -268,7 +268,8 @@ void createTableFile(const QString& path, const QString& tableName, const TField
   }
   try {
     auto c = Connection::open(path, true, name);
-    c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    if (scratch) writeAsScratch(*c, QStringLiteral("main"));
+    else c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     Transaction tx(*c);
     c->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(name), cols.join(QStringLiteral(", "))));
     ensureCatalog(*c);
@@ -393,6 +394,9 @@ struct LockEntry {
   int announced = 0;
   std::shared_ptr<LockRegistry> reg;
   QString table;
+  // The file the descriptor is open on.
+  dev_t dev{};
+  ino_t ino{};
 };
 
 QHash<QString, LockEntry>& lockTable() {
@@ -414,33 +418,50 @@ QString resolveLockKey(const QString& path) {
 }
 
 // Resolving a path walks and reads every link on the way, on each open of
-// a table. The name it resolved to is kept with the file it reached; while
-// the path still reaches that same file (one stat), the name stands.
-QString lockKey(const QString& path, bool* haveId = nullptr, dev_t* devOut = nullptr, ino_t* inoOut = nullptr) {
+// a table. The name it resolved to (and the table's name in the registry) is
+// kept with the file it reached; while the path still reaches that same file
+// (one stat), the name stands.
+struct ResolvedFile {
+  QString key;
+  QString table;  // its name in the folder's lock registry
+  bool haveId = false;
+  dev_t dev{};
+  ino_t ino{};
+};
+
+ResolvedFile resolveFile(const QString& path) {
   struct Known {
-    QString key;
+    QString key, table;
     dev_t dev;
     ino_t ino;
   };
   static QHash<QString, Known> known;
-  dev_t dev{};
-  ino_t ino{};
-  if (!fileIdOf(path, dev, ino)) return resolveLockKey(path);
-  if (haveId) *haveId = true;
-  if (devOut) *devOut = dev;
-  if (inoOut) *inoOut = ino;
+  ResolvedFile r;
+  if (!fileIdOf(path, r.dev, r.ino)) {
+    r.key = resolveLockKey(path);
+    r.table = registryTableName(r.key);
+    return r;
+  }
+  r.haveId = true;
   auto it = known.find(path);
-  if (it != known.end() && it->dev == dev && it->ino == ino) return it->key;
-  const QString key = resolveLockKey(path);
+  if (it != known.end() && it->dev == r.dev && it->ino == r.ino) {
+    r.key = it->key;
+    r.table = it->table;
+    return r;
+  }
+  r.key = resolveLockKey(path);
+  r.table = registryTableName(r.key);
   // Only a name that reaches the very file the path did is kept.
   dev_t kdev{};
   ino_t kino{};
-  if (fileIdOf(key, kdev, kino) && kdev == dev && kino == ino) {
+  if (fileIdOf(r.key, kdev, kino) && kdev == r.dev && kino == r.ino) {
     if (known.size() > 4096) known.clear();
-    known.insert(path, {key, dev, ino});
+    known.insert(path, {r.key, r.table, r.dev, r.ino});
   }
-  return key;
+  return r;
 }
+
+QString lockKey(const QString& path) { return resolveFile(path).key; }
 
 bool setLock(int fd, short type) {
   struct flock fl {};
@@ -486,18 +507,29 @@ void dropIdleFd(const QString& key) {
   idleFds().erase(it);
 }
 
-int tryLockShared(const QString& key, const QString& path, bool haveId, dev_t dev, ino_t ino) {
-  auto it = idleFds().find(key);
+// Sets `opened` to the file the descriptor returned is open on.
+int tryLockShared(const ResolvedFile& f, const QString& path, LockEntry& opened) {
+  auto it = idleFds().find(f.key);
   if (it != idleFds().end()) {
-    if (haveId && it->dev == dev && it->ino == ino) {
+    if (f.haveId && it->dev == f.dev && it->ino == f.ino) {
       if (!setLock(it->fd, F_RDLCK)) return -1;
       const int fd = it->fd;
+      opened.dev = it->dev;
+      opened.ino = it->ino;
       idleFds().erase(it);
       return fd;
     }
-    dropIdleFd(key);
+    dropIdleFd(f.key);
   }
-  return tryLock(path, false);
+  const int fd = tryLock(path, false);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  opened.dev = st.st_dev;
+  opened.ino = st.st_ino;
+  return fd;
 }
 
 // Whether anyone (another process, or this one through another descriptor)
@@ -512,10 +544,10 @@ bool fileHasLocks(int fd) {
   return fl.l_type != F_UNLCK;
 }
 
-// Unlocks and keeps the descriptor of a table just closed.
-void releaseFd(const QString& key, int fd) {
-  struct stat st {};
-  if (!setLock(fd, F_UNLCK) || ::fstat(fd, &st) != 0) {
+// Unlocks and keeps the descriptor of a table just closed (open on the file
+// dev/ino).
+void releaseFd(const QString& key, int fd, dev_t dev, ino_t ino) {
+  if (!setLock(fd, F_UNLCK)) {
     ::close(fd);
     return;
   }
@@ -532,7 +564,7 @@ void releaseFd(const QString& key, int fd) {
       }
     dropIdleFd(victim);
   }
-  idle.insert(key, {fd, st.st_dev, st.st_ino});
+  idle.insert(key, {fd, dev, ino});
 }
 
 }  // namespace
@@ -565,11 +597,20 @@ void announce(LockEntry& e, const QString& key, bool exclusive) {
 
 QString registryTableName(const QString& path) { return QFileInfo(path).completeBaseName().toUpper(); }
 
-FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse) {
-  bool haveId = false;
+namespace {
+quint64 identityOf(dev_t dev, ino_t ino) { return quint64(ino) ^ (quint64(dev) << 40); }
+}  // namespace
+
+quint64 fileIdentity(const QString& path) {
   dev_t dev{};
   ino_t ino{};
-  key_ = lockKey(path, &haveId, &dev, &ino);
+  return fileIdOf(path, dev, ino) ? identityOf(dev, ino) : 0;
+}
+
+FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse) {
+  const ResolvedFile f = resolveFile(path);
+  key_ = f.key;
+  if (f.haveId) fileId_ = identityOf(f.dev, f.ino);
   const bool enter = announceUse || exclusive;
   auto& t = lockTable();
   auto it = t.find(key_);
@@ -584,18 +625,18 @@ FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& con
     return;
   }
   if (exclusive) dropIdleFd(key_);
-  int fd = exclusive ? tryLock(path, true) : tryLockShared(key_, path, haveId, dev, ino);
+  LockEntry e;
+  int fd = exclusive ? tryLock(path, true) : tryLockShared(f, path, e);
   if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
   if (fd < 0) {
     // Name who has it when the registry knows.
     auto reg = LockRegistry::forFolder(QFileInfo(key_).absolutePath(), false);
-    LockConflictError(DBIERR_FILEBUSY, context, reg ? reg->otherUserOf(registryTableName(key_)) : QString());
+    LockConflictError(DBIERR_FILEBUSY, context, reg ? reg->otherUserOf(f.table) : QString());
   }
-  LockEntry e;
   e.fd = fd;
   e.count = 1;
   e.exclusive = exclusive;
-  e.table = registryTableName(key_);
+  e.table = f.table;
   if (enter) {
     try {
       announce(e, key_, exclusive);
@@ -616,7 +657,7 @@ FileLockRef::~FileLockRef() {
   if (announced_ && --it->announced == 0 && it->reg) it->reg->closeTable(it->table);
   if (--it->count == 0) {
     if (it->exclusive) ::close(it->fd);
-    else releaseFd(key_, it->fd);
+    else releaseFd(key_, it->fd, it->dev, it->ino);
     t.erase(it);
   }
 }

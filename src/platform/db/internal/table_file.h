@@ -36,9 +36,10 @@ QString tableFileStem(const QString& name);
 QString tableFilePath(const QString& folder, const QString& tableName);
 
 TableSchema readSchema(Connection& c);
-// Creates the file; throws (and removes a half-made file) on failure.
+// Creates the file; throws (and removes a half-made file) on failure. A
+// scratch file is made as writeAsScratch writes.
 void createTableFile(const QString& path, const QString& tableName, const TFieldDefs& fields,
-                     const TIndexDefs& indexes);
+                     const TIndexDefs& indexes, bool scratch = false);
 void addIndex(Connection& c, TableSchema& schema, const QString& name, const QString& fields,
               TIndexOptions options);
 void dropIndex(Connection& c, TableSchema& schema, const QString& name);
@@ -72,11 +73,19 @@ class FileLockRef {
   // the table's name in it.
   std::shared_ptr<LockRegistry> registry() const;
   QString registryTable() const;
+  // The file the path reached when the lock was taken (fileIdentity), 0
+  // when unknown: a caller that checks whether a file was replaced since it
+  // last saw it needs no second look at the path.
+  quint64 fileId() const { return fileId_; }
 
  private:
   QString key_;
   bool announced_ = false;
+  quint64 fileId_ = 0;
 };
+// The identity (device and inode) of the file a path reaches now, 0 when
+// none: a file made anew under the same name has another.
+quint64 fileIdentity(const QString& path);
 // The name a table file goes by in its folder's lock registry.
 QString registryTableName(const QString& path);
 // True when the file can be locked exclusively right now.
