@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "platform/ui/data_link.h"
 
@@ -283,6 +284,21 @@ void TDBGrid::ApplyLayout(const std::vector<TColumnLayout>& layout) {
   applying_ = true;
   TFormStorage::ApplyColumns(horizontalHeader(), FieldNames(), layout_);
   applying_ = false;
+}
+
+void TDBGrid::MoveColumnsFirst(const QStringList& fields) {
+  std::vector<TColumnLayout> rest = Layout(), order;
+  for (const QString& name : fields) {
+    const auto it = std::find_if(rest.begin(), rest.end(), [&](const TColumnLayout& c) {
+      return c.field.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (it == rest.end()) continue;
+    order.push_back(*it);
+    rest.erase(it);
+  }
+  if (order.empty()) return;
+  order.insert(order.end(), rest.begin(), rest.end());
+  ApplyLayout(order);
 }
 
 void TDBGrid::rememberLayout() {

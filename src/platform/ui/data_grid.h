@@ -108,6 +108,9 @@ class TDBGrid : public QTableView {
   bool RestoreLayout(TFormStorage& storage, const QString& name);
   std::vector<TColumnLayout> Layout() const;
   void ApplyLayout(const std::vector<TColumnLayout>& layout);
+  // Shows the named columns first, in the order given, and the others after
+  // them in their present order; widths and hidden columns stay as they are.
+  void MoveColumnsFirst(const QStringList& fields);
 
   // Row of the grid's current cell (-1 for none).
   int CurrentRow() const;

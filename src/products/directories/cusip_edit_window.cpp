@@ -33,8 +33,6 @@ const std::vector<TSearchOrder>& SearchOrders() {
   return orders;
 }
 
-const QStringList kCusipColumns = {"CUSIP", "FundCode", "FundName", "MgmtName", "Type", "ProdCode", "SysID", "MgmtCode"};
-
 }  // namespace
 
 TfmCusipEdit::TfmCusipEdit(QWidget* owner)
@@ -117,12 +115,9 @@ void TfmCusipEdit::SearchByChange() {
   const TSearchOrder& o = SearchOrders()[size_t(item)];
   SearchForEdit->clear();
   DBcusip->setIndexName(QLatin1String(o.index));
-  std::vector<TDBGridColumn> cols;
-  QStringList order = o.leading;
-  for (const QString& c : kCusipColumns)
-    if (!order.contains(c)) order << c;
-  for (const QString& c : order) cols.push_back({c, QString(), -1, true});
-  DBGrid1->setColumns(cols);
+  // Only the order moves: the widths and hidden columns the user gave the
+  // grid (and those of the last run) stay.
+  DBGrid1->MoveColumnsFirst(o.leading);
 }
 
 void TfmCusipEdit::SearchForChange() {

@@ -69,6 +69,14 @@ TfmProductCRD::TfmProductCRD(QWidget* owner) : TForm(owner) {
   ProductGrid = Named(new TDBGrid(split), "ProductGrid", QStringLiteral("Products"));
   ProductGrid->setReadOnly(true);
   ProductGrid->setDataSource(&DSproduct);
+  // Every product table has these columns, and the receipts are the same
+  // table in every category: the columns are set once, so a category change
+  // reopens the tables under the order, widths and hidden columns the user
+  // gave the grids (and those of the last run).
+  ProductGrid->setColumns({{QStringLiteral("Number"), QStringLiteral("Number")},
+                           {QStringLiteral("Insured"), QStringLiteral("Insured")},
+                           {QStringLiteral("Company"), QStringLiteral("Company")},
+                           {QStringLiteral("ProductType"), QStringLiteral("Product Type")}});
   ProductGrid->OnGetCellParams = [](const TDBGridRow& row, TField*, TCellParams& p) {
     if (p.Highlight) {
       p.Foreground = Qt::white;
@@ -87,6 +95,14 @@ TfmProductCRD::TfmProductCRD(QWidget* owner) : TForm(owner) {
   TxGrid = Named(new TDBGrid(PanelBottomClient), "TxGrid", QStringLiteral("Receipts and Disbursements"));
   TxGrid->setReadOnly(true);
   TxGrid->setDataSource(&DSppay);
+  TxGrid->setColumns({{QStringLiteral("DateRecv"), QStringLiteral("Date Recv.")},
+                      {QStringLiteral("CheckNo"), QStringLiteral("Check/Cert. #")},
+                      {QStringLiteral("Amount"), QStringLiteral("Amount")},
+                      {QStringLiteral("CommissionAmt"), QStringLiteral("Comm. $")},
+                      {QStringLiteral("SentTo"), QStringLiteral("Sent To")},
+                      {QStringLiteral("DateSent"), QStringLiteral("Date Sent")},
+                      {QStringLiteral("SendMethod"), QStringLiteral("How Sent")},
+                      {QStringLiteral("DateEntered"), QStringLiteral("Last Changed")}});
   bl->addWidget(TxGrid, 1);
   auto* buttons = new QHBoxLayout;
   AddBtn = Named(new QPushButton(QStringLiteral("&Add"), PanelBottomClient), "AddBtn");
@@ -187,18 +203,6 @@ void TfmProductCRD::CategoryListClick() {
     else
       DBproduct.First();
   });
-  ProductGrid->setColumns({{QStringLiteral("Number"), QStringLiteral("Number")},
-                           {QStringLiteral("Insured"), QStringLiteral("Insured")},
-                           {QStringLiteral("Company"), QStringLiteral("Company")},
-                           {QStringLiteral("ProductType"), QStringLiteral("Product Type")}});
-  TxGrid->setColumns({{QStringLiteral("DateRecv"), QStringLiteral("Date Recv.")},
-                      {QStringLiteral("CheckNo"), QStringLiteral("Check/Cert. #")},
-                      {QStringLiteral("Amount"), QStringLiteral("Amount")},
-                      {QStringLiteral("CommissionAmt"), QStringLiteral("Comm. $")},
-                      {QStringLiteral("SentTo"), QStringLiteral("Sent To")},
-                      {QStringLiteral("DateSent"), QStringLiteral("Date Sent")},
-                      {QStringLiteral("SendMethod"), QStringLiteral("How Sent")},
-                      {QStringLiteral("DateEntered"), QStringLiteral("Last Changed")}});
   ProductGrid->setUpdatesEnabled(true);
 }
 

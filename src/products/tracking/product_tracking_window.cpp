@@ -32,6 +32,13 @@ TfmProductTracking::TfmProductTracking(QWidget* owner) : TForm(owner) {
       p.Font.setBold(true);
   };
   TrackingList->OnDblClick = [this] { EditBtnClick(); };
+  // Set once: a refresh reopens the query and the grid keeps the order,
+  // widths and hidden columns the user gave it (and those of the last run).
+  TrackingList->setColumns({{QStringLiteral("TypeName"), QStringLiteral("Tracking Type")},
+                            {QStringLiteral("StartDate"), QStringLiteral("Start")},
+                            {QStringLiteral("StatusDate"), QStringLiteral("Status")},
+                            {QStringLiteral("CompleteDate"), QStringLiteral("Completed")},
+                            {QStringLiteral("Description"), QStringLiteral("Description")}});
   lay->addWidget(TrackingList, 1);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(0);
@@ -58,12 +65,14 @@ TfmProductTracking::TfmProductTracking(QWidget* owner) : TForm(owner) {
 void TfmProductTracking::FormShow() {
   FormStorage1->SetActive(true);
   RestoreGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
+  TrackingList->RestoreLayout(*FormStorage1, QStringLiteral("TrackingList"));
   RefreshTrackingList();
 }
 
 void TfmProductTracking::FormClose(TCloseAction& action) {
   (void)action;
   SaveGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
+  TrackingList->SaveLayout(*FormStorage1, QStringLiteral("TrackingList"));
   Query1.Close();
 }
 
@@ -82,11 +91,6 @@ void TfmProductTracking::RefreshTrackingList() {
     Query1.ParamByName(QStringLiteral("ft"))->setAsInteger(FileType);
     Query1.Open();
   });
-  TrackingList->setColumns({{QStringLiteral("TypeName"), QStringLiteral("Tracking Type")},
-                            {QStringLiteral("StartDate"), QStringLiteral("Start")},
-                            {QStringLiteral("StatusDate"), QStringLiteral("Status")},
-                            {QStringLiteral("CompleteDate"), QStringLiteral("Completed")},
-                            {QStringLiteral("Description"), QStringLiteral("Description")}});
 }
 
 void TfmProductTracking::AddBtnClick() {

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
@@ -29,6 +30,7 @@
 #include "products/directories/cusip_edit_window.h"
 #include "products/product_commands.h"
 #include "support/data_folders.h"
+#include "support/grid_columns.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_main_window.h"
@@ -237,6 +239,12 @@ TEST_F(DirectoriesTest, BrokerTableIsMadeOnFirstUseWithOneNewRow) {
 
 class CusipTest : public DirectoriesTest {
  protected:
+  // The grid's fields in display order.
+  static QStringList shownFields(const TfmCusipEdit* f) {
+    QStringList fields;
+    for (const TColumnLayout& c : f->DBGrid1->Layout()) fields << c.field;
+    return fields;
+  }
   void SetUp() override {
     DirectoriesTest::SetUp();
     const char* rows[][4] = {{"111111111", "A1", "Alpha Fund", "Zenith Mgmt"},
@@ -280,13 +288,42 @@ TEST_F(CusipTest, FundNameOrderSearchAndColumnOrder) {
   settle();
   f->SearchByCombo->setCurrentIndex(2);
   f->SearchByChange();
-  EXPECT_EQ(f->DBGrid1->FieldNames().mid(0, 4), (QStringList{"FundName", "MgmtName", "CUSIP", "FundCode"}));
+  EXPECT_EQ(shownFields(f).mid(0, 4), (QStringList{"FundName", "MgmtName", "CUSIP", "FundCode"}));
   f->SearchForEdit->setText("Van");
   EXPECT_EQ(f->DBcusip->FieldByName("FundName")->AsString(), "Vanguard 500");
   f->SearchByCombo->setCurrentIndex(1);
   f->SearchByChange();
   EXPECT_EQ(f->SearchForEdit->text(), "");
-  EXPECT_EQ(f->DBGrid1->FieldNames().first(), "MgmtName");
+  EXPECT_EQ(shownFields(f).first(), "MgmtName");
+  f->Close();
+  f->Free();
+}
+
+// A search order moves its columns to the front but keeps the widths and
+// hidden columns the user gave the grid, and the next opening shows them.
+TEST_F(CusipTest, SearchOrderKeepsTheUsersWidthsAndHiddenColumns) {
+  auto* f = CreateForm<TfmCusipEdit>(main);
+  f->show();
+  settle();
+  const TShownColumns set = RearrangeColumns(f->DBGrid1, "Type", "FundName", "SysID");
+  f->SearchByCombo->setCurrentIndex(1);
+  f->SearchByChange();
+  EXPECT_EQ(shownFields(f),
+            (QStringList{"MgmtName", "FundName", "CUSIP", "FundCode", "Type", "SysID", "MgmtCode", "ProdCode"}));
+  const TShownColumns moved = ShownColumns(f->DBGrid1);
+  for (const TColumnLayout& c : set.layout) {
+    const auto now = std::find_if(moved.layout.begin(), moved.layout.end(),
+                                  [&](const TColumnLayout& m) { return m.field == c.field; });
+    ASSERT_NE(now, moved.layout.end());
+    EXPECT_EQ(*now, c);  // width and shown as the user left them
+  }
+  f->Close();
+  f->Free();
+
+  f = CreateForm<TfmCusipEdit>(main);
+  f->show();
+  settle();
+  ExpectColumns(f->DBGrid1, moved, "next run");
   f->Close();
   f->Free();
 }

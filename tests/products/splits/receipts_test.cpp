@@ -22,6 +22,7 @@
 #include "products/receipts/product_crd_window.h"
 #include "products/splits/splits_commands.h"
 #include "splits_fixture.h"
+#include "support/grid_columns.h"
 
 namespace {
 
@@ -266,6 +267,37 @@ TEST_F(ReceiptsTest, ToolButtonOpensTheWindowWhichOpensTheCentreAtItsProduct) {
   for (int ctx : {kPaymentsViewHelpContext, kPaymentEditHelpContext, kProductCRDHelpContext})
     EXPECT_TRUE(HelpPageFor(ctx).toLocalFile().endsWith("check_receipts.html")) << ctx;
   SetHelpFile(QString());
+}
+
+// Both grids keep the column layout their user gives them through the
+// headers when the category changes (the product table is another one) and
+// comes back, and the next time the window opens.
+TEST_F(ReceiptsTest, ColumnLayoutsOutliveCategoryChangesAndComeBackNextRun) {
+  main->Button("CRDSBtn")->click();
+  settle();
+  ASSERT_NE(fmProductCRD, nullptr);
+  ASSERT_EQ(fmProductCRD->ProductGrid->horizontalHeader()->count(), 4);
+  ASSERT_EQ(fmProductCRD->TxGrid->horizontalHeader()->count(), 8);
+  const TShownColumns products = RearrangeColumns(fmProductCRD->ProductGrid, "ProductType", "Company", "Insured");
+  const TShownColumns receipts = RearrangeColumns(fmProductCRD->TxGrid, "SentTo", "CheckNo", "CommissionAmt");
+  const auto expectKept = [&](const char* when) {
+    ExpectColumns(fmProductCRD->ProductGrid, products, when);
+    ExpectColumns(fmProductCRD->TxGrid, receipts, when);
+  };
+  for (int category : {0, 2, 3}) {
+    fmProductCRD->CategoryList->setCurrentIndex(category);
+    emit fmProductCRD->CategoryList->activated(category);
+    EXPECT_EQ(fmProductCRD->DBproduct.TableName(), QStringList({"POLICY", "", "STOCK", "VANN"})[category]);
+    expectKept(qPrintable(fmProductCRD->CategoryList->currentText()));
+  }
+  fmProductCRD->Close();
+  settle();
+  main->Click("CheckReceipts1");
+  settle();
+  ASSERT_NE(fmProductCRD, nullptr);
+  expectKept("next run");
+  fmProductCRD->Close();
+  settle();
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "products/tracking/tracking_types_window.h"
 #include "products/tracking/underwriting_notes_dialog.h"
 #include "splits_fixture.h"
+#include "support/grid_columns.h"
 
 namespace {
 
@@ -324,46 +325,44 @@ TEST_F(TrackingTest, ColumnLayoutOutlivesRefreshesAndComesBackNextRun) {
                           {"Description", "Blood work"}, {"StartDate", QDate(2024, 3, 1)}});
   TfmProductTrackingGlobal* g = openGlobal();
   ASSERT_NE(g, nullptr);
-  TDBGrid* grid = g->TrackingList;
-  QHeaderView* h = grid->horizontalHeader();
-  ASSERT_GE(grid->ColumnOf("AgentName"), 0);
-  // What a user's drags do: the agent column first, the description wider,
-  // the status date hidden (the header's column menu).
-  h->moveSection(h->visualIndex(grid->ColumnOf("AgentName")), 0);
-  h->resizeSection(grid->ColumnOf("Description"), 321);
-  grid->setColumnVisible("StatusDate", false);
-  const auto expectLayout = [&](const char* when) {
-    SCOPED_TRACE(when);
-    grid = g->TrackingList;
-    h = grid->horizontalHeader();
-    ASSERT_EQ(h->count(), 9);
-    EXPECT_EQ(h->logicalIndex(0), grid->ColumnOf("AgentName"));
-    EXPECT_EQ(h->logicalIndex(1), grid->ColumnOf("SearchName"));
-    EXPECT_EQ(h->sectionSize(grid->ColumnOf("Description")), 321);
-    EXPECT_EQ(h->sectionSize(grid->ColumnOf("SearchName")), 170);
-    EXPECT_TRUE(h->isSectionHidden(grid->ColumnOf("StatusDate")));
-    EXPECT_EQ(g->TrackingList->model()->headerData(grid->ColumnOf("AgentName"), Qt::Horizontal).toString(),
-              "Agent/Rep.");
-  };
+  ASSERT_EQ(g->TrackingList->horizontalHeader()->count(), 9);
+  const TShownColumns set = RearrangeColumns(g->TrackingList, "AgentName", "Description", "StatusDate");
   g->FilterList->setCurrentIndex(g->FilterList->findText("EXAM-Medical exam"));
-  expectLayout("type filter");
+  ExpectColumns(g->TrackingList, set, "type filter");
   g->HideCompleted->setChecked(false);
   g->CategoryList->setCurrentIndex(1);
   emit g->CategoryList->activated(1);
+  ExpectColumns(g->TrackingList, set, "other category");
   g->CategoryList->setCurrentIndex(0);
   emit g->CategoryList->activated(0);
-  expectLayout("category");
+  ExpectColumns(g->TrackingList, set, "category back");
   g->RefreshGlobalTrackingList();  // what the minute timer runs
   EXPECT_EQ(g->Query1.RecordCount(), 1);
-  expectLayout("timer refresh");
+  ExpectColumns(g->TrackingList, set, "timer refresh");
   g->Close();
   settle();
 
   g = openGlobal();
   ASSERT_NE(g, nullptr);
-  expectLayout("next run");
+  ExpectColumns(g->TrackingList, set, "next run");
   g->Close();
   settle();
+}
+
+// The list of one product keeps its column layout while adding items
+// refreshes it, and the next time it opens.
+TEST_F(TrackingTest, ProductListKeepsItsColumnLayoutAcrossRefreshesAndRuns) {
+  centreAt("P-100");
+  TShownColumns set;
+  track([&](TfmProductTracking& w) {
+    ASSERT_EQ(w.TrackingList->horizontalHeader()->count(), 5);
+    set = RearrangeColumns(w.TrackingList, "Description", "TypeName", "StatusDate");
+    addItems(w, {1, 0}, QDate::currentDate());
+    EXPECT_EQ(w.Query1.RecordCount(), 2);
+    ExpectColumns(w.TrackingList, set, "after add");
+    EXPECT_EQ(set.titles.first(), "Description");
+  });
+  track([&](TfmProductTracking& w) { ExpectColumns(w.TrackingList, set, "next run"); });
 }
 
 TEST_F(TrackingTest, NotesAreSavedAndToolButtonAndHelpWork) {
