@@ -265,7 +265,7 @@ TEST_F(RestoreTablesTest, KilledRestoresLeaveNoTemporaryFileBehindTheNextRun) {
         child.KillAfterMs(ms);
         return child.Killed();
       },
-      rng, span, 8, 5, [](int, bool) {});
+      rng, span, 8, 5, [](int) {});
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_GT(killed, 4);
   ASSERT_EQ(RestoreAll(target), 0) << Log().toStdString();

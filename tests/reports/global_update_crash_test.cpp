@@ -90,7 +90,7 @@ TEST_F(GlobalUpdateCrashTest, ADistributionKilledAnywhereChangesEveryHoldingOrNo
   std::mt19937 rng(43);
   TCrashServer server("GlobalUpdateCrashChild.Run", {{"CORVANTA_GLOBAL_UPDATE_JOB", data}});
   const int midRun = KillAtRandom([&](int ms) { return server.RunAndKill(ms); }, rng, span + span / 4, 20, 11,
-                                  [&](int kill, bool) {
+                                  [&](int kill) {
                                     const QString s = state();
                                     ASSERT_TRUE(s == "before" || s == "after") << "kill " << kill << ": " << s.toStdString();
                                     if (s == "after") CopyTableFiles(baseline.path(), data);

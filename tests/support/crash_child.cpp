@@ -187,13 +187,13 @@ bool TCrashServer::RunAndKill(int ms) {
 }
 
 int KillAtRandom(const std::function<bool(int ms)>& runAndKill, std::mt19937& rng, int spanMs, int runs,
-                 int minMidRun, const std::function<void(int run, bool midRun)>& check) {
+                 int minMidRun, const std::function<void(int run)>& check) {
   int window = std::max(spanMs, 4), midRun = 0;
   for (int run = 0; run < runs || (midRun < minMidRun && run < 4 * runs); ++run) {
     const bool killed = runAndKill(int(rng() % unsigned(window)));
     if (!killed) window = std::max(4, window * 3 / 4);
     midRun += killed;
-    check(run, killed);
+    check(run);
     if (::testing::Test::HasFatalFailure()) break;
   }
   return midRun;

@@ -102,7 +102,7 @@ class TCrashServer {
 // tables after each run; a fatal failure there stops the loop. Returns the
 // number of mid-run kills.
 int KillAtRandom(const std::function<bool(int ms)>& runAndKill, std::mt19937& rng, int spanMs, int runs,
-                 int minMidRun, const std::function<void(int run, bool midRun)>& check);
+                 int minMidRun, const std::function<void(int run)>& check);
 
 // Kills runs of the server's job before each step of their commit in turn
 // (1, 2, ...) until a run passes every step. After each run `state()` must

@@ -215,7 +215,7 @@ TEST_F(MovePurgeCrashTest, PurgesKilledAtRandomMomentsLeaveTheHouseholdWholeOrGo
   std::mt19937 rng(41);
   QMap<QString, int> seen;
   const int midRun = KillAtRandom([&](int ms) { return server.RunAndKill(ms); }, rng, int(span), 50, 26,
-                                  [&](int kill, bool) {
+                                  [&](int kill) {
                                     const QString state = purgedState();
                                     ASSERT_TRUE(state == "whole" || state == "gone")
                                         << "kill " << kill << ": " << state.toStdString();

@@ -100,7 +100,7 @@ TEST_F(TableSwapTest, ARebuildKilledBetweenAnyTwoFileStepsLeavesTheTableWhole) {
   int runs = 0;
   for (const char* job : {"rebuild", "pack"}) {
     TCrashServer server("TableSwapChild.Run", {{"CORVANTA_SWAP_JOB", job + ("|" + dir)}});
-    killed += KillAtRandom([&](int ms) { return server.RunAndKill(ms); }, rng, 120, 10, 5, [&](int kill, bool) {
+    killed += KillAtRandom([&](int ms) { return server.RunAndKill(ms); }, rng, 120, 10, 5, [&](int kill) {
       ++runs;
       ASSERT_EQ(rows("CLIENT"), 3000) << job << " kill " << kill;
       ASSERT_EQ(TableFileProblems({dir}), QStringList()) << job << " kill " << kill;
