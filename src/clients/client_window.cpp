@@ -970,12 +970,13 @@ void TfmClient::updateCommandStates() {
     if (name == QLatin1String("ExportToLaserApp1") && FLaserAppProgram.isEmpty()) return false;
     return kOwnCommands.contains(name) || HasClientWindowCommand(name);
   };
-  // The notes panel keeps the states of its own commands.
-  const QList<QAction*> notesCommands = NotesPane ? NotesPane->findChildren<QAction*>() : QList<QAction*>();
-  for (QAction* a : findChildren<QAction*>()) {
+  // Only the window's own commands: the menus it merges into the frame and
+  // the tool panel's drop-downs. The pages keep the states of their own
+  // buttons and menus (the history's New, the notes panel, the grids').
+  const QList<QAction*> commands = ClientsMenu->actions() + ActivityMenu->actions() + ToolPanel->findChildren<QAction*>();
+  for (QAction* a : commands) {
     const QString n = a->objectName();
     if (n.isEmpty() || n.startsWith(QLatin1String("SortBy")) || n.startsWith(QLatin1String("ToolSortBy"))) continue;
-    if (notesCommands.contains(a)) continue;
     bool on = available(n) && open;
     if (kBrowseOnlyItems.contains(n) || a->parent() != ClientsMenu) on = on && !editing;
     a->setEnabled(on);

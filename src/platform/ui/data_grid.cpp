@@ -329,22 +329,41 @@ void TDBGrid::aboutToReset() {
   rememberLayout();
 }
 
+int TDBGrid::defaultWidth(TField* f, int column) const {
+  // Rows may be drawn bold (the activity lists' rows with notes): measure
+  // with the bold face so that no value is cut.
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  int text = f->DisplayWidth() * fm.averageCharWidth();
+  // Dates and times in their display format, at their widest digits.
+  static const QDate kWideDate(2088, 12, 28);
+  static const QTime kWideTime(23, 58, 58);
+  switch (f->DataType()) {
+    case ftDate: text = std::max(text, fm.horizontalAdvance(f->DisplayTextOf(kWideDate))); break;
+    case ftTime: text = std::max(text, fm.horizontalAdvance(f->DisplayTextOf(kWideTime))); break;
+    case ftDateTime:
+      text = std::max(text, fm.horizontalAdvance(f->DisplayTextOf(QDateTime(kWideDate, kWideTime))));
+      break;
+    default: break;
+  }
+  const QString title = model_ ? model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+  const int header = horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8;
+  return std::max({40, text + 12, header + 12});
+}
+
 void TDBGrid::afterReset() {
   if (model_ && model_->columnCount() > 0) {
     applying_ = true;
     QStringList names = FieldNames();
     if (haveLayout_) {
       // Columns the layout gives no width keep the field's width.
-      for (int i = 0; i < names.size(); ++i) {
-        TField* f = model_->fieldAt(i);
-        if (f) setColumnWidth(i, std::max(40, f->DisplayWidth() * fontMetrics().averageCharWidth() + 12));
-      }
+      for (int i = 0; i < names.size(); ++i)
+        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, defaultWidth(f, i));
       TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
     } else {
-      for (int i = 0; i < names.size(); ++i) {
-        TField* f = model_->fieldAt(i);
-        if (f) setColumnWidth(i, std::max(40, f->DisplayWidth() * fontMetrics().averageCharWidth() + 12));
-      }
+      for (int i = 0; i < names.size(); ++i)
+        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, defaultWidth(f, i));
     }
     applying_ = false;
   }

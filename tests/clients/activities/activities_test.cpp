@@ -20,6 +20,7 @@
 #include "clients/activities/calendar_window.h"
 #include "clients/activities/client_activity.h"
 #include "clients/activities/reminder_window.h"
+#include "clients/dependents/depend_edit.h"
 #include "core/dialogs/date_get_dialog.h"
 #include "core/main/event_reminder.h"
 #include "platform/ui/data_grid.h"
@@ -412,6 +413,49 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
   EXPECT_FALSE(tab->NotesBtn->isEnabled());
   tab->PrintClick();
   EXPECT_EQ(dlg.last(), kNoActivitiesToPrint);
+}
+
+// After a dependent is added and then edited on the dependents page, the
+// history page's New still offers Call, Meeting and To-Do, and Call
+// schedules one.
+TEST_F(ActivitiesTest, TheHistoryPagesNewMenuStaysUsableAfterTheDependentEditor) {
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  w->TNclient->setCurrentIndex(cpDependents);
+  settle();
+  TModalScript script;
+  for (const char* name : {"Jane", "Janet"})
+    script.expect<TfmDependEdit>([name](TfmDependEdit& f) {
+      typeInto(f.Edit("FirstName"), name);
+      f.SaveBtnClick();
+      return f.ModalResult();
+    });
+  w->findChild<QPushButton*>("DependAddBtn")->click();
+  w->DependentList->setCurrentCell(0, 0);
+  w->findChild<QPushButton*>("DependEditBtn")->click();
+  ASSERT_EQ(script.pending(), 0);
+
+  w->TNclient->setCurrentIndex(cpActivity);
+  settle();
+  TActivityTab* tab = ActivityTabOf(*w);
+  ASSERT_NE(tab, nullptr);
+  QStringList offered;
+  for (QAction* a : tab->NewMenu->actions())
+    if (a->isVisible() && a->isEnabled()) offered << a->text();
+  EXPECT_EQ(offered, (QStringList{"&Call", "&Meeting", "&To-Do"}));
+
+  script.expect<TfmActivityEdit>([](TfmActivityEdit& e) {
+    EXPECT_EQ(e.TypeList->currentIndex(), 0);
+    e.SetStartTime(QTime(17, 0));
+    e.DescriptionList->setEditText("Call after the dependents");
+    e.BitBtnSaveClick();
+    return e.ModalResult();
+  });
+  tab->NewMenu->actions().at(0)->trigger();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(activityRows("ClientID,DependentID,AType", "Description = 'Call after the dependents'"),
+            QStringList{"1|0|0"});
+  EXPECT_EQ(descriptions(tab->QueryActivity), QStringList{"Call after the dependents"});
 }
 
 TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTimeOrder) {
