@@ -201,6 +201,9 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
   void NextWriteVolume() {
     ++volume_;
     Close(amWrite);
+    // Whoever answers the prompt may take the medium out: the volume on it
+    // must be complete under its own name first.
+    if (s_.AskForNextDisk) files_->Release(VolumeFileName(base_, volume_ - 1));
     int sameMediumAnswers = 0;
     for (;;) {
       const int answer = AskForDisk(s_, volume_);
@@ -361,6 +364,12 @@ void TArchiveStream::AlignToUnit() {
 
 void TArchiveStream::FinishTapeFile() {
   if (mode_ == amWrite) medium_->FinishFile();
+}
+
+void TArchiveStream::SkipTapeFiles(int count) {
+  if (mode_ != amRead || count <= 0) return;
+  pos_ = kArchiveUnit;
+  medium_->SkipFiles(count);
 }
 
 void TArchiveStream::Close() {
