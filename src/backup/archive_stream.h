@@ -43,6 +43,8 @@ class TVolumeFiles {
   // The volume `fileName` is complete and closed, and its medium may be taken
   // out next (the next volume is about to be asked for).
   virtual void Release(const QString& fileName) { (void)fileName; }
+  // Bytes a new file in `folder` can take on its medium; -1 when unknown.
+  virtual qint64 FreeSpace(const QString& folder);
 };
 
 // A medium that takes and gives whole units (tape, FTP). Disk volumes are

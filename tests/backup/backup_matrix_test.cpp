@@ -63,15 +63,20 @@ class MediaDrive : public TVolumeFiles {
     inserted = n;
   }
   std::unique_ptr<QIODevice> Create(const QString& name) override {
-    qint64 used = 0;
-    for (const QFileInfo& f : QDir(Medium(inserted)).entryInfoList(QDir::Files)) used += f.size();
-    auto f = std::make_unique<CappedFile>(name, capacity_ - used);
+    auto f = std::make_unique<CappedFile>(name, capacity_ - Used());
     if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return nullptr;
     return f;
   }
+  qint64 FreeSpace(const QString&) override { return lying ? qint64(1) << 40 : capacity_ - Used(); }
   int inserted = 0;
+  bool lying = false;  // says it has room it has not
 
  private:
+  qint64 Used() const {
+    qint64 used = 0;
+    for (const QFileInfo& f : QDir(Medium(inserted)).entryInfoList(QDir::Files)) used += f.size();
+    return used;
+  }
   QString drive_, shelf_;
   qint64 capacity_;
 };
@@ -368,6 +373,46 @@ TEST_F(BackupMatrixTest, AFileChangedDuringABackupOnMediaIsRecordedOnTheFirstDis
     }
     EXPECT_EQ(back, expected);
   }
+}
+
+TEST_F(BackupMatrixTest, AMediumThatFillsSoonerThanItSaidStillGetsEveryChecksum) {
+  // The medium said the set would fit, so the scan read no file for its
+  // checksum; it filled up all the same. The first disk is asked for at the
+  // end and takes every checksum, so a restore catches a damaged copy.
+  const QString one = tmp.mkdir(QStringLiteral("one"));
+  ASSERT_TRUE(WriteTestFile(one + "/BIG.BIN", RandomBytes(200000, 9)));
+  tmp.mkdir(QStringLiteral("c"));
+  drive = std::make_unique<MediaDrive>(tmp.file("c/drive"), tmp.file("c/shelf"), 2 * 32768);
+  drive->lying = true;
+  TUBackPro backup;
+  Setup(backup, Target::Media, Data::Plain, QStringLiteral("c"));
+  backup.IncludeNames = {one + "/*.*"};
+  backup.LogFileName = tmp.file("backup.log");
+  ASSERT_EQ(backup.Backup(), 0) << LogText(backup.LogFileName).toStdString();
+  ASSERT_GE(prompts.size(), 3);
+  EXPECT_EQ(prompts.last(), 1);
+  EXPECT_TRUE(LogText(backup.LogFileName).contains("No Errors during backup"));
+
+  // One byte of the file's first block, on the first disk, goes bad.
+  const QString first = drive->Medium(1) + "/ARCH.001";
+  QFile f(first);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.seek(10000));
+  char byte = 0;
+  ASSERT_TRUE(f.getChar(&byte));
+  ASSERT_TRUE(f.seek(10000));
+  ASSERT_TRUE(f.putChar(char(byte ^ 0x55)));
+  f.close();
+
+  TUBackPro restore;
+  Setup(restore, Target::Media, Data::Plain, QStringLiteral("c"));
+  restore.LogFileName = tmp.file("restore.log");
+  restore.IncludeNames = {QStringLiteral("*.*")};
+  restore.RedirectRestore = true;
+  restore.RestoreTo = tmp.file("restored");
+  EXPECT_EQ(restore.Restore(), 9);
+  EXPECT_TRUE(LogText(restore.LogFileName).contains("CRC checksum is different")) << LogText(restore.LogFileName).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("restored") + one + "/BIG.BIN"));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class TStagedVolumes : public TVolumeFiles {
   // never a volume of this run nor a source file.
   int EraseFolder(const QString& folder, const QStringList& keep) override;
   void Finish(QIODevice* device) override;
+  qint64 FreeSpace(const QString& folder) override { return inner_->FreeSpace(folder); }
   // The volume is complete and its medium may be taken out: it takes its
   // final name now. Throws EUB_CreateStreamError when it cannot.
   void Release(const QString& fileName) override;

@@ -420,7 +420,28 @@ qint64 ReadBlock(int fd, TableReadLock* table, char* data, qint64 max) {
   return done;
 }
 
+// The most archive bytes a file of `size` bytes can take: its blocks stored
+// as they are (a compressed block is kept only when it is smaller), each
+// with its header and encryption fill, and its end block.
+qint64 ArchiveBytesAtMost(qint64 size) {
+  const qint64 blocks = (size + kMaxBlockSource - 1) / kMaxBlockSource;
+  return size + blocks * (kBlockHeaderSize + 7) + kBlockHeaderSize;
+}
+
 }  // namespace
+
+// Room for the first volume: the size limit, or what the destination's medium
+// has free, less the header, a catalogue of `entries` and the last unit's
+// fill; -1 when unknown.
+qint64 TUBackPro::FirstVolumeRoom(qint64 entries) {
+  qint64 room = MaxSplitSize;
+  if (room <= 0) {
+    TVolumeFiles fs;
+    room = (VolumeFiles ? VolumeFiles : &fs)->FreeSpace(QFileInfo(ArchiveName()).path());
+    if (room < 0) return -1;
+  }
+  return room - kArchiveHeaderSize - 4 - entries * kCatalogEntrySize - kArchiveUnit;
+}
 
 // What the copy phase learnt about one file: the bytes really written.
 struct TUBackPro::Run {
@@ -546,11 +567,17 @@ int TUBackPro::Backup() {
       }
       items.swap(kept);
     }
-    // Volumes that stay at hand in one folder let the catalogue be brought up
-    // to date with the bytes really written once the archive is complete. On
-    // tape, on a server, and on media that may be changed during the run the
-    // catalogue written first must already hold every checksum.
-    const bool catalogueAtHand = !BackupToTape && !BackupToFTP && !(SpanDisks && AskForNextDisk);
+    // Volumes that stay at hand let the catalogue be brought up to date with
+    // the bytes really written once the archive is complete, so the scan
+    // need not read every file for its checksum. On tape, on a server, and on
+    // media that may be changed during the run the catalogue written first
+    // must already hold every checksum.
+    bool catalogueAtHand = !BackupToTape && !BackupToFTP;
+    if (catalogueAtHand && SpanDisks && AskForNextDisk) {
+      qint64 bound = 0;
+      for (const ScanItem& it : items) bound += ArchiveBytesAtMost(it.entry.Size);
+      catalogueAtHand = bound <= FirstVolumeRoom(qint64(items.size()));
+    }
     for (ScanItem& it : items) {
       if (!catalogueAtHand && !NoFileCRCs) it.entry.CRC = FileCRC32(QFile::decodeName(it.path));
       FileList.append(it.entry);
@@ -816,8 +843,10 @@ void TUBackPro::UpdateCatalogue(Run& run, TStagedVolumes& staged) {
   for (int i = 0; i < updated.size(); ++i) {
     const Run::Written& w = run.written[size_t(i)];
     TCatalogEntry& e = updated[i];
-    // What a restore checks: the size, and the checksum where there is one.
-    if (!w.leftOut && (e.Size != w.size || (e.CRC != 0 && e.CRC != w.crc))) changed << i;
+    // What a restore checks: the size, and the checksum, which the catalogue
+    // lacks when the scan expected to record it now.
+    if (!w.leftOut && (e.Size != w.size || (e.CRC != 0 && e.CRC != w.crc) || (!NoFileCRCs && e.CRC == 0)))
+      changed << i;
     e.Size = w.size;
     e.CRC = NoFileCRCs ? 0 : w.crc;
     QByteArray bytes = EncodeCatalogEntry(e);
@@ -832,6 +861,9 @@ void TUBackPro::UpdateCatalogue(Run& run, TStagedVolumes& staged) {
     return;
   }
   for (const int i : changed) {
+    // Without its checksum a copy still restores (unchecked); with another
+    // file's values it would be refused.
+    if (FileList[i].CRC == 0 && FileList[i].Size == run.written[size_t(i)].size) continue;
     run.written[size_t(i)].stale = true;
     ++errors_;
     WriteLog(QStringLiteral("ERROR #%1: File ").arg(errors_) + FileList[i].Name +

@@ -187,6 +187,7 @@ class TUBackPro {
   void ScanFolder(const QByteArray& folderBytes, const QString& folderName, const QString& mask,
                   const QString& subMask, bool recurse, std::vector<ScanItem>& items, int& added);
   void UpdateCatalogue(Run& run, TStagedVolumes& staged);
+  qint64 FirstVolumeRoom(qint64 entries);
   void ReadBack(Run& run, const QString& archiveName, TStagedVolumes* staged);
 
   // Shared.
