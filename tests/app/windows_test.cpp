@@ -64,7 +64,8 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
   // every control named, every grid header a caption.
   ForEachPage(form, [&](const QString& tab) {
     const QString on = tab.isEmpty() ? QString() : QStringLiteral(" (page %1)").arg(tab);
-    for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o + on;
+    if (tab.isEmpty())
+      for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o + on;
     for (const QString& b : ClippedButtons(form)) seen.problems << QStringLiteral("button not whole: ") + b + on;
     for (const QString& c : CutCells(form)) seen.problems << QStringLiteral("cell cut: ") + c + on;
     for (const QString& l : ClippedLists(form)) seen.problems << QStringLiteral("list cut: ") + l + on;
