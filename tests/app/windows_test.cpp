@@ -64,8 +64,7 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
   // every control named, every grid header a caption.
   ForEachPage(form, [&](const QString& tab) {
     const QString on = tab.isEmpty() ? QString() : QStringLiteral(" (page %1)").arg(tab);
-    if (tab.isEmpty())
-      for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o + on;
+    for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o + on;
     for (const QString& b : ClippedButtons(form)) seen.problems << QStringLiteral("button not whole: ") + b + on;
     for (const QString& c : CutCells(form)) seen.problems << QStringLiteral("cell cut: ") + c + on;
     for (const QString& l : ClippedLists(form)) seen.problems << QStringLiteral("list cut: ") + l + on;
@@ -440,6 +439,7 @@ TEST_F(EveryWindow, ProductEditorsShowTheirButtonsOnEveryPageAndClose) {
       if (!screen.contains(editor->frameGeometry())) problems << QStringLiteral("larger than the screen");
       ForEachPage(editor, [&](const QString& page) {
         for (const QString& b : ClippedButtons(editor)) problems << b + QStringLiteral(" on page ") + page;
+        for (const QString& o : Overflowing(editor)) problems << QStringLiteral("tool bar overflows: ") + o + QStringLiteral(" on page ") + page;
         for (const char* name : {"OKBtn", "CancelBtn", "CommissionEditButton", "HelpBtn"}) {
           auto* button = editor->findChild<QAbstractButton*>(QLatin1String(name));
           if (!button || !button->isVisible()) problems << QLatin1String(name) + QStringLiteral(" not shown on page ") + page;
