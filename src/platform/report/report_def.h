@@ -10,7 +10,8 @@
 //   def.EndDoc();                                // replays the pages on the printer
 //
 // Every page is recorded into a display list (pixels divided by the
-// resolution), so the printer gets exactly what tests see.
+// resolution), so the printer gets exactly what tests see; all but the last
+// few pages wait in a temporary file, so a long report's memory stays flat.
 #pragma once
 
 #include <QDateTime>
@@ -106,6 +107,8 @@ class TReportDef {
   std::vector<Column> columns_;
   size_t column_ = 0;  // the current column row
   void newPrinterPage();
+  // Finished pages held in memory; earlier ones are spooled.
+  static constexpr int kPagesHeld = 16;
   TReportFont font() const;
   // width: the text's width in inches when already measured, else < 0.
   void text(int x, int y, const QString& s, const QRect& clip, double width = -1);
