@@ -1950,15 +1950,23 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
   {
     // The reads on either side of the window share one read transaction:
     // the files are locked and checked for changes once.
-    sqlite3* db = c_->conn ? c_->conn->db() : nullptr;
-    const bool own = db && sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    struct End {
-      sqlite3* db;
-      bool own;
-      ~End() {
-        if (own) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    struct Read {
+      dbi::Connection* conn;
+      bool own = false;
+      static bool run(dbi::Connection& c, const QString& sql) {
+        sqlite3_stmt* st = c.cached(sql).get();
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        return rc == SQLITE_DONE;
       }
-    } end{db, own};
+      explicit Read(dbi::Connection* c) : conn(c) {
+        own = conn && sqlite3_get_autocommit(conn->db()) && run(*conn, QStringLiteral("BEGIN"));
+      }
+      ~Read() {
+        if (own && !run(*conn, QStringLiteral("COMMIT")))
+          sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+    } read(c_->conn.get());
     rows = rowsByNumber(*this, *c_, first, count);
   }
   c_->numberedRead = nullptr;
