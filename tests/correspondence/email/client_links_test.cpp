@@ -4,6 +4,9 @@
 #include "../../clients/client_fixture.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextImageFormat>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -18,6 +21,7 @@
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
+#include "support/picture_bytes.h"
 
 using namespace clients_test;
 
@@ -139,6 +143,10 @@ TEST_F(ClientLinksTest, SentMailIsSavedAsANoteOfEachRecipient) {
     f.EditCC->setPlainText("Cy Baker <cy@example.com>\nstranger@example.com");
     f.EditSubject->setText("Renewal");
     f.wpMemo->WPT->setPlainText("Your renewal is ready.");
+    // A picture in the body goes into the note with the text.
+    QTextCursor c(f.wpMemo->document().textDocument());
+    c.movePosition(QTextCursor::End);
+    EXPECT_TRUE(InsertPictureBytes(c, PngBytes(QColor(200, 40, 40), 64, 32)));
     f.SaveToNotesCheckBox->setChecked(true);
     f.PrintEmail();
     f.MailSent = 1;  // as after "Mail Sent Successfully"
@@ -158,6 +166,16 @@ TEST_F(ClientLinksTest, SentMailIsSavedAsANoteOfEachRecipient) {
   RichDocument doc;
   doc.loadRtf(notes.FieldByName("NoteText")->AsBlob());
   EXPECT_TRUE(doc.toPlainText().contains("Your renewal is ready."));
+  EXPECT_EQ(notes.FieldByName("NoteText")->AsBlob().count("\\pngblip"), 1);
+  QImage shown;
+  for (QTextBlock b = doc.textDocument()->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat())
+        shown = doc.textDocument()
+                    ->resource(QTextDocument::ImageResource, QUrl(it.fragment().charFormat().toImageFormat().name()))
+                    .value<QImage>();
+  EXPECT_EQ(shown.size(), QSize(64, 32));
+  EXPECT_EQ(shown.pixelColor(3, 3), QColor(200, 40, 40));
   EXPECT_TRUE(doc.toPlainText().contains("Subject: Renewal"));
   notes.Close();
 
