@@ -79,6 +79,8 @@ class TReportDef {
   int PageWidthPixels() const;
   int PageHeightPixels() const;
   const TDisplayList& Pages() const { return pages_; }
+  // Finished pages held in memory; earlier ones wait in a spool file.
+  static constexpr int kPagesHeld = 16;
 
   TTable DBreport;
   TTable DBreport1;
@@ -107,8 +109,6 @@ class TReportDef {
   std::vector<Column> columns_;
   size_t column_ = 0;  // the current column row
   void newPrinterPage();
-  // Finished pages held in memory; earlier ones are spooled.
-  static constexpr int kPagesHeld = 16;
   TReportFont font() const;
   // width: the text's width in inches when already measured, else < 0.
   void text(int x, int y, const QString& s, const QRect& clip, double width = -1);

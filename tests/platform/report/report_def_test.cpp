@@ -219,8 +219,11 @@ TEST_F(ReportDefFixture, ALongReportHoldsAFewPagesAndPrintsEveryOne) {
     TReportDef def(QStringLiteral("dbSYS"), QStringLiteral("CRPC"), &printer);
     def.BeginDoc();
     def.PrintHeader(0);
-    int row = 0;
-    while (def.PageNumber() < 40) def.PrintRow({QStringLiteral("Client %1").arg(row++), QStringLiteral("P-%1").arg(row)});
+    int row = 0, lastRowPage = 0;
+    while (def.PageNumber() < 40) {
+      lastRowPage = def.PageNumber();  // a row that fills its page starts the next one
+      def.PrintRow({QStringLiteral("Client %1").arg(row++), QStringLiteral("P-%1").arg(row)});
+    }
     // Only the last pages are held; the others wait in the spool.
     EXPECT_LE(int(def.Pages().pages.size()), TReportDef::kPagesHeld + 1);
     EXPECT_EQ(def.Pages().pageCount(), 40);
@@ -233,7 +236,7 @@ TEST_F(ReportDefFixture, ALongReportHoldsAFewPagesAndPrintsEveryOne) {
     EXPECT_TRUE(kept.texts(20).contains(QStringLiteral("Page 20")));
     const auto found = kept.find(QStringLiteral("Client %1").arg(row - 1));
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].first, 40);
+    EXPECT_EQ(found[0].first, lastRowPage);
     const auto first = kept.find(QStringLiteral("Client 0"));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].first, 1);
