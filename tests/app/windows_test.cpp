@@ -14,7 +14,7 @@
 #include <QtTest/QTest>
 
 #include "platform/db/table.h"
-#include "platform/ui/command_icons.h"
+#include "platform/ui/program_icon.h"
 #include "products/center/product_center_window.h"
 #include "platform/ui/mnemonics.h"
 

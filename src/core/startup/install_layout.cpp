@@ -11,7 +11,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/field.h"
 #include "platform/db/table.h"
-#include "platform/ui/command_icons.h"
+#include "platform/ui/program_icon.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/paths.h"
 

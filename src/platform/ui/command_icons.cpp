@@ -1,4 +1,5 @@
 #include "platform/ui/command_icons.h"
+#include "platform/ui/program_icon.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,11 +9,3 @@
 
 // The icon of a freedesktop name; a null icon when no theme has it.
 QIcon CommandIcon(const QString& name);
-
-// The program's own picture, at every size it comes in: the icon of its
-// windows and of its desktop entry.
-QIcon ProgramIcon();
-// The sizes (in pixels, square) the program's picture comes in, and the
-// picture of one of them as a PNG file's bytes (empty for another size).
-QList<int> ProgramIconSizes();
-QByteArray ProgramIconPng(int size);

@@ -330,10 +330,14 @@ void TDBGrid::aboutToReset() {
   rememberLayout();
 }
 
-int TDBGrid::defaultWidth(TField* f, int column) const {
+namespace {
+
+// A column's width when no layout gives one: the field's width in
+// characters, its widest date or time, and its title, whichever is widest.
+int DefaultColumnWidth(const QTableView& grid, TField* f, int column) {
   // Rows may be drawn bold (the activity lists' rows with notes): measure
   // with the bold face so that no value is cut.
-  QFont bold = font();
+  QFont bold = grid.font();
   bold.setBold(true);
   const QFontMetrics fm(bold);
   int text = f->DisplayWidth() * fm.averageCharWidth();
@@ -348,10 +352,13 @@ int TDBGrid::defaultWidth(TField* f, int column) const {
       break;
     default: break;
   }
-  const QString title = model_ ? model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
-  const int header = horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8;
+  const QAbstractItemModel* model = grid.model();
+  const QString title = model ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+  const int header = grid.horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8;
   return std::max({40, text + 12, header + 12});
 }
+
+}  // namespace
 
 void TDBGrid::afterReset() {
   if (model_ && model_->columnCount() > 0) {
@@ -360,11 +367,11 @@ void TDBGrid::afterReset() {
     if (haveLayout_) {
       // Columns the layout gives no width keep the field's width.
       for (int i = 0; i < names.size(); ++i)
-        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, defaultWidth(f, i));
+        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
       TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
     } else {
       for (int i = 0; i < names.size(); ++i)
-        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, defaultWidth(f, i));
+        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
     }
     applying_ = false;
   }

@@ -149,9 +149,6 @@ class TDBGrid : public QTableView {
   void afterReset();
   void rememberLayout();
   QString titleOf(int column) const;
-  // A column's width when no layout gives one: the field's width in
-  // characters, its widest date or time, and its title, whichever is widest.
-  int defaultWidth(TField* f, int column) const;
 
   TDataSource* source_ = nullptr;
   TDBGridModel* model_ = nullptr;

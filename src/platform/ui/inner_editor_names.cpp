@@ -1,4 +1,4 @@
-#include "platform/ui/control_names.h"
+#include "platform/ui/inner_editor_names.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
