@@ -31,6 +31,7 @@
 #include "platform/ui/command_icons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/hint_timing.h"
 #include "platform/ui/prompt_help.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
@@ -523,8 +524,8 @@ void TfmMain::wireCoreCommands() {
 // --- Setup commands ----------------------------------------------------------
 
 void TfmMain::applyHintDelays() {
-  // Tool tips wait HintPause and stay HintHidePause.
-  for (QToolButton* b : toolButtons_) b->setToolTipDuration(State.HintHidePause);
+  // Hints of every window wait HintPause and stay HintHidePause.
+  SetApplicationHintTiming(State.HintPause, State.HintHidePause);
 }
 
 void TfmMain::HintPausePrompt(bool hidePause) {
