@@ -312,8 +312,9 @@ void TBlockWriter::WriteBlock(const char* data, int count) {
   d_->Queue(job, true);
 }
 
-void TBlockWriter::EndFile() {
-  static const char endBlock[kBlockHeaderSize] = {};
+void TBlockWriter::EndFile(bool leftOut) {
+  char endBlock[kBlockHeaderSize] = {};
+  if (leftOut) endBlock[9] = kEndBlockLeftOut;
   if (d_->inlineEncoder) {
     d_->stream.Write(endBlock, kBlockHeaderSize);
     return;
@@ -368,6 +369,7 @@ struct TBlockReader::Impl {
   bool zInit = false;
   QByteArray payload;
   QByteArray plain;
+  bool leftOut = false;
 
   Impl(TArchiveStream& s, bool enc) : stream(s), encrypted(enc) { std::memset(&zs, 0, sizeof zs); }
   ~Impl() {
@@ -406,8 +408,11 @@ TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString
 
 TBlockReader::~TBlockReader() = default;
 
+bool TBlockReader::LastFileLeftOut() const { return d_->leftOut; }
+
 qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink) {
   qint64 total = 0;
+  d_->leftOut = false;
   // The first fault of this file. Once a block is found bad the rest of the
   // file's blocks are still read (and passed over) up to its end block, so
   // that the next file starts where it should; the fault is raised then.
@@ -427,6 +432,7 @@ qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink)
     if (stored == 0) {
       if (sourceBad && !fault) fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
       if (fault) std::rethrow_exception(fault);
+      d_->leftOut = source == 0 && head[8] == 0 && head[9] == kEndBlockLeftOut;
       return total;
     }
     const int length = d_->encrypted ? Padded(stored) : stored;

@@ -17,6 +17,9 @@ constexpr int kArchiveHeaderSize = 263;
 constexpr int kCatalogEntrySize = 277;
 constexpr int kBlockHeaderSize = 10;
 constexpr int kMaxBlockSource = 32768;
+// Byte 9 of a block header (reserved, written as 0 in data blocks) holds this
+// in the end block of a file the backup left out.
+constexpr char kEndBlockLeftOut = 1;
 
 struct TArchiveHeader {
   bool Compressed = false;
@@ -72,8 +75,12 @@ class TBlockWriter {
 
   // One piece (1..32,768 bytes) of the current file.
   void WriteBlock(const char* data, int count);
-  // Ends the current file's sequence.
-  void EndFile();
+  // Ends the current file's sequence. `leftOut` marks a file the backup could
+  // not copy whole (it could not be opened or read): its end block then
+  // carries kEndBlockLeftOut in the byte every reader passes over, so that
+  // restore and verify know the entry holds no copy of the file, whether or
+  // not the catalogue could be brought up to date afterwards.
+  void EndFile(bool leftOut = false);
   // Writes every queued block to the stream.
   void Flush();
 
@@ -106,6 +113,9 @@ class TBlockReader {
   // Reads one file up to its end block; `sink` (may be empty) receives each
   // piece. Returns the number of file bytes.
   qint64 ReadFile(const std::function<void(const char*, int)>& sink);
+  // Whether the file ReadFile read last was left out by its backup (its end
+  // block says so): whatever bytes it holds are no copy of the file.
+  bool LastFileLeftOut() const;
 
  private:
   struct Impl;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "backup/backup_errors.h"
@@ -101,6 +102,20 @@ int TVolumeFiles::EraseFolder(const QString& folder, const QStringList& keep) {
     if (QFile::remove(path)) ++count;
   }
   return count;
+}
+
+qint64 TVolumeFiles::FreeSpace(const QString& folder) {
+  // The folder may not exist yet: its nearest existing parent is on the same
+  // medium.
+  QString at = folder.isEmpty() ? QStringLiteral(".") : folder;
+  while (!QFileInfo(at).isDir()) {
+    const QString up = QFileInfo(at).path();
+    if (up == at) return -1;
+    at = up;
+  }
+  struct statvfs st;
+  if (::statvfs(QFile::encodeName(at).constData(), &st) != 0) return -1;
+  return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
 void TVolumeFiles::Finish(QIODevice* device) {
@@ -201,6 +216,9 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
   void NextWriteVolume() {
     ++volume_;
     Close(amWrite);
+    // Whoever answers the prompt may take the medium out: the volume on it
+    // must be complete under its own name first.
+    if (s_.AskForNextDisk) files_->Release(VolumeFileName(base_, volume_ - 1));
     int sameMediumAnswers = 0;
     for (;;) {
       const int answer = AskForDisk(s_, volume_);
@@ -361,6 +379,12 @@ void TArchiveStream::AlignToUnit() {
 
 void TArchiveStream::FinishTapeFile() {
   if (mode_ == amWrite) medium_->FinishFile();
+}
+
+void TArchiveStream::SkipTapeFiles(int count) {
+  if (mode_ != amRead || count <= 0) return;
+  pos_ = kArchiveUnit;
+  medium_->SkipFiles(count);
 }
 
 void TArchiveStream::Close() {

@@ -40,6 +40,11 @@ class TVolumeFiles {
   virtual int EraseFolder(const QString& folder, const QStringList& keep);
   // Writes what the device holds through to the medium.
   virtual void Finish(QIODevice* device);
+  // The volume `fileName` is complete and closed, and its medium may be taken
+  // out next (the next volume is about to be asked for).
+  virtual void Release(const QString& fileName) { (void)fileName; }
+  // Bytes a new file in `folder` can take on its medium; -1 when unknown.
+  virtual qint64 FreeSpace(const QString& folder);
 };
 
 // A medium that takes and gives whole units (tape, FTP). Disk volumes are
@@ -56,6 +61,9 @@ class TArchiveMedium {
   virtual char FillByte() const { return '\0'; }
   // Tape: ends the current file with a file mark. Others: nothing.
   virtual void FinishFile() {}
+  // Tape, reading: moves on past `count` file marks, to the start of the
+  // file after them. Others: nothing.
+  virtual void SkipFiles(int count) { (void)count; }
   // Ends the transfer (after the last unit when writing). May throw.
   virtual void Close(TArchiveMode mode) = 0;
 };
@@ -117,6 +125,9 @@ class TArchiveStream {
   void AlignToUnit();
   // Tape: ends the current file with a file mark.
   void FinishTapeFile();
+  // Tape, reading: drops the rest of the current unit and moves on past
+  // `count` file marks, so that the next read starts a file.
+  void SkipTapeFiles(int count);
   // Writes the last unit in full (write mode) and closes the medium.
   void Close();
 

@@ -53,5 +53,14 @@ QByteArray RandomBytes(int size, quint32 seed);
 // Text-like bytes that compress well.
 QByteArray TextBytes(int size);
 
+// Runs statements on a table file with the raw library; the first column of
+// the last row ("error: ..." when a statement fails).
+QString Sql(const QString& file, const QString& sql);
+// A table file of `rows` rows (table T: ID, Name) in the layout the table
+// layer makes.
+void MakeTable(const QString& path, int rows);
+// count(*) of table T.
+QString Rows(const QString& path);
+
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

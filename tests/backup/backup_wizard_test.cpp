@@ -29,6 +29,7 @@
 
 #include "backup/backup_commands.h"
 #include "backup/backup_errors.h"
+#include "backup/engine/file_names.h"
 #include "backup/windows/backup_paths.h"
 #include "backup/windows/backup_status.h"
 #include "backup/windows/backup_wizard.h"
@@ -432,26 +433,68 @@ class DialogsWithHook : public ScriptedDialogs {
   }
 };
 
-TEST_F(BackupWizardTest, AFileThatCannotBeOpenedIsAskedAboutOrSkipped) {
+// With "Verify During Backup" on (its default), a file that goes away or
+// becomes unreadable between the file scan and the copy of its data: asked
+// about and ignored, or passed over by "Skip Locked Files". The backup
+// completes, its log counts the error, and the set restores every other file.
+TEST_F(BackupWizardTest, AFileLeftOutStillGivesACompletedSetThatRestores) {
   const QString victim = folders["contact"] + "/EVENTS.DB";
-  for (bool skip : {false, true}) {
-    SCOPED_TRACE(skip ? "skip" : "ask");
+  struct Case {
+    const char* name;
+    bool unreadable;  // a read error rather than an open error
+    bool skip;        // "Skip Locked Files"
+    const char* question;
+  } cases[] = {
+      {"ask", false, false, "Unable to open file,\n"},
+      {"skip", false, true, nullptr},
+      {"unreadable", true, false, "Unable to read from file,\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteTestFile(victim, "events"));
     DialogsWithHook hooked;
     hooked.when = "Please insert disk 1.";
-    hooked.action = [&] { QFile::remove(victim); };
+    hooked.action = [&] {
+      QFile::remove(victim);
+      if (c.unreadable) QDir().mkpath(victim);  // a folder now: opens, but cannot be read
+    };
     TfmDataBackup& w = open();
-    const QString sets = tmp.mkdir(skip ? "skip" : "ask") + "/";
+    const QString sets = tmp.mkdir(c.name) + "/";
     prepareBackup(w, sets, QString());
-    w.BackupSkipLocksCheck->setChecked(skip);
-    w.BackupVerifyCheck->setChecked(false);  // the missing file would fail verification
+    EXPECT_TRUE(w.BackupVerifyCheck->isChecked());
+    w.BackupSkipLocksCheck->setChecked(c.skip);
     hooked.answer(mrOk);  // first disk
-    if (!skip) hooked.answer(mrIgnore);
-    const int result = run(w);
+    if (c.question) hooked.answer(mrIgnore);
+    QString log;
+    const int result = run(w, [&](TStatusForm& s) { log = QString::fromLatin1(readFileBytes(s.LogFileName())); });
+    QDir(victim).removeRecursively();
     const QStringList texts = hooked.texts();
-    EXPECT_EQ(texts.contains("Unable to open file,\n" + victim), !skip) << texts.join("|").toStdString();
+    EXPECT_EQ(result, 0) << texts.join("|").toStdString() << log.toStdString();
+    EXPECT_EQ(texts.contains(QLatin1String(c.question ? c.question : "") + victim), c.question != nullptr)
+        << texts.join("|").toStdString();
     EXPECT_EQ(hooked.pendingAnswers(), 0);
-    EXPECT_TRUE(QFile::exists(sets + "WEEKLY.001")) << "the backup went on; result " << result;
+    EXPECT_EQ(hooked.last(), "Backup has completed.");
+    EXPECT_TRUE(log.contains("Errors during backup: 1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Verifying files during backup"));
+    EXPECT_TRUE(log.contains(BackslashForm(victim) + " not backed up due to ")) << log.toStdString();
+    ASSERT_TRUE(QFile::exists(sets + "WEEKLY.001"));
+
+    // The set restores every other file.
+    w.WizardTabs->setCurrentIndex(TfmDataBackup::tabRestore);
+    w.RestoreSetEdit->setText(sets + "WEEKLY.001");
+    next(w);
+    ASSERT_EQ(page(w), "RestoreWhat") << hooked.last().toStdString();
+    for (int i = 0; i < w.RestoreTree->topLevelItemCount(); ++i) w.ToggleRestoreNode(w.RestoreTree->topLevelItem(i));
+    next(w);
+    ASSERT_EQ(page(w), "RestoreHow");
+    const QString target = tmp.file(QString(c.name) + "-restored");
+    w.RestoreLocationEdit->setText(target);
+    hooked.answer(mrYes);  // create the restore folder
+    EXPECT_EQ(run(w), 0) << hooked.texts().join("|").toStdString();
+    EXPECT_EQ(hooked.last(), "Restore has completed.");
+    EXPECT_EQ(readFileBytes(FilesBelow(target, "CLIENT.DB").value(0)), readFileBytes(folders["data"] + "/CLIENT.DB"));
+    EXPECT_EQ(readFileBytes(FilesBelow(target, "POLICY.DB").value(0)), readFileBytes(folders["data"] + "/POLICY.DB"));
+    EXPECT_TRUE(FilesBelow(target, "EVENTS.DB").isEmpty()) << "the file left out is not restored";
     ClickButton(w.CloseButton);
     QApplication::processEvents();
   }
@@ -470,7 +513,8 @@ TEST_F(BackupWizardTest, AFloppyDestinationOffersErasingTheTarget) {
   dialogs.answer(mrOk);  // first disk
   EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
   EXPECT_TRUE(dialogs.texts().contains(
-      "You have selected to \"Erase Target Directory\".\r\rAll files in A:\\ will be erased!\r\rARE YOU SURE?"));
+      "You have selected to \"Erase Target Directory\".\r\rEvery volume of an earlier backup set WEEKLY (WEEKLY.001, "
+      "WEEKLY.002 ...) in A:\\ will be erased! Other files there are kept.\r\rARE YOU SURE?"));
   EXPECT_TRUE(dialogs.texts().contains("Erase Target Directory Option Turned Off"));
   EXPECT_FALSE(w.BackupEraseTargetCheck->isChecked());
   EXPECT_TRUE(QFile::exists(floppy + "/OLD.TXT"));

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <random>
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -13,6 +15,7 @@
 
 #include "backup/engine/ubackpro.h"
 #include "backup_test_util.h"
+#include "support/crash_child.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,6 +75,79 @@ TEST(EngineCrash, AKilledBackupLeavesThePreviousArchive) {
     SetupEngine(v, src, dest);
     EXPECT_EQ(v.Verify(), 0) << "delay " << delay;
   }
+}
+
+TEST(EngineCrash, AKilledBackupNeverLeavesVolumesOfTwoSetsInAFolder) {
+  // Volumes of a size limit in one folder with a prompt before each one (the
+  // medium might be changed there, so each volume takes its name before it):
+  // wherever the run is killed, the folder holds the previous set's volumes
+  // or the new set's first volumes, never some of each.
+  TempDir tmp;
+  const QString src = tmp.mkdir(QStringLiteral("data"));
+  const QString dest = tmp.mkdir(QStringLiteral("dest"));
+  const auto fill = [&](quint32 seed) {
+    for (int i = 0; i < 8; ++i)
+      WriteFile(src + QStringLiteral("/f%1.bin").arg(i), RandomBytes(256 << 10, seed + quint32(i)));
+  };
+  const auto setup = [&](TUBackPro& e) {
+    SetupEngine(e, src, dest);
+    e.ArchiveBaseName = QStringLiteral("ARCH");
+    e.SpanDisks = true;
+    e.MaxSplitSize = 256 << 10;
+    e.AskForNextDisk = true;
+    e.OnNextDisk = [](int, int&) {};  // go on, the same folder
+  };
+  const auto volumes = [&] {
+    QMap<int, QByteArray> v;
+    for (const QString& name : QDir(dest).entryList({QStringLiteral("ARCH.[0-9][0-9][0-9]")}, QDir::Files))
+      v[name.mid(5).toInt()] = readFileBytes(dest + "/" + name);
+    return v;
+  };
+  fill(1);
+  {
+    TUBackPro e;
+    setup(e);
+    ASSERT_EQ(e.Backup(), 0);
+  }
+  const QMap<int, QByteArray> previous = volumes();
+  ASSERT_GE(previous.size(), 6);
+  fill(100);  // every volume of the new set differs from the old one
+  const auto reset = [&] {
+    for (const QString& name : QDir(dest).entryList(QDir::Files)) QFile::remove(dest + "/" + name);
+    for (auto it = previous.begin(); it != previous.end(); ++it)
+      WriteFile(dest + QStringLiteral("/ARCH.%1").arg(it.key(), 3, 10, QLatin1Char('0')), it.value());
+  };
+  reset();
+  std::mt19937 rng(52);
+  const int midRun = KillAtRandom(
+      [&](int ms) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          TUBackPro e;
+          setup(e);
+          ::_exit(e.Backup());
+        }
+        ::usleep(useconds_t(ms) * 1000);
+        int status = 0;
+        const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return running;
+      },
+      rng, 1500, 12, 6,
+      [&](int run) {
+        const QMap<int, QByteArray> now = volumes();
+        int old = 0;
+        for (auto it = now.begin(); it != now.end(); ++it) old += previous.value(it.key()) == it.value();
+        EXPECT_TRUE(old == 0 || old == now.size()) << "run " << run << ": " << old << " of " << now.size()
+                                                    << " volumes are the previous set's";
+        if (old == 0 && !now.isEmpty()) {
+          EXPECT_EQ(now.firstKey(), 1) << "run " << run;
+          EXPECT_EQ(now.lastKey(), now.size()) << "run " << run << ": the new set's first volumes";
+        }
+        reset();
+      });
+  EXPECT_GE(midRun, 6);
 }
 
 TEST(EngineCrash, AKilledRestoreLeavesEveryFileWhole) {

@@ -427,9 +427,10 @@ TEST_F(EngineTest, AFileThatFailsToReadIsLeftOutAndLaterFilesStayReadable) {
     QFile::remove(src + "/photo.jpg");
   };
   ASSERT_EQ(b.Backup(), 0);
-  EXPECT_EQ(b.Errors(), 1);
+  EXPECT_EQ(b.Errors(), 2) << "each file left out is an error of the run";
   const QString log = LogText(b.LogFileName);
   EXPECT_TRUE(log.contains("not backed up due to read errors")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Errors during backup: 2"));
   EXPECT_TRUE(log.contains("not backed up due to open error"));
   QDir(src + "/CLIENT.DB").removeRecursively();
   WriteFile(src + "/CLIENT.DB", "current");

@@ -28,40 +28,6 @@
 
 namespace {
 
-// Runs statements with the raw library; the first column of the last row.
-QString Sql(const QString& file, const QString& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  sqlite3_busy_timeout(db, 5000);
-  QString out;
-  const QByteArray text = sql.toUtf8();
-  const char* rest = text.constData();
-  while (rest && *rest) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, rest, -1, &st, &rest) != SQLITE_OK) {
-      out = QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
-      break;
-    }
-    if (!st) break;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
-
-// A table file of `rows` rows in the layout the table layer makes.
-void MakeTable(const QString& path, int rows) {
-  Sql(path, QStringLiteral("PRAGMA journal_mode=DELETE; CREATE TABLE T (ID INTEGER, Name CHAR(40)); "
-                           "CREATE UNIQUE INDEX \"PRIMARY\" ON T (ID); "
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO T SELECT i, printf('row %d %s', i, hex(randomblob(12))) FROM n;")
-                .arg(rows));
-}
-
-QString Rows(const QString& path) { return Sql(path, QStringLiteral("SELECT count(*) FROM T")); }
-
 // Child side: CORVANTA_RESTORE_JOB =
 //   "journal|FILE"           changes rows of FILE with its cache written
 //                            out and dies before committing (a hot journal);

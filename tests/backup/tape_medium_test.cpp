@@ -116,6 +116,51 @@ TEST_F(TapeTest, EachFileEndsWithAFileMarkThatReadersPassOver) {
   EXPECT_EQ(Restored(), original);
 }
 
+TEST_F(TapeTest, ASubsetRestoresEachChosenFileFromItsOwnData) {
+  // Ten files of one size and no checksums: only the tape's position tells
+  // their data apart. First, middle and last are restored, from one tape and
+  // from a set of tapes.
+  const QString ten = tmp.mkdir(QStringLiteral("ten"));
+  Tree files;
+  for (int i = 0; i < 10; ++i) {
+    const QString name = QStringLiteral("f%1.bin").arg(i);
+    files[name] = RandomBytes(40000, quint32(100 + i));
+    ASSERT_TRUE(WriteTestFile(ten + "/" + name, files[name]));
+  }
+  for (const qint64 cap : {qint64(10'000'000), qint64(300000)}) {
+    SCOPED_TRACE(cap);
+    capacity = cap;
+    for (const QString& t : tapes) QFile::remove(t);
+    const QString out = tmp.file(QStringLiteral("out%1").arg(cap));
+    TUBackPro backup;
+    Setup(backup);
+    backup.IncludeNames = {ten + "/*.*"};
+    backup.NoFileCRCs = true;
+    ASSERT_EQ(backup.Backup(), 0);
+    ASSERT_EQ(backup.FileList.size(), 10);
+    if (cap < 1'000'000) EXPECT_TRUE(QFile::exists(tapes[2])) << "three tapes or more";
+
+    TUBackPro restore;
+    Setup(restore);
+    restore.NoFileCRCs = true;
+    restore.IncludeNames = {ten + "/f0.bin", ten + "/f4.bin", ten + "/f9.bin"};
+    restore.RedirectRestore = true;
+    restore.RestoreTo = out;
+    ASSERT_EQ(restore.Restore(), 0);
+    const Tree back = ReadTree(out + ten);
+    EXPECT_EQ(back.keys(), (QStringList{"f0.bin", "f4.bin", "f9.bin"}));
+    for (auto it = back.begin(); it != back.end(); ++it)
+      EXPECT_TRUE(it.value() == files[it.key()]) << it.key().toStdString() << " holds another file's bytes";
+
+    // Verify reads every file from its own start.
+    TUBackPro verify;
+    Setup(verify);
+    verify.LogFileMode = LFM_CreateNew;
+    verify.LogFileName = tmp.file(QStringLiteral("verify.log"));
+    EXPECT_EQ(verify.Verify(), 0) << readFileBytes(verify.LogFileName).toStdString();
+  }
+}
+
 TEST_F(TapeTest, AbortAtTheTapeChangeEndsTheRunWith12) {
   abortAt = 2;
   TUBackPro backup;

@@ -24,6 +24,7 @@
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
 #include "platform/win/ini_file.h"
+#include "support/crash_child.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -177,6 +178,71 @@ TEST_F(ZipBackupWindowTest, SpanningWritesNamedPartsThatRestore) {
   EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Restore Completed"});
   EXPECT_EQ(readFileBytes(tmp.file("RESTORED/POLICY.DB")), readFileBytes(tmp.file("DATA/POLICY.DB")));
   EXPECT_EQ(readFileBytes(tmp.file("RESTORED/CLIENT.DB")), readFileBytes(tmp.file("DATA/CLIENT.DB")));
+  w->Free();
+}
+
+TEST_F(ZipBackupWindowTest, RestoreOverTablesTakesThemFromEveryWorkstationFirst) {
+  // Archived: CLIENT with 5000 rows, POLICY with 100.
+  const QString data = tmp.file("DATA");
+  QFile::remove(data + "/CLIENT.DB");
+  QFile::remove(data + "/POLICY.DB");
+  MakeTable(data + "/CLIENT.DB", 5000);
+  MakeTable(data + "/POLICY.DB", 100);
+  const QByteArray archived = readFileBytes(data + "/CLIENT.DB");
+  TfmZipBackup* w = Open();
+  w->CBStripPath->setChecked(true);
+  w->StartBackupBtn->click();
+  ASSERT_EQ(dialogs.texts(), QStringList{"ZIP Backup Completed"});
+  Sql(data + "/CLIENT.DB", "DELETE FROM T WHERE ID > 4000");
+  Sql(data + "/POLICY.DB", "DELETE FROM T WHERE ID > 50");
+  w->PageControl1->setCurrentIndex(1);
+  w->RestoreFilename->setText(Today());
+  w->AlternateLocation->setChecked(true);
+  w->AlternateFolder->setText(data);
+
+  // Another workstation (bob) has POLICY open: the restore stops with the
+  // busy message before it writes anything.
+  {
+    const QString ready = tmp.file("ready");
+    TCrashChild bob("RestoreChild.Run", {{"CORVANTA_RESTORE_JOB", "hold|" + data + "|POLICY|" + ready}});
+    ASSERT_TRUE(bob.WaitReady(ready)) << bob.Output().toStdString();
+    Tree before = ReadTree(data, true);
+    before.removeIf([](const auto& f) { return f.key().startsWith(".corvanta.lck"); });
+    dialogs.clear();
+    w->StartRestoreBtn->click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_TRUE(dialogs.last().contains("Table is busy.")) << dialogs.last().toStdString();
+    EXPECT_TRUE(dialogs.last().contains("bob")) << dialogs.last().toStdString();
+    // The lock registry (and its journal) is the workstations' business.
+    const auto tables = [&] {
+      Tree t = ReadTree(data, true);
+      t.removeIf([](const auto& f) { return f.key().startsWith(".corvanta.lck"); });
+      return t;
+    };
+    const Tree now = tables();
+    EXPECT_EQ(now.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it)
+      EXPECT_TRUE(now.value(it.key()) == it.value()) << it.key().toStdString() << " changed";
+    tmp.write("ready.go", "");
+    bob.Wait();
+  }
+
+  // A writer of CLIENT died mid-change and left its journal hot: the
+  // restored table holds exactly the archived rows.
+  {
+    TCrashChild child("RestoreChild.Run", {{"CORVANTA_RESTORE_JOB", "journal|" + data + "/CLIENT.DB"}});
+    child.Wait();
+    ASSERT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
+  }
+  ASSERT_TRUE(QFileInfo::exists(data + "/CLIENT.DB-journal"));
+  dialogs.clear();
+  w->StartRestoreBtn->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Restore Completed"});
+  EXPECT_FALSE(QFileInfo::exists(data + "/CLIENT.DB-journal"));
+  EXPECT_EQ(Rows(data + "/CLIENT.DB"), "5000");
+  EXPECT_EQ(Sql(data + "/CLIENT.DB", "PRAGMA integrity_check"), "ok");
+  EXPECT_TRUE(readFileBytes(data + "/CLIENT.DB") == archived) << "the archived file, byte for byte";
+  EXPECT_EQ(Rows(data + "/POLICY.DB"), "100");
   w->Free();
 }
 

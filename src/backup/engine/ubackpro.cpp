@@ -204,11 +204,11 @@ QString TUBackPro::ArchiveName() const {
   return folder + base;
 }
 
-void TUBackPro::FindFirstMedium() {
+void TUBackPro::FindFirstMedium(TVolumeFiles* files) {
   if (!SpanDisks || BackupToTape || BackupToFTP) return;
   const QString first = VolumeFileName(ArchiveName(), 1);
   TVolumeFiles fs;
-  TVolumeFiles* files = VolumeFiles ? VolumeFiles : &fs;
+  if (!files) files = VolumeFiles ? VolumeFiles : &fs;
   while (!files->Exists(first)) {
     // Without anyone to put the medium in, asking again would never end.
     if (!AskForNextDisk || AskForDisk(StreamSettings(), 1) != 1)
@@ -420,14 +420,37 @@ qint64 ReadBlock(int fd, TableReadLock* table, char* data, qint64 max) {
   return done;
 }
 
+// The most archive bytes a file of `size` bytes can take: its blocks stored
+// as they are (a compressed block is kept only when it is smaller), each
+// with its header and encryption fill, and its end block.
+qint64 ArchiveBytesAtMost(qint64 size) {
+  const qint64 blocks = (size + kMaxBlockSource - 1) / kMaxBlockSource;
+  return size + blocks * (kBlockHeaderSize + 7) + kBlockHeaderSize;
+}
+
 }  // namespace
+
+// Room for the first volume: the size limit, or what the destination's medium
+// has free, less the header, a catalogue of `entries` and the last unit's
+// fill; -1 when unknown.
+qint64 TUBackPro::FirstVolumeRoom(qint64 entries) {
+  qint64 room = MaxSplitSize;
+  if (room <= 0) {
+    TVolumeFiles fs;
+    room = (VolumeFiles ? VolumeFiles : &fs)->FreeSpace(QFileInfo(ArchiveName()).path());
+    if (room < 0) return -1;
+  }
+  return room - kArchiveHeaderSize - 4 - entries * kCatalogEntrySize - kArchiveUnit;
+}
 
 // What the copy phase learnt about one file: the bytes really written.
 struct TUBackPro::Run {
   struct Written {
-    int32_t size = 0;
-    uint32_t crc = 0;
-    bool leftOut = false;
+    int32_t size = 0;   // as the catalogue holds it
+    qint64 bytes = 0;
+    uint32_t crc = kFileCRCStart;  // of the bytes written, NoFileCRCs or not
+    bool leftOut = false;          // not in the archive (open or read error)
+    bool stale = false;            // the catalogue still describes it as scanned
   };
   std::vector<Written> written;
   bool verifyFailed = false;
@@ -544,11 +567,19 @@ int TUBackPro::Backup() {
       }
       items.swap(kept);
     }
-    const bool patchable = !BackupToTape && !BackupToFTP;
+    // Volumes that stay at hand let the catalogue be brought up to date with
+    // the bytes really written once the archive is complete, so the scan
+    // need not read every file for its checksum. On tape, on a server, and on
+    // media that may be changed during the run the catalogue written first
+    // must already hold every checksum.
+    bool catalogueAtHand = !BackupToTape && !BackupToFTP;
+    if (catalogueAtHand && SpanDisks && AskForNextDisk) {
+      qint64 bound = 0;
+      for (const ScanItem& it : items) bound += ArchiveBytesAtMost(it.entry.Size);
+      catalogueAtHand = bound <= FirstVolumeRoom(qint64(items.size()));
+    }
     for (ScanItem& it : items) {
-      // On disk the catalogue is brought up to date with the bytes really
-      // written; elsewhere it keeps what the scan found.
-      if (!patchable && !NoFileCRCs) it.entry.CRC = FileCRC32(QFile::decodeName(it.path));
+      if (!catalogueAtHand && !NoFileCRCs) it.entry.CRC = FileCRC32(QFile::decodeName(it.path));
       FileList.append(it.entry);
       stat_.TotalBytes += it.entry.Size;
     }
@@ -631,7 +662,9 @@ int TUBackPro::Backup() {
           throw EUB_FileOpenError(QStringLiteral("Could not open file ") + fname);
         }
         if (fd < 0) {
-          writer.EndFile();  // the catalogue names it: it keeps its (empty) block sequence
+          // The catalogue names it: it keeps its (empty) block sequence,
+          // marked as holding no copy.
+          writer.EndFile(true);
           w.leftOut = true;
         } else {
           std::unique_ptr<TableReadLock> table = TableReadLock::Take(it.path);
@@ -655,14 +688,19 @@ int TUBackPro::Backup() {
           }
           table.reset();
           ::close(fd);
-          writer.EndFile();
+          writer.EndFile(readFailed);
           w.size = int32_t(std::min<qint64>(done, 0x7FFFFFFF));
-          w.crc = NoFileCRCs ? 0 : reg;
+          w.bytes = done;
+          w.crc = reg;
           if (readFailed) {
             w.leftOut = true;
             const TReaction r = reaction(OnCantReadFromFile, HandleFileReadError, fname);
             if (r == AW_IGNORE) {
-              WriteLog(QStringLiteral("File ") + fname + QStringLiteral(" not backed up due to read errors"));
+              // A file not backed up is an error of the run, whatever the
+              // reason: the summary must not say there were none.
+              ++errors_;
+              WriteLog(QStringLiteral("ERROR #%1: File ").arg(errors_) + fname +
+                       QStringLiteral(" not backed up due to read errors"));
             } else {
               ++errors_;
               WriteLog(QStringLiteral("ERROR #%1: Backup aborted due to read errors at file ").arg(errors_) + fname);
@@ -690,28 +728,16 @@ int TUBackPro::Backup() {
       }
       writer.Flush();
       stream->Close();
+      stream.reset();
       stat_.BytesWritten = counters_.BytesWritten;
-
-      // The catalogue now tells the bytes really written; a file left out is
-      // marked so that a restore does not put an empty copy in its place.
-      if (staged && staged->AllOnHand()) {
-        QByteArray catalogue;
-        catalogue.reserve(int(items.size()) * kCatalogEntrySize);
-        QList<TCatalogEntry> updated = FileList;
-        for (size_t i = 0; i < items.size(); ++i) {
-          TCatalogEntry& e = updated[int(i)];
-          e.Size = run.written[i].size;
-          e.CRC = run.written[i].crc;
-          QByteArray bytes = EncodeCatalogEntry(e);
-          bytes[276] = run.written[i].leftOut ? 1 : 0;
-          catalogue += bytes;
-        }
-        if (staged->Patch(kArchiveHeaderSize + 4, catalogue)) FileList = updated;
-      }
-      if (VerifyDuringBackup) ReadBack(run, name);
+      // Volumes went onto media that were changed: the last one takes its
+      // name while its medium is still in the drive, before anything asks for
+      // another medium.
+      if (staged && staged->AnyReleased()) staged->Commit();
+      if (staged) UpdateCatalogue(run, *staged);
+      if (VerifyDuringBackup) ReadBack(run, name, staged.get());
       if (run.verifyFailed) throw EUB_VerificationFailed(QStringLiteral("The archive did not read back as written"));
       if (staged) staged->Commit();
-      stream.reset();
 
       if (!KeepArchiveFlags && (BackupMode == BM_Full || BackupMode == BM_Incremental)) {
         std::unique_ptr<QFile> debug;
@@ -730,7 +756,8 @@ int TUBackPro::Backup() {
             if (cancel) throw EUB_UserAbortion(QStringLiteral("User cancelled during resetting files attributes"));
             ProcessMessages();
           }
-          if (run.written[size_t(i)].leftOut) continue;  // not in the archive: still to be saved
+          // Not in the archive, or not restorable from it: still to be saved.
+          if (run.written[size_t(i)].leftOut || run.written[size_t(i)].stale) continue;
           if (debug) debug->write(items[size_t(i)].entry.Name.toUtf8() + "\r\n");
           if (DiskFileInfo(items[size_t(i)].path).attributes & faArchive) ClearArchiveBit(items[size_t(i)].path);
         }
@@ -805,28 +832,65 @@ int TUBackPro::Backup() {
   return result;
 }
 
-void TUBackPro::ReadBack(Run& run, const QString& archiveName) {
-  // Read the archive just written (still under its temporary names) and
-  // check that every file comes back with the bytes that went in.
+void TUBackPro::UpdateCatalogue(Run& run, TStagedVolumes& staged) {
+  // The catalogue was written before any data, as the scan found the files;
+  // now it takes the bytes really written. A file left out is also marked in
+  // its entry (its end block says so already).
+  QByteArray catalogue;
+  catalogue.reserve(FileList.size() * kCatalogEntrySize);
+  QList<TCatalogEntry> updated = FileList;
+  QList<int> changed;  // copies that differ from what the catalogue says
+  for (int i = 0; i < updated.size(); ++i) {
+    const Run::Written& w = run.written[size_t(i)];
+    TCatalogEntry& e = updated[i];
+    // What a restore checks: the size, and the checksum, which the catalogue
+    // lacks when the scan expected to record it now.
+    if (!w.leftOut && (e.Size != w.size || (e.CRC != 0 && e.CRC != w.crc) || (!NoFileCRCs && e.CRC == 0)))
+      changed << i;
+    e.Size = w.size;
+    e.CRC = NoFileCRCs ? 0 : w.crc;
+    QByteArray bytes = EncodeCatalogEntry(e);
+    bytes[276] = w.leftOut ? 1 : 0;
+    catalogue += bytes;
+  }
+  // The first medium is asked for only when a file changed between the scan
+  // and its copy: a restore would refuse that copy against the old values.
+  const auto ask = [this](int volume) { return AskForNextDisk ? AskForDisk(StreamSettings(), volume) : 2; };
+  if (staged.Patch(kArchiveHeaderSize + 4, catalogue, changed.isEmpty() ? std::function<int(int)>() : ask)) {
+    FileList = updated;
+    return;
+  }
+  for (const int i : changed) {
+    // Without its checksum a copy still restores (unchecked); with another
+    // file's values it would be refused.
+    if (FileList[i].CRC == 0 && FileList[i].Size == run.written[size_t(i)].size) continue;
+    run.written[size_t(i)].stale = true;
+    ++errors_;
+    WriteLog(QStringLiteral("ERROR #%1: File ").arg(errors_) + FileList[i].Name +
+             QStringLiteral(" changed while it was being backed up and the first disk did not come back to record "
+                            "it: a restore will refuse its copy"));
+  }
+}
+
+void TUBackPro::ReadBack(Run& run, const QString& archiveName, TStagedVolumes* staged) {
+  // Reads the archive just written where it lies (the volumes on their
+  // media, asked for in turn as a restore asks for them; the file on the
+  // server) and checks that every file comes back with the bytes that went
+  // in, and every file left out as left out.
   TStreamSettings settings = StreamSettings();
-  std::unique_ptr<TArchiveStream> in;
-  const QString local = archiveName;
-  // The temporary names: read them through a view that maps final names to
-  // them.
-  struct TempView : TVolumeFiles {
-    TVolumeFiles* inner;
-    TVolumeFiles own;
-    explicit TempView(TVolumeFiles* i) : inner(i ? i : &own) {}
-    bool Exists(const QString& f) override { return inner->Exists(TStagedVolumes::TempName(f)); }
-    std::unique_ptr<QIODevice> Open(const QString& f) override { return inner->Open(TStagedVolumes::TempName(f)); }
-  } tempView(VolumeFiles);
-  settings.Volumes = &tempView;
   TStreamCounters scratch;
   settings.Counters = &scratch;
-  in = std::make_unique<TArchiveStream>(settings, local, amRead);
-  const TArchiveHeader header = ReadArchiveHeader(*in);
-  const QList<TCatalogEntry> entries = ReadCatalog(*in);
-  TBlockReader reader(*in, header.Encrypted, EncryptKey);
+  std::unique_ptr<TArchiveMedium> medium;
+  if (BackupToFTP) {
+    medium = MediumFactory(amRead, archiveName);
+  } else {
+    settings.Volumes = staged;
+    FindFirstMedium(staged);
+  }
+  TArchiveStream in(settings, archiveName, amRead, 0, std::move(medium));
+  const TArchiveHeader header = ReadArchiveHeader(in);
+  const QList<TCatalogEntry> entries = ReadCatalog(in);
+  TBlockReader reader(in, header.Encrypted, EncryptKey);
   for (int i = 0; i < entries.size(); ++i) {
     const Run::Written& w = run.written[size_t(i)];
     uint32_t reg = kFileCRCStart;
@@ -837,7 +901,7 @@ void TUBackPro::ReadBack(Run& run, const QString& archiveName) {
     } catch (const EUB_Exception&) {
       ok = false;
     }
-    if (ok && (n != w.size || (!NoFileCRCs && reg != w.crc))) ok = false;
+    if (ok) ok = w.leftOut ? reader.LastFileLeftOut() : !reader.LastFileLeftOut() && n == w.bytes && reg == w.crc;
     if (!ok) {
       run.verifyFailed = true;
       ++errors_;
@@ -849,4 +913,5 @@ void TUBackPro::ReadBack(Run& run, const QString& archiveName) {
     ProcessMessages();
     CheckAbort(QStringLiteral("User aborted backup operation"));
   }
+  in.Close();
 }

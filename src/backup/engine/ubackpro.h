@@ -23,6 +23,7 @@
 
 class TLogFile;
 class TBlowFish;
+class TStagedVolumes;
 
 enum TLogFileMode { LFM_NoLog = 0, LFM_CreateNew = 1, LFM_Append = 2 };
 enum TCompressData { CDM_NoCompression = 0, CDM_QuickCompression = 1, CDM_MaxCompression = 2 };
@@ -185,7 +186,9 @@ class TUBackPro {
   int ScanDirectory(const QString& path, bool recurse, std::vector<ScanItem>& items);
   void ScanFolder(const QByteArray& folderBytes, const QString& folderName, const QString& mask,
                   const QString& subMask, bool recurse, std::vector<ScanItem>& items, int& added);
-  void ReadBack(Run& run, const QString& archiveName);
+  void UpdateCatalogue(Run& run, TStagedVolumes& staged);
+  qint64 FirstVolumeRoom(qint64 entries);
+  void ReadBack(Run& run, const QString& archiveName, TStagedVolumes* staged);
 
   // Shared.
   TStreamSettings StreamSettings();
@@ -206,10 +209,11 @@ class TUBackPro {
   // Inside a catch: the result code of the error in flight; errors without
   // a code of their own are kept in `rethrow` for the caller.
   static int ResultOfCurrentError(std::exception_ptr& rethrow, bool backup);
-  void FindFirstMedium();
+  // Asks for the first volume until `files` (null: the engine's) has it.
+  void FindFirstMedium(TVolumeFiles* files = nullptr);
   int ReadArchiveHead(std::unique_ptr<TArchiveStream>& stream, TArchiveHeader& header);
   QString RestoreTarget(const TCatalogEntry& entry, const QString& restoreTo) const;
-  void RestoreEntry(TArchiveStream& stream, TBlockReader& reader, const TCatalogEntry& entry,
+  bool RestoreEntry(TArchiveStream& stream, TBlockReader& reader, const TCatalogEntry& entry,
                     const QString& target);
 
   std::unique_ptr<TLogFile> log_;

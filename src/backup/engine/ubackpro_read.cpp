@@ -18,6 +18,7 @@
 #include "backup/backup_support.h"
 #include "backup/engine/file_attributes.h"
 #include "backup/engine/file_names.h"
+#include "backup/engine/restored_files.h"
 #include "backup/engine/staged_volumes.h"
 #include "backup/engine/ubackpro.h"
 #include "backup/log_file.h"
@@ -72,54 +73,10 @@ bool MakeFolderInside(const QByteArray& folder, const QByteArray& root) {
   return true;
 }
 
-// Restored data goes to a hidden ".~NAME.XXXXXX" beside its target, locked
-// while its restore runs. One whose lock is free was left by a restore that
-// was killed: it is removed.
-constexpr char kTempPrefix[] = ".~";
-
-bool LockTempFile(int fd) {
-  // One byte far past any data, away from the bytes the table engine and
-  // the table layer lock: the file is a table once it is in place.
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0x60000000;
-  fl.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+// The log line for an entry whose file the backup could not copy.
+QString LeftOutLine(const QString& name) {
+  return name + QStringLiteral(" was left out by the backup (it could not be read then): nothing to restore or compare");
 }
-
-void RemoveLeftTempFiles(const QByteArray& folder) {
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir) return;
-  while (const dirent* e = ::readdir(dir)) {
-    const QByteArray name(e->d_name);
-    // ".~" + name + "." + six characters of mkstemp.
-    if (!name.startsWith(kTempPrefix) || name.size() < 10 || name[name.size() - 7] != '.') continue;
-    const QByteArray path = folder + '/' + name;
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockTempFile(fd)) ::unlink(path.constData());
-    ::close(fd);
-  }
-  ::closedir(dir);
-}
-
-// Files a restore never writes: the folder's lock registry (the sessions and
-// locks of the workstations working there now) and the journals of table
-// files, which would be rolled into whatever table file has their name.
-bool NeverRestored(const QByteArray& target) {
-  const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-  if (name.startsWith(kLockRegistryFileName)) return true;
-  for (const char* tail : {".db-journal", ".db-wal", ".db-shm"})
-    if (EndsWithCI(name, tail)) return true;
-  return false;
-}
-
-// A table file (or one about to become one) is held exclusively and put in
-// place through the table layer. Names the layer cannot spell are left to
-// the plain rename.
-bool TableLayerNames(const QByteArray& path) { return QFile::encodeName(QFile::decodeName(path)) == path; }
 
 void SyncFolder(const QByteArray& folder) {
   const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -141,8 +98,10 @@ QString TUBackPro::RestoreTarget(const TCatalogEntry& entry, const QString& rest
 
 // Writes one entry's data into a temporary file beside the target and puts
 // it in place only when its length and checksum are right: a damaged block
-// or a wrong password never costs the file already there.
-void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatalogEntry& entry,
+// or a wrong password never costs the file already there. False when the
+// entry holds no copy of its file (the backup left it out): nothing is
+// written.
+bool TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatalogEntry& entry,
                              const QString& target) {
   const QByteArray targetBytes = RedirectRestore ? QFile::encodeName(target) : LocalPathBytes(target);
   const int cut = targetBytes.lastIndexOf('/');
@@ -170,20 +129,7 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     throw EUB_FileWriteError(QStringLiteral("File name leaves the restore folder: ") + entry.Name);
   }
   QByteArray temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
-    temp = (folder.isEmpty() ? QByteArray() : folder) + '/' + kTempPrefix + fileName.left(200) + ".XXXXXX";
-    fd = ::mkstemp(temp.data());
-    if (fd < 0) break;
-    // Locked at once; a run that cleared the folder between mkstemp and the
-    // lock took the name away: another name then.
-    struct stat mine, named;
-    if (!LockTempFile(fd) || ::fstat(fd, &mine) != 0 || ::stat(temp.constData(), &named) != 0 ||
-        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
+  const int fd = CreateRestoreTemp(folder, fileName, temp);
   if (fd < 0) {
     skipData();
     throw writeError(QStringLiteral("creation of temporary file"));
@@ -217,6 +163,10 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     ::close(fd);
     ::unlink(temp.constData());
   };
+  if (reader.LastFileLeftOut()) {
+    drop();
+    return false;
+  }
   if (writeFailed) {
     drop();
     errno = writeErrno;
@@ -230,17 +180,7 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     drop();
     throw EUB_CRCError(QStringLiteral("CRC checksum is different from original file and data most likely damaged"));
   }
-  // The new file takes the permissions of the one it replaces.
-  struct stat old;
-  mode_t mode;
-  if (::stat(targetBytes.constData(), &old) == 0) {
-    mode = (old.st_mode & 07777) | S_IWUSR;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
+  GiveRestoredMode(fd, targetBytes);
   // Checked files are put in place in batches: the kernel writes a batch
   // out while the next files are decoded, and each file is on the disk
   // before its rename makes it the target.
@@ -249,6 +189,7 @@ void TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
                       entry.Date, entry.Attributes});
   pendingBytes_ += total;
   if (pending_.size() >= 64 || pendingBytes_ >= (64 << 20)) FlushPending();
+  return true;
 }
 
 void TUBackPro::FlushPending() {
@@ -260,25 +201,8 @@ void TUBackPro::FlushPending() {
       SetFileDays(p.temp, p.date);
       if (RestoreAttributes) ApplyAttributes(p.temp, p.attributes);
     }
-    // rename() replaces a link at the target instead of writing through it.
-    // A table file is put in place by the table layer: never beside a
-    // journal of the file it replaces.
-    bool placed = false;
-    int error = 0;
-    if (synced && EndsWithCI(p.target, ".db") && (IsSqliteFile(p.target) || IsSqliteFile(p.temp)) &&
-        TableLayerNames(p.target)) {
-      try {
-        ReplaceTableFile(QFile::decodeName(p.temp), QFile::decodeName(p.target));
-        placed = true;
-      } catch (const EDatabaseError&) {
-        error = EIO;
-      }
-    } else if (synced) {
-      placed = ::rename(p.temp.constData(), p.target.constData()) == 0;
-      if (!placed) error = errno;
-    } else {
-      error = errno;
-    }
+    const int error = synced ? PlaceRestoredFile(p.temp, p.target) : errno;
+    const bool placed = error == 0;
     ::close(p.fd);
     if (!placed) {
       ::unlink(p.temp.constData());
@@ -337,7 +261,7 @@ int TUBackPro::Restore() {
   abort_ = false;
   int insertAt = 1;
   std::unique_ptr<TArchiveStream> stream;
-  std::vector<std::unique_ptr<TTableFileLock>> tableLocks;
+  TRestoreTableLocks tableLocks;
   restoreFileError_ = 0;
   try {
     PrepareLog(insertAt);
@@ -359,7 +283,7 @@ int TUBackPro::Restore() {
     FileList = ReadCatalog(*stream);
     Comment = header.Comment;
     // Patterns are matched against names as stored; a file the backup left
-    // out (marked in its stored entry) is never selected.
+    // out (marked in its stored entry) is never selected, only named.
     QStringList patterns;
     for (const QString& p : IncludeNames)
       if (!p.trimmed().isEmpty()) patterns << BackslashForm(p.trimmed());
@@ -367,9 +291,12 @@ int TUBackPro::Restore() {
     for (TCatalogEntry& e : FileList) {
       leftOut << (e.SelectFlag == 1);
       bool selected = false;
-      if (e.SelectFlag != 1)
-        for (const QString& p : patterns)
-          if (MatchFileSpec(p, e.Name, RecurseSubDir)) selected = true;
+      for (const QString& p : patterns)
+        if (MatchFileSpec(p, e.Name, RecurseSubDir)) selected = true;
+      if (selected && leftOut.last()) {
+        WriteLog(LeftOutLine(e.Name));
+        selected = false;
+      }
       e.SelectFlag = selected ? 0 : 1;
     }
     ClearStatistic();
@@ -427,16 +354,15 @@ int TUBackPro::Restore() {
       // A folder outside the restore folder is refused file by file later.
       if (!InsideRoot(folder.isEmpty() ? QByteArray("/") : folder, restoreRoot_)) continue;
       folders.insert(folder);
-      if (!IsTableFile(bytes) || !TableLayerNames(bytes)) continue;
       try {
-        tableLocks.push_back(std::make_unique<TTableFileLock>(QFile::decodeName(bytes)));
+        tableLocks.Hold(bytes);
       } catch (const EDatabaseError& ex) {
         WriteLog(QStringLiteral("Error (") + QString(ex.Message()).replace(QLatin1Char('\r'), QLatin1Char(' ')) +
                  QStringLiteral(") occured during restore of ") + FileList[i].Name);
         throw EUB_FileOpenError(ex.Message());
       }
     }
-    for (const QByteArray& folder : std::as_const(folders)) RemoveLeftTempFiles(folder.isEmpty() ? QByteArray("/") : folder);
+    for (const QByteArray& folder : std::as_const(folders)) RemoveLeftRestoreTemps(folder.isEmpty() ? QByteArray("/") : folder);
 
     TBlockReader reader(*stream, header.Encrypted, EncryptKey);
     int skipCount = 0;
@@ -460,12 +386,13 @@ int TUBackPro::Restore() {
           }
         }
       } else {
-        if (BackupToTape && skipCount > 0) {
-          stream->AlignToUnit();
-        }
+        // On tape the files passed over are spaced over by their file marks
+        // (with the mark of the file read last), wherever in its data the
+        // stream stands.
+        if (BackupToTape && skipCount > 0) stream->SkipTapeFiles(skipCount);
         skipCount = 1;
         try {
-          RestoreEntry(*stream, reader, e, target);
+          if (!RestoreEntry(*stream, reader, e, target)) WriteLog(LeftOutLine(e.Name));
           if (BackupToTape) stream->AlignToUnit();
         } catch (const EUB_Exception& ex) {
           const bool perFile = dynamic_cast<const EUB_CRCError*>(&ex) ||
@@ -508,7 +435,7 @@ int TUBackPro::Verify() {
   errors_ = warnings_ = 0;
   abort_ = false;
   int insertAt = 1;
-  int verified = 0, missing = 0, differing = 0, other = 0, readErrors = 0;
+  int verified = 0, missing = 0, differing = 0, other = 0, readErrors = 0, leftOut = 0;
   bool failed = false;
   std::unique_ptr<TArchiveStream> stream;
   try {
@@ -527,6 +454,7 @@ int TUBackPro::Verify() {
     TBlockReader reader(*stream, header.Encrypted, EncryptKey);
     QByteArray disk(kMaxBlockSource, Qt::Uninitialized);
     for (const TCatalogEntry& e : FileList) {
+      bool readFailed = false;
       // Compared piece by piece against the file on disk as the blocks come.
       const QString place = OriginalPlaceOfEntry(e.Name);
       const int fd = place.isEmpty() ? -1 : ::open(LocalPathBytes(place).constData(), O_RDONLY | O_CLOEXEC);
@@ -545,7 +473,11 @@ int TUBackPro::Verify() {
         });
         char extra;
         if (fd >= 0 && !differ && ::read(fd, &extra, 1) > 0) differ = true;
-        if (fd < 0) {
+        if (reader.LastFileLeftOut() || e.SelectFlag == 1) {
+          // No copy to compare: the backup said so when it was made.
+          WriteLog(LeftOutLine(e.Name));
+          ++leftOut;
+        } else if (fd < 0) {
           WriteLog(e.Name + QStringLiteral(" file missing or locked during verification"));
           ++missing;
           failed = true;
@@ -560,6 +492,7 @@ int TUBackPro::Verify() {
       } catch (const EUB_FileWriteError& ex) {
         WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during verifcation of ") + e.Name);
         ++readErrors;
+        readFailed = true;
       } catch (const EUB_Exception& ex) {
         if (!dynamic_cast<const EUB_BackupReadError*>(&ex) && !dynamic_cast<const EUB_ZipError*>(&ex)) {
           if (fd >= 0) ::close(fd);
@@ -567,8 +500,18 @@ int TUBackPro::Verify() {
         }
         WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during verification of ") + e.Name);
         ++readErrors;
+        readFailed = true;
       }
       if (fd >= 0) ::close(fd);
+      // On tape each file ends its last unit and a file mark follows: the
+      // next file starts at the next unit, or, after a file whose reading
+      // stopped half-way, past its mark.
+      if (BackupToTape) {
+        if (readFailed)
+          stream->SkipTapeFiles(1);
+        else
+          stream->AlignToUnit();
+      }
       EntryDone(e, QStringLiteral("Aborted by user/application"));
     }
     stream->Close();
@@ -585,6 +528,7 @@ int TUBackPro::Verify() {
         log_->InsertAt(insertAt);
         WriteLog(QStringLiteral("Verify ended at ") + Moment());
         WriteLog(QStringLiteral("%1 File(s) did verify successfully").arg(verified));
+        if (leftOut) WriteLog(QStringLiteral("%1 File(s) were left out by the backup and are not in it").arg(leftOut));
         const int bad = missing + differing + other + readErrors;
         if (bad > 0) {
           WriteLog(QStringLiteral("%1 file(s) did *not* verify successfully due to following reason(s):").arg(bad));
@@ -682,7 +626,8 @@ int TUBackPro::DeleteFiles() {
       const int dot = base.lastIndexOf(QLatin1Char('.'));
       if (dot > base.lastIndexOf(QLatin1Char('/'))) base.truncate(dot);
     }
-    staged = std::make_unique<TStagedVolumes>(VolumeFiles, base, SpanDisks, QSet<QString>());
+    // The old volumes are still being read: none is replaced before the end.
+    staged = std::make_unique<TStagedVolumes>(VolumeFiles, base, SpanDisks, QSet<QString>(), false);
     settings.Volumes = staged.get();
     out = std::make_unique<TArchiveStream>(settings, name, amWrite, SpanDisks ? MaxSplitSize : 0);
     WriteArchiveHeader(*out, header);

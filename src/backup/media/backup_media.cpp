@@ -137,6 +137,20 @@ bool TTapeMedium::ReadUnit(char* unit) {
   return got == kArchiveUnit;
 }
 
+void TTapeMedium::SkipFiles(int count) {
+  bool emptyTape = false;
+  while (count > 0) {
+    int skipped = 0;
+    device_->SkipFileMarks(count, skipped);
+    count -= skipped;
+    if (count <= 0) return;
+    // A tape that holds none of the marks still to pass ends the archive.
+    if (skipped == 0 && emptyTape) throw EUB_BackupReadError(QStringLiteral("Early end of file detected"));
+    emptyTape = skipped == 0;
+    NextTape();
+  }
+}
+
 void TTapeMedium::FinishFile() {
   if (device_->WriteFileMark() != 0) throw EUB_TapeError(QStringLiteral("Tape error during write of filemark"));
 }

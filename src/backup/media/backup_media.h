@@ -62,6 +62,9 @@ class TTapeMedium : public TArchiveMedium {
   bool ReadUnit(char* unit) override;
   char FillByte() const override { return char(0xFF); }
   void FinishFile() override;
+  // Spaces over file marks, going on to the next tape of the set for those
+  // that lie beyond the end of this one's data.
+  void SkipFiles(int count) override;
   void Close(TArchiveMode mode) override;
   int Tape() const { return tape_; }
 

@@ -1,5 +1,7 @@
 #include "backup/media/linux_tape.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -140,8 +142,18 @@ int TLinuxTape::FlushWrites() {
   return r;
 }
 
-int TLinuxTape::SkipFileMarks(int count) {
-  const int r = Op(MTFSF, count);
+int TLinuxTape::SkipFileMarks(int count, int& skipped) {
+  skipped = 0;
+  int r = Op(MTFSF, count);
+  if (r == TS_Ok) {
+    skipped = count;
+  } else if (AtEndOfData()) {
+    // The recorded data ended first: the drive tells how many marks were
+    // still to pass.
+    struct mtget g {};
+    if (::ioctl(fd_, MTIOCGET, &g) == 0) skipped = std::max(0, count - int(g.mt_resid));
+    r = TS_Ok;
+  }
   CheckTapeResult(r, QStringLiteral("during skip blocks"));
   return r;
 }

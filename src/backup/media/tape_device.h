@@ -56,7 +56,10 @@ class TTapeDevice {
   virtual int ReadBlock(char* buffer, int size, int& got) = 0;
   virtual int WriteFileMark() = 0;
   virtual int FlushWrites() = 0;
-  virtual int SkipFileMarks(int count) = 0;
+  // Moves forward past `count` file marks; `skipped` receives how many were
+  // passed before the end of the recorded data (the rest lie on the next
+  // tape of a set).
+  virtual int SkipFileMarks(int count, int& skipped) = 0;
   virtual int Unload() = 0;
   int BlockSize() const { return blockSize_; }
 

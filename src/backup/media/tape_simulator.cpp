@@ -101,13 +101,14 @@ int TTapeSimulator::FlushWrites() {
   return r;
 }
 
-int TTapeSimulator::SkipFileMarks(int count) {
+int TTapeSimulator::SkipFileMarks(int count, int& skipped) {
+  skipped = 0;
   int r = Loaded() ? TS_Ok : TS_UnitAttention;
-  while (r == TS_Ok && count > 0) {
+  while (r == TS_Ok && skipped < count) {
     char kind = 0;
-    if (!file_.getChar(&kind)) break;
+    if (!file_.getChar(&kind)) break;  // end of the recorded data
     if (kind == kMark) {
-      --count;
+      ++skipped;
       continue;
     }
     quint32 len = 0;

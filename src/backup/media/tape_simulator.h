@@ -30,7 +30,7 @@ class TTapeSimulator : public TTapeDevice {
   int ReadBlock(char* buffer, int size, int& got) override;
   int WriteFileMark() override;
   int FlushWrites() override;
-  int SkipFileMarks(int count) override;
+  int SkipFileMarks(int count, int& skipped) override;
   int Unload() override;
 
  private:

@@ -284,9 +284,13 @@ int TStatusForm::DoBackup() {
   UBackup.EncryptKey = w.BackupPasswordEdit->text();
   UBackup.EraseTargetDir = w.BackupEraseTargetCheck->isChecked();
   if (UBackup.EraseTargetDir) {
-    const int answer = MessageDlg(QStringLiteral("You have selected to \"Erase Target Directory\".\r\rAll files in ") +
-                                      w.BackupLocationEdit->text() +
-                                      QStringLiteral(" will be erased!\r\rARE YOU SURE?"),
+    // The engine erases only the volumes of an earlier set of this name.
+    const QString set = UBackup.ArchiveBaseName;
+    const int answer = MessageDlg(QStringLiteral("You have selected to \"Erase Target Directory\".\r\rEvery volume of an "
+                                                 "earlier backup set ") +
+                                      set + QStringLiteral(" (") + set + QStringLiteral(".001, ") + set +
+                                      QStringLiteral(".002 ...) in ") + w.BackupLocationEdit->text() +
+                                      QStringLiteral(" will be erased! Other files there are kept.\r\rARE YOU SURE?"),
                                   mtConfirmation, mbYesNo);
     if (answer == mrNo) {
       MessageDlg(QStringLiteral("Erase Target Directory Option Turned Off"), mtInformation, mbOK);

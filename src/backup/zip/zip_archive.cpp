@@ -6,12 +6,17 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <sys/stat.h>
+#include <cerrno>
+#include <unistd.h>
 #include <utime.h>
 #include <zip.h>
 
+#include "backup/engine/restored_files.h"
+#include "platform/db/db_error.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -644,8 +649,30 @@ QStringList ExtractZip(const QString& archiveName, const QString& password, cons
                       QStringLiteral(": a link or folder on its way leads out of the target folder ") + folder);
     places.push_back(p);
   }
-  QStringList written;
+  // Before anything is written: the lock registry and table journals are
+  // never restored, and every table file to be replaced is taken from every
+  // workstation (one that someone has open stops the restore here).
+  TRestoreTableLocks tables;
+  QSet<QByteArray> folders, held;
+  std::vector<const Place*> todo;
   for (const Place& p : places) {
+    const QByteArray target = QFile::encodeName(WalkInside(p.root, p.parts, false));
+    if (NeverRestored(target)) continue;
+    try {
+      if (!held.contains(target)) {
+        held.insert(target);
+        tables.Hold(target);
+      }
+    } catch (const EDatabaseError& e) {
+      throw TZipError(e.Message());
+    }
+    folders.insert(target.left(target.lastIndexOf('/')));
+    todo.push_back(&p);
+  }
+  for (const QByteArray& folder : std::as_const(folders)) RemoveLeftRestoreTemps(folder);
+  QStringList written;
+  for (const Place* place : todo) {
+    const Place& p = *place;
     const zip_int64_t i = p.index;
     const QString& stored = p.stored;
     const QString target = WalkInside(p.root, p.parts, true);
@@ -655,23 +682,43 @@ QStringList ExtractZip(const QString& archiveName, const QString& password, cons
     if (progress) progress(stored, int(i * 100 / std::max<zip_int64_t>(1, n)));
     zip_file_t* zf = zip_fopen_index(r.za(), zip_uint64_t(i), 0);
     if (!zf) throw TZipError(stored + QStringLiteral(": ") + LibzipError(r.za()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Written beside the target first; it takes the target's place whole.
+    const QByteArray targetBytes = QFile::encodeName(target);
+    const int cut = targetBytes.lastIndexOf('/');
+    QByteArray temp;
+    const int fd = CreateRestoreTemp(targetBytes.left(cut), targetBytes.mid(cut + 1), temp);
+    if (fd < 0) {
       zip_fclose(zf);
       throw TZipError(QStringLiteral("Cannot write ") + target);
     }
+    const auto fail = [&](const QString& why) {
+      ::close(fd);
+      ::unlink(temp.constData());
+      return TZipError(why);
+    };
     QByteArray buf(1 << 16, Qt::Uninitialized);
     zip_int64_t got;
-    while ((got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()))) > 0) out.write(buf.constData(), got);
+    bool writeFailed = false;
+    while (!writeFailed && (got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()))) > 0) {
+      for (zip_int64_t done = 0; done < got;) {
+        const ssize_t w = ::write(fd, buf.constData() + done, size_t(got - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          writeFailed = true;
+          break;
+        }
+        done += w;
+      }
+    }
     const QString why = got < 0 ? QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))) : QString();
     zip_fclose(zf);
-    if (got < 0) {
-      out.cancelWriting();
-      throw TZipError(stored + QStringLiteral(": ") + why);
-    }
-    if (!out.commit()) throw TZipError(QStringLiteral("Cannot write ") + target);
-    struct utimbuf times {p.mtime, p.mtime};
-    ::utime(QFile::encodeName(target).constData(), &times);
+    if (got < 0) throw fail(stored + QStringLiteral(": ") + why);
+    if (writeFailed || ::fdatasync(fd) != 0) throw fail(QStringLiteral("Cannot write ") + target);
+    GiveRestoredMode(fd, targetBytes);
+    const struct timespec times[2] = {{p.mtime, 0}, {p.mtime, 0}};
+    ::futimens(fd, times);
+    if (PlaceRestoredFile(temp, targetBytes) != 0) throw fail(QStringLiteral("Cannot write ") + target);
+    ::close(fd);
     written << target;
   }
   if (progress) progress(QString(), 100);
