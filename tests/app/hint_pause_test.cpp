@@ -23,12 +23,13 @@ class THintWatch : public QObject {
   ~THintWatch() override {
     if (w_) w_->removeEventFilter(this);
   }
-  // Milliseconds from the pointer coming to rest on the control to its hint
-  // event; -1 when none came within 20 seconds.
-  qint64 RestAndWait() {
+  // Milliseconds from the pointer coming to rest on the control, `offset`
+  // from its centre, to its hint event; -1 when none came within 20 seconds.
+  // (The pointer must move to come to rest: put it where it was not.)
+  qint64 RestAndWait(QPoint offset = QPoint()) {
     QTimer::singleShot(20000, &loop_, &QEventLoop::quit);
     clock_.start();
-    QTest::mouseMove(w_, w_->rect().center());
+    QTest::mouseMove(w_, w_->rect().center() + offset);
     if (at_ < 0) loop_.exec();
     return at_;
   }
@@ -117,7 +118,7 @@ TEST_F(HintPause, TwoSecondsHoldInTheFrameAndInAChildWindowAndTheHideTimeToo) {
 
   // The hint that shows goes after the hide pause, not the long default.
   THintWatch watch(inFrame, false);
-  const qint64 shown = watch.RestAndWait();
+  const qint64 shown = watch.RestAndWait(QPoint(2, 1));
   ASSERT_GE(shown, 0);
   ASSERT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(QToolTip::text(), inFrame->toolTip());

@@ -74,6 +74,15 @@ class ActivitiesTest : public ClientWindowTest {
     ClientWindowTest::TearDown();
   }
 
+  // The client window on a client's "5 Activity History" page.
+  TfmClient* historyPage(int clientId) {
+    TfmClient* w = open();
+    w->GotoContact(clientId, 0);
+    w->TNclient->setCurrentIndex(cpActivity);
+    settle();
+    return w;
+  }
+
   int add(const Act& a) {
     TTable t;
     t.setDatabaseName(contact);
@@ -352,10 +361,7 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
 
   // The client window's page: the client's own rows, newest first; a
   // status change keeps the row.
-  TfmClient* w = open();
-  w->GotoContact(1, 0);
-  w->TNclient->setCurrentIndex(cpActivity);
-  settle();
+  TfmClient* w = historyPage(1);
   TActivityTab* tab = ActivityTabOf(*w);
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(descriptions(tab->QueryActivity), (QStringList{"Later to-do", "Old call"}));
@@ -484,10 +490,7 @@ TEST_F(ActivitiesTest, DoubleClickInTheHistoryNotesOpensThatActivitysNotes) {
   add({kNow.date(), QTime(9, 0), 30, "First call", 1});
   const int uid = add({kNow.date().addDays(1), QTime(9, 0), 30, "Second call", 1});
   addClient(3, "Brown", "Ann");
-  TfmClient* w = open();
-  w->GotoContact(1, 0);
-  w->TNclient->setCurrentIndex(cpActivity);
-  settle();
+  TfmClient* w = historyPage(1);
   TActivityTab* tab = ActivityTabOf(*w);
   ASSERT_NE(tab, nullptr);
   ASSERT_EQ(tab->QueryActivity.FieldByName("UniqueID")->AsInteger(), uid);  // newest first

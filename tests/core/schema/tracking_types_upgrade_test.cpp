@@ -12,18 +12,14 @@
 #include <iostream>
 #include <random>
 
-#include "../startup/private_home.h"
 #include "../tools/child_process.h"
+#include "upgrade_startup.h"
 #include "core/schema/startup_upgrade.h"
 #include "core/startup/app_state.h"
-#include "core/startup/install_layout.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "platform/db/table_tools.h"
-#include "platform/win/ini_file.h"
-#include "platform/win/registry.h"
 #include "support/crash_child.h"
-#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -78,30 +74,9 @@ TTableText Read(const QString& folder) {
 const QStringList kOldColumns = {"TypeID", "TypeName", "StatusDays", "MergeDocument"};
 const QStringList kNewColumns = kOldColumns + QStringList{"CompanyURL", "ContactPerson", "ContactPhone1"};
 
-class TrackingTypesUpgradeStartup : public ::testing::Test {
+class TrackingTypesUpgradeStartup : public UpgradeStartupTest {
  protected:
-  void SetUp() override {
-    SetDeploymentMethod(0);
-    const QString user = MakeUserFolderWithKeys(tmp, QStringLiteral("user"));
-    TIniFile(QDir(home).filePath(QStringLiteral("STARTUP.INI")))
-        .WriteString(QStringLiteral("Directories"), QStringLiteral("User"), user);
-    TIniFile(QDir(user).filePath(QStringLiteral("DSTSETUP.INI")))
-        .WriteString(QStringLiteral("Directories"), QStringLiteral("Database"), tmp.mkdir(QStringLiteral("user/dst")));
-    InstallSystemTables(home);
-    data = tmp.file(QStringLiteral("user/Data"));
-  }
-  bool Start() {
-    TAppState st;
-    if (!FirstHalf(st, nullptr)) return false;
-    const bool ok = SecondHalf(st, {}, UpgradeStartupSchema);
-    CloseAllTables(st);
-    return ok;
-  }
-
-  TempDir tmp;
-  TPrivateHome privateHome{tmp};
-  QString home = privateHome.path, data;
-  ScriptedDialogs dialogs;
+  bool Start() { return StartWith(UpgradeStartupSchema); }
 };
 
 }  // namespace

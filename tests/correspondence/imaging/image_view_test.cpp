@@ -119,11 +119,7 @@ TEST_F(ImageViewTest, ViewerToolsMagnifyAndPanThePage) {
   ASSERT_EQ(w.Viewer->PageCount(), 1);
   const QImage shown = w.Viewer->DisplayedPage();
   QWidget* pageWidget = w.Viewer->PageWidget();
-  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, at, pageWidget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  buttons, Qt::NoModifier);
-    QApplication::sendEvent(pageWidget, &e);
-  };
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) { Mouse(pageWidget, type, at, buttons); };
 
   w.MagnifierTool->trigger();
   w.Viewer->setScale(100);

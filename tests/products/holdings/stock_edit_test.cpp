@@ -509,13 +509,8 @@ TEST_F(StockEditTest, PageTwoAmountsUseTheCalculatorAndEveryPageFocusesItsMainCo
     doubleClick(e.db_surrendervalue);
     EXPECT_DOUBLE_EQ(e.Holding().FieldByName("SurrenderValue")->AsFloat(), 998.5);
 
-    QWidget* const main[] = {e.db_number, e.db_iclass, e.WPT->WPT, e.DepositGrid, e.ContainerTab->ContainerGrid};
-    for (int page : {1, 2, 3, 4, 0}) {
-      e.TNstock->setCurrentIndex(page);
-      QWidget* focus = e.focusWidget();
-      EXPECT_TRUE(focus == main[page] || main[page]->isAncestorOf(focus))
-          << page << " " << (focus ? focus->objectName().toStdString() : "none");
-    }
+    ExpectPagesFocusTheirMainControl(&e, e.TNstock,
+                                     {e.db_number, e.db_iclass, e.WPT->WPT, e.DepositGrid, e.ContainerTab->ContainerGrid});
     e.OKBtn->click();
     return mrOk;
   });

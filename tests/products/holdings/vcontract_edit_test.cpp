@@ -268,13 +268,8 @@ TEST_F(VContractTest, SurrenderRatesHaveTheirCaptionAndEveryPageFocusesItsMainCo
     EXPECT_EQ(e.ScCaption->text(), "Surrender Charge Rates Years 1 to 15");
     EXPECT_TRUE(e.TNcontract->widget(1)->isAncestorOf(e.ScCaption));
     EXPECT_EQ(year15->accessibleName(), "Surrender Charge Rate Year 15");
-    QWidget* const main[] = {e.db_number, e.db_modalamount, e.WPT->WPT, e.TxSAGrid, e.ContainerTab->ContainerGrid};
-    for (int page : {1, 2, 3, 4, 0}) {
-      e.TNcontract->setCurrentIndex(page);
-      QWidget* focus = e.focusWidget();
-      EXPECT_TRUE(focus == main[page] || main[page]->isAncestorOf(focus))
-          << page << " " << (focus ? focus->objectName().toStdString() : "none");
-    }
+    ExpectPagesFocusTheirMainControl(
+        &e, e.TNcontract, {e.db_number, e.db_modalamount, e.WPT->WPT, e.TxSAGrid, e.ContainerTab->ContainerGrid});
     return int(mrCancel);
   });
   EXPECT_TRUE(script.unexpected().isEmpty());
