@@ -471,16 +471,34 @@ TEST_F(DependentsTest, FamilyMembersTakeTheDependentsKeyAndAddress) {
       typeInto(m.Edit("FirstName"), "Dropped");
       return mrCancel;
     });
+    // A second Kid Adams is refused by the key: the message is shown and
+    // the member editor opens again on what was typed, to be corrected.
+    inner.expect<TfmFamilyEdit>([](TfmFamilyEdit& m) {
+      typeInto(m.Edit("LastName"), "Adams");
+      typeInto(m.Edit("FirstName"), "Kid");
+      typeInto(m.Edit("City"), "Salem");
+      return mrOk;
+    });
+    inner.expect<TfmFamilyEdit>([](TfmFamilyEdit& m) {
+      EXPECT_EQ(m.Edit("FirstName")->text(), "Kid");
+      EXPECT_EQ(m.Edit("City")->text(), "Salem");
+      typeInto(m.Edit("FirstName"), "Kim");
+      return mrOk;
+    });
     f.FamilyAddBtn->click();
     f.FamilyAddBtn->click();
     EXPECT_EQ(f.DBfmembers.RecordCount(), 1);
+    f.FamilyAddBtn->click();
+    EXPECT_EQ(dlg.last(), "Key violation.");
+    EXPECT_EQ(inner.pending(), 0);
+    EXPECT_EQ(f.DBfmembers.RecordCount(), 2);
     f.SaveBtnClick();
     return f.ModalResult();
   });
   btn(w, "DependEditBtn")->click();
   settle();
-  EXPECT_EQ(rows("FMEMBERS", "ClientID, DependentID, LastName, FirstName, Address1"),
-            QStringList{"1|1|Adams|Kid|7 Oak"});
+  EXPECT_EQ(rows("FMEMBERS", "ClientID, DependentID, LastName, FirstName, Address1, City"),
+            (QStringList{"1|1|Adams|Kid|7 Oak|", "1|1|Adams|Kim|7 Oak|Salem"}));
 }
 
 TEST_F(DependentsTest, DependentNotesCarryTheDependentsKeyAndAPendingNoteIsAskedAbout) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QCheckBox>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include "correspondence/mailing/lead_reports_window.h"
 #include "correspondence/mailing/mass_mail_table.h"
 #include "correspondence_fixture.h"
+#include "platform/report/print_abort_dialog.h"
 #include "platform/richtext/rich_document.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/help.h"
@@ -266,13 +268,51 @@ TEST_F(LeadReportsTest, MailMergePrintsOneLetterPerRowFromTheStartRecord) {
   EXPECT_EQ(dialogs.last(), kErrorRetrievingDocument);
 }
 
-TEST_F(LeadReportsTest, DocumentsOpensTheEditorWithTheListAsItsMergeTable) {
+// Cancel in "Printing" stops the merge after the row being printed; the
+// rows before it are printed.
+TEST_F(LeadReportsTest, CancelDuringTheMailMergePrintsTheRowsBeforeIt) {
   open(lroMailMerge);
+  const QString pdf = dir.file("cancelled.pdf");
+  w->Printer1.setOutputFormat(QPrinter::PdfFormat);
+  w->Printer1.setOutputFileName(pdf);
+  select(lrNone);
+  w->StartRecord->setText("2");  // five rows: Bob, Cy, Cal, Dee, Al
+  // Presses Cancel as soon as the window says the second row is printing.
+  int looks = 0;
+  std::function<void()> watch = [&] {
+    auto* printing = w->findChild<TPrintAbortDlg*>();
+    if (printing && printing->Label1->text() == "Mail Merge - Page 2") {
+      ClickButton(printing->CancelBtn);
+      return;
+    }
+    if (++looks < 10000) QMetaObject::invokeMethod(qApp, watch, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(qApp, watch, Qt::QueuedConnection);
+  ClickButton(w->PrintBtn);
+  const QString t = pdfText(pdf);
+  EXPECT_TRUE(t.contains("Hello Bob") && t.contains("Hello Cy")) << t.toStdString();
+  EXPECT_FALSE(t.contains("Hello Cal"));
+  EXPECT_EQ(t.count("\f"), 2);
+}
+
+TEST_F(LeadReportsTest, DocumentsOpensTheEditorWithTheListAsItsMergeTable) {
+  // A library of two; the second is the one chosen.
+  TTable q;
+  q.setDatabaseName("dbKLDS");
+  q.setTableName("QWRITE");
+  q.Open();
+  q.AppendRecord({"Autumn", QByteArray("{\\rtf1 Autumn letter}")});
+  q.Close();
+  open(lroMailMerge);
+  ASSERT_EQ(w->LibraryList->item(0)->text(), "Autumn");
+  w->LibraryList->setCurrentRow(1);
+  w->SelectDocument(w->LibraryList->item(1)->text());
   TModalScript script;
   bool shown = false;
   script.expect<TfmQWEdit>([&](TfmQWEdit& e) {
     shown = true;
     EXPECT_EQ(e.MergeDocumentList->currentText(), "Welcome");
+    EXPECT_EQ(e.qwMemo1->document().toPlainText(), QString::fromUtf8("Hello \u00abFirstName\u00bb, welcome."));
     if (!e.DBmergetable) {
       ADD_FAILURE() << "no merge table";
       return int(mrCancel);
@@ -335,8 +375,19 @@ TEST_F(LeadReportsTest, LabelsAndEnvelopesCarryTheListAddress) {
   w->Printer1.setOutputFileName(envPdf);
   select(lrNone);
   w->StartRecord->setText("5");
-  script.answer(mrOk);
+  // What the "Printing" window says while the envelopes print.
+  QString printing;
+  script.expect<TfmEnvelopeOptions>([&](TfmEnvelopeOptions&) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          if (auto* dlg = w->findChild<TPrintAbortDlg*>()) printing = dlg->Label1->text();
+        },
+        Qt::QueuedConnection);
+    return int(mrOk);
+  });
   ClickButton(w->PrintBtn);
+  EXPECT_EQ(printing, "Printing Envelopes");
   t = pdfText(envPdf);
   EXPECT_TRUE(t.contains("Dee Drew"));
   EXPECT_TRUE(t.contains("Al Ames"));

@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -102,6 +104,68 @@ TEST_F(QuickWriteTest, MergedLettersPrintInCopiesForTheChosenMembers) {
   info.start("pdfinfo", {pdf});
   info.waitForFinished();
   EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+6")));
+}
+
+// A letter's logo prints with every merged copy: the joined run of letters
+// carries each copy's picture, and so does its RTF.
+TEST_F(QuickWriteTest, ALettersLogoPrintsOnEveryCopy) {
+  ScriptedDialogs dialogs;
+  RichDocument letter;
+  QTextCursor c(letter.textDocument());
+  QImage logo(240, 120, QImage::Format_RGB32);
+  logo.fill(QColor(20, 90, 160));
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  logo.save(&buf, "PNG");
+  ASSERT_TRUE(InsertPictureBytes(c, png));
+  c.insertBlock();
+  c.insertText("Dear ");
+  InsertMergeField(c, 2, "FirstName");
+  TTable q;
+  q.setDatabaseName("dbKLDS");
+  q.setTableName("QWRITE");
+  q.Open();
+  q.AppendRecord({"Logo", letter.toRtf()});
+  q.Close();
+  const QString pdf = dir.file("logo.pdf");
+  auto previous = SetPrinterQuestion([&](QPrinter& p, int& copies, QWidget*) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(pdf);
+    copies = 1;
+    return true;
+  });
+  auto* w = CreateForm<TfmQuickWrite>(nullptr, client, depend);
+  w->show();
+  chooseDocument(w, "Logo");
+  select(w, {"Lee, Ann", "Lee, Bob"});
+  ClickButton(w->PrintBtn);
+  w->Close();
+  w->Free();
+  SetPrinterQuestion(previous);
+  QProcess images;
+  images.start("pdfimages", {"-list", pdf});
+  images.waitForFinished(20000);
+  const QStringList rows = QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
+  for (const QString& row : rows) {
+    const QStringList cols = row.simplified().split(' ');
+    EXPECT_EQ(cols.value(3), "240") << row.toStdString();  // width
+    EXPECT_EQ(cols.value(4), "120") << row.toStdString();  // height
+  }
+
+  // Two copies joined by the letter printers keep a picture each, in the
+  // joined RTF too.
+  q.Open();
+  ASSERT_TRUE(q.FindKey({"Logo"}));
+  RichDocument run;
+  AppendLetter(run, MergedLetter(LetterOfRow(q), &client), true);
+  AppendLetter(run, MergedLetter(LetterOfRow(q), &client), false);
+  q.Close();
+  QStringList missing;
+  const QByteArray rtf = run.toRtf(&missing);
+  EXPECT_TRUE(missing.isEmpty());
+  EXPECT_EQ(rtf.count("\\pngblip"), 2);
 }
 
 TEST_F(QuickWriteTest, BatchQueuesOneLetterPerSelectedMember) {

@@ -135,3 +135,71 @@ TEST_F(QWEditTest, SavedFileOpensInLibreOfficeWithTextAndMergeResults) {
 }
 
 }  // namespace
+
+// Edits that were not saved stay unsaved, and asked about, when a Copy or a
+// save on the way to another document fails; New names its document at once.
+TEST_F(QWEditTest, FailedCopyOrSaveKeepsTheEditsToBeSaved) {
+  ScriptedDialogs dialogs;
+  TTable q;
+  q.setDatabaseName("dbKLDS");
+  q.setTableName("QWRITE");
+  q.Open();
+  for (const char* name : {"Renewal", "Welcome"}) q.AppendRecord({name, QByteArray("{\\rtf1 ") + name + "}"});
+  q.Close();
+  TfmQWEdit* w = open();
+  w->MergeDocumentList->setCurrentIndex(w->MergeDocumentList->findText("Welcome"));
+  w->MergeDocumentListChange();
+  QTextCursor c = w->qwMemo1->WPT->textCursor();
+  c.movePosition(QTextCursor::Start);
+  c.insertText("Changed ");
+  ASSERT_TRUE(w->InEdit());
+
+  // A copy under a name the library has is refused; the edits are still the
+  // document's, unsaved.
+  dialogs.type("Renewal");
+  w->Copy1Click();
+  EXPECT_EQ(dialogs.last(), "Key violation.");
+  EXPECT_TRUE(w->InEdit());
+  EXPECT_TRUE(w->SaveBtn->isEnabled());
+  EXPECT_EQ(names(), (QStringList{"Renewal", "Welcome"}));
+
+  // Yes to "Save Changes?" on the way to another document, with a save that
+  // fails: the window stays on its document, with the edits.
+  w->DBqwrite->BeforePost = [](TDataSet&) { throw EDatabaseError(QStringLiteral("Record locked.")); };
+  dialogs.answer(mrYes);
+  w->MergeDocumentList->setCurrentIndex(w->MergeDocumentList->findText("Renewal"));
+  w->MergeDocumentListChange();
+  EXPECT_EQ(dialogs.last(), "Record locked.");
+  EXPECT_EQ(w->MergeDocumentList->currentText(), "Welcome");
+  EXPECT_EQ(w->qwMemo1->document().toPlainText(), "Changed Welcome");
+  EXPECT_TRUE(w->InEdit());
+  // New waits for the same question, and starts nothing when it fails.
+  dialogs.type("Third");
+  dialogs.answer(mrYes);
+  w->New1Click();
+  EXPECT_EQ(names(), (QStringList{"Renewal", "Welcome"}));
+  EXPECT_TRUE(w->InEdit());
+  // Once the row can be written, Yes saves it and the switch goes ahead.
+  w->DBqwrite->BeforePost = nullptr;
+  dialogs.answer(mrYes);
+  w->MergeDocumentList->setCurrentIndex(w->MergeDocumentList->findText("Renewal"));
+  w->MergeDocumentListChange();
+  EXPECT_EQ(w->qwMemo1->document().toPlainText(), "Renewal");
+  EXPECT_FALSE(w->InEdit());
+  RichDocument saved;
+  q.Open();
+  ASSERT_TRUE(q.FindKey({"Welcome"}));
+  saved.loadRtf(q.FieldByName("Comments")->AsBlob());
+  q.Close();
+  EXPECT_EQ(saved.toPlainText(), "Changed Welcome");
+
+  // New names the document in the library at once; Cancel Changes drops its
+  // text, not the document.
+  dialogs.type("Draft");
+  w->New1Click();
+  w->CancelChangesClick();
+  EXPECT_EQ(names(), (QStringList{"Draft", "Renewal", "Welcome"}));
+  EXPECT_EQ(w->MergeDocumentList->currentText(), "Draft");
+  EXPECT_FALSE(w->InEdit());
+  w->Free();
+}

@@ -511,18 +511,20 @@ void TfmDependEdit::FamilyClick(int what) {
     return;
   }
   if (what == 2 && DBfmembers.IsEmpty()) return;
-  auto* f = CreateForm<TfmFamilyEdit>(depend(), DBfmembers, this);
-  f->EditMode = what == 1 ? 3 : 2;
-  const int result = f->ShowModal();
-  delete f;
-  if (editing(DBfmembers)) {
-    // The member's post is not guarded here: an error (two members of the
-    // same name) is shown and the row dropped, as the grid cannot hold it.
-    if (result == mrOk) {
-      if (!DataGuard([this] { DBfmembers.Post(); })) DataGuard([this] { DBfmembers.Cancel(); });
-    } else {
+  for (;;) {
+    auto* f = CreateForm<TfmFamilyEdit>(depend(), DBfmembers, this);
+    f->EditMode = what == 1 ? 3 : 2;
+    const int result = f->ShowModal();
+    delete f;
+    if (!editing(DBfmembers)) break;
+    if (result != mrOk) {
       DataGuard([this] { DBfmembers.Cancel(); });
+      break;
     }
+    // A post that fails (two members of the same name) shows the engine's
+    // message; the member editor opens again on what was typed, to be
+    // corrected or cancelled.
+    if (DataGuard([this] { DBfmembers.Post(); })) break;
   }
   updateStates();
 }
@@ -597,7 +599,9 @@ TDBEdit* TfmFamilyEdit::Edit(const QString& fieldName) const {
 
 void TfmFamilyEdit::FormShow() {
   TDataSet& m = *DSfmembers.DataSet();
-  if (EditMode == 3) {
+  if (m.State() == dsInsert || m.State() == dsEdit) {
+    // Shown again on a row whose save failed: it keeps what was typed.
+  } else if (EditMode == 3) {
     if (!DataGuard([&] { m.Append(); })) return;
     for (const char* f : {"ClientID", "DependentID", "Address1", "Address2", "City", "State", "ZipCode", "PlusFour"})
       m.FieldByName(QLatin1String(f))->setValue(dependent_.FieldByName(QLatin1String(f))->Value());

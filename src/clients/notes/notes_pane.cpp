@@ -146,13 +146,16 @@ TNotesPane::TNotesPane(TOwnerKind kind, TTable& notes, TDataSet& person, QWidget
   Panel->Category = Category;
   split->addWidget(Panel);
   split->setStretchFactor(1, 1);
-  auto tool = [&](const char* name, const QString& hint) { return AddNoteTool(*Panel, name, hint, Panel->ZoomInAction); };
+  auto tool = [&](const char* name, const QString& hint, QAction* before) {
+    return AddNoteTool(*Panel, name, hint, before);
+  };
   if (kind == okDependent) {
-    SaveNoteBtn = tool("SaveWPToolButton", QStringLiteral("Save Changes"));
-    CancelNoteBtn = tool("CancelWPToolButton", QStringLiteral("Cancel Changes"));
+    SaveNoteBtn = tool("SaveWPToolButton", QStringLiteral("Save Changes"), Panel->ZoomInAction);
+    CancelNoteBtn = tool("CancelWPToolButton", QStringLiteral("Cancel Changes"), Panel->ZoomInAction);
   }
-  NoteLockSBtn = tool("NoteLockSBtn", QStringLiteral("Note Lock"));
-  SendAsEmailSBtn = tool("SendAsEmailSBtn", QStringLiteral("Send Note As E-Mail"));
+  // The lock and the e-mail follow the zoom buttons.
+  NoteLockSBtn = tool("NoteLockSBtn", QStringLiteral("Note Lock"), Panel->FitWidthAction);
+  SendAsEmailSBtn = tool("SendAsEmailSBtn", QStringLiteral("Send Note As E-Mail"), Panel->FitWidthAction);
   connect(AddNoteBtn, &QPushButton::clicked, this, [this] { AddNoteBtnClick(); });
   connect(DeleteNoteBtn, &QPushButton::clicked, this, [this] { DeleteNoteBtnClick(); });
   connect(SaveNoteBtn, &QAbstractButton::clicked, this, [this] { SaveNoteBtnClick(); });

@@ -44,12 +44,12 @@ QString directory(const QString& key) {
   return ini ? ini->ReadString(QStringLiteral("Directories"), key, QString()) : QString();
 }
 
-// Appends a document's text at the end of another.
+// Appends a document's text, pictures included, at the end of another.
 void appendDocument(QTextDocument* to, const QTextDocument* from, bool newParagraph) {
   QTextCursor c(to);
   c.movePosition(QTextCursor::End);
   if (newParagraph) c.insertBlock();
-  c.insertFragment(QTextDocumentFragment(from));
+  InsertRichText(c, from);
 }
 
 constexpr int kMaxLogLines = 200;

@@ -322,7 +322,8 @@ void TfmEnvelopeOptions::FormClose(TCloseAction&) { store(); }
 // ------------------------------------------------------------ the job
 
 int RunEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer, int count,
-                   const std::function<QStringList(int)>& deliveryLines, const std::function<void(int)>& afterEach) {
+                   const std::function<QStringList(int)>& deliveryLines, const std::function<void(int)>& afterEach,
+                   const QString& printingText) {
   auto* dlg = CreateForm<TfmEnvelopeOptions>(owner, &ini);
   struct Free {
     TForm* f;
@@ -357,7 +358,7 @@ int RunEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer, int count,
 
   TPrintAbortDlg abortDlg(owner);
   abortDlg.Printer = &printer;
-  abortDlg.Label1->setText(QStringLiteral("Printing Envelope(s)"));
+  abortDlg.Label1->setText(printingText);
   abortDlg.show();
 
   printer.setPageOrientation(FeedMethodIsLandscape(feed) ? QPageLayout::Landscape : QPageLayout::Portrait);

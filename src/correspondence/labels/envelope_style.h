@@ -98,6 +98,8 @@ class TfmEnvelopeOptions : public TForm {
 // runs after each envelope. Returns the number of envelopes printed, or -1
 // when the dialog was cancelled, the job could not start, a setting was
 // refused or the job was aborted (a message has been shown where one is due).
+// `printingText` is what the "Printing" window says meanwhile.
 int RunEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer, int count,
                    const std::function<QStringList(int)>& deliveryLines,
-                   const std::function<void(int)>& afterEach = {});
+                   const std::function<void(int)>& afterEach = {},
+                   const QString& printingText = QStringLiteral("Printing Envelope(s)"));

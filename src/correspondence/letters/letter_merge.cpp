@@ -3,11 +3,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 
 #include "correspondence/notes/merge_fields.h"
 #include "platform/db/table.h"
-#include "platform/richtext/rich_edit_panel.h"
+#include "platform/richtext/rich_print.h"
 
 RichDocument LetterOfRow(const TDataSet& qwrite) {
   RichDocument doc;
@@ -31,13 +30,14 @@ void AppendLetter(RichDocument& run, const RichDocument& part, bool first) {
     InsertPageBreak(c);
   }
   c.movePosition(QTextCursor::End);
-  c.insertFragment(QTextDocumentFragment(part.textDocument()));
+  InsertRichText(c, part.textDocument());
 }
 
 int PrintLetters(QPrinter& printer, const RichDocument& doc) {
-  TRichEditPanel wpMerge;  // the hidden editor of merge printing
-  wpMerge.setDocument(doc);
-  return wpMerge.print(&printer, 1);
+  TRichPrintJob job(&printer);
+  job.add(doc);
+  job.end();
+  return job.pages();
 }
 
 namespace {

@@ -251,21 +251,24 @@ bool TfmQWEdit::writeRow() {
   return true;
 }
 
-void TfmQWEdit::AskToSave() {
+bool TfmQWEdit::AskToSave() {
   if (!editing_ || !qwMemo1->isModified()) {
     editing_ = false;
     updateButtons();
-    return;
+    return true;
   }
-  if (MessageDlg(QStringLiteral("Save Changes?"), mtConfirmation, mbYesNo) == mrYes) writeRow();
-  else CancelChangesClick();
+  if (MessageDlg(QStringLiteral("Save Changes?"), mtConfirmation, mbYesNo) == mrYes) return writeRow();
+  CancelChangesClick();
+  return true;
 }
 
 void TfmQWEdit::MergeDocumentListChange() {
   const QString chosen = MergeDocumentList->currentText();
-  if (editing_) {
-    // The row being left is the one the table still stands on.
-    AskToSave();
+  // The row being left is the one the table still stands on. When its
+  // changes could not be saved, they stay on screen, and so does it.
+  if (editing_ && !AskToSave()) {
+    selectName(DBqwrite->FieldByName("Name")->AsString());
+    return;
   }
   FindDocument(chosen);
 }
@@ -273,7 +276,7 @@ void TfmQWEdit::MergeDocumentListChange() {
 void TfmQWEdit::New1Click() {
   QString name;
   if (!InputQuery(QStringLiteral("New Quick Write Document"), QStringLiteral("Enter Name"), name)) return;
-  AskToSave();
+  if (!AskToSave()) return;
   name = name.left(64);
   const bool added = postChange(
       *DBqwrite,
@@ -323,14 +326,16 @@ void TfmQWEdit::Copy1Click() {
   if (!InputQuery(QStringLiteral("New Quick Write Document"), QStringLiteral("Description"), name)) return;
   name = name.left(64);
   const QByteArray text = qwMemo1->rtf();  // with unsaved changes
-  // The stored document keeps its text; the copy takes the edited one.
-  editing_ = false;
+  // The stored document keeps its text; the copy takes the edited one. Until
+  // the copy is written the changes are still the document's own, to be
+  // saved or dropped (a name already taken refuses the copy).
   if (!postChange(*DBqwrite, [&] {
         DBqwrite->Append();
         DBqwrite->FieldByName("Name")->setAsString(name);
         DBqwrite->FieldByName("Comments")->setAsBlob(text);
       }))
     return;
+  editing_ = false;
   MergeDocumentList->addItem(name);
   selectName(name);
   loadRow();
@@ -374,8 +379,7 @@ void TfmQWEdit::ChangeName1Click() {
 }
 
 void TfmQWEdit::Exit1Click() {
-  AskToSave();
-  Close();
+  if (AskToSave()) Close();
 }
 
 void TfmQWEdit::FormCloseQuery(bool& canClose) {

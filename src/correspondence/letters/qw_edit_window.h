@@ -48,8 +48,9 @@ class TfmQWEdit : public TForm {
   bool InEdit() const;
   // Finds a document by name and shows it; false (and the warning) when gone.
   bool FindDocument(const QString& name);
-  // Asks "Save Changes?" when the text changed; Yes saves, No drops.
-  void AskToSave();
+  // Asks "Save Changes?" when the text changed; Yes saves, No drops. False
+  // when Yes could not save (the changes stay, still unsaved).
+  bool AskToSave();
   void MergeDocumentListChange();
   void New1Click();
   void Delete1Click();

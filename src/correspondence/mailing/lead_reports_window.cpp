@@ -30,6 +30,7 @@
 #include "platform/format/format.h"
 #include "platform/report/print_abort_dialog.h"
 #include "platform/report/report_shells.h"
+#include "platform/richtext/rich_print.h"
 #include "platform/report/report_writer.h"
 #include "platform/richtext/rich_document.h"
 #include "platform/ui/busy_cursor.h"
@@ -334,7 +335,10 @@ void TfmLeadReports::DocumentsBtnClick() {
   editor.DoCreate();  // opens its QWRITE, where the current document is found
   editor.MergeDocumentList->clear();
   for (int i = 0; i < LibraryList->count(); ++i) editor.MergeDocumentList->addItem(LibraryList->item(i)->text());
-  if (LibraryList->currentItem()) editor.FindDocument(LibraryList->currentItem()->text());
+  // The editor opens on the document chosen here, not on its list's first.
+  if (LibraryList->currentItem())
+    editor.MergeDocumentList->setCurrentIndex(
+        editor.MergeDocumentList->findText(LibraryList->currentItem()->text(), Qt::MatchFixedString));
   editor.ShowModal();
   QStringList names;
   for (int i = 0; i < editor.MergeDocumentList->count(); ++i) names << editor.MergeDocumentList->itemText(i);
@@ -635,11 +639,13 @@ void TfmLeadReports::printMerge(bool fax) {
   }
   const RichDocument letter = LetterOfRow(DBqwrite);
   TBusyCursor busy;
+  // Cancel stops the run after the row being printed; the rows before it
+  // are printed (the job is ended, not thrown away).
   TPrintAbortDlg abort(this);
-  abort.Printer = &Printer1;
   abort.show();
-  // The merged copies, each on its own pages, go to the printer as one job.
-  RichDocument run;
+  // Each merged copy goes to the printer as soon as it is made, on pages of
+  // its own.
+  TRichPrintJob job(&Printer1);
   const QDateTime now = QDateTime::currentDateTime();
   int count = 0;
   qResultSet.DisableControls();
@@ -649,11 +655,15 @@ void TfmLeadReports::printMerge(bool fax) {
     const RichDocument copy = letter.merged([this, now](int number, const QString& name) {
       return MassMailMergeFieldText(&qResultSet, mmMassMail, number, name, now);
     });
-    AppendLetter(run, copy, count == 1);
+    job.add(copy);
+    if (job.failed()) {
+      MessageDlg(QStringLiteral("Unable to start the printer job"), mtError, mbOK);
+      break;
+    }
     QApplication::processEvents();
   }
   qResultSet.EnableControls();
-  if (count > 0 && !TPrintAbortDlg::Aborted) PrintLetters(Printer1, run);
+  job.end();
   abort.close();
 }
 
@@ -703,5 +713,6 @@ void TfmLeadReports::printEnvelopes() {
   for (; !qResultSet.Eof(); qResultSet.Next()) people << ListAddressLines(qResultSet);
   qResultSet.EnableControls();
   if (people.isEmpty()) return;
-  RunEnvelopeJob(this, *settings, Printer1, int(people.size()), [&](int i) { return people[i]; });
+  RunEnvelopeJob(this, *settings, Printer1, int(people.size()), [&](int i) { return people[i]; }, {},
+                 QStringLiteral("Printing ") + Caption());
 }

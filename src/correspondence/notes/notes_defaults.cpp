@@ -71,5 +71,5 @@ void ApplyWPDefaults(TRichEditPanel& editor, const TIniFile& ini, const QString&
   editor.WPT->mergeCurrentCharFormat(fmt);
   // Defaults are not an edit of the user's: the modified flag stays.
   applyPage(editor.document().page, d);
-  editor.WPT->viewport()->update();
+  editor.refreshView();
 }

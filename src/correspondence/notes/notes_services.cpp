@@ -25,6 +25,11 @@ void InstallNotesServices() {
   s.pickDateTime = PickDateTimeStamp;
   s.pickMergeField = PickMergeField;
   s.editDefaults = [](QWidget* owner, const QString& category) { ShowWPSetup(owner, category); };
+  s.documentFolder = [] {
+    return fmMain && fmMain->UserIni()
+               ? fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString())
+               : QString();
+  };
   s.applyDefaults = [](TRichEditPanel& panel, const QString& category) {
     if (fmMain && fmMain->UserIni()) ApplyWPDefaults(panel, *fmMain->UserIni(), category);
   };

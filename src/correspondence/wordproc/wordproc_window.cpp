@@ -70,6 +70,27 @@ TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
     return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
   };
   buildMenus();
+  // The first tool panel also holds the document's own commands (new,
+  // open, save, close) and bullets, numbering, indent, borders and links.
+  QToolBar* bar1 = wpMemo1->WPToolPanel1;
+  auto addTool = [bar1](QAction* a, const QString& caption, QAction* before) {
+    bar1->insertAction(before, a);
+    if (QWidget* w = bar1->widgetForAction(a)) {
+      w->setObjectName(a->objectName() + QStringLiteral("Tool"));
+      w->setAccessibleName(caption);
+      w->setToolTip(caption);
+    }
+  };
+  for (const char* name : {"New1", "Open1", "Save1", "Close1"}) {
+    QString caption = Action(QLatin1String(name))->text();
+    caption.remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+    addTool(Action(QLatin1String(name)), caption, wpMemo1->NormalAction);
+  }
+  for (const char* name : {"BulletsSBtn", "NumberingSBtn"})
+    addTool(wpMemo1->Command(QLatin1String(name)), wpMemo1->Command(QLatin1String(name))->text(),
+            wpMemo1->InsertDateTimeAction);
+  for (const char* name : {"IndentSBtn", "BordersSBtn", "HyperlinkSBtn"})
+    addTool(wpMemo1->Command(QLatin1String(name)), wpMemo1->Command(QLatin1String(name))->text(), wpMemo1->ZoomInAction);
   auto* bar2 = new QToolBar(this);
   bar2->setObjectName(QStringLiteral("WPToolPanel2"));
   bar2->setAccessibleName(QStringLiteral("Tool Panel 2"));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextObjectInterface>
 
 #include "platform/richtext/rich_internal.h"
@@ -150,6 +152,57 @@ void InsertPageBreak(QTextCursor& cursor) {
   bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
   const QTextCharFormat cf = cursor.charFormat();
   cursor.insertBlock(bf, cf);
+}
+
+void InsertRichText(QTextCursor& cursor, const QTextDocument* from) {
+  QTextDocument* to = cursor.document();
+  if (!from || !to) return;
+  std::unique_ptr<QTextDocument> copy(from->clone());
+  struct Renamed {
+    int position, length;
+    QTextImageFormat format;
+  };
+  QList<Renamed> renames;
+  QHash<QString, std::pair<QString, QString>> names;  // picture name -> its new picture and data names
+  for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid() || !frag.charFormat().isImageFormat()) continue;
+      QTextImageFormat im = frag.charFormat().toImageFormat();
+      const QVariant image = from->resource(QTextDocument::ImageResource, QUrl(im.name()));
+      if (!image.isValid()) continue;  // nothing to carry: the writer will say so
+      auto known = names.find(im.name());
+      if (known == names.end()) {
+        const int seq = to->property(kPictureSeqProperty).toInt() + 1;
+        to->setProperty(kPictureSeqProperty, seq);
+        const std::pair<QString, QString> fresh{QStringLiteral("corvanta-pic:%1").arg(seq),
+                                                QStringLiteral("corvanta-raw:%1").arg(seq)};
+        to->addResource(QTextDocument::ImageResource, QUrl(fresh.first), image);
+        const QString raw = im.property(RichProp::PictureData).toString();
+        const QVariant bytes = raw.isEmpty() ? QVariant() : from->resource(QTextDocument::UserResource, QUrl(raw));
+        if (bytes.isValid()) to->addResource(QTextDocument::UserResource, QUrl(fresh.second), bytes);
+        known = names.insert(im.name(), fresh);
+      }
+      im.setName(known->first);
+      const QString raw = im.property(RichProp::PictureData).toString();
+      if (!raw.isEmpty()) im.setProperty(RichProp::PictureData, known->second);
+      renames.append({frag.position(), frag.length(), im});
+    }
+  }
+  QTextCursor edit(copy.get());
+  for (const Renamed& r : renames) {
+    edit.setPosition(r.position);
+    edit.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
+    edit.setCharFormat(r.format);
+  }
+  cursor.insertFragment(QTextDocumentFragment(copy.get()));
+}
+
+QString MissingPicturesMessage(int count) {
+  return QStringLiteral("%1 picture(s) of this document cannot be stored: the picture data is missing "
+                        "(a picture pasted as a link, for example).\r\rThe rest of the document is stored; "
+                        "insert the picture(s) again from a file.")
+      .arg(count);
 }
 
 QString PictureKindOf(const QByteArray& b) {
@@ -345,7 +398,7 @@ void RichDocument::loadRtf(const QByteArray& rtf, QStringList* warnings) {
   ReadRtf(rtf, *this, warnings);
 }
 
-QByteArray RichDocument::toRtf() const { return WriteRtf(*this); }
+QByteArray RichDocument::toRtf(QStringList* missing) const { return WriteRtf(*this, missing); }
 
 void RichDocument::setPlainText(const QString& text) {
   clear();
@@ -413,6 +466,11 @@ void RichDocument::setHtml(const QString& html) {
 QString RichDocument::toHtml() const {
   RichDocument shown = merged([](int, const QString& name) { return MergeFieldDisplay(name); });
   shown.doc_->setMetaInformation(QTextDocument::DocumentTitle, title);
+  // The page margins an editor's page view gives the text are the view's,
+  // not the document's: HTML would keep them as the body's margins.
+  QTextFrameFormat root = shown.doc_->rootFrame()->frameFormat();
+  root.setMargin(shown.doc_->documentMargin());
+  shown.doc_->rootFrame()->setFrameFormat(root);
   return shown.doc_->toHtml();
 }
 

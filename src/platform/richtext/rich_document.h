@@ -97,7 +97,9 @@ class RichDocument {
   // RTF. Loading never fails outright: malformed input loads what can be read
   // (warnings, when asked for, say what was skipped).
   void loadRtf(const QByteArray& rtf, QStringList* warnings = nullptr);
-  QByteArray toRtf() const;
+  // `missing` (when given) names each picture whose data the document no
+  // longer holds: such a picture cannot be written and is left out.
+  QByteArray toRtf(QStringList* missing = nullptr) const;
 
   // Plain text: merge fields appear as their names in « », page breaks as
   // form feeds, paragraphs end with CR LF when saving.
@@ -171,3 +173,14 @@ QString PictureKindOf(const QByteArray& bytes);
 // Inserts a page break (the form-feed character of the plain text) at the
 // cursor: a new paragraph that starts a new page.
 void InsertPageBreak(QTextCursor& cursor);
+
+// Inserts the whole of another document at the cursor, pictures included:
+// each picture's bytes are added to the cursor's document under a name of
+// that document's own (every document numbers its pictures from 1, so the
+// names of two documents meet). Every joining of documents goes through here;
+// a plain fragment would carry the pictures' names without their bytes.
+void InsertRichText(QTextCursor& cursor, const QTextDocument* from);
+
+// The warning shown when pictures cannot be stored because their data is
+// missing (`count` of them).
+QString MissingPicturesMessage(int count);

@@ -28,18 +28,27 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTimer>
 #include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/richtext/rich_print.h"
 #include "platform/richtext/spell_checker.h"
 #include "platform/richtext/spell_dialog.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
+#include "platform/ui/toolbar_rows.h"
+#include "platform/win/paths.h"
 #include "platform/win/printer.h"
+
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -105,7 +114,35 @@ TRichEditServices& RichEditServices() {
 // ---------------------------------------------------------------------------
 // TRichEdit
 
-TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
+// The device the editor's text is laid out for: a screen of the zoom's
+// resolution. Fonts, pictures and every length of the document grow with it,
+// while the document itself stays as it is.
+class TZoomDevice : public QPaintDevice {
+ public:
+  int dpi = 96;
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return dpi;
+      case PdmWidth:
+      case PdmHeight: return 4096;
+      case PdmWidthMM:
+      case PdmHeightMM: return int(4096 * 25.4 / dpi);
+      case PdmNumColors: return INT_MAX;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+};
+
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), device_(std::make_unique<TZoomDevice>()) {
   setAcceptRichText(true);
   setTabChangesFocus(false);
   // Beside a merge field the caret takes the field's format; what is typed
@@ -113,6 +150,119 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
   connect(this, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat& f) {
     if (IsMergeField(f)) setCurrentCharFormat(WithoutMergeField(f));
   });
+  // The text edit sizes its scroll range to the text; a page view also
+  // shows the rest of the last page.
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitScrollRange(); });
+}
+
+TRichEdit::~TRichEdit() {
+  // The layout must not keep a device that is gone.
+  if (document() && document()->documentLayout()->paintDevice() == device_.get())
+    document()->documentLayout()->setPaintDevice(nullptr);
+}
+
+bool TRichEdit::showsPages() const {
+  return view_.mode == TLayoutMode::PageGap || view_.mode == TLayoutMode::Layout ||
+         view_.mode == TLayoutMode::FullLayout;
+}
+
+double TRichEdit::scale() const { return device_->dpi / 96.0; }
+
+QMarginsF TRichEdit::frameMargins(const TPageView& v) {
+  if (v.mode != TLayoutMode::PageGap && v.mode != TLayoutMode::Layout && v.mode != TLayoutMode::FullLayout)
+    return QMarginsF(4, 4, 4, 4);
+  // Each page's slot starts with the gap above its paper; the text body
+  // sits inside the paper's margins.
+  return QMarginsF(kPageGap + v.margins.left(), kPageGap + v.margins.top(), v.margins.right() + kPageGap,
+                   v.margins.bottom());
+}
+
+double TRichEdit::pageStride() const { return (view_.paper.height() + kPageGap) * scale(); }
+
+QRectF TRichEdit::paperRect(int index) const {
+  const double s = scale();
+  return QRectF(kPageGap * s, index * pageStride() + kPageGap * s, view_.paper.width() * s,
+                view_.paper.height() * s);
+}
+
+int TRichEdit::pageCount() const {
+  if (!showsPages()) return 0;
+  const double height = document()->documentLayout()->documentSize().height();
+  return std::max(1, int(std::ceil(height / pageStride() - 1e-6)));
+}
+
+int TRichEdit::pageOf(int position) const {
+  if (!showsPages()) return 1;
+  const QTextBlock b = document()->findBlock(position);
+  if (!b.isValid()) return 1;
+  double y = document()->documentLayout()->blockBoundingRect(b).top();
+  if (const QTextLayout* tl = b.layout()) {
+    const QTextLine line = tl->lineForTextPosition(position - b.position());
+    if (line.isValid()) y += line.y();
+  }
+  return int(y / pageStride()) + 1;
+}
+
+double TRichEdit::bodyLeft() const {
+  return frameMargins(view_).left() * scale() - horizontalScrollBar()->value();
+}
+
+void TRichEdit::setPageView(const TPageView& view) {
+  view_ = view;
+  view_.zoom = std::clamp(view_.zoom, 10, 500);
+  device_->dpi = std::max(1, int(std::lround(96.0 * view_.zoom / 100.0)));
+  if (showsPages()) {
+    // The pages wrap their text at the body, whatever the window's width.
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(int(std::ceil((view_.paper.width() + 2 * kPageGap) * scale())));
+  } else {
+    setLineWrapMode(view_.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  }
+  refreshLayout();
+}
+
+void TRichEdit::refreshLayout() {
+  QTextDocument* d = document();
+  if (!d) return;
+  QAbstractTextDocumentLayout* layout = d->documentLayout();
+  QSizeF size = d->pageSize();
+  const double height = showsPages() ? pageStride() : -1;
+  // Both ask the layout for a new pass: the device's resolution (the zoom)
+  // and the page height, which the text edit clears whenever it re-lays the
+  // text out for its width.
+  if (layout->paintDevice() != device_.get() || layout->property("corvantaZoomDpi").toInt() != device_->dpi ||
+      size.height() != height) {
+    layout->setPaintDevice(device_.get());
+    layout->setProperty("corvantaZoomDpi", device_->dpi);
+    size.setHeight(height);
+    d->setPageSize(size);
+    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &TRichEdit::checkPageHeight,
+            Qt::UniqueConnection);
+  }
+  fitScrollRange();
+  viewport()->update();
+}
+
+void TRichEdit::checkPageHeight() {
+  // Anything else that re-lays the text out (a new width) loses the page
+  // height: it is put back once that pass is done.
+  if (showsPages() && document()->pageSize().height() != pageStride())
+    QMetaObject::invokeMethod(this, &TRichEdit::refreshLayout, Qt::QueuedConnection);
+}
+
+void TRichEdit::fitScrollRange() {
+  if (fitting_ || !showsPages() || !document()) return;
+  QScrollBar* bar = verticalScrollBar();
+  const int wanted = int(std::ceil(pageCount() * pageStride() + kPageGap * scale())) - viewport()->height();
+  if (wanted <= bar->maximum()) return;
+  fitting_ = true;
+  bar->setRange(0, wanted);
+  fitting_ = false;
+}
+
+void TRichEdit::resizeEvent(QResizeEvent* e) {
+  QTextEdit::resizeEvent(e);
+  refreshLayout();
 }
 
 void TRichEdit::toggleBold() {
@@ -158,29 +308,97 @@ void TRichEdit::keyPressEvent(QKeyEvent* e) {
   QTextEdit::keyPressEvent(e);
 }
 
-void TRichEdit::paintEvent(QPaintEvent* e) {
-  QTextEdit::paintEvent(e);
-  // Paragraph borders: the editor's layout knows none, so they are drawn
-  // over it, around each bordered paragraph.
-  QPainter p(viewport());
+namespace {
+const QColor kGapColor(128, 128, 128);
+const QColor kMarkColor(150, 150, 150);
+}  // namespace
+
+void TRichEdit::paintPages(QPainter& p, const QRect& area) {
+  p.fillRect(area, kGapColor);
+  const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+  const double s = scale();
+  const int first = std::max(0, int((area.top() - offset.y()) / pageStride()) - 1);
+  const int last = std::max(pageCount(), 1) - 1;
+  QFont label = font();
+  label.setPointSizeF(8);
+  for (int i = first; i <= last; ++i) {
+    const QRectF paper = paperRect(i).translated(offset);
+    if (paper.top() - kPageGap * s > area.bottom()) break;
+    p.fillRect(paper, Qt::white);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawRect(paper.adjusted(0, 0, -1, -1));
+    const QRectF body = paper.adjusted(view_.margins.left() * s, view_.margins.top() * s, -view_.margins.right() * s,
+                                       -view_.margins.bottom() * s);
+    if (view_.mode == TLayoutMode::PageGap && kPageGap * s >= 12) {
+      // The gap above each page names it.
+      p.setPen(Qt::white);
+      p.setFont(label);
+      p.drawText(QRectF(paper.left(), paper.top() - kPageGap * s, paper.width(), kPageGap * s),
+                 Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral(" Page %1").arg(i + 1));
+    } else if (view_.mode == TLayoutMode::Layout) {
+      // The corners of the text body, as on a page set up on paper.
+      p.setPen(QPen(kMarkColor, 1));
+      const double m = std::max(4.0, 12 * s);
+      for (const QPointF& c : {body.topLeft(), body.topRight(), body.bottomLeft(), body.bottomRight()}) {
+        const double dx = c.x() == body.left() ? -m : m, dy = c.y() == body.top() ? -m : m;
+        p.drawLine(c, QPointF(c.x() + dx, c.y()));
+        p.drawLine(c, QPointF(c.x(), c.y() + dy));
+      }
+    } else if (view_.mode == TLayoutMode::FullLayout) {
+      // The whole body, and the lines the header and footer stand on.
+      p.setPen(QPen(kMarkColor, 1, Qt::DotLine));
+      p.drawRect(body);
+      const double header = paper.top() + view_.header * s, footer = paper.bottom() - view_.footer * s;
+      p.drawLine(QPointF(body.left(), header), QPointF(body.right(), header));
+      p.drawLine(QPointF(body.left(), footer), QPointF(body.right(), footer));
+    }
+  }
+}
+
+void TRichEdit::paintMarks(QPainter& p, const QRect& area) {
   const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
-  const double margin = document()->documentMargin();
-  const double right = std::max(document()->idealWidth(), viewport()->width() - 2 * margin);
+  const double s = scale();
+  const QMarginsF frame = frameMargins(view_);
+  const double left = frame.left() * s + offset.x();
+  const double right = showsPages() ? paperRect(0).right() - view_.margins.right() * s + offset.x()
+                                    : std::max(document()->idealWidth(), double(viewport()->width())) -
+                                          frame.right() * s + offset.x();
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-    const int sides = b.blockFormat().property(RichProp::Borders).toInt();
-    if (sides == 0) continue;
     const QRectF r = layout->blockBoundingRect(b).translated(offset);
-    if (r.bottom() < e->rect().top() || r.top() > e->rect().bottom()) continue;
-    const double width = std::max(1.0, b.blockFormat().property(RichProp::BorderWidth).toInt() / kTwipsPerRichUnit);
+    if (r.bottom() < area.top()) continue;
+    if (r.top() > area.bottom()) break;
+    const QTextBlockFormat bf = b.blockFormat();
+    if (view_.mode == TLayoutMode::ManualPageBreak && b.previous().isValid() &&
+        (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+      // Where the user broke the page: a dashed line across the text.
+      const double y = r.top() + 1;
+      p.setPen(QPen(QColor(0, 0, 160), 1, Qt::DashLine));
+      p.drawLine(QPointF(0, y), QPointF(viewport()->width(), y));
+    }
+    // Paragraph borders: the layout knows none, so they are drawn over it,
+    // around each bordered paragraph.
+    const int sides = bf.property(RichProp::Borders).toInt();
+    if (sides == 0) continue;
+    const double width = std::max(1.0, bf.property(RichProp::BorderWidth).toInt() / kTwipsPerRichUnit * s);
     p.setPen(QPen(palette().text().color(), width));
-    const QRectF box(margin + offset.x() + b.blockFormat().leftMargin() - 2, r.top(),
-                     right - b.blockFormat().leftMargin() - b.blockFormat().rightMargin() + 4, r.height());
+    const QRectF box(left + bf.leftMargin() * s - 2, r.top(),
+                     right - left - (bf.leftMargin() + bf.rightMargin()) * s + 4, r.height());
     if (sides & BorderTop) p.drawLine(box.topLeft(), box.topRight());
     if (sides & BorderBottom) p.drawLine(box.bottomLeft(), box.bottomRight());
     if (sides & BorderLeft) p.drawLine(box.topLeft(), box.bottomLeft());
     if (sides & BorderRight) p.drawLine(box.topRight(), box.bottomRight());
   }
+}
+
+void TRichEdit::paintEvent(QPaintEvent* e) {
+  if (showsPages()) {
+    QPainter p(viewport());
+    paintPages(p, e->rect());
+  }
+  QTextEdit::paintEvent(e);
+  QPainter p(viewport());
+  paintMarks(p, e->rect());
 }
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
@@ -193,6 +411,7 @@ bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
 TRuler::TRuler(TRichEdit* editor, QWidget* parent) : QWidget(parent), editor_(editor) {
   setMinimumHeight(22);
   connect(editor, &QTextEdit::cursorPositionChanged, this, qOverload<>(&QWidget::update));
+  connect(editor->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void TRuler::addTab(double points) {
@@ -231,10 +450,12 @@ void TRuler::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   p.setPen(palette().text().color());
-  const double perUnit = centimeters ? 96.0 / 2.54 : 96.0;  // screen units per inch or cm
+  const double zoom = editor_->scale();
+  const double perUnit = (centimeters ? 96.0 / 2.54 : 96.0) * zoom;  // screen units per inch or cm
   const int steps = centimeters ? 2 : 8;
-  const double left = editor_->document()->documentMargin();
+  const double left = editor_->bodyLeft();
   for (int i = 0; left + i * perUnit / steps < width(); ++i) {
+    if (left + i * perUnit / steps < 0) continue;
     const double x = left + i * perUnit / steps;
     const int len = i % steps == 0 ? 8 : (i % (steps / 2 == 0 ? 1 : steps / 2) == 0 ? 5 : 3);
     p.drawLine(QPointF(x, height() - len), QPointF(x, height()));
@@ -242,7 +463,7 @@ void TRuler::paintEvent(QPaintEvent*) {
       p.drawText(QPointF(x + 2, height() - 10), QString::number(i / steps));
   }
   for (const QTextOption::Tab& t : editor_->textCursor().blockFormat().tabPositions()) {
-    const double x = left + t.position;
+    const double x = left + t.position * zoom;
     p.drawLine(QPointF(x, height() - 6), QPointF(x, height()));
     p.drawLine(QPointF(x - 3, height() - 1), QPointF(x + 3, height() - 1));
   }
@@ -250,7 +471,7 @@ void TRuler::paintEvent(QPaintEvent*) {
 
 void TRuler::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || editor_->isReadOnly()) return;
-  addTab(std::max(0.0, e->position().x() - editor_->document()->documentMargin()) / kRichUnitsPerPoint);
+  addTab(std::max(0.0, e->position().x() - editor_->bodyLeft()) / editor_->scale() / kRichUnitsPerPoint);
 }
 
 // ---------------------------------------------------------------------------
@@ -331,9 +552,6 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   WPT = new TRichEdit;
   WPT->setObjectName(QStringLiteral("WPT"));
   WPT->setAccessibleName(QStringLiteral("Text"));
-  WPT->setDocument(doc_->textDocument());
-  PrepareRichTextDocument(doc_->textDocument());
-  connect(doc_->textDocument(), &QTextDocument::modificationChanged, this, &TRichEditPanel::modificationChanged);
   WPToolPanel1 = new QToolBar;
   WPToolPanel1->setObjectName(QStringLiteral("WPToolPanel1"));
   WPToolPanel1->setAccessibleName(QStringLiteral("Tool Panel"));
@@ -346,15 +564,25 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   WPStatusBar1->setSizeGripEnabled(false);
   const QHash<int, QString> panelNames = {{5, QStringLiteral("Insert Mode")}, {6, QStringLiteral("Caps Lock")},
                                           {7, QStringLiteral("Num Lock")},     {8, QStringLiteral("Column")},
-                                          {10, QStringLiteral("Date and Time")}, {12, QStringLiteral("Page")},
-                                          {13, QStringLiteral("Line")},        {14, QStringLiteral("Note Lock")}};
+                                          {10, QStringLiteral("Date and Time")}, {11, QStringLiteral("Page Count")},
+                                          {12, QStringLiteral("Page")},        {13, QStringLiteral("Line")},
+                                          {14, QStringLiteral("Note Lock")}};
   for (int i = 0; i < 15; ++i) {
     auto* l = new QLabel;
     l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     l->setAccessibleName(panelNames.value(i));
     panels_.append(l);
-    if (i >= 5) WPStatusBar1->addWidget(l);
   }
+  // The page count follows the page: " Page 2" "of 3".
+  for (int i : {5, 6, 7, 8, 9, 10, 12, 11, 13, 14}) WPStatusBar1->addWidget(panels_[i]);
+  pagesTimer_ = new QTimer(this);
+  pagesTimer_->setSingleShot(true);
+  pagesTimer_->setInterval(300);
+  connect(pagesTimer_, &QTimer::timeout, this, [this] { refreshPages(); });
+  refitTimer_ = new QTimer(this);
+  refitTimer_->setSingleShot(true);
+  refitTimer_->setInterval(0);
+  connect(refitTimer_, &QTimer::timeout, this, [this] { refitToolPanel(); });
   layout->addWidget(WPToolPanel1);
   layout->addWidget(WPRuler1);
   layout->addWidget(WPT, 1);
@@ -375,9 +603,9 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   connect(WPT, &QTextEdit::cursorPositionChanged, this, [this] { showFormatOfCaret(); });
   connect(WPT, &TRichEdit::insertModeChanged, this, &TRichEditPanel::StatusBarTimer);
   connect(WPT, &TRichEdit::readOnlyChanged, this, [this] { updateCommandStates(); });
+  replaceDocument(std::make_unique<RichDocument>());
   updateCommandStates();
   StatusBarTimer();
-  updatePositionPanels();
   showFormatOfCaret();
 }
 
@@ -432,11 +660,29 @@ void TRichEditPanel::addCommandItems(QMenu* menu, QWidget* window, std::initiali
 }
 
 void TRichEditPanel::showToolsOnly(const QStringList& names) {
-  for (QAction* a : WPToolPanel1->actions()) {
-    QWidget* w = WPToolPanel1->widgetForAction(a);
-    const QString name = a->objectName().isEmpty() && w ? w->objectName() : a->objectName();
-    a->setVisible(!a->isSeparator() && names.contains(name));
-  }
+  for (QToolBar* bar : ToolBarRows(WPToolPanel1))
+    for (QAction* a : bar->actions()) {
+      QWidget* w = bar->widgetForAction(a);
+      const QString name = a->objectName().isEmpty() && w ? w->objectName() : a->objectName();
+      a->setVisible(!a->isSeparator() && names.contains(name));
+    }
+  refitTimer_->start();
+}
+
+void TRichEditPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  refitTimer_->start();
+}
+
+void TRichEditPanel::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (e->size().width() != e->oldSize().width()) refitTimer_->start();
+}
+
+void TRichEditPanel::refitToolPanel() {
+  if (!isVisible() || WPToolPanel1->isHidden()) return;
+  if (layout()) layout()->activate();
+  RefitToolBar(WPToolPanel1);
 }
 
 QAction* TRichEditPanel::command(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
@@ -536,7 +782,8 @@ void TRichEditPanel::buildToolPanel() {
   auto fit = [this](bool height) {
     return [this, height] {
       const TPageSetup& pg = doc_->page;
-      const double paper = (height ? pg.PaperHeight : pg.PaperWidth) / 1440.0 * 96.0;
+      // The paper with the gap on either side, as a page view shows it.
+      const double paper = (height ? pg.PaperHeight : pg.PaperWidth) / kTwipsPerRichUnit + 2 * TRichEdit::kPageGap;
       const double room = height ? WPT->viewport()->height() : WPT->viewport()->width();
       if (paper > 0 && room > 0) setZoom(int(room * 100.0 / paper));
     };
@@ -722,6 +969,67 @@ void TRichEditPanel::buildPopupMenu() {
   command(nullptr, "WordCount1", QStringLiteral("&Word Count..."), [this] { WordCount1Click(); }, false);
   command(nullptr, "ClearAll1", QStringLiteral("Clear A&ll"), [this] { ClearAll1Click(); }, true);
   command(nullptr, "PrintPageRange1", QStringLiteral("Print Page &Range"), [this] { PrintPageRange1Click(); }, false);
+  // Tool buttons that windows with a fuller tool panel (the word processor)
+  // offer besides.
+  command(nullptr, "BulletsSBtn", QStringLiteral("Bullets"), [this] { toggleList(QTextListFormat::ListDisc); }, true);
+  command(nullptr, "NumberingSBtn", QStringLiteral("Numbering"), [this] { toggleList(QTextListFormat::ListDecimal); }, true);
+  command(nullptr, "IndentSBtn", QStringLiteral("Indent"), [this] { indentParagraphs(36); }, true);
+  command(nullptr, "BordersSBtn", QStringLiteral("Borders"), [this] { Borders1Click(); }, true);
+  command(nullptr, "HyperlinkSBtn", QStringLiteral("Hyperlink"), [this] { HyperlinkClick(); }, true);
+}
+
+void TRichEditPanel::toggleList(int style) {
+  QTextList* list = WPT->textCursor().currentList();
+  applyBullets(list && int(list->format().style()) == style ? 0 : style);
+}
+
+void TRichEditPanel::indentParagraphs(double points) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  c.beginEditBlock();
+  QTextBlock b = doc_->textDocument()->findBlock(c.selectionStart());
+  const QTextBlock last = doc_->textDocument()->findBlock(c.selectionEnd());
+  for (; b.isValid(); b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    bf.setLeftMargin(std::max(0.0, bf.leftMargin() + points * kRichUnitsPerPoint));
+    QTextCursor(b).setBlockFormat(bf);
+    if (b == last) break;
+  }
+  c.endEditBlock();
+  WPRuler1->update();
+}
+
+void TRichEditPanel::HyperlinkClick() {
+  if (WPT->isReadOnly()) return;
+  QString address = WPT->textCursor().charFormat().anchorHref();
+  if (!InputQuery(QStringLiteral("Hyperlink"), QStringLiteral("Address:"), address)) return;
+  insertHyperlink(address.trimmed());
+}
+
+void TRichEditPanel::insertHyperlink(const QString& address) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  QTextCharFormat link;
+  link.setAnchor(!address.isEmpty());
+  link.setAnchorHref(address);
+  if (!address.isEmpty()) {
+    link.setFontUnderline(true);
+    link.setForeground(QColor(0, 0, 255));
+  }
+  if (c.hasSelection()) {
+    // The selection links there (an empty address takes the link away).
+    c.mergeCharFormat(link);
+    return;
+  }
+  if (address.isEmpty()) return;
+  // Nothing selected: the address itself is the link's text, and what is
+  // typed after it is no part of the link.
+  QTextCharFormat shown = WithoutMergeField(c.charFormat());
+  const QTextCharFormat after = shown;
+  shown.merge(link);
+  c.insertText(address, shown);
+  WPT->setTextCursor(c);
+  WPT->setCurrentCharFormat(after);
 }
 
 void TRichEditPanel::buildRulerMenu() {
@@ -770,22 +1078,118 @@ void TRichEditPanel::showFormatOfCaret() {
 }
 
 void TRichEditPanel::setDocument(const RichDocument& doc) {
-  auto fresh = std::make_unique<RichDocument>(doc);
-  WPT->setDocument(fresh->textDocument());
-  PrepareRichTextDocument(fresh->textDocument());
-  doc_ = std::move(fresh);
-  doc_->textDocument()->setModified(false);
-  connect(doc_->textDocument(), &QTextDocument::modificationChanged, this, &TRichEditPanel::modificationChanged);
-  applyWrap();
-  WPRuler1->update();
-  updatePositionPanels();
+  replaceDocument(std::make_unique<RichDocument>(doc));
   showFormatOfCaret();
 }
 
+void TRichEditPanel::replaceDocument(std::unique_ptr<RichDocument> fresh) {
+  QTextDocument* d = fresh->textDocument();
+  PrepareRichTextDocument(d);
+  // The view's margins go on before the editor shows the text; what is
+  // shown is where editing starts: nothing to undo, nothing changed.
+  const QMarginsF margins = TRichEdit::frameMargins(viewOf(*fresh));
+  QTextFrameFormat root = d->rootFrame()->frameFormat();
+  root.setLeftMargin(margins.left());
+  root.setTopMargin(margins.top());
+  root.setRightMargin(margins.right());
+  root.setBottomMargin(margins.bottom());
+  d->rootFrame()->setFrameFormat(root);
+  d->clearUndoRedoStacks();
+  d->setModified(false);
+  WPT->setDocument(d);
+  if (doc_) doc_->textDocument()->disconnect(this);
+  doc_ = std::move(fresh);
+  connect(d, &QTextDocument::modificationChanged, this, &TRichEditPanel::modificationChanged);
+  connect(d, &QTextDocument::contentsChanged, this, [this] {
+    pagesDirty_ = true;
+    pagesTimer_->start();
+  });
+  pagesDirty_ = true;
+  applyView();
+}
+
+TPageView TRichEditPanel::viewOf(const RichDocument& doc) const {
+  TPageView v;
+  v.mode = layoutMode_;
+  v.zoom = zoom_;
+  v.wordWrap = wordWrap_;
+  const TPageSetup& pg = doc.page;
+  const double w = pg.Landscape ? std::max(pg.PaperWidth, pg.PaperHeight) : pg.PaperWidth;
+  const double h = pg.Landscape ? std::min(pg.PaperWidth, pg.PaperHeight) : pg.PaperHeight;
+  v.paper = QSizeF(w / kTwipsPerRichUnit, h / kTwipsPerRichUnit);
+  v.margins = QMarginsF(pg.LeftMargin / kTwipsPerRichUnit, pg.TopMargin / kTwipsPerRichUnit,
+                        pg.RightMargin / kTwipsPerRichUnit, pg.BottomMargin / kTwipsPerRichUnit);
+  v.header = pg.HeaderMargin / kTwipsPerRichUnit;
+  v.footer = pg.FooterMargin / kTwipsPerRichUnit;
+  return v;
+}
+
+void TRichEditPanel::setViewMargins(const QMarginsF& m) {
+  QTextDocument* d = doc_->textDocument();
+  const QTextFrameFormat now = d->rootFrame()->frameFormat();
+  if (now.leftMargin() == m.left() && now.topMargin() == m.top() && now.rightMargin() == m.right() &&
+      now.bottomMargin() == m.bottom())
+    return;
+  const bool modified = d->isModified();
+  const int anchor = WPT->textCursor().anchor(), position = WPT->textCursor().position();
+  // The margins are the view's, not an edit: the text edit's document
+  // takes them only as a new document would (a change of the document's
+  // own would be undone by Undo and mark the note changed). The undo
+  // history of the text shown before goes with it.
+  {
+    // Owners hear nothing of it: the text is the same.
+    QSignalBlocker quietEditor(WPT);
+    replaceDocument(std::make_unique<RichDocument>(*doc_));
+  }
+  QSignalBlocker quiet(this);
+  doc_->textDocument()->setModified(modified);
+  QTextCursor c(doc_->textDocument());
+  c.setPosition(std::min(anchor, doc_->textDocument()->characterCount() - 1));
+  c.setPosition(std::min(position, doc_->textDocument()->characterCount() - 1), QTextCursor::KeepAnchor);
+  WPT->setTextCursor(c);
+}
+
+void TRichEditPanel::applyView() {
+  const TPageView v = viewOf(*doc_);
+  setViewMargins(TRichEdit::frameMargins(v));
+  WPT->setPageView(v);
+  WPRuler1->update();
+  refreshPages();
+}
+
+void TRichEditPanel::refreshView() {
+  pagesDirty_ = true;  // the page setup may have changed
+  applyView();
+}
+
+void TRichEditPanel::countPages() {
+  pagesTimer_->stop();
+  pageStarts_ = PrintedPageStarts(*doc_);
+  pagesDirty_ = false;
+}
+
+void TRichEditPanel::refreshPages() {
+  if (pagesDirty_) countPages();
+  updatePositionPanels();
+}
+
+int TRichEditPanel::pageCount() const {
+  if (WPT->showsPages()) return WPT->pageCount();
+  return pagesDirty_ ? int(PrintedPageStarts(*doc_).size()) : int(pageStarts_.size());
+}
+
 void TRichEditPanel::loadRtf(const QByteArray& rtf) {
-  RichDocument d;
-  d.loadRtf(rtf);
-  setDocument(d);
+  auto d = std::make_unique<RichDocument>();
+  d->loadRtf(rtf);
+  replaceDocument(std::move(d));
+  showFormatOfCaret();
+}
+
+QByteArray TRichEditPanel::rtf() const {
+  QStringList missing;
+  const QByteArray out = doc_->toRtf(&missing);
+  if (!missing.isEmpty()) MessageDlg(MissingPicturesMessage(int(missing.size())), mtWarning, mbOK);
+  return out;
 }
 
 bool TRichEditPanel::isModified() const { return doc_->textDocument()->isModified(); }
@@ -1056,7 +1460,10 @@ void TRichEditPanel::InsertSymbol1Click() {
 
 QString TRichEditPanel::askFileName(const QString& caption, const QString& filter, bool save) {
   const auto& ask = RichEditServices().fileName;
-  return ask ? ask(this, caption, documentFolder, filter, save) : QString();
+  if (!ask) return QString();
+  QString folder = documentFolder;
+  if (folder.isEmpty() && RichEditServices().documentFolder) folder = RichEditServices().documentFolder();
+  return ask(this, caption, folder, filter, save);
 }
 
 bool TRichEditPanel::insertPictureFile(const QString& path) {
@@ -1109,21 +1516,7 @@ bool TRichEditPanel::insertFile(const QString& path) {
     return false;
   }
   QTextCursor c = WPT->textCursor();
-  // Pictures travel with their resources.
-  QTextDocument* src = other.textDocument();
-  for (QTextBlock b = src->begin(); b.isValid(); b = b.next())
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      const QTextCharFormat cf = it.fragment().charFormat();
-      if (!cf.isImageFormat()) continue;
-      const QTextImageFormat im = cf.toImageFormat();
-      doc_->textDocument()->addResource(QTextDocument::ImageResource, QUrl(im.name()),
-                                        src->resource(QTextDocument::ImageResource, QUrl(im.name())));
-      const QString raw = im.property(RichProp::PictureData).toString();
-      if (!raw.isEmpty())
-        doc_->textDocument()->addResource(QTextDocument::UserResource, QUrl(raw),
-                                          src->resource(QTextDocument::UserResource, QUrl(raw)));
-    }
-  c.insertFragment(QTextDocumentFragment(src));
+  InsertRichText(c, other.textDocument());
   WPT->setTextCursor(c);
   return true;
 }
@@ -1148,7 +1541,8 @@ void TRichEditPanel::insertTable(int rows, int columns) {
 void TRichEditPanel::applyPageSetup(const TPageSetup& page) {
   doc_->page = page;
   doc_->textDocument()->setModified(true);
-  applyWrap();
+  pagesDirty_ = true;
+  applyView();
 }
 
 void TRichEditPanel::PageSetup1Click() {
@@ -1161,39 +1555,17 @@ void TRichEditPanel::PrinterSetup1Click() {
   if (const auto& dialog = RichEditServices().printDialog) dialog(printer(), this);
 }
 
-void TRichEditPanel::applyWrap() {
-  if (!wordWrap_) {
-    WPT->setLineWrapMode(QTextEdit::NoWrap);
-    return;
-  }
-  switch (layoutMode_) {
-    case TLayoutMode::PageGap:
-    case TLayoutMode::Layout:
-    case TLayoutMode::FullLayout: {
-      // Page layouts break lines where the printed page does.
-      const TPageSetup& pg = doc_->page;
-      const double paper = pg.Landscape ? std::max(pg.PaperWidth, pg.PaperHeight) : pg.PaperWidth;
-      const double body = (paper - pg.LeftMargin - pg.RightMargin) / 1440.0 * 96.0 * zoom_ / 100.0;
-      WPT->setLineWrapMode(QTextEdit::FixedPixelWidth);
-      WPT->setLineWrapColumnOrWidth(std::max(40, int(body)));
-      break;
-    }
-    default:
-      WPT->setLineWrapMode(QTextEdit::WidgetWidth);
-  }
-}
-
 void TRichEditPanel::WordWrap1Click() {
   wordWrap_ = !wordWrap_;
   Command(QStringLiteral("WordWrap1"))->setChecked(wordWrap_);
-  applyWrap();
+  applyView();
 }
 
 void TRichEditPanel::setLayoutMode(TLayoutMode mode) {
   layoutMode_ = mode;
   static const char* names[] = {"Normal1", "PageGap1", "Layout1", "FullLayout1", "ManualPageBreak1"};
   Command(QLatin1String(names[int(mode)]))->setChecked(true);
-  applyWrap();
+  applyView();
 }
 
 void TRichEditPanel::RulerShowClick(bool show) {
@@ -1238,7 +1610,9 @@ void TRichEditPanel::Defaults1Click() {
 
 void TRichEditPanel::CNoteSpellCheckClick() {
   if (WPT->isReadOnly()) return;
-  SpellChecker checker(spellUserFolder.isEmpty() ? QDir::homePath() : spellUserFolder, spellDictionary);
+  // The user word list lives in the program folder, beside the dictionary,
+  // where both backups take it from.
+  SpellChecker checker(spellUserFolder.isEmpty() ? AppDir() : spellUserFolder, spellDictionary);
   if (!checker.isValid()) {
     MessageDlg(checker.error(), mtError, mbOK);
     return;
@@ -1350,11 +1724,8 @@ void TRichEditPanel::Replace1Click() {
 void TRichEditPanel::setZoom(int percent) {
   percent = std::clamp(percent, 10, 500);
   if (percent == zoom_) return;
-  const QFont base = doc_->textDocument()->defaultFont();
-  const double pt = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
-  WPT->zoomInF(pt * (percent - zoom_) / 100.0);
   zoom_ = percent;
-  applyWrap();
+  applyView();
   emit zoomChanged(zoom_);
 }
 
@@ -1367,48 +1738,12 @@ QPrinter* TRichEditPanel::printer() {
 }
 
 int TRichEditPanel::print(QPrinter* printer, int copies, const PageRanges& ranges, bool merged) {
-  RichDocument copy = merged && mergeText ? doc_->merged(mergeText) : *doc_;
-  const TPageSetup& pg = copy.page;
-  printer->setPageOrientation(pg.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  const double pw = pg.Landscape ? std::max(pg.PaperWidth, pg.PaperHeight) : pg.PaperWidth;
-  const double ph = pg.Landscape ? std::min(pg.PaperWidth, pg.PaperHeight) : pg.PaperHeight;
-  printer->setPageSize(QPageSize(QSizeF(std::min(pw, ph) / 1440.0, std::max(pw, ph) / 1440.0), QPageSize::Inch));
-  printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
-  // Lay the text out in 96-dpi units on the printable body, then scale to
-  // the printer's resolution.
-  const double unit = 96.0 / 1440.0;
-  const QSizeF body((pw - pg.LeftMargin - pg.RightMargin) * unit, (ph - pg.TopMargin - pg.BottomMargin) * unit);
-  if (body.width() <= 10 || body.height() <= 10) return 0;
-  QTextDocument* d = copy.textDocument();
-  d->setDocumentMargin(0);
-  d->setPageSize(body);
-  const int pages = d->pageCount();
-  QPainter painter;
-  if (!painter.begin(printer)) return 0;
-  const double scale = printer->resolution() / 96.0;
-  int printed = 0;
-  for (int copyNo = 0; copyNo < std::max(1, copies); ++copyNo) {
-    for (int page = 1; page <= pages; ++page) {
-      if (!ranges.contains(page)) continue;
-      if (printed > 0) printer->newPage();
-      painter.save();
-      painter.scale(scale, scale);
-      painter.translate(pg.LeftMargin * unit, pg.TopMargin * unit - (page - 1) * body.height());
-      const QRectF clip(0, (page - 1) * body.height(), body.width(), body.height());
-      painter.setClipRect(clip);
-      QAbstractTextDocumentLayout::PaintContext ctx;
-      // The layout draws every block that touches the clip, edges included:
-      // the block starting right at the page's bottom (or ending at its top)
-      // would land, clipped but present, in the page's PDF text.
-      ctx.clip = clip.adjusted(0, 0.01, 0, -0.01);
-      ctx.palette.setColor(QPalette::Text, Qt::black);
-      d->documentLayout()->draw(&painter, ctx);
-      painter.restore();
-      ++printed;
-    }
-  }
-  painter.end();
-  return printed;
+  const RichDocument copy = merged && mergeText ? doc_->merged(mergeText) : *doc_;
+  TRichPrintJob job(printer);
+  for (int copyNo = 0; copyNo < std::max(1, copies); ++copyNo)
+    if (job.add(copy, ranges) == 0) break;
+  job.end();
+  return job.pages();
 }
 
 void TRichEditPanel::PrintWPToolButtonClick() {
@@ -1441,23 +1776,27 @@ bool TRichEditPanel::SaveAs(const QString& path) {
 }
 
 int TRichEditPanel::caretPage() const {
-  int page = 1;
-  const QTextBlock caret = WPT->textCursor().block();
-  for (QTextBlock b = doc_->textDocument()->begin(); b.isValid() && b != caret; b = b.next())
-    if (b.next().isValid() && (b.next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) ++page;
-  return page;
+  const int at = WPT->textCursor().position();
+  if (WPT->showsPages()) return WPT->pageOf(at);
+  // The printed page the caret's line starts on, as last counted.
+  const auto after = std::upper_bound(pageStarts_.cbegin(), pageStarts_.cend(), at);
+  return std::max(1, int(after - pageStarts_.cbegin()));
 }
 
 int TRichEditPanel::caretLine() const { return WPT->textCursor().blockNumber() + 1; }
 int TRichEditPanel::caretColumn() const { return WPT->textCursor().positionInBlock() + 1; }
 
 void TRichEditPanel::updatePositionPanels() {
+  // A short text is paged again at once; a long one once typing pauses.
+  if (pagesDirty_ && doc_->textDocument()->characterCount() < 8000) countPages();
   panels_[8]->setText(QString::number(caretColumn()));
   panels_[12]->setText(QStringLiteral(" Page %1").arg(caretPage()));
+  panels_[11]->setText(QStringLiteral("of %1").arg(WPT->showsPages() ? WPT->pageCount() : int(pageStarts_.size())));
   panels_[13]->setText(QString::number(caretLine()));
 }
 
 void TRichEditPanel::StatusBarTimer() {
+  if (pagesDirty_) refreshPages();
   const TRichEditServices& services = RichEditServices();
   panels_[5]->setText(WPT->overwriteMode() ? QStringLiteral(" ") : QStringLiteral("Ins"));
   panels_[6]->setText(services.capsLock && services.capsLock() ? QStringLiteral("Caps") : QStringLiteral(" "));

@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMarginsF>
+#include <QSizeF>
 #include <QTextEdit>
 #include <QWidget>
 #include <functional>
@@ -34,6 +36,7 @@ class QLabel;
 class QMenu;
 class QPrinter;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class TDataSet;
 class TFormStorage;
@@ -43,20 +46,68 @@ class TTimerEvent;
 inline constexpr const char* kFeatureNotAvailableYet = "Feature Not Available Yet";
 inline constexpr const char* kNoFileExtensionContinue = "No File Extension\r\rContinue?";
 
+// The editor's layout modes: the text wrapped to the window (Normal, and
+// ManualPageBreak, which marks where the user broke pages); or the pages as
+// they print: one below the other with a gap labelled with the page number
+// (PageGap), with the corners of the text body marked (Layout), or with the
+// body and the header and footer lines drawn (FullLayout).
+enum class TLayoutMode { Normal, PageGap, Layout, FullLayout, ManualPageBreak };
+
+// How the editor shows its document; none of it is stored with the text.
+// Lengths are document units (1/96 inch at 100 %).
+struct TPageView {
+  TLayoutMode mode = TLayoutMode::Normal;
+  int zoom = 100;
+  bool wordWrap = true;
+  QSizeF paper = QSizeF(816, 1056);
+  QMarginsF margins = QMarginsF(125.33, 96, 125.33, 96);
+  double header = 48;
+  double footer = 48;
+  bool operator==(const TPageView&) const = default;
+};
+
+class TZoomDevice;
+
 // The editor: Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and underline and
 // insert nothing (those of styleKeys); Insert switches between insert and
-// overwrite. Paragraph borders are drawn around their paragraphs.
+// overwrite. Paragraph borders are drawn around their paragraphs. Zoom lays
+// the text out as for a screen of that many percent of its resolution, so
+// that everything grows alike (fonts of their own size, pictures, indents);
+// page views lay it out in pages of the paper's size and draw the paper.
 class TRichEdit : public QTextEdit {
   Q_OBJECT
  public:
   explicit TRichEdit(QWidget* parent = nullptr);
-  using QTextEdit::zoomInF;
+  ~TRichEdit() override;
   void toggleBold();
   void toggleItalic();
   void toggleUnderline();
   // The Ctrl keys that toggle a style here; a window that gives one of them
   // to a menu command takes it out.
   QList<int> styleKeys = {Qt::Key_B, Qt::Key_I, Qt::Key_U};
+
+  // The gap between pages (and around them) in page views, document units.
+  static constexpr double kPageGap = 20;
+  // The margins the view needs around the text (document units): the page's
+  // margins and gap in page views, a small border otherwise.
+  static QMarginsF frameMargins(const TPageView& view);
+  void setPageView(const TPageView& view);
+  const TPageView& pageView() const { return view_; }
+  bool showsPages() const;
+  // Layout pixels per document unit (the zoom as the layout applies it).
+  double scale() const;
+  // Pages laid out in a page view (0 in the other modes), the height each
+  // takes with its gap, and one page's paper in layout coordinates.
+  int pageCount() const;
+  double pageStride() const;
+  QRectF paperRect(int index) const;
+  // The page (1-based) a character position lies on in a page view.
+  int pageOf(int position) const;
+  // The left edge of the text body in viewport coordinates: the ruler's 0.
+  double bodyLeft() const;
+  // Re-applies the zoom and the page height to the document shown (after a
+  // new document, or after the text edit re-laid it out for its width).
+  void refreshLayout();
 
  signals:
   void insertModeChanged(bool inserting);
@@ -66,7 +117,17 @@ class TRichEdit : public QTextEdit {
   bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
+
+ private:
+  void paintPages(QPainter& p, const QRect& area);
+  void paintMarks(QPainter& p, const QRect& area);
+  void fitScrollRange();
+  void checkPageHeight();
+  TPageView view_;
+  std::unique_ptr<TZoomDevice> device_;
+  bool fitting_ = false;
 };
 
 enum class TTabKind { Left, Right, Decimal, Center, Cycle };
@@ -107,9 +168,6 @@ class TPageSetupDlg : public TForm {
       *HeaderMargin, *FooterMargin;
 };
 
-// The editor's layout modes.
-enum class TLayoutMode { Normal, PageGap, Layout, FullLayout, ManualPageBreak };
-
 // Where merge fields take their text from: a person's row (a client or a
 // dependent), a mailing-list row, or no row (date and time fields only).
 enum class TMergeRowKind { Person = 0, ListRow = 1, None = 2 };
@@ -141,6 +199,9 @@ struct TRichEditServices {
   std::function<QString(QWidget* owner, const QString& caption, const QString& folder, const QString& filter,
                         bool save)>
       fileName;
+  // The folder the file dialogs of a panel start in when its owner sets
+  // none: [Directories] Document of the user's settings, read at each use.
+  std::function<QString()> documentFolder;
   // The keyboard's Caps Lock and Num Lock state.
   std::function<bool()> capsLock;
   std::function<bool()> numLock;
@@ -159,7 +220,9 @@ class TRichEditPanel : public QWidget {
   RichDocument& document() { return *doc_; }
   void setDocument(const RichDocument& doc);
   void loadRtf(const QByteArray& rtf);
-  QByteArray rtf() const { return doc_->toRtf(); }
+  // The document as stored; a picture whose data is missing cannot be
+  // stored, and the user is told so (the rest is).
+  QByteArray rtf() const;
   bool isModified() const;
   void setModified(bool m);
 
@@ -171,7 +234,8 @@ class TRichEditPanel : public QWidget {
   QMenu* PopupMenu1;
   QMenu* RulerPopupMenu;
   // Status-bar panels by the numbers the notes windows use (5 insert mode,
-  // 6 Caps, 7 Num, 8 column, 10 date and time, 12 page, 13 line, 14 lock).
+  // 6 Caps, 7 Num, 8 column, 10 date and time, 11 page count, 12 page,
+  // 13 line, 14 lock).
   QLabel* statusPanel(int n) const;
   // The font controls of the tool panel.
   QFontComboBox* FontNameCombo;
@@ -219,11 +283,13 @@ class TRichEditPanel : public QWidget {
   // Locked notes are shown read-only: no typing, no formatting commands.
   void setReadOnly(bool ro);
   bool isReadOnly() const;
-  // Folder of the file dialogs ([Directories] Document).
+  // Folder of the file dialogs; empty: the program's [Directories] Document
+  // (RichEditServices().documentFolder).
   QString documentFolder;
   // Title of the "Save As" dialog.
   QString saveDialogCaption = QStringLiteral("Save");
-  // Writable folder of the user word list.
+  // Folder of the user word list USERDCT.TXT; empty: the program folder,
+  // where the backups take it from.
   QString spellUserFolder;
   QString spellDictionary = QStringLiteral("/usr/share/hunspell/en_US");
   // The clock of date-time stamps (tests set a fixed one).
@@ -308,6 +374,15 @@ class TRichEditPanel : public QWidget {
   void FindNext1Click();
   void PrintPageRange1Click();
   void ClearAll1Click();
+  // The selection (or, with none, the address typed at the caret) links to
+  // an address asked for; an empty address takes the link away.
+  void HyperlinkClick();
+  void insertHyperlink(const QString& address);
+  // Bullets or numbering of the selected paragraphs on, or off when they
+  // have that list already.
+  void toggleList(int style);
+  // Moves the selected paragraphs' left edge by `points`.
+  void indentParagraphs(double points);
   // Save As to a chosen name: .RTF and .TXT save at once (by extension), any
   // other name asks "No File Extension\r\rContinue?" first.
   bool SaveAs(const QString& path);
@@ -335,6 +410,11 @@ class TRichEditPanel : public QWidget {
   int zoom() const { return zoom_; }
   void setZoom(int percent);
   void applyPageSetup(const TPageSetup& page);
+  // Shows the page setup again after an owner changed document().page
+  // directly (the notes defaults).
+  void refreshView();
+  // The pages the document has as it prints (in page views: as shown).
+  int pageCount() const;
   // Prints the document (merged when `merged`) `copies` times, only the pages
   // in `ranges`. Returns the number of pages printed.
   int print(QPrinter* printer, int copies = 1, const PageRanges& ranges = PageRanges(),
@@ -354,6 +434,12 @@ class TRichEditPanel : public QWidget {
   // The zoom changed (zoom buttons, fit width or height, a stored value).
   void zoomChanged(int percent);
 
+ protected:
+  // The tool panel breaks into rows that fit the panel's width, so that no
+  // button hides behind the overflow arrow, whatever window embeds it.
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   QAction* command(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
                    bool editing, const QKeySequence& key = QKeySequence());
@@ -363,14 +449,25 @@ class TRichEditPanel : public QWidget {
   void buildRulerMenu();
   void updateCommandStates();
   void showFormatOfCaret();
-  void applyWrap();
   void applyCharFormat(const std::function<void(QTextCharFormat&)>& change);
   void setAlignment(Qt::Alignment a);
   void updatePositionPanels();
+  void refreshPages();
+  void countPages();
   QString askFileName(const QString& caption, const QString& filter, bool save);
+  TPageView viewOf(const RichDocument& doc) const;
+  void applyView();
+  void setViewMargins(const QMarginsF& margins);
+  void replaceDocument(std::unique_ptr<RichDocument> fresh);
+  void refitToolPanel();
 
   std::unique_ptr<RichDocument> doc_;
   std::unique_ptr<QPrinter> printer_;
+  // Where each printed page starts, kept while the text is unchanged.
+  QList<int> pageStarts_ = {0};
+  bool pagesDirty_ = true;
+  QTimer* pagesTimer_ = nullptr;
+  QTimer* refitTimer_ = nullptr;
   QList<QLabel*> panels_;
   int zoom_ = 100;
   bool wordWrap_ = true;

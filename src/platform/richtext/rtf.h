@@ -14,4 +14,6 @@ void ReadRtf(const QByteArray& rtf, RichDocument& doc, QStringList* warnings = n
 // Writes the document as RTF (Windows-1252 with \u escapes for the rest).
 // Merge fields are written as MERGEFIELD fields whose result shows «name»,
 // with the field's number in an ignorable group just before the field.
-QByteArray WriteRtf(const RichDocument& doc);
+// A picture whose data the document no longer holds cannot be written: it is
+// named in `missing` (when given) instead.
+QByteArray WriteRtf(const RichDocument& doc, QStringList* missing = nullptr);

@@ -64,6 +64,7 @@ struct State {
   int opensField = -1;  // index of the field whose group this is
   int field = -1;       // field being read (inherited)
   bool fieldResult = false;
+  QString href;  // the result of a HYPERLINK field: its text links there
   int pnStyle = 0;
 };
 
@@ -76,6 +77,7 @@ struct Field {
   QString inst;
   bool merge = false;
   bool picture = false;  // INCLUDEPICTURE: a picture linked to its file
+  bool link = false;     // HYPERLINK: the result's text links to `path`
   QString path;
   QString name;
   int number = 0;
@@ -334,7 +336,13 @@ class Reader {
     // A character that is no text of its own (an object marker) is dropped.
     QString clean = text;
     clean.remove(QChar::ObjectReplacementCharacter);
-    if (!clean.isEmpty()) cur_.insertText(clean, charFormat(top().cp));
+    if (clean.isEmpty()) return;
+    QTextCharFormat fmt = charFormat(top().cp);
+    if (!top().href.isEmpty()) {
+      fmt.setAnchor(true);
+      fmt.setAnchorHref(top().href);
+    }
+    cur_.insertText(clean, fmt);
     pendingMergeNumber_ = 0;
   }
 
@@ -571,7 +579,7 @@ class Reader {
   // ----- fields and pictures
   void finishField(int index, const State& s) {
     Field& f = fields_[index];
-    if (!f.merge && !f.picture && f.number == 0) parseFieldInstruction(f);
+    if (!f.merge && !f.picture && !f.link && f.number == 0) parseFieldInstruction(f);
     if (f.picture) {
       if (top().dest != Dest::Text) return;
       ensureContext();
@@ -608,6 +616,16 @@ class Reader {
       path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
       f.picture = true;
       f.path = path;
+      return;
+    }
+    static const QRegularExpression link(QStringLiteral("^\\s*HYPERLINK\\s+\"((?:[^\"\\\\]|\\\\.)*)\""),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (const auto l = link.match(f.inst); l.hasMatch()) {
+      QString target = l.captured(1);
+      target.replace(QLatin1String("\\\""), QLatin1String("\""));
+      target.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+      f.link = true;
+      f.path = target;
       return;
     }
     const auto m = re.match(f.inst);
@@ -735,8 +753,9 @@ class Reader {
     if (w == "fldrslt") {
       if (s.field >= 0) {
         Field& f = fields_[s.field];
-        if (!f.merge && !f.picture && f.number == 0) parseFieldInstruction(f);
+        if (!f.merge && !f.picture && !f.link && f.number == 0) parseFieldInstruction(f);
         s.fieldResult = true;
+        if (f.link) s.href = f.path;
         // A linked picture is read from its file, not from the stale result.
         s.dest = f.merge ? Dest::FieldResultSkip : f.picture ? Dest::Skip : Dest::Text;
       }

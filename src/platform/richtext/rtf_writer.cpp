@@ -57,7 +57,7 @@ QByteArray Escape(const QString& text) {
 
 class Writer {
  public:
-  explicit Writer(const RichDocument& doc) : rdoc_(doc), doc_(doc.textDocument()) {}
+  Writer(const RichDocument& doc, QStringList* missing) : rdoc_(doc), doc_(doc.textDocument()), missing_(missing) {}
 
   QByteArray run() {
     collect();
@@ -299,17 +299,25 @@ class Writer {
       const QTextImageFormat img = cf.toImageFormat();
       for (int i = 0; i < frag.length(); ++i) {
         out_ += "{" + charProps(cf) + " ";
-        writePicture(img);
+        writePicture(img, frag.position() + i);
         out_ += "}";
       }
       return;
     }
     const QByteArray text = Escape(frag.text());
     if (text.isEmpty()) return;
+    if (cf.isAnchor() && !cf.anchorHref().isEmpty()) {
+      // A hyperlink: the field that links its shown text to the address.
+      QString target = cf.anchorHref();
+      target.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("\""), QLatin1String("\\\""));
+      out_ += "{\\field{\\*\\fldinst HYPERLINK \"" + Escape(target) + "\"}{\\fldrslt {" + charProps(cf) + " " + text +
+              "}}}";
+      return;
+    }
     out_ += "{" + charProps(cf) + " " + text + "}";
   }
 
-  void writePicture(const QTextImageFormat& f) {
+  void writePicture(const QTextImageFormat& f, int position) {
     const QString link = f.property(RichProp::PictureLink).toString();
     if (!link.isEmpty()) {
       // A linked picture is stored as its link alone (\d: no data).
@@ -326,9 +334,18 @@ class Writer {
     QImage img;
     const QVariant res = doc_->resource(QTextDocument::ImageResource, QUrl(f.name()));
     if (res.canConvert<QImage>()) img = res.value<QImage>();
-    if (bytes.isEmpty() || kind.isEmpty()) {
+    if (img.isNull() && res.userType() == QMetaType::QByteArray) img.loadFromData(res.toByteArray());
+    const bool known = kind == QLatin1String("png") || kind == QLatin1String("jpeg") || kind == QLatin1String("emf") ||
+                       kind == QLatin1String("wmf");
+    if (bytes.isEmpty() || !known) {
       // A picture from elsewhere (pasted, loaded from HTML): stored as PNG.
-      if (img.isNull()) return;
+      if (img.isNull()) {
+        // Its data is gone (a picture named by a link that was never
+        // fetched, say): say so rather than store the note without it.
+        if (missing_) missing_->append(QStringLiteral("picture at character %1").arg(position));
+        return;
+      }
+      bytes.clear();
       QBuffer buf(&bytes);
       buf.open(QIODevice::WriteOnly);
       img.save(&buf, "PNG");
@@ -341,8 +358,7 @@ class Writer {
     if (kind == QLatin1String("png")) blip = "\\pngblip";
     else if (kind == QLatin1String("jpeg")) blip = "\\jpegblip";
     else if (kind == QLatin1String("emf")) blip = "\\emfblip";
-    else if (kind == QLatin1String("wmf")) blip = "\\wmetafile8";
-    else return;
+    else blip = "\\wmetafile8";
     if (kind == QLatin1String("wmf") || kind == QLatin1String("emf")) {
       // metafile sizes are in hundredths of a millimetre
       picw = int(std::lround(goalw / 1440.0 * 2540.0));
@@ -363,8 +379,9 @@ class Writer {
   QByteArray out_;
   QStringList fonts_;
   QList<QColor> colors_;
+  QStringList* missing_ = nullptr;
 };
 
 }  // namespace
 
-QByteArray WriteRtf(const RichDocument& doc) { return Writer(doc).run(); }
+QByteArray WriteRtf(const RichDocument& doc, QStringList* missing) { return Writer(doc, missing).run(); }

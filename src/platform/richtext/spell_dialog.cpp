@@ -14,8 +14,9 @@
 #include "platform/ui/dialogs.h"
 
 TSpellDlg::TSpellDlg(QTextDocument* doc, SpellChecker* checker, QWidget* parent)
-    : QDialog(parent), doc_(doc), checker_(checker) {
-  setWindowTitle(QStringLiteral("Check Spelling"));
+    : TForm(parent), doc_(doc), checker_(checker) {
+  setObjectName(QStringLiteral("WPSpellDlg1"));
+  SetCaption(QStringLiteral("Check Spelling"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("Not in dictionary:")), 0, 0);
   NotInDictEdit = new QLineEdit;
@@ -45,7 +46,7 @@ TSpellDlg::TSpellDlg(QTextDocument* doc, SpellChecker* checker, QWidget* parent)
   connect(IgnoreBtn, &QPushButton::clicked, this, &TSpellDlg::IgnoreBtnClick);
   connect(IgnoreAllBtn, &QPushButton::clicked, this, &TSpellDlg::IgnoreAllBtnClick);
   connect(AddBtn, &QPushButton::clicked, this, &TSpellDlg::AddBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(SuggestionsList, &QListWidget::currentTextChanged, ChangeToEdit, &QLineEdit::setText);
   connect(SuggestionsList, &QListWidget::itemDoubleClicked, this, &TSpellDlg::ChangeBtnClick);
 }
@@ -61,8 +62,8 @@ bool TSpellDlg::start() {
 }
 
 int TSpellDlg::exec() {
-  if (!started_ && !start()) return QDialog::Accepted;
-  return QDialog::exec();
+  if (!started_ && !start()) return mrOk;
+  return ShowModal();
 }
 
 // Moves to the next word the dictionary does not know, applying Change All
@@ -106,7 +107,7 @@ bool TSpellDlg::next() {
 void TSpellDlg::finish() {
   word_ = QTextCursor();
   MessageDlg(QStringLiteral("The spelling check is complete."), mtInformation, mbOK);
-  accept();
+  if (IsModal()) SetModalResult(mrOk);
 }
 
 void TSpellDlg::ChangeBtnClick() {
@@ -135,6 +136,10 @@ void TSpellDlg::IgnoreAllBtnClick() {
 
 void TSpellDlg::AddBtnClick() {
   if (word_.isNull()) return;
+  // Additions are confirmed: a word in the user list is never flagged again.
+  if (MessageDlg(QStringLiteral("Add \"%1\" to the user dictionary?").arg(word_.selectedText()), mtConfirmation,
+                 mbYesNo) != mrYes)
+    return;
   QString error;
   if (!checker_->addToUserDictionary(word_.selectedText(), &error)) {
     MessageDlg(error, mtError, mbOK);

@@ -1,9 +1,9 @@
 // The spelling dialog: walks the text from its start, shows each word that is
 // not in the dictionary with suggestions, and offers Change, Change All,
-// Ignore, Ignore All, Add and Cancel. A message says when the check is done.
+// Ignore, Ignore All, Add (after asking) and Cancel. A message says when the check is done.
 #pragma once
 
-#include <QDialog>
+#include "platform/ui/form.h"
 #include <QHash>
 #include <QTextCursor>
 
@@ -14,7 +14,7 @@ class QPushButton;
 class QTextDocument;
 class SpellChecker;
 
-class TSpellDlg : public QDialog {
+class TSpellDlg : public TForm {
   Q_OBJECT
  public:
   TSpellDlg(QTextDocument* doc, SpellChecker* checker, QWidget* parent = nullptr);

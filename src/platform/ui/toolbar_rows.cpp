@@ -132,6 +132,20 @@ QList<QToolBar*> ToolBarRows(QToolBar* bar) {
   return rows;
 }
 
+void RefitToolBar(QToolBar* bar) {
+  if (!bar) return;
+  const QList<QToolBar*> rows = ToolBarRows(bar);
+  for (int i = 1; i < rows.size(); ++i) {
+    for (QAction* a : rows[i]->actions()) {
+      rows[i]->removeAction(a);
+      bar->addAction(a);
+    }
+    delete rows[i];
+  }
+  settleLayout();
+  FitToolBar(bar);
+}
+
 void FitToolBars(QWidget* window) {
   if (!window) return;
   for (QToolBar* bar : window->findChildren<QToolBar*>())

@@ -16,5 +16,8 @@ void FitToolBar(QToolBar* bar);
 // The bar and the rows FitToolBar wrapped it into, top to bottom (just the
 // bar when it was never wrapped).
 QList<QToolBar*> ToolBarRows(QToolBar* bar);
+// Gathers the rows back into the bar and breaks it again for the width it
+// has now (after its window was resized).
+void RefitToolBar(QToolBar* bar);
 // The same for every tool bar of a window that overflows.
 void FitToolBars(QWidget* window);

@@ -91,7 +91,9 @@ void TfmProductTrackingAdd::OKBtnClick() {
   const QModelIndexList selected = TrackingList->selectionModel() ? TrackingList->selectionModel()->selectedRows()
                                                                   : QModelIndexList();
   if (selected.isEmpty()) {
+    // Nothing is added, and the dialog closes like after any OK.
     MessageDlg(QString::fromLatin1(kNoTypesSelected), mtInformation, mbOK);
+    SetModalResult(mrOk);
     return;
   }
   const QDate start = StartDateEdit->IsBlank() ? QDate() : StartDateEdit->Date();

@@ -569,6 +569,36 @@ TEST_F(ActivitiesTest, NotesAreSavedClearedAndPromptedAndTheSearchBringsTheCalen
     return mrNone;
   });
   EXPECT_TRUE(dlg.messages().empty());
+  // A post that fails (the row held elsewhere) shows the engine's message
+  // and keeps the editor open with what was typed, whether from Save or from
+  // "Save Changes?" Yes at closing; Cancel there keeps it open too. Once the
+  // row is free, Yes saves and closes.
+  t.BeforePost = [](TDataSet&) { throw EDatabaseError(QStringLiteral("Record locked by another user.")); };
+  EXPECT_EQ(runNotes([&](TfmActivityNotes& n) {
+              n.WPT->WPT->insertPlainText("Kept ");
+              n.SaveWPToolButtonClick();
+              EXPECT_EQ(dlg.last(), "Record locked by another user.");
+              EXPECT_TRUE(n.isVisible());
+              dlg.answer(mrYes);
+              EXPECT_FALSE(n.Close());
+              EXPECT_EQ(dlg.texts().count(kSaveChanges), 1);
+              EXPECT_EQ(dlg.last(), "Record locked by another user.");
+              dlg.answer(mrCancel);
+              EXPECT_FALSE(n.Close());
+              EXPECT_TRUE(n.isVisible());
+              EXPECT_TRUE(n.WPT->document().toPlainText().startsWith("Kept "));
+              EXPECT_EQ(t.State(), dsEdit);
+              t.BeforePost = nullptr;
+              dlg.answer(mrYes);
+              EXPECT_TRUE(n.Close());
+              return mrNone;
+            }),
+            mrYes);
+  EXPECT_EQ(t.State(), dsBrowse);
+  RichDocument kept;
+  kept.loadRtf(activityRows("Notes", QString("UniqueID = %1").arg(uid)).value(0).toLatin1());
+  EXPECT_TRUE(kept.toPlainText().startsWith("Kept ")) << kept.toPlainText().toStdString();
+  dlg.clear();
   // Clear empties it after the question.
   dlg.answer(mrYes);
   EXPECT_EQ(runNotes([&](TfmActivityNotes& n) {

@@ -3,7 +3,11 @@
 // saved as notes of each recipient, and the LaserApp command.
 #include "../../clients/client_fixture.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextImageFormat>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -139,6 +143,16 @@ TEST_F(ClientLinksTest, SentMailIsSavedAsANoteOfEachRecipient) {
     f.EditCC->setPlainText("Cy Baker <cy@example.com>\nstranger@example.com");
     f.EditSubject->setText("Renewal");
     f.wpMemo->WPT->setPlainText("Your renewal is ready.");
+    // A picture in the body goes into the note with the text.
+    QImage chart(64, 32, QImage::Format_RGB32);
+    chart.fill(QColor(200, 40, 40));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    chart.save(&buf, "PNG");
+    QTextCursor c(f.wpMemo->document().textDocument());
+    c.movePosition(QTextCursor::End);
+    EXPECT_TRUE(InsertPictureBytes(c, png));
     f.SaveToNotesCheckBox->setChecked(true);
     f.PrintEmail();
     f.MailSent = 1;  // as after "Mail Sent Successfully"
@@ -158,6 +172,16 @@ TEST_F(ClientLinksTest, SentMailIsSavedAsANoteOfEachRecipient) {
   RichDocument doc;
   doc.loadRtf(notes.FieldByName("NoteText")->AsBlob());
   EXPECT_TRUE(doc.toPlainText().contains("Your renewal is ready."));
+  EXPECT_EQ(notes.FieldByName("NoteText")->AsBlob().count("\\pngblip"), 1);
+  QImage shown;
+  for (QTextBlock b = doc.textDocument()->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat())
+        shown = doc.textDocument()
+                    ->resource(QTextDocument::ImageResource, QUrl(it.fragment().charFormat().toImageFormat().name()))
+                    .value<QImage>();
+  EXPECT_EQ(shown.size(), QSize(64, 32));
+  EXPECT_EQ(shown.pixelColor(3, 3), QColor(200, 40, 40));
   EXPECT_TRUE(doc.toPlainText().contains("Subject: Renewal"));
   notes.Close();
 

@@ -8,13 +8,19 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPrinter>
+#include <QHash>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextList>
+#include <QToolBar>
 
 #include "../correspondence_fixture.h"
 #include "core/main/main_window.h"
 #include "correspondence/notes/notes_dialogs.h"
 #include "correspondence/wordproc/wordproc_window.h"
+#include "platform/richtext/format_dialogs.h"
 #include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/toolbar_rows.h"
 #include "platform/win/help.h"
 #include "support/scripted_dialogs.h"
 
@@ -42,6 +48,7 @@ class WordProcessorTest : public CorrespondenceTest {
 
   TfmMain main;
   ScriptedDialogs dialogs;
+  TModalScript script;
   TfmWordp* w = nullptr;
 };
 
@@ -50,7 +57,13 @@ TEST_F(WordProcessorTest, OpensFromTheMenuAsOneChildWithHelp) {
   EXPECT_FALSE(main.Item("WordProcessing1")->isEnabled());
   EXPECT_EQ(w->Caption(), "Word Processing - (Untitled)");
   EXPECT_EQ(w->DocumentFolder, dir.path());
+  // Word wrap off, pages shown as on paper: the lines break where the page
+  // does; in the normal view they run on.
+  EXPECT_FALSE(w->wpMemo1->Command("WordWrap1")->isChecked());
+  EXPECT_EQ(w->wpMemo1->layoutMode(), TLayoutMode::Layout);
+  w->wpMemo1->setLayoutMode(TLayoutMode::Normal);
   EXPECT_EQ(w->wpMemo1->WPT->lineWrapMode(), QTextEdit::NoWrap);
+  w->wpMemo1->setLayoutMode(TLayoutMode::Layout);
   SetHelpFile(QStringLiteral(CORVANTA_SOURCE_DIR "/help/ZOZUV1.HLP"));
   EXPECT_TRUE(HelpPageFor(w->HelpContext).toLocalFile().endsWith("word_processor.html"));
   SetHelpFile(QString());
@@ -154,3 +167,69 @@ TEST_F(WordProcessorTest, MergeFieldPrintsTheClientsValuesToPdf) {
 }
 
 }  // namespace
+
+// The first tool panel carries the document's commands and the paragraph
+// tools besides the notes panel's own; each does what its caption says.
+TEST_F(WordProcessorTest, ToolPanelHasTheDocumentAndParagraphTools) {
+  QStringList captions;
+  QHash<QString, QAction*> byCaption;
+  for (QToolBar* bar : ToolBarRows(w->wpMemo1->WPToolPanel1))
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      QWidget* tool = bar->widgetForAction(a);
+      const QString caption = tool && !tool->accessibleName().isEmpty() ? tool->accessibleName() : a->text();
+      captions << caption;
+      byCaption.insert(caption, a);
+    }
+  for (const char* c : {"New", "Open", "Save", "Close", "Bullets", "Numbering", "Indent", "Borders", "Hyperlink"})
+    EXPECT_TRUE(captions.contains(c)) << c << ": " << captions.join(", ").toStdString();
+  EXPECT_LT(captions.indexOf("Spell Check"), captions.indexOf("New"));
+  EXPECT_LT(captions.indexOf("Close"), captions.indexOf("Normal"));
+
+  type("Agenda");
+  byCaption["Numbering"]->trigger();
+  byCaption["Indent"]->trigger();
+  QTextCursor c = w->wpMemo1->WPT->textCursor();
+  c.movePosition(QTextCursor::End);
+  c.insertBlock();
+  w->wpMemo1->WPT->setTextCursor(c);
+  byCaption["Numbering"]->trigger();  // the new paragraph leaves the numbered list
+  byCaption["Bullets"]->trigger();
+  type("Point");
+  dialogs.type("https://example.com/rates");
+  c.movePosition(QTextCursor::End);
+  c.insertBlock();
+  w->wpMemo1->WPT->setTextCursor(c);
+  byCaption["Hyperlink"]->trigger();
+  type(" after");
+  script.expect<TParagraphBorderDlg>([](TParagraphBorderDlg& d) {
+    d.BoxBtnClick();
+    return int(mrOk);
+  });
+  byCaption["Borders"]->trigger();
+  EXPECT_EQ(script.pending(), 0);
+
+  RichDocument back;
+  back.loadRtf(w->wpMemo1->rtf());
+  QTextBlock b = back.textDocument()->begin();
+  ASSERT_TRUE(b.textList());
+  EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListDecimal);
+  EXPECT_GT(b.blockFormat().leftMargin(), 0);
+  b = b.next();
+  ASSERT_TRUE(b.textList());
+  EXPECT_EQ(b.textList()->format().style(), QTextListFormat::ListDisc);
+  b = b.next();
+  EXPECT_EQ(b.text(), "https://example.com/rates after");
+  QTextCursor link(b);
+  link.movePosition(QTextCursor::NextCharacter);
+  EXPECT_EQ(link.charFormat().anchorHref(), "https://example.com/rates");
+  link.movePosition(QTextCursor::EndOfBlock);
+  EXPECT_FALSE(link.charFormat().isAnchor());  // typed after the link
+  EXPECT_NE(b.blockFormat().property(RichProp::Borders).toInt(), 0);
+
+  // New, Save, Open and Close of the panel are the window's own commands.
+  dialogs.answer(mrNo);
+  byCaption["New"]->trigger();
+  EXPECT_EQ(dialogs.last(), "Save Changes?");
+  EXPECT_TRUE(w->wpMemo1->document().isEmpty());
+}

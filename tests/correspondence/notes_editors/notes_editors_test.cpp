@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -158,6 +159,16 @@ void collect(QMenu* menu, QStringList& out, QStringList& disabled) {
   }
 }
 
+// Brings the tab a widget stands on to the front, in every notebook around it.
+void showPageOf(QWidget* w) {
+  for (QWidget* child = w; child->parentWidget(); child = child->parentWidget()) {
+    auto* stack = qobject_cast<QStackedWidget*>(child->parentWidget());
+    if (!stack) continue;
+    if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(child);
+    else stack->setCurrentWidget(child);
+  }
+}
+
 // The visible tool panel: each button's or control's caption, in order.
 QStringList tools(TRichEditPanel& p, QStringList* disabled = nullptr) {
   QStringList out;
@@ -249,7 +260,8 @@ class NotesEditorsTest : public ::testing::Test {
     img.fill(Qt::darkGreen);
     picture = tmp.file("seal.png");
     img.save(picture);
-    RichEditServices().fileName = [this](QWidget*, const QString&, const QString&, const QString&, bool) {
+    RichEditServices().fileName = [this](QWidget*, const QString&, const QString& folder, const QString&, bool) {
+      foldersAsked << folder;
       return picture;
     };
     RichEditServices().printDialog = [this](QPrinter* p, QWidget*) {
@@ -324,7 +336,7 @@ class NotesEditorsTest : public ::testing::Test {
     auto* f = CreateForm<TfmUnderwritingNotes>(main);
     ASSERT_TRUE(f->Locate({7, 0, 1, 1, "MED"}));
     script.expect<TfmUnderwritingNotes>([&](TfmUnderwritingNotes& n) {
-      use(*n.Editor);
+      use(*n.WPT);
       return int(mrCancel);
     });
     f->ShowModal();
@@ -408,6 +420,7 @@ class NotesEditorsTest : public ::testing::Test {
   TModalScript script;
   TfmMain* main = nullptr;
   QString picture;
+  QStringList foldersAsked;  // where each file dialog started
   QString pdf = tmp.file("print.pdf");
   int copies = 1;
 
@@ -423,12 +436,12 @@ const QStringList kHoldingsHidden = {"FormatTabs1", "Bullets1", "Normal1", "Page
 const Editor kEditors[] = {
     {.name = "client",
      .category = "ClientNotes",
-     .ownTools = {{"Zoom In", {"Note Lock", "Send Note As E-Mail"}}},
+     .ownTools = {{"Font Name", {"Note Lock", "Send Note As E-Mail"}}},
      .offTools = {"Quick Merge", "Note Lock", "Send Note As E-Mail"},
      .quickMerge = true},
     {.name = "dependent",
      .category = "DependentNotes",
-     .ownTools = {{"Zoom In", {"Save Changes", "Cancel Changes", "Note Lock", "Send Note As E-Mail"}}},
+     .ownTools = {{"Zoom In", {"Save Changes", "Cancel Changes"}}, {"Font Name", {"Note Lock", "Send Note As E-Mail"}}},
      .offTools = {"Quick Merge", "Note Lock", "Send Note As E-Mail"},
      .quickMerge = true},
     {.name = "activity", .category = "ActivityNotes", .ownPopup = {"DateTime1|&Date And Time|"}},
@@ -596,6 +609,19 @@ TEST_P(EveryNotesEditor, OffersThePanelsCommandsAndStoresWhatTheyDo) {
     collect(p.PopupMenu1, items, disabled);
     EXPECT_EQ(items, expectedPopup(e)) << e.name;
     EXPECT_EQ(disabled, QStringList{"Bookmark1"}) << e.name;
+    // At the window's size every button shows: the tool panel breaks into
+    // rows rather than hide buttons behind its overflow arrow.
+    showPageOf(&p);
+    settle();
+    for (QToolBar* bar : ToolBarRows(p.WPToolPanel1)) {
+      auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+      EXPECT_FALSE(more && more->isVisible()) << e.name << ": " << bar->objectName().toStdString();
+      for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        QWidget* tool = bar->widgetForAction(a);
+        EXPECT_TRUE(tool && tool->isVisible()) << e.name << ": " << a->text().toStdString();
+      }
+    }
     QStringList offTools;
     EXPECT_EQ(tools(p, &offTools), expectedTools(e)) << e.name;
     QStringList expectedOff = kNeverEnabled + e.offTools;
@@ -617,6 +643,11 @@ TEST_P(EveryNotesEditor, OffersThePanelsCommandsAndStoresWhatTheyDo) {
       p.Command("MergePrint1")->trigger();
       EXPECT_EQ(answers.said.value(answers.said.size() - 1), kFeatureNotAvailableYet) << e.name;
     }
+    // Save As (answered No at "No File Extension") and the picture commands
+    // above start in the Document folder.
+    p.Command("SaveAs1")->trigger();
+    EXPECT_EQ(answers.said.value(answers.said.size() - 1), kNoFileExtensionContinue) << e.name;
+    EXPECT_EQ(foldersAsked, QStringList(3, tmp.path())) << e.name;
   });
   EXPECT_TRUE(opened) << e.name;
 }

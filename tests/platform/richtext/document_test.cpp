@@ -1,7 +1,10 @@
 // Merge fields, plain text and HTML, files.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QTextCursor>
+#include <QTextImageFormat>
 
 #include "platform/richtext/rich_document.h"
 #include "rich_test_util.h"
@@ -148,4 +151,74 @@ TEST(Pictures, MetafilesAndUnknownFilesAreRefusedOnInsert) {
   EXPECT_TRUE(error.contains("WMF")) << error.toStdString();
   EXPECT_FALSE(InsertPictureBytes(c, "not a picture", &error));
   EXPECT_TRUE(d.isEmpty());
+}
+
+namespace {
+QByteArray Png(const QColor& color, int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(color);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes;
+}
+RichDocument WithPicture(const QString& text, const QColor& color, int w, int h) {
+  RichDocument d;
+  QTextCursor c(d.textDocument());
+  c.insertText(text);
+  EXPECT_TRUE(InsertPictureBytes(c, Png(color, w, h)));
+  return d;
+}
+}  // namespace
+
+// Joined documents bring their pictures: two documents whose pictures share
+// a name (each numbers its own from 1) keep each its own picture, in the
+// joined text and in the RTF written from it.
+TEST(Pictures, JoiningCarriesEachDocumentsPictures) {
+  const RichDocument red = WithPicture("Red ", Qt::red, 240, 120);
+  const RichDocument blue = WithPicture("Blue ", Qt::blue, 30, 20);
+  RichDocument run;
+  QTextCursor c(run.textDocument());
+  InsertRichText(c, red.textDocument());
+  InsertPageBreak(c);
+  InsertRichText(c, blue.textDocument());
+  InsertPageBreak(c);
+  InsertRichText(c, red.textDocument());
+  const auto shown = Pictures(run);
+  ASSERT_EQ(shown.size(), 3);
+  EXPECT_EQ(shown[0].image.size(), QSize(240, 120));
+  EXPECT_EQ(shown[0].image.pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(shown[1].image.size(), QSize(30, 20));
+  EXPECT_EQ(shown[1].image.pixelColor(5, 5), QColor(Qt::blue));
+  EXPECT_EQ(shown[2].image.pixelColor(5, 5), QColor(Qt::red));
+  QStringList missing;
+  const QByteArray rtf = run.toRtf(&missing);
+  EXPECT_TRUE(missing.isEmpty());
+  RichDocument back;
+  back.loadRtf(rtf);
+  const auto stored = Pictures(back);
+  ASSERT_EQ(stored.size(), 3);
+  EXPECT_EQ(stored[1].image.pixelColor(5, 5), QColor(Qt::blue));
+  EXPECT_EQ(stored[2].image.size(), QSize(240, 120));
+}
+
+// A picture whose data is gone is named to the caller instead of vanishing
+// from the RTF without a word.
+TEST(Pictures, APictureWithoutDataIsReportedByTheWriter) {
+  RichDocument d;
+  QTextCursor c(d.textDocument());
+  c.insertText("Logo: ");
+  QTextImageFormat lost;
+  lost.setName("https://example.invalid/logo.png");
+  lost.setWidth(40);
+  lost.setHeight(20);
+  c.insertImage(lost);
+  c.insertText(" end");
+  QStringList missing;
+  const QByteArray rtf = d.toRtf(&missing);
+  ASSERT_EQ(missing.size(), 1);
+  EXPECT_EQ(missing[0], "picture at character 6");
+  EXPECT_TRUE(rtf.contains("Logo: ") && rtf.contains(" end"));  // the rest is written
+  EXPECT_FALSE(rtf.contains("\\pict"));
 }

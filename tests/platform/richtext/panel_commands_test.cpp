@@ -4,6 +4,8 @@
 // freed under an owner that listens to it.
 #include <gtest/gtest.h>
 
+#include <QTextLayout>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -155,9 +157,10 @@ TEST_F(PanelCommandsTest, ViewItemsCarryTheirChecksAndAWindowsMenuItemFollowsThe
   cmd("WordWrap1")->trigger();
   cmd("Layout1")->trigger();
   EXPECT_EQ(panel->layoutMode(), TLayoutMode::Layout);
-  EXPECT_EQ(panel->WPT->lineWrapMode(), QTextEdit::FixedPixelWidth);
-  // Letter paper less 1880-twip margins at 96 dpi.
-  EXPECT_EQ(panel->WPT->lineWrapColumnOrWidth(), int((12240 - 2 * 1880) / 1440.0 * 96.0));
+  // The lines break at the page's body: Letter paper less 1880-twip margins
+  // at 96 dpi, whatever the window's width.
+  const QTextLine line = panel->WPT->document()->begin().layout()->lineAt(0);
+  EXPECT_NEAR(line.width(), (12240 - 2 * 1880) / 1440.0 * 96.0, 1.0);
   // A menu bar item of a window runs the same command and shows its check.
   QMenu bar;
   panel->addCommandItems(&bar, panel.get(), {{"WrapItem", "WordWrap1", "&Word Wrap"}, {"", "Normal1", "&Normal"}});

@@ -2,6 +2,7 @@
 // spell check.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -288,6 +289,14 @@ TEST(SpellCheck, DialogChangesIgnoresAndAdds) {
   EXPECT_EQ(dlg.NotInDictEdit->text(), "tst");
   dlg.IgnoreAllBtn->click();
   EXPECT_EQ(dlg.NotInDictEdit->text(), "Corvanta");
+  // Additions are confirmed: No leaves the word where it is and the user
+  // list unwritten.
+  dialogs.answer(mrNo);
+  dlg.AddBtn->click();
+  EXPECT_EQ(dialogs.last(), "Add \"Corvanta\" to the user dictionary?");
+  EXPECT_EQ(dlg.NotInDictEdit->text(), "Corvanta");
+  EXPECT_FALSE(QFile::exists(dir.file("USERDCT.TXT")));
+  dialogs.answer(mrYes);
   dlg.AddBtn->click();
   // the second "Thiss" was changed on the way; "tst" is ignored everywhere
   EXPECT_EQ(dialogs.last(), "The spelling check is complete.");
@@ -361,4 +370,217 @@ TEST_F(PanelTest, ParagraphTabAndBulletDialogsChangeTheSelectedParagraphs) {
   panel.applyBullets(0);
   for (QTextBlock b = panel.document().textDocument()->begin(); b.isValid(); b = b.next())
     EXPECT_FALSE(b.textList()) << b.text().toStdString();
+}
+
+namespace {
+
+// A note of `lines` short paragraphs in 12 pt (an explicit size, as loaded
+// notes carry), on Letter paper with the notes' margins: 47 lines fill a page.
+QByteArray LinesNote(int lines, const QByteArray& extra = QByteArray()) {
+  QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1880\\margr1880"
+                   "\\margt1440\\margb1440\\f0\\fs24 ";
+  for (int i = 1; i <= lines; ++i) rtf += "Line " + QByteArray::number(i) + "\\par ";
+  return rtf + extra + "}";
+}
+
+// The viewport as the user sees it.
+QImage Shown(TRichEditPanel& panel) {
+  QApplication::processEvents();
+  return panel.WPT->viewport()->grab().toImage();
+}
+
+// Runs of `color` down the column x of a picture, at least `minRun` high.
+int RunsDown(const QImage& img, int x, QRgb color, int minRun = 3) {
+  int runs = 0, length = 0;
+  for (int y = 0; y <= img.height(); ++y) {
+    const bool on = y < img.height() && img.pixel(x, y) == color;
+    if (on) {
+      ++length;
+    } else {
+      if (length >= minRun) ++runs;
+      length = 0;
+    }
+  }
+  return runs;
+}
+
+// Rows of a picture holding dark (text) pixels: the ink's height.
+int InkHeight(const QImage& img, const QRect& area) {
+  int top = -1, bottom = -1;
+  for (int y = area.top(); y <= area.bottom() && y < img.height(); ++y)
+    for (int x = area.left(); x <= area.right() && x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 100) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+double TextHeight(TRichEditPanel& panel) {
+  QTextDocument* d = panel.WPT->document();
+  QAbstractTextDocumentLayout* layout = d->documentLayout();
+  return layout->blockBoundingRect(d->lastBlock()).bottom() - layout->blockBoundingRect(d->begin()).top();
+}
+
+int PdfPages(const QString& file) {
+  QProcess p;
+  p.start("pdfinfo", {file});
+  p.waitForFinished(20000);
+  const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace
+
+// A long note pages as it prints: the status bar counts the pages laid out
+// (not only the manual breaks), the page views draw that many sheets, and
+// each layout mode shows something of its own.
+TEST_F(PanelTest, PageViewsShowThePagesTheNotePrints) {
+  TempDir dir;
+  panel.resize(640, 900);
+  panel.loadRtf(LinesNote(120));
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.file("note.pdf"));
+  ASSERT_EQ(panel.print(&printer), 3);
+  ASSERT_EQ(PdfPages(dir.file("note.pdf")), 3);
+
+  panel.StatusBarTimer();
+  EXPECT_EQ(panel.pageCount(), 3);
+  EXPECT_EQ(panel.statusPanel(12)->text(), " Page 1");
+  EXPECT_EQ(panel.statusPanel(11)->text(), "of 3");
+  QTextCursor end = panel.WPT->textCursor();
+  end.movePosition(QTextCursor::End);
+  panel.WPT->setTextCursor(end);
+  EXPECT_EQ(panel.statusPanel(12)->text(), " Page 3");
+
+  const QRgb gap = QColor(128, 128, 128).rgb(), white = QColor(Qt::white).rgb();
+  panel.setZoom(20);  // the three sheets fit the window
+  struct Mode {
+    const char* command;
+    TLayoutMode mode;
+    int sheets;  // white sheets down the column left of the text
+  } modes[] = {{"Normal1", TLayoutMode::Normal, 0},
+               {"ManualPageBreak1", TLayoutMode::ManualPageBreak, 0},
+               {"PageGap1", TLayoutMode::PageGap, 3},
+               {"Layout1", TLayoutMode::Layout, 3},
+               {"FullLayout1", TLayoutMode::FullLayout, 3}};
+  QList<QImage> shots;
+  for (const Mode& m : modes) {
+    panel.Command(m.command)->trigger();
+    ASSERT_EQ(panel.layoutMode(), m.mode) << m.command;
+    const QImage img = Shown(panel);
+    shots << img;
+    // Sheets of paper on the grey between them, left of the body, where no
+    // text stands.
+    const int x = int(TRichEdit::kPageGap * 0.2) + 3;
+    EXPECT_EQ(RunsDown(img, x, gap) > 0, m.sheets > 0) << m.command;
+    if (m.sheets > 0) EXPECT_EQ(RunsDown(img, x, white), m.sheets) << m.command;
+    EXPECT_EQ(panel.pageCount(), 3) << m.command;
+    panel.StatusBarTimer();
+    EXPECT_EQ(panel.statusPanel(11)->text(), "of 3") << m.command;
+  }
+  // The three page views each mark the paper their own way.
+  EXPECT_NE(shots[2], shots[3]);
+  EXPECT_NE(shots[3], shots[4]);
+  EXPECT_NE(shots[2], shots[4]);
+  EXPECT_FALSE(panel.isModified());
+}
+
+// Manual Page Break shows where the user broke the page; Normal does not.
+TEST_F(PanelTest, ManualPageBreakModeMarksTheBreaks) {
+  panel.loadRtf("{\\rtf1\\fs24 First page\\page Second page}");
+  auto dashRows = [&] {
+    const QImage img = Shown(panel);
+    int rows = 0;
+    for (int y = 0; y < img.height(); ++y) {
+      int blue = 0;
+      for (int x = 0; x < img.width(); ++x) blue += QColor(img.pixel(x, y)) == QColor(0, 0, 160);
+      if (blue > img.width() / 4) ++rows;
+    }
+    return rows;
+  };
+  panel.Command("Normal1")->trigger();
+  EXPECT_EQ(dashRows(), 0);
+  panel.Command("ManualPageBreak1")->trigger();
+  EXPECT_EQ(dashRows(), 1);
+}
+
+// Zoom scales everything shown, text of its own size included, and never
+// what is stored.
+TEST_F(PanelTest, ZoomScalesTheTextShownAndNeverTheStoredNote) {
+  panel.resize(900, 600);
+  panel.loadRtf(LinesNote(3));
+  const QByteArray stored = panel.rtf();
+  const double height = TextHeight(panel);
+  const QRect firstLine(0, 0, 300, 60);
+  const int ink = InkHeight(Shown(panel), firstLine);
+  ASSERT_GT(ink, 5);
+  panel.ZoomInAction->trigger();
+  EXPECT_EQ(panel.zoom(), 110);
+  panel.setZoom(200);
+  // Twice as high, give or take the rounding of each line to whole pixels.
+  EXPECT_NEAR(TextHeight(panel), 2 * height, 0.05 * 2 * height);
+  EXPECT_NEAR(InkHeight(Shown(panel), QRect(0, 0, 600, 120)), 2 * ink, 3);
+  EXPECT_EQ(panel.rtf(), stored);
+  EXPECT_FALSE(panel.isModified());
+  // Typed at 200 %, the text is stored at its own size.
+  QTextCursor c = panel.WPT->textCursor();
+  c.movePosition(QTextCursor::End);
+  panel.WPT->setTextCursor(c);
+  type("x");
+  EXPECT_TRUE(panel.rtf().contains("\\fs24"));
+  panel.setZoom(100);
+  EXPECT_EQ(TextHeight(panel), height);
+  panel.setZoom(1000);
+  EXPECT_EQ(panel.zoom(), 500);
+}
+
+// Changing the view keeps what was typed, its changed mark and the caret;
+// a freshly loaded note has nothing to undo.
+TEST_F(PanelTest, ViewChangesKeepTheTextAndLoadingLeavesNothingToUndo) {
+  panel.loadRtf("{\\rtf1 Loaded}");
+  EXPECT_FALSE(panel.WPT->document()->isUndoAvailable());
+  QTextCursor c = panel.WPT->textCursor();
+  c.movePosition(QTextCursor::End);
+  panel.WPT->setTextCursor(c);
+  int changes = 0;
+  QObject::connect(panel.WPT, &QTextEdit::textChanged, [&] { ++changes; });
+  type(" and typed");
+  const int typed = changes;
+  ASSERT_TRUE(panel.isModified());
+  for (const char* mode : {"PageGap1", "FullLayout1", "Normal1"}) {
+    panel.Command(mode)->trigger();
+    EXPECT_EQ(panel.document().toPlainText(), "Loaded and typed") << mode;
+    EXPECT_TRUE(panel.isModified()) << mode;
+    EXPECT_EQ(panel.WPT->textCursor().position(), 16) << mode;
+  }
+  EXPECT_EQ(changes, typed);  // the owner hears of no change
+  panel.setModified(false);
+  panel.Command("Layout1")->trigger();
+  EXPECT_FALSE(panel.isModified());
+}
+
+// Spell Check's additions go, once confirmed, to the user word list in the
+// program folder, where both backups take it from.
+TEST_F(PanelTest, SpellCheckAddsConfirmedWordsToTheListInTheProgramFolder) {
+  TempDir home;
+  const bool had = qEnvironmentVariableIsSet("CORVANTA_HOME");
+  const QByteArray saved = qgetenv("CORVANTA_HOME");
+  qputenv("CORVANTA_HOME", (home.path() + "/").toLocal8Bit());
+  type("Corvantaa policy");
+  TModalScript script;
+  script.expect<TSpellDlg>([&](TSpellDlg& d) {
+    EXPECT_EQ(d.NotInDictEdit->text(), "Corvantaa");
+    dialogs.answer(mrYes);
+    d.AddBtn->click();
+    return int(mrNone);
+  });
+  panel.SpellAction->trigger();
+  if (had) qputenv("CORVANTA_HOME", saved);
+  else qunsetenv("CORVANTA_HOME");
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(dialogs.last(), "The spelling check is complete.");
+  EXPECT_TRUE(readFileBytes(home.file("USERDCT.TXT")).contains("Corvantaa"));
 }

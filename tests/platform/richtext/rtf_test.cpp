@@ -546,3 +546,35 @@ TEST(RtfReader, IndentsTabsAndPicturesShowAtTheirTrueSize) {
   EXPECT_DOUBLE_EQ(Pictures(e)[0].widthPt, 7.5);
   EXPECT_TRUE(e.toRtf().contains("\\picwgoal150"));
 }
+
+// A hyperlink is written as the HYPERLINK field other word processors
+// write, and read back as a link on its shown text.
+TEST(RtfRoundTrip, HyperlinksKeepTheirAddress) {
+  RichDocument d;
+  QTextCursor c(d.textDocument());
+  c.insertText("See ");
+  QTextCharFormat link;
+  link.setAnchor(true);
+  link.setAnchorHref("https://example.com/a \"b\"");
+  link.setFontUnderline(true);
+  c.insertText("our rates", link);
+  c.insertText(" today.", QTextCharFormat());
+  const QByteArray rtf = d.toRtf();
+  EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst HYPERLINK \"https://example.com/a \\\\\"b\\\\\"\"}{\\fldrslt {"))
+      << rtf.toStdString();
+  RichDocument back;
+  back.loadRtf(rtf);
+  EXPECT_EQ(back.toPlainText(), "See our rates today.");
+  QTextCursor at(back.textDocument());
+  at.setPosition(6);
+  EXPECT_EQ(at.charFormat().anchorHref(), "https://example.com/a \"b\"");
+  EXPECT_TRUE(at.charFormat().fontUnderline());
+  at.setPosition(17);
+  EXPECT_FALSE(at.charFormat().isAnchor());
+  // A field of another kind keeps its shown text, unlinked.
+  back.loadRtf("{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}} pages}");
+  EXPECT_EQ(back.toPlainText(), "3 pages");
+  at = QTextCursor(back.textDocument());
+  at.setPosition(1);
+  EXPECT_FALSE(at.charFormat().isAnchor());
+}

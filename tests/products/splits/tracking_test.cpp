@@ -172,11 +172,13 @@ TEST_F(TrackingTest, PerProductListAddsAroundDuplicatesAndDeletesWithoutAsking) 
     EXPECT_EQ(dialogs.last(), kNoTrackingToDelete);
     TModalScript add;
     add.expect<TfmProductTrackingAdd>([&](TfmProductTrackingAdd& a) {
-      ClickButton(a.OKBtn);  // nothing selected
+      ClickButton(a.OKBtn);  // nothing selected: nothing is added, and the dialog closes
       EXPECT_EQ(dialogs.last(), kNoTypesSelected);
-      return int(mrCancel);
+      EXPECT_EQ(a.ModalResult(), int(mrOk));
+      return int(mrNone);
     });
     ClickButton(w.AddBtn);
+    EXPECT_EQ(w.Query1.RecordCount(), 0);
   });
   centreAt("P-100");
   track([&](TfmProductTracking& w) {
@@ -507,6 +509,64 @@ TEST_F(TrackingTest, ProductListKeepsItsColumnLayoutAcrossRefreshesAndRuns) {
   track([&](TfmProductTracking& w) { ExpectColumns(w.TrackingList, set, "next run"); });
 }
 
+// The item's notes editor works as the activity notes editor does: Save,
+// Cancel and Clear follow the row's edit state, Cancel Changes drops what
+// was typed, Clear empties the stored note, and a failed save keeps the text.
+TEST_F(TrackingTest, NotesEditorSavesCancelsAndClearsLikeTheActivityNotes) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "EXAM"},
+                          {"Description", "Blood work"}, {"Notes", "{\\rtf1 Fasting required}"}});
+  const TTrackingKey key{7, 0, 1, 1, "EXAM"};
+  auto notes = [&](const std::function<int(TfmUnderwritingNotes&)>& step) {
+    TModalScript script;
+    script.expect<TfmUnderwritingNotes>(step);
+    auto* f = CreateForm<TfmUnderwritingNotes>(main);
+    EXPECT_TRUE(f->Locate(key));
+    const int r = f->ShowModal();
+    f->Free();
+    return r;
+  };
+  auto stored = [&] { return rows("UNDERW", {"Notes"}).value(0); };
+  EXPECT_EQ(notes([&](TfmUnderwritingNotes& n) {
+              EXPECT_FALSE(n.SaveWPToolButton->isEnabled());
+              EXPECT_FALSE(n.CancelWPToolButton->isEnabled());
+              EXPECT_TRUE(n.ClearWPToolButton->isEnabled());
+              n.WPT->WPT->insertPlainText("Typed ");
+              EXPECT_TRUE(n.SaveWPToolButton->isEnabled());
+              EXPECT_TRUE(n.CancelWPToolButton->isEnabled());
+              ClickButton(n.CancelWPToolButton);
+              return int(mrNone);
+            }),
+            int(mrCancel));
+  EXPECT_EQ(stored(), "{\\rtf1 Fasting required}");
+  // A failed post keeps the editor and its text; "Save Changes?" offers Yes
+  // and No.
+  EXPECT_EQ(notes([&](TfmUnderwritingNotes& n) {
+              n.WPT->WPT->insertPlainText("Typed ");
+              n.DBunderw.BeforePost = [](TDataSet&) { throw EDatabaseError(QStringLiteral("Record locked.")); };
+              ClickButton(n.SaveWPToolButton);
+              EXPECT_EQ(dialogs.last(), "Record locked.");
+              EXPECT_TRUE(n.isVisible());
+              dialogs.answer(mrYes);
+              EXPECT_FALSE(n.Close());
+              n.DBunderw.BeforePost = nullptr;
+              dialogs.answer(mrYes);
+              EXPECT_TRUE(n.Close());
+              return int(mrNone);
+            }),
+            int(mrOk));
+  RichDocument saved;
+  saved.loadRtf(stored().toLatin1());
+  EXPECT_EQ(saved.toPlainText(), "Typed Fasting required");
+  dialogs.answer(mrYes);
+  EXPECT_EQ(notes([&](TfmUnderwritingNotes& n) {
+              ClickButton(n.ClearWPToolButton);
+              return int(mrNone);
+            }),
+            int(mrOk));
+  EXPECT_EQ(dialogs.last(), kClearNotesSure);
+  EXPECT_EQ(stored(), "");
+}
+
 TEST_F(TrackingTest, NotesAreSavedAndToolButtonAndHelpWork) {
   AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "EXAM"},
                           {"Description", "Blood work"}, {"StartDate", QDate(2024, 3, 1)}});
@@ -518,8 +578,8 @@ TEST_F(TrackingTest, NotesAreSavedAndToolButtonAndHelpWork) {
   TModalScript notes;
   notes.expect<TfmUnderwritingNotes>([](TfmUnderwritingNotes& n) {
     EXPECT_EQ(n.Caption(), "EXAM - Zimmer, Zoe - Blood work");
-    n.Editor->loadRtf("{\\rtf1 Lab results pending}");
-    ClickButton(n.SaveBtn);
+    n.WPT->loadRtf("{\\rtf1 Lab results pending}");
+    ClickButton(n.SaveWPToolButton);
     return int(mrNone);
   });
   ClickButton(g->NotesBtn);
