@@ -99,16 +99,6 @@ const char* Name(Data d) { return d == Data::Plain ? "plain" : d == Data::Compre
 
 class BackupMatrixTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ftpRoot = new TempDir;
-    QDir(ftpRoot->path()).mkpath(QStringLiteral("htdocs/remote"));
-    ftp = new FtpPeer(FtpPeer::Server(ftpRoot->path(), QStringLiteral("agent"), QStringLiteral("pw-1")));
-  }
-  static void TearDownTestSuite() {
-    delete ftp;
-    delete ftpRoot;
-  }
-
   void SetUp() override {
     src = tmp.mkdir(QStringLiteral("data"));
     ASSERT_TRUE(WriteTestFile(src + "/CLIENT.DB", RandomBytes(90000, 1)));
@@ -181,7 +171,7 @@ class BackupMatrixTest : public ::testing::Test {
       case Target::Folder: where = tmp.file(cell + "/dest"); break;
       case Target::Media: where = tmp.file(cell + "/shelf"); break;
       case Target::Tape: return QFileInfo::exists(tapes[0]) ? QStringList{tapes[0]} : QStringList();
-      case Target::Ftp: where = ftpRoot->file(QStringLiteral("htdocs/remote")); break;
+      case Target::Ftp: where = ftpRoot.file(QStringLiteral("htdocs/remote")); break;
     }
     QStringList out;
     QDirIterator it(where, QDir::Files, QDirIterator::Subdirectories);
@@ -200,15 +190,11 @@ class BackupMatrixTest : public ::testing::Test {
   TTapeSimulator* tapeDrive = nullptr;  // while a run's medium holds it
   QStringList tapes;
   QList<int> prompts;
-  static TempDir* ftpRoot;
-  static FtpPeer* ftp;
+  TempDir ftpRoot;
+  std::unique_ptr<FtpPeer> ftp;  // started for the FTP cells (a peer lives two minutes)
 };
 
-TempDir* BackupMatrixTest::ftpRoot = nullptr;
-FtpPeer* BackupMatrixTest::ftp = nullptr;
-
 TEST_F(BackupMatrixTest, EveryCombinationKeepsItsPromise) {
-  ASSERT_GT(ftp->port(), 0);
   const QString victim = src + "/VICTIM.DAT";
   Tree expected = original;
   expected.remove(QStringLiteral("VICTIM.DAT"));
@@ -218,6 +204,12 @@ TEST_F(BackupMatrixTest, EveryCombinationKeepsItsPromise) {
       for (const LeftOut leftOut : {LeftOut::None, LeftOut::Unreadable, LeftOut::Locked})
         for (const Data data : {Data::Plain, Data::Compressed, Data::Encrypted}) {
           const QString cell = QStringLiteral("c%1").arg(++cellNo);
+          if (target == Target::Ftp && !ftp) {
+            QDir(ftpRoot.path()).mkpath(QStringLiteral("htdocs/remote"));
+            ftp = std::make_unique<FtpPeer>(
+                FtpPeer::Server(ftpRoot.path(), QStringLiteral("agent"), QStringLiteral("pw-1")));
+            ASSERT_GT(ftp->port(), 0);
+          }
           SCOPED_TRACE(QStringLiteral("%1: %2, verify %3, %4, %5")
                            .arg(cell, QLatin1String(Name(target)))
                            .arg(verify)

@@ -1,6 +1,4 @@
-#include <QBuffer>
 #include <QCheckBox>
-#include <QImage>
 #include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +12,7 @@
 #include "correspondence/letters/quick_write_window.h"
 #include "correspondence_fixture.h"
 #include "platform/richtext/rich_edit_panel.h"
+#include "support/picture_bytes.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -112,13 +111,7 @@ TEST_F(QuickWriteTest, ALettersLogoPrintsOnEveryCopy) {
   ScriptedDialogs dialogs;
   RichDocument letter;
   QTextCursor c(letter.textDocument());
-  QImage logo(240, 120, QImage::Format_RGB32);
-  logo.fill(QColor(20, 90, 160));
-  QByteArray png;
-  QBuffer buf(&png);
-  buf.open(QIODevice::WriteOnly);
-  logo.save(&buf, "PNG");
-  ASSERT_TRUE(InsertPictureBytes(c, png));
+  ASSERT_TRUE(InsertPictureBytes(c, PngBytes(QColor(20, 90, 160), 240, 120)));
   c.insertBlock();
   c.insertText("Dear ");
   InsertMergeField(c, 2, "FirstName");

@@ -697,7 +697,7 @@ QStringList ExtractZip(const QString& archiveName, const QString& password, cons
       return TZipError(why);
     };
     QByteArray buf(1 << 16, Qt::Uninitialized);
-    zip_int64_t got;
+    zip_int64_t got = 0;
     bool writeFailed = false;
     while (!writeFailed && (got = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()))) > 0) {
       for (zip_int64_t done = 0; done < got;) {

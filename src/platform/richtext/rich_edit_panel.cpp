@@ -856,21 +856,29 @@ void TRichEditPanel::buildToolPanel() {
     }
   });
   connect(ParagraphColorCombo, &QComboBox::activated, this, [this] {
-    if (WPT->isReadOnly()) return;
     const QColor c = ParagraphColorCombo->currentData().value<QColor>();
-    QTextCursor cur = WPT->textCursor();
-    cur.beginEditBlock();
-    QTextBlock b = doc_->textDocument()->findBlock(cur.selectionStart());
-    const QTextBlock last = doc_->textDocument()->findBlock(cur.selectionEnd());
-    for (; b.isValid(); b = b.next()) {
-      QTextBlockFormat bf = b.blockFormat();
+    changeSelectedParagraphs([&](QTextBlockFormat& bf) {
       if (c.isValid()) bf.setBackground(c);
       else bf.clearBackground();
-      QTextCursor(b).setBlockFormat(bf);
-      if (b == last) break;
-    }
-    cur.endEditBlock();
+    });
   });
+}
+
+void TRichEditPanel::changeSelectedParagraphs(const std::function<void(QTextBlockFormat&)>& change) {
+  if (WPT->isReadOnly()) return;
+  QTextCursor c = WPT->textCursor();
+  c.beginEditBlock();
+  QTextBlock b = doc_->textDocument()->findBlock(c.selectionStart());
+  const QTextBlock last = doc_->textDocument()->findBlock(c.selectionEnd());
+  for (; b.isValid(); b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    change(bf);
+    QTextCursor(b).setBlockFormat(bf);
+    if (b == last) break;
+  }
+  c.endEditBlock();
+  WPRuler1->update();
+  WPT->viewport()->update();
 }
 
 void TRichEditPanel::buildPopupMenu() {
@@ -984,19 +992,8 @@ void TRichEditPanel::toggleList(int style) {
 }
 
 void TRichEditPanel::indentParagraphs(double points) {
-  if (WPT->isReadOnly()) return;
-  QTextCursor c = WPT->textCursor();
-  c.beginEditBlock();
-  QTextBlock b = doc_->textDocument()->findBlock(c.selectionStart());
-  const QTextBlock last = doc_->textDocument()->findBlock(c.selectionEnd());
-  for (; b.isValid(); b = b.next()) {
-    QTextBlockFormat bf = b.blockFormat();
-    bf.setLeftMargin(std::max(0.0, bf.leftMargin() + points * kRichUnitsPerPoint));
-    QTextCursor(b).setBlockFormat(bf);
-    if (b == last) break;
-  }
-  c.endEditBlock();
-  WPRuler1->update();
+  changeSelectedParagraphs(
+      [&](QTextBlockFormat& bf) { bf.setLeftMargin(std::max(0.0, bf.leftMargin() + points * kRichUnitsPerPoint)); });
 }
 
 void TRichEditPanel::HyperlinkClick() {
@@ -1105,6 +1102,7 @@ void TRichEditPanel::replaceDocument(std::unique_ptr<RichDocument> fresh) {
     pagesTimer_->start();
   });
   pagesDirty_ = true;
+  pageStarts_ = {0};
   applyView();
 }
 
@@ -1154,7 +1152,9 @@ void TRichEditPanel::applyView() {
   setViewMargins(TRichEdit::frameMargins(v));
   WPT->setPageView(v);
   WPRuler1->update();
-  refreshPages();
+  // A long text is paged once the window is idle (a short one at once).
+  if (pagesDirty_) pagesTimer_->start();
+  updatePositionPanels();
 }
 
 void TRichEditPanel::refreshView() {
@@ -1303,13 +1303,7 @@ void TRichEditPanel::Borders1Click() {
 }
 
 void TRichEditPanel::applyBorders(int sides, int widthTwips) {
-  if (WPT->isReadOnly()) return;
-  QTextCursor c = WPT->textCursor();
-  c.beginEditBlock();
-  QTextBlock b = doc_->textDocument()->findBlock(c.selectionStart());
-  const QTextBlock last = doc_->textDocument()->findBlock(c.selectionEnd());
-  for (; b.isValid(); b = b.next()) {
-    QTextBlockFormat bf = b.blockFormat();
+  changeSelectedParagraphs([&](QTextBlockFormat& bf) {
     if (sides == 0) {
       bf.clearProperty(RichProp::Borders);
       bf.clearProperty(RichProp::BorderWidth);
@@ -1317,11 +1311,7 @@ void TRichEditPanel::applyBorders(int sides, int widthTwips) {
       bf.setProperty(RichProp::Borders, sides);
       bf.setProperty(RichProp::BorderWidth, std::max(1, widthTwips));
     }
-    QTextCursor(b).setBlockFormat(bf);
-    if (b == last) break;
-  }
-  c.endEditBlock();
-  WPT->viewport()->update();
+  });
 }
 
 void TRichEditPanel::BordersEnd1Click() { endBorders(); }

@@ -450,6 +450,8 @@ class TRichEditPanel : public QWidget {
   void updateCommandStates();
   void showFormatOfCaret();
   void applyCharFormat(const std::function<void(QTextCharFormat&)>& change);
+  // Changes the format of each paragraph the selection touches, as one step.
+  void changeSelectedParagraphs(const std::function<void(QTextBlockFormat&)>& change);
   void setAlignment(Qt::Alignment a);
   void updatePositionPanels();
   void refreshPages();

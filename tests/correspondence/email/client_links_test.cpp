@@ -3,7 +3,6 @@
 // saved as notes of each recipient, and the LaserApp command.
 #include "../../clients/client_fixture.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
 #include <QTextBlock>
@@ -22,6 +21,7 @@
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
+#include "support/picture_bytes.h"
 
 using namespace clients_test;
 
@@ -144,15 +144,9 @@ TEST_F(ClientLinksTest, SentMailIsSavedAsANoteOfEachRecipient) {
     f.EditSubject->setText("Renewal");
     f.wpMemo->WPT->setPlainText("Your renewal is ready.");
     // A picture in the body goes into the note with the text.
-    QImage chart(64, 32, QImage::Format_RGB32);
-    chart.fill(QColor(200, 40, 40));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    chart.save(&buf, "PNG");
     QTextCursor c(f.wpMemo->document().textDocument());
     c.movePosition(QTextCursor::End);
-    EXPECT_TRUE(InsertPictureBytes(c, png));
+    EXPECT_TRUE(InsertPictureBytes(c, PngBytes(QColor(200, 40, 40), 64, 32)));
     f.SaveToNotesCheckBox->setChecked(true);
     f.PrintEmail();
     f.MailSent = 1;  // as after "Mail Sent Successfully"

@@ -5,6 +5,10 @@
 // linked or embedded) reaches the document.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +22,7 @@
 #include "correspondence/notes/notes_services.h"
 #include "correspondence/wordproc/wordproc_window.h"
 #include "platform/richtext/rich_edit_panel.h"
+#include "platform/ui/toolbar_rows.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
 #include "support/data_folders.h"
@@ -151,6 +156,19 @@ TEST_P(DocumentWindowTest, MenuItemsRunThePanelsCommands) {
   const Window& w = GetParam();
   open(w.name);
   ASSERT_NE(panel, nullptr);
+  // At the window's size every tool button shows, on as many rows as it
+  // takes; the status bar counts the pages.
+  QApplication::processEvents();
+  for (QToolBar* row : ToolBarRows(panel->WPToolPanel1)) {
+    auto* more = row->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_FALSE(more && more->isVisible()) << w.name;
+    for (QAction* a : row->actions())
+      if (!a->isSeparator() && a->isVisible())
+        EXPECT_TRUE(row->widgetForAction(a) && row->widgetForAction(a)->isVisible()) << w.name << ": " << a->text().toStdString();
+  }
+  panel->StatusBarTimer();
+  EXPECT_EQ(panel->statusPanel(12)->text(), " Page 1") << w.name;
+  EXPECT_EQ(panel->statusPanel(11)->text(), "of 1") << w.name;
   for (const Item& i : w.items) {
     QAction* a = item(i.name);
     ASSERT_NE(a, nullptr) << w.name << ": " << i.name;

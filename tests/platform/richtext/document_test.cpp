@@ -1,13 +1,13 @@
 // Merge fields, plain text and HTML, files.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QTextCursor>
 #include <QTextImageFormat>
 
 #include "platform/richtext/rich_document.h"
 #include "rich_test_util.h"
+#include "support/picture_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -154,20 +154,11 @@ TEST(Pictures, MetafilesAndUnknownFilesAreRefusedOnInsert) {
 }
 
 namespace {
-QByteArray Png(const QColor& color, int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(color);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes;
-}
 RichDocument WithPicture(const QString& text, const QColor& color, int w, int h) {
   RichDocument d;
   QTextCursor c(d.textDocument());
   c.insertText(text);
-  EXPECT_TRUE(InsertPictureBytes(c, Png(color, w, h)));
+  EXPECT_TRUE(InsertPictureBytes(c, PngBytes(color, w, h)));
   return d;
 }
 }  // namespace

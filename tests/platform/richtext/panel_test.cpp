@@ -557,6 +557,11 @@ TEST_F(PanelTest, ViewChangesKeepTheTextAndLoadingLeavesNothingToUndo) {
     EXPECT_EQ(panel.WPT->textCursor().position(), 16) << mode;
   }
   EXPECT_EQ(changes, typed);  // the owner hears of no change
+  // The page view's margins are not the document's: HTML (the mail body)
+  // leaves them out.
+  panel.Command("PageGap1")->trigger();
+  EXPECT_FALSE(panel.document().toHtml().contains("-qt-table-type: root"));
+  panel.Command("Normal1")->trigger();
   panel.setModified(false);
   panel.Command("Layout1")->trigger();
   EXPECT_FALSE(panel.isModified());
