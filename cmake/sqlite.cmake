@@ -3,6 +3,9 @@
 # of attached files (see the script) and kept in a cache outside the build
 # folder, so that configuring again costs no compile.
 find_package(Threads REQUIRED)
+# A changed script (other options, another recipe) configures again, so the
+# build links the library it makes rather than the one made before.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/build-sqlite.sh)
 execute_process(
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/build-sqlite.sh
   OUTPUT_VARIABLE CORVANTA_SQLITE_DIR

@@ -301,6 +301,12 @@ TEST_F(EngineTest, ParameterAndPasswordErrors) {
   e.EncryptData = true;
   e.EncryptKey = QStringLiteral("seven77");
   EXPECT_EQ(e.Backup(), 14);
+  EXPECT_TRUE(LogText(e.LogFileName).contains("Backup aborted due to Password provided incorrect or too short"));
+  // A key longer than the cipher takes is named as such.
+  e.EncryptKey = QString(66, QLatin1Char('k'));
+  EXPECT_EQ(e.Backup(), 14);
+  EXPECT_TRUE(LogText(e.LogFileName).contains("Backup aborted due to Password too long (more than 65 characters)"))
+      << LogText(e.LogFileName).toStdString();
   e.EncryptKey.clear();
   EXPECT_EQ(e.Backup(), 1);
   e.EncryptKey = QStringLiteral("\u041F\u0430\u0440\u043E\u043B\u044C-long");  // not single-byte text

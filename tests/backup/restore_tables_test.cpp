@@ -270,4 +270,22 @@ TEST_F(RestoreTablesTest, NoFolderIsMadeOutsideTheRestoreFolderThroughALink) {
   EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
+TEST_F(RestoreTablesTest, ATableReachedThroughALinkIsRestoredIntoTheFileTheLinkLeadsTo) {
+  const QString src = tmp.mkdir(QStringLiteral("src"));
+  MakeTable(src + "/LINKED.DB", 25);
+  {
+    TUBackPro b;
+    Setup(b);
+    b.IncludeNames = {src + QStringLiteral("/*.*")};
+    ASSERT_EQ(b.Backup(), 0);
+  }
+  QDir().mkpath(data + "/sub");
+  MakeTable(data + "/sub/REAL.DB", 10);
+  ASSERT_EQ(::symlink("sub/REAL.DB", QFile::encodeName(data + "/LINKED.DB").constData()), 0);
+  ASSERT_EQ(RestoreAll(), 0) << Log().toStdString();
+  EXPECT_TRUE(QFileInfo(data + "/LINKED.DB").isSymLink()) << "the link stays a link";
+  EXPECT_EQ(Rows(data + "/sub/REAL.DB"), "25");
+  EXPECT_TRUE(readFileBytes(data + "/sub/REAL.DB") == readFileBytes(src + "/LINKED.DB"));
+}
+
 }  // namespace

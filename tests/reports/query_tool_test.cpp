@@ -145,6 +145,30 @@ TEST_F(QueryToolTest, StatementsRunAgainstTheFolderAndShowTheirRows) {
   SetHelpFile(QString());
 }
 
+TEST_F(QueryToolTest, TheUsersSqlReachesNoCodeAddressAndCannotUndoTheDefensiveMode) {
+  TfrmQTool& w = open();
+  const QString tokenizer = "fts3_tokenizer() is not allowed";
+  const struct {
+    QString sql;
+    QString shown;
+  } cases[] = {
+      {"SELECT hex(fts3_tokenizer('simple')) AS P FROM PEOPLE", tokenizer},
+      {"SELECT fts3_tokenizer('evil', zeroblob(8)) AS P", tokenizer},
+      {"CREATE VIRTUAL TABLE v USING fts3(a, tokenize=evil)", "unknown tokenizer: evil"},
+      {"PRAGMA writable_schema=ON", "PRAGMA writable_schema is not allowed"},
+      {"PRAGMA trusted_schema=ON", "PRAGMA trusted_schema is not allowed"},
+  };
+  for (const auto& c : cases) {
+    run(w, c.sql);
+    EXPECT_TRUE(dialogs.last().contains(c.shown)) << c.sql.toStdString() << ": " << dialogs.last().toStdString();
+    EXPECT_FALSE(w.query.Active());
+  }
+  // The tool goes on running what its user writes.
+  run(w, "SELECT LastName FROM PEOPLE WHERE ClientID = 5");
+  ASSERT_TRUE(w.query.Active()) << dialogs.last().toStdString();
+  EXPECT_EQ(w.query.FieldByName("LastName")->AsString(), "Smith");
+}
+
 TEST_F(QueryToolTest, AQueryFileSavedAndLoadedRunsTheSameQuery) {
   TfrmQTool& w = open();
   const QString file = dir.file("people.tqf");

@@ -823,7 +823,13 @@ int TUBackPro::Backup() {
       WriteLog(QStringLiteral("Backed up at ") +
                SizeText32(int32_t(std::min<double>(2147483647.0, std::round(stat_.BytesRead * 60000.0 / ms)))) +
                QStringLiteral(" per Minute"));
-      if (result != 0) WriteLog(QStringLiteral("Backup aborted due to ") + UBackErrorText(result));
+      // The code's text says "incorrect or too short"; a key the cipher
+      // cannot take for its length is named as such.
+      if (result != 0)
+        WriteLog(QStringLiteral("Backup aborted due to ") +
+                 (result == 14 && EncryptKey.size() > TBlowFish::kMaxKeyLength
+                      ? QStringLiteral("Password too long (more than 65 characters)")
+                      : UBackErrorText(result)));
     } catch (...) {
     }
     CloseLog();

@@ -11,6 +11,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/internal/dataset_p.h"
 #include "platform/db/table.h"
+#include "platform/db/table_tools.h"
 
 TSession Session;
 
@@ -145,6 +146,12 @@ void TDatabase::Open() {
   if (connected_) return;
   QString dir = Directory();
   if (dir.isEmpty() || !QFileInfo(dir).isDir()) EngineError(DBIERR_INVALIDPATH, dir.isEmpty() ? name_ : dir);
+  // What a run killed earlier left in the folder (on this workstation or
+  // another) goes before anyone works there; what is busy stays.
+  try {
+    ClearCrashLeftovers(dir);
+  } catch (const EDatabaseError&) {
+  }
   connected_ = true;
 }
 

@@ -91,6 +91,12 @@ inline constexpr const char* kMsgTooManyTables = "A query can use at most %1 tab
 inline constexpr const char* kMsgFileStatementRefused =
     "%1 is not allowed here: a query may not attach, detach or vacuum into files, nor set the pragmas that "
     "switch files";
+inline constexpr const char* kMsgTokenizerRefused =
+    "fts3_tokenizer() is not allowed: SQL may not read or register the address of a tokenizer";
+inline constexpr const char* kMsgSchemaPragmaRefused =
+    "PRAGMA %1 is not allowed: SQL may not change how a table file's schema is written or trusted";
+inline constexpr const char* kMsgSyncPragmaRefused =
+    "PRAGMA synchronous is not allowed here: a query may not change how the tables are written to disk";
 inline constexpr const char* kMsgTableLinkOutside = "Table '%1' is a link to a file outside its data folder";
 
 // The base of the family: anything the layer refuses.

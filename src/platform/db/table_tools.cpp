@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
@@ -125,11 +126,14 @@ TVerifyResult VerifyTableFile(const QString& path, const TTableToolProgress& pro
   return r;
 }
 
-TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& progress) {
+TRebuildResult RebuildTableFile(const QString& tablePath, const TTableToolProgress& progress) {
   TRebuildResult res;
-  QFileInfo fi(path);
+  QFileInfo fi(tablePath);
   QString name = fi.completeBaseName().toUpper();
-  needTable(path, name);
+  needTable(tablePath, name);
+  // A table reached through a link is rebuilt where the link leads, so the
+  // link keeps leading to the table.
+  const QString path = dbi::tableFileTarget(tablePath);
   dbi::FileLockRef lock(path, true, name);
   auto src = dbi::Connection::open(path, false, name);
   dbi::TableSchema s = dbi::readSchema(*src);
@@ -224,6 +228,93 @@ QString RebuildBackupPath(const QString& path) {
   return fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".old"));
 }
 
+namespace {
+
+// The super-journal a hot rollback journal names in its last record (how
+// the library ends a journal of a commit over several files), empty when
+// none. A journal whose header is zero (its transaction never synced it, or
+// it was rolled back or committed since) is never played back, so what it
+// names decides nothing.
+QByteArray superJournalNamedBy(const QString& journal) {
+  QFile f(journal);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  char first = 0;
+  if (!f.getChar(&first) || first == 0) return {};
+  const qint64 size = f.size();
+  if (size < 16 || !f.seek(size - 16)) return {};
+  const QByteArray tail = f.read(16);
+  static const char kMagic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+  if (tail.size() != 16 || std::memcmp(tail.constData() + 8, kMagic, 8) != 0) return {};
+  const auto* b = reinterpret_cast<const unsigned char*>(tail.constData());
+  const qint64 length = (qint64(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+  if (length <= 0 || length > size - 16 || length > 65536 || !f.seek(size - 16 - length)) return {};
+  QByteArray name = f.read(length);
+  const qsizetype end = name.indexOf('\0');
+  if (end >= 0) name.truncate(end);
+  return name;
+}
+
+// Whether a hot journal still needs the super-journal `superJournal` (it
+// names it, so rolling it back or not hangs on the super-journal's being
+// there). An unreadable list keeps the super-journal.
+bool superJournalNeeded(const QString& superJournal) {
+  QFile f(superJournal);
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  const QByteArray own = QFile::encodeName(QFileInfo(superJournal).fileName());
+  for (const QByteArray& child : f.readAll().split('\0')) {
+    if (child.isEmpty()) continue;
+    const QByteArray named = superJournalNamedBy(QFile::decodeName(child));
+    // Compared by file name: the folder may be written another way (links).
+    if (!named.isEmpty() && named.mid(named.lastIndexOf('/') + 1) == own) return true;
+  }
+  return false;
+}
+
+// Holds `table` exclusively for the clean-up; false when someone uses it.
+// A table that is gone holds nothing (nobody can be using it).
+std::unique_ptr<dbi::FileLockRef> holdForCleanUp(const QString& table, bool& free) {
+  free = true;
+  if (!QFileInfo::exists(table)) return nullptr;
+  try {
+    return std::make_unique<dbi::FileLockRef>(table, true, QFileInfo(table).completeBaseName().toUpper());
+  } catch (const EDatabaseError&) {
+    free = false;
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+QStringList ClearCrashLeftovers(const QString& folder) {
+  QStringList removed;
+  const QDir dir(folder);
+  static const QRegularExpression superJournal(QStringLiteral("^(.+)-mj[0-9A-F]{6}9[0-9A-F]{2}$"));
+  static const QRegularExpression rebuildFile(QStringLiteral("^\\.(.+)\\.(rebuild|rebuild-journal|old\\.part)$"));
+  const QStringList names =
+      dir.entryList({QStringLiteral("*-mj*"), QStringLiteral(".*.rebuild*"), QStringLiteral(".*.old.part")},
+                    QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& n : names) {
+    const QString path = dir.filePath(n);
+    if (const QRegularExpressionMatch m = superJournal.match(n); m.hasMatch()) {
+      bool free = false;
+      const auto lock = holdForCleanUp(dir.filePath(m.captured(1)), free);
+      if (!free || superJournalNeeded(path)) continue;
+    } else if (const QRegularExpressionMatch r = rebuildFile.match(n); r.hasMatch()) {
+      // A rebuild holds its table for the whole run; a table that is gone
+      // leaves its files alone (nothing tells what they were for).
+      const QString table = dir.filePath(r.captured(1));
+      bool free = false;
+      const auto lock = holdForCleanUp(table, free);
+      if (!free || !lock) continue;
+    } else {
+      continue;
+    }
+    if (QFile::remove(path)) removed << n;
+  }
+  if (!removed.isEmpty()) syncFolder(dir.absolutePath());
+  return removed;
+}
+
 struct TTableFileLock::Impl {
   std::unique_ptr<dbi::FileLockRef> lock;
 };
@@ -235,9 +326,13 @@ TTableFileLock::TTableFileLock(const QString& path) : d_(std::make_unique<Impl>(
 
 TTableFileLock::~TTableFileLock() = default;
 
-void ReplaceTableFile(const QString& newFile, const QString& path) {
+void ReplaceTableFile(const QString& newFile, const QString& tablePath) {
+  const QString name = QFileInfo(tablePath).completeBaseName().toUpper();
+  // The rename goes to the file a link leads to: over the link itself it
+  // would leave the link's target with the old rows beside a plain file
+  // with the new ones.
+  const QString path = dbi::tableFileTarget(tablePath);
   const QFileInfo fi(path);
-  const QString name = fi.completeBaseName().toUpper();
   std::shared_ptr<dbi::Connection> old;
   if (fi.exists()) {
     old = dbi::Connection::open(path, false, name);
@@ -262,6 +357,8 @@ void ReplaceTableFile(const QString& newFile, const QString& path) {
     systemError(name, errno);
   dbi::faultPoint("swap");
   syncFolder(fi.absolutePath());
+  const QString from = QFileInfo(newFile).absolutePath();
+  if (from != fi.absolutePath()) syncFolder(from);
   if (old) sqlite3_exec(old->db(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

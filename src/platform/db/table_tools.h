@@ -46,10 +46,27 @@ struct TRebuildResult {
 // hidden name and takes the table's name in one atomic rename; the table as
 // it was stays beside it as the hidden file RebuildBackupPath(path) (a name
 // no table can have) until its next rebuild. A process killed at any moment
-// leaves the table readable with all its rows.
+// leaves the table readable with all its rows. A table file that is a link
+// (inside its folder) is rebuilt in the file it leads to, beside which the
+// new and the old file then lie; a link leading out of its folder is
+// refused.
 TRebuildResult RebuildTableFile(const QString& path, const TTableToolProgress& progress = {});
 // ".NAME.DB.old" beside NAME.DB: the table as it was before its last rebuild.
 QString RebuildBackupPath(const QString& path);
+
+// Clears what killed runs left in a folder of tables, where that is safe,
+// and returns the names of the files removed:
+//   - super-journals ("NAME.DB-mj..."), which a commit over several table
+//     files writes first and deletes as its last step: one is removed when
+//     no journal of the files it lists names it any more (none needs it to
+//     decide whether to roll back) and NAME.DB, whose transaction wrote it,
+//     is free on every workstation (no commit of it can be running);
+//   - the new file of a killed rebuild (".NAME.DB.rebuild", its journal, a
+//     half-made ".NAME.DB.old.part"), removed while NAME.DB is held
+//     exclusively, so that no rebuild of it can be running.
+// Anything busy or unreadable stays for a later run. Opening a database
+// (TDatabase::Open) clears its folder, so every start of the program does.
+QStringList ClearCrashLeftovers(const QString& folder);
 
 // Holds a table file exclusively on this and every other workstation (as the
 // tools do) while it lives; EDBEngineError "Table is busy." naming the user
@@ -73,6 +90,9 @@ class TTableFileLock {
 // journal of the old file (its writer crashed) is rolled back into the old
 // file first, and no journal is left that the new file could meet and have
 // rolled into it. The caller holds the table exclusively (TTableFileLock).
+// When `path` is a link inside its folder, the file it leads to is replaced
+// and the link stays; a link leading out of its folder, or nowhere, is
+// refused (EDatabaseError) and nothing changes.
 // EDBEngineError when the old file is busy or the rename fails.
 void ReplaceTableFile(const QString& newFile, const QString& path);
 

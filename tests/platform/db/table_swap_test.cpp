@@ -7,6 +7,7 @@
 #include <random>
 
 #include "db_fixture.h"
+#include "fault_points.h"
 #include "platform/db/table_tools.h"
 #include "platform/db/transaction.h"
 #include "support/crash_child.h"
@@ -19,7 +20,7 @@ TEST(TableSwapChild, Run) {
   const QStringList a = qEnvironmentVariable("CORVANTA_SWAP_JOB").split('|');
   if (a.size() < 2) GTEST_SKIP() << "only run as a child process";
   ServeCrashRuns([&](int step) {
-    if (step > 0) qputenv("CORVANTA_FAULT_POINT", QByteArray("swap:") + QByteArray::number(step));
+    if (step > 0) ArmFaultPoint("swap", step);
     if (a[0] == "rebuild")
       EXPECT_TRUE(RebuildTableFile(a[1] + "/CLIENT.DB").Ok);
     else

@@ -1,12 +1,14 @@
-// Test hook of the multi-step file operations (table swaps): a process
-// started with CORVANTA_FAULT_POINT=NAME:N kills itself with SIGKILL when it
-// reaches the N-th fault point called NAME, so a test can stop such an
-// operation between any two of its steps without a debugger. Without the
-// variable a fault point costs one test of a flag.
+// Test hook of the multi-step file operations (table swaps): each step calls
+// faultPoint(name). The program installs no hook, so a fault point costs one
+// test of a pointer and nothing outside the test programs can stop a swap
+// half-way; a test installs one that kills its process at a chosen step
+// (tests/platform/db/fault_points.h).
 #pragma once
 
 namespace dbi {
 
+using FaultHook = void (*)(const char* name);
+void setFaultHook(FaultHook hook);
 void faultPoint(const char* name);
 
 }  // namespace dbi

@@ -1,8 +1,10 @@
 #include "platform/db/internal/sqlite_util.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -121,6 +123,21 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, c
     EngineError(DBIERR_CANTOPEN, context, detail);
   }
   sqlite3_extended_result_codes(c->db_, 1);
+  // Text the user writes (the query tool, query files, criteria) runs on
+  // these connections, so nothing SQL says may corrupt a file or reach
+  // memory: defensive mode refuses writable_schema, journal_mode=OFF,
+  // schema_version=N and writes to shadow tables; with the schema untrusted,
+  // a file made elsewhere runs only harmless functions from its views,
+  // triggers and defaults; fts3_tokenizer() cannot register a tokenizer at
+  // an address. A library that cannot do this is not used.
+  if (sqlite3_db_config(c->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(c->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(c->db_, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(c->db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr) != SQLITE_OK) {
+    sqlite3_close(c->db_);
+    c->db_ = nullptr;
+    EngineError(DBIERR_CANTOPEN, context, QStringLiteral("the SQLite library has no defensive mode"));
+  }
   // Installed before the first statement: setting it later would expire
   // every prepared statement. It refuses nothing outside a UserText scope.
   sqlite3_set_authorizer(c->db_, &Connection::authorize, c.get());
@@ -212,17 +229,28 @@ int Connection::busyWait(void* self, int count) {
 
 namespace {
 
-// What the authorizer refused last on this thread, for the error that
-// follows it.
-thread_local QString refusedStatement;
+// Why the authorizer refused the last statement on this thread, for the
+// error that follows it.
+thread_local QString refusedDetail;
+
+bool namedIn(const char* name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (sqlite3_stricmp(name, n) == 0) return true;
+  return false;
+}
 
 bool filePragma(const char* name) {
-  static const char* const kPragmas[] = {"journal_mode",       "locking_mode", "temp_store_directory",
-                                         "data_store_directory", "temp_store",   "mmap_size",
-                                         "wal_checkpoint",     "wal_autocheckpoint", "journal_size_limit"};
-  for (const char* p : kPragmas)
-    if (sqlite3_stricmp(name, p) == 0) return true;
-  return false;
+  return namedIn(name, {"journal_mode", "locking_mode", "temp_store_directory", "data_store_directory", "temp_store",
+                        "mmap_size", "wal_checkpoint", "wal_autocheckpoint", "journal_size_limit"});
+}
+
+int refuse(const QString& detail) {
+  refusedDetail = detail;
+  return SQLITE_DENY;
+}
+
+int refuseFileStatement(const QString& statement) {
+  return refuse(QString::fromUtf8(kMsgFileStatementRefused).arg(statement));
 }
 
 // The statement of the connection now running VACUUM (whose INTO file is
@@ -238,29 +266,35 @@ bool vacuumRunning(sqlite3* db) {
 
 }  // namespace
 
-Connection::UserText::UserText(Connection& c, bool allowFiles) : c_(c), on_(!allowFiles) {
-  if (on_) ++c_.userText_;
+Connection::UserText::UserText(Connection& c, bool allowFiles) : c_(c), allowFiles_(allowFiles) {
+  ++c_.userText_;
+  if (!allowFiles_) ++c_.restricted_;
 }
 
 Connection::UserText::~UserText() {
-  if (on_) --c_.userText_;
+  --c_.userText_;
+  if (!allowFiles_) --c_.restricted_;
 }
 
-int Connection::authorize(void* self, int action, const char* a1, const char*, const char*, const char*) {
+int Connection::authorize(void* self, int action, const char* a1, const char* a2, const char*, const char*) {
   auto* c = static_cast<Connection*>(self);
+  // With one argument it hands out the address of a tokenizer's code, with
+  // two it takes one; nothing the program runs needs it.
+  if (action == SQLITE_FUNCTION && a2 && sqlite3_stricmp(a2, "fts3_tokenizer") == 0)
+    return refuse(QString::fromUtf8(kMsgTokenizerRefused));
   if (c->userText_ == 0) return SQLITE_OK;
+  // Reading these is harmless; setting them would undo the defensive set-up.
+  if (action == SQLITE_PRAGMA && a1 && a2 && namedIn(a1, {"writable_schema", "trusted_schema"}))
+    return refuse(QString::fromUtf8(kMsgSchemaPragmaRefused).arg(QString::fromUtf8(a1).toLower()));
+  if (c->restricted_ == 0) return SQLITE_OK;
   switch (action) {
     case SQLITE_ATTACH:
-      refusedStatement = vacuumRunning(c->db_) ? QStringLiteral("VACUUM INTO") : QStringLiteral("ATTACH");
-      return SQLITE_DENY;
+      return refuseFileStatement(vacuumRunning(c->db_) ? QStringLiteral("VACUUM INTO") : QStringLiteral("ATTACH"));
     case SQLITE_DETACH:
-      refusedStatement = QStringLiteral("DETACH");
-      return SQLITE_DENY;
+      return refuseFileStatement(QStringLiteral("DETACH"));
     case SQLITE_PRAGMA:
-      if (a1 && filePragma(a1)) {
-        refusedStatement = QStringLiteral("PRAGMA ") + QString::fromUtf8(a1);
-        return SQLITE_DENY;
-      }
+      if (a1 && filePragma(a1)) return refuseFileStatement(QStringLiteral("PRAGMA ") + QString::fromUtf8(a1));
+      if (a1 && sqlite3_stricmp(a1, "synchronous") == 0) return refuse(QString::fromUtf8(kMsgSyncPragmaRefused));
       return SQLITE_OK;
     default:
       return SQLITE_OK;
@@ -270,10 +304,12 @@ int Connection::authorize(void* self, int action, const char* a1, const char*, c
 void throwSqlite(sqlite3* db, int rc, const QString& context) {
   int ext = db ? sqlite3_extended_errcode(db) : rc;
   QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-  if ((rc & 0xff) == SQLITE_AUTH && !refusedStatement.isEmpty()) {
-    detail = QString::fromUtf8(kMsgFileStatementRefused).arg(refusedStatement);
-    refusedStatement.clear();
-    EngineError(DBIERR_SQLERROR, context, detail);
+  // A refused statement fails with SQLITE_AUTH, a refused function as a
+  // plain error naming it; either way the authorizer's reason is told.
+  if (!refusedDetail.isEmpty()) {
+    const QString reason = std::exchange(refusedDetail, QString());
+    if ((rc & 0xff) == SQLITE_AUTH || detail.startsWith(QLatin1String("not authorized")))
+      EngineError(DBIERR_SQLERROR, context, reason);
   }
   switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:

@@ -69,9 +69,12 @@ class Connection {
   // Statements of outside text (a query's SQL) are prepared and stepped
   // inside this scope. While one is open, the connection refuses what would
   // reach files other than the tables the layer attached: ATTACH, DETACH,
-  // VACUUM (INTO) and the pragmas that name, make or switch files. The
-  // layer's own statements (its attaches included) run outside it. With
-  // `allowFiles` (a tool whose user types SQL on purpose) nothing is refused.
+  // VACUUM (INTO), the pragmas that name, make or switch files, and PRAGMA
+  // synchronous. The layer's own statements (its attaches included) run
+  // outside it. With `allowFiles` (a tool whose user types SQL on purpose)
+  // those are allowed. Whatever the scope, no SQL may set writable_schema or
+  // trusted_schema (they would undo the connection's defensive set-up), and
+  // no statement may call fts3_tokenizer().
   class UserText {
    public:
     UserText(Connection& c, bool allowFiles);
@@ -80,13 +83,14 @@ class Connection {
 
    private:
     Connection& c_;
-    bool on_;
+    bool allowFiles_;
   };
 
  private:
   static int busyWait(void* self, int count);
   static int authorize(void* self, int action, const char* a1, const char* a2, const char* db, const char* trigger);
-  int userText_ = 0;
+  int userText_ = 0;    // open UserText scopes
+  int restricted_ = 0;  // of which without allowFiles
   sqlite3* db_ = nullptr;
   int busyMs_ = 0;
   qint64 busyStart_ = 0;

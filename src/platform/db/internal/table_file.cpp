@@ -22,18 +22,23 @@ QString tableFileStem(const QString& name) {
 
 QString tableBaseName(const QString& name) { return tableFileStem(name).toUpper(); }
 
-namespace {
-
 // A table file that is a link must lead to a file in its own folder (or
 // below it): a link leading elsewhere (another user's files, a system file)
 // is not opened, written or made through.
-QString insideFolder(const QString& folder, const QString& path) {
+QString tableFileTarget(const QString& path) {
   const QFileInfo fi(path);
-  if (!fi.isSymLink()) return path;
+  if (!fi.isSymLink()) return fi.absoluteFilePath();
   const QString real = fi.canonicalFilePath();  // empty for a dangling link
-  const QString root = QFileInfo(folder).canonicalFilePath();
+  const QString root = QFileInfo(fi.absolutePath()).canonicalFilePath();
   if (real.isEmpty() || root.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
     DatabaseErrorFmt(kMsgTableLinkOutside, fi.fileName());
+  return real;
+}
+
+namespace {
+
+QString insideFolder(const QString& path) {
+  tableFileTarget(path);
   return path;
 }
 
@@ -48,15 +53,15 @@ QString tableFilePath(const QString& folder, const QString& tableName) {
   const QString stem = tableFileStem(tableName);
   const QString base = stem.toUpper();
   QString exact = QDir(folder).filePath(base + QStringLiteral(".DB"));
-  if (present(exact)) return insideFolder(folder, exact);
+  if (present(exact)) return insideFolder(exact);
   const QString typed = QDir(folder).filePath(stem + QStringLiteral(".DB"));
-  if (present(typed)) return insideFolder(folder, typed);
+  if (present(typed)) return insideFolder(typed);
   // Files copied from elsewhere may carry another case.
   QDir dir(folder);
   if (dir.exists()) {
     const QStringList entries = dir.entryList(QDir::Files | QDir::System);
     for (const QString& e : entries)
-      if (e.compare(base + QStringLiteral(".DB"), Qt::CaseInsensitive) == 0) return insideFolder(folder, dir.filePath(e));
+      if (e.compare(base + QStringLiteral(".DB"), Qt::CaseInsensitive) == 0) return insideFolder(dir.filePath(e));
   }
   // A new table file takes the name as it was written.
   return typed;

@@ -35,6 +35,13 @@ QString tableFileStem(const QString& name);
 // name matches regardless of case, else the name as written plus ".DB".
 QString tableFilePath(const QString& folder, const QString& tableName);
 
+// The file a table file's path reaches: the path itself (made absolute), or
+// for a link the file it leads to, which must lie in the link's own folder
+// or below it; a link leading elsewhere, or nowhere, is refused
+// (kMsgTableLinkOutside). What replaces a table's file replaces this one, so
+// that a link and its target never part.
+QString tableFileTarget(const QString& path);
+
 TableSchema readSchema(Connection& c);
 // Creates the file; throws (and removes a half-made file) on failure. A
 // scratch file is made as writeAsScratch writes.

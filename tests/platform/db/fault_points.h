@@ -1,0 +1,23 @@
+// Crash children of the table-layer tests stop themselves at a chosen step
+// of a multi-step file operation: ArmFaultPoint("swap", 3) kills this
+// process with SIGKILL when it reaches the third fault point called "swap"
+// (the library calls them through a hook only the test programs install).
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/db/internal/fault_point.h"
+
+inline void ArmFaultPoint(const char* name, long at) {
+  static const char* armed = nullptr;
+  static long target = 0, seen = 0;
+  armed = name;
+  target = at;
+  seen = 0;
+  dbi::setFaultHook([](const char* point) {
+    if (armed && std::strcmp(point, armed) == 0 && ++seen == target) ::kill(::getpid(), SIGKILL);
+  });
+}
