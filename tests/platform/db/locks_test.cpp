@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -62,6 +63,35 @@ QString rawScalar(const QString& file, const QString& sql) {
   sqlite3_finalize(st);
   sqlite3_close(db);
   return out;
+}
+
+// Whether every thread of a process has stopped: a SIGSTOP takes effect a
+// moment after kill() returns.
+bool allThreadsStopped(pid_t pid) {
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  if (ids.isEmpty()) return false;
+  for (const QString& id : ids) {
+    QFile f(tasks.filePath(id + QStringLiteral("/stat")));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    // "tid (name) S ...": the state follows the name's closing parenthesis.
+    const QByteArray stat = f.readAll();
+    const qsizetype at = stat.lastIndexOf(')') + 2;
+    if (at < 2 || at >= stat.size() || (stat[at] != 'T' && stat[at] != 't')) return false;
+  }
+  return true;
+}
+
+// Whether no connection anywhere holds a SQLite lock on a file, not even a
+// read lock: an exclusive transaction can be begun on it within `ms`.
+bool noSqliteLockOn(const QString& file, int ms) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(db, ms);
+  const bool free = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return free;
 }
 
 }  // namespace
@@ -211,6 +241,29 @@ class LockTest : public DbTest {
   }
   QString file(const QString& name) const { return dir + QLatin1Char('/') + name; }
   QString lockFile() const { return file(".corvanta.lck"); }
+  // Stops a child where it holds nothing but its registry rows: its
+  // heartbeat thread writes the registry in short transactions, and a
+  // process stopped inside one keeps the file's SQLite lock (no lapse ends
+  // that; only the process going does). Stopped inside one, it runs again
+  // until the transaction is over and is stopped anew.
+  void stopOutsideTransactions(QProcess& p) {
+    const pid_t pid = pid_t(p.processId());
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      ASSERT_LT(timer.elapsed(), 120000) << "never stopped outside a transaction";
+      ::kill(pid, SIGSTOP);
+      while (!allThreadsStopped(pid)) {
+        ASSERT_LT(timer.elapsed(), 120000) << "SIGSTOP never took effect";
+        QThread::msleep(1);
+      }
+      // Our own heartbeat may hold the registry a moment: waiting a second
+      // for it tells the two apart; a loaded machine only costs a round.
+      if (noSqliteLockOn(lockFile(), 1000) && noSqliteLockOn(file("CLIENT.DB"), 1000)) return;
+      ::kill(pid, SIGCONT);
+      noSqliteLockOn(lockFile(), 10000);
+    }
+  }
   // Retries an operation that another session's lock refuses, until it goes
   // through or `ms` have passed; the last refusal's message otherwise.
   template <typename Fn>
@@ -305,7 +358,7 @@ TEST_F(LockTest, StalledSessionLapsesAndItsLatePostLosesNothingTyped) {
   // value stays in her edit buffer all along.
   QProcess& alice = start("hold", "alice");
   ASSERT_TRUE(waitForFile(file("ready")));
-  ::kill(pid_t(alice.processId()), SIGSTOP);
+  ASSERT_NO_FATAL_FAILURE(stopOutsideTransactions(alice));
   ASSERT_TRUE(t.FindKey({1, 0}));
   EXPECT_EQ(retry([&] { t.Edit(); }), QString());
   t.FieldByName("LastName")->setAsString("FromParent");
