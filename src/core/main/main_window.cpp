@@ -33,6 +33,7 @@
 #include "platform/ui/program_icon.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/hint_timing.h"
 #include "platform/ui/prompt_help.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
@@ -531,8 +532,8 @@ void TfmMain::wireCoreCommands() {
 // --- Setup commands ----------------------------------------------------------
 
 void TfmMain::applyHintDelays() {
-  // Tool tips wait HintPause and stay HintHidePause.
-  for (QToolButton* b : toolButtons_) b->setToolTipDuration(State.HintHidePause);
+  // Hints of every window wait HintPause and stay HintHidePause.
+  SetApplicationHintTiming(State.HintPause, State.HintHidePause);
 }
 
 void TfmMain::HintPausePrompt(bool hidePause) {

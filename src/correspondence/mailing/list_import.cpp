@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextStream>
@@ -481,13 +482,14 @@ TfmSchemaEdit::TfmSchemaEdit(QWidget* owner) : TForm(owner) {
   tl->addWidget(TestGrid);
   PageControl1->addTab(testPage, QStringLiteral("&3 Test"));
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-    static thread_local bool back = false;
-    if (index == 2 && !back && !showTest()) {
-      back = true;
-      PageControl1->setCurrentIndex(1);
-      back = false;
+    if (index == 2 && !showTest()) {
+      // A file that cannot be read: the user stays where they were.
+      const QSignalBlocker quiet(PageControl1);
+      PageControl1->setCurrentIndex(shownPage_);
+      return;
     }
     if (index != 2) TestGrid->clear();
+    shownPage_ = index;
   });
   resize(520, 420);
 }
@@ -628,11 +630,17 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
   TargetList = list("TargetList", QStringLiteral("Mass Mailing Fields"));
   ImportList = list("ImportList", QStringLiteral("Import Fields"));
   MapList = list("MapList", QStringLiteral("Field Maps"));
-  lay->addWidget(new QLabel(QStringLiteral("&Mass Mailing Fields"), this), 0, 0);
-  lay->addWidget(new QLabel(QStringLiteral("&Import Fields"), this), 0, 1);
+  auto label = [this](const QString& caption, QWidget* buddy) {
+    auto* l = new QLabel(caption, this);
+    l->setBuddy(buddy);
+    return l;
+  };
+  TargetLabel = label(QStringLiteral("&Mass Mailing Fields"), TargetList);
+  lay->addWidget(TargetLabel, 0, 0);
+  lay->addWidget(label(QStringLiteral("&Import Fields"), ImportList), 0, 1);
   lay->addWidget(TargetList, 1, 0);
   lay->addWidget(ImportList, 1, 1);
-  lay->addWidget(new QLabel(QStringLiteral("&Field Maps"), this), 2, 0);
+  lay->addWidget(label(QStringLiteral("&Field Maps"), MapList), 2, 0);
   lay->addWidget(MapList, 3, 0, 1, 2);
   auto* row = new QHBoxLayout;
   AddBtn = Button(this, "AddBtn", QStringLiteral("&Add"));
@@ -658,6 +666,7 @@ void TfmMapEdit::FormShow() {
   TargetList->clear();
   TargetList->addItems(ImportTargets(Tag));
   TargetList->setAccessibleName(Tag == 1 ? QStringLiteral("Client Fields") : QStringLiteral("Mass Mailing Fields"));
+  TargetLabel->setText(Tag == 1 ? QStringLiteral("Cl&ient Fields") : QStringLiteral("&Mass Mailing Fields"));
   ImportList->clear();
   const QFileInfo fi(PathMap::toLocal(SchemaFileName));
   TTextSchema s;

@@ -27,6 +27,10 @@ class TDBGridModel : public DataSetModel {
         if (role == Qt::BackgroundRole) return p.Background;
         return p.Font;
       }
+      case Qt::TextAlignmentRole:
+        if (const Qt::Alignment a = grid_->alignmentOf(index.column()); a != Qt::Alignment())
+          return int(a | Qt::AlignVCenter);
+        return DataSetModel::data(index, role);
       default:
         return DataSetModel::data(index, role);
     }
@@ -222,7 +226,10 @@ std::vector<TDBGridColumn> TDBGrid::Columns() const {
     c.Width = l.width;
     c.Visible = l.visible;
     for (const auto& d : columns_)
-      if (d.FieldName.compare(l.field, Qt::CaseInsensitive) == 0) c.Title = d.Title;
+      if (d.FieldName.compare(l.field, Qt::CaseInsensitive) == 0) {
+        c.Title = d.Title;
+        c.Alignment = d.Alignment;
+      }
     out.push_back(c);
   }
   return out;
@@ -252,6 +259,18 @@ QString TDBGrid::titleOf(int column) const {
   for (const auto& c : columns_)
     if (c.FieldName.compare(names[column], Qt::CaseInsensitive) == 0) return c.Title;
   return QString();
+}
+
+Qt::Alignment TDBGrid::alignmentOf(int column) const {
+  if (!model_) return {};
+  bool any = false;
+  for (const auto& c : columns_) any = any || c.Alignment != Qt::Alignment();
+  if (!any) return {};  // most grids: no lookup per cell
+  TField* f = model_->fieldAt(column);
+  if (!f) return {};
+  for (const auto& c : columns_)
+    if (c.FieldName.compare(f->FieldName(), Qt::CaseInsensitive) == 0) return c.Alignment;
+  return {};
 }
 
 void TDBGrid::setColumnVisible(const QString& fieldName, bool visible) {

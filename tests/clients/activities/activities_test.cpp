@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -72,6 +73,15 @@ class ActivitiesTest : public ClientWindowTest {
     SetActivityClock({});
     SetActivityReportFile(QString());
     ClientWindowTest::TearDown();
+  }
+
+  // The client window on a client's "5 Activity History" page.
+  TfmClient* historyPage(int clientId) {
+    TfmClient* w = open();
+    w->GotoContact(clientId, 0);
+    w->TNclient->setCurrentIndex(cpActivity);
+    settle();
+    return w;
   }
 
   int add(const Act& a) {
@@ -352,10 +362,7 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
 
   // The client window's page: the client's own rows, newest first; a
   // status change keeps the row.
-  TfmClient* w = open();
-  w->GotoContact(1, 0);
-  w->TNclient->setCurrentIndex(cpActivity);
-  settle();
+  TfmClient* w = historyPage(1);
   TActivityTab* tab = ActivityTabOf(*w);
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(descriptions(tab->QueryActivity), (QStringList{"Later to-do", "Old call"}));
@@ -519,6 +526,43 @@ TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTi
   settle();
   EXPECT_TRUE(main->Item("ContactManager2")->isEnabled());
   EXPECT_FALSE(timer->Enabled());
+}
+
+// A double click in the history page's notes view opens the current
+// activity's notes, as Notes does; what is saved shows in the view at once.
+TEST_F(ActivitiesTest, DoubleClickInTheHistoryNotesOpensThatActivitysNotes) {
+  add({kNow.date(), QTime(9, 0), 30, "First call", 1});
+  const int uid = add({kNow.date().addDays(1), QTime(9, 0), 30, "Second call", 1});
+  addClient(3, "Brown", "Ann");
+  TfmClient* w = historyPage(1);
+  TActivityTab* tab = ActivityTabOf(*w);
+  ASSERT_NE(tab, nullptr);
+  ASSERT_EQ(tab->QueryActivity.FieldByName("UniqueID")->AsInteger(), uid);  // newest first
+  auto doubleClick = [&] {
+    QWidget* view = tab->DBWPRichText1->viewport();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &dbl);
+    settle();
+  };
+  TModalScript script;
+  script.expect<TfmActivityNotes>([&](TfmActivityNotes& n) {
+    n.WPT->WPT->insertPlainText("Left a message");
+    n.SaveWPToolButtonClick();
+    return n.ModalResult();
+  });
+  doubleClick();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_TRUE(activityRows("Notes", QString("UniqueID = %1").arg(uid)).value(0).contains("Left a message"));
+  EXPECT_EQ(tab->QueryActivity.FieldByName("UniqueID")->AsInteger(), uid);
+  EXPECT_TRUE(tab->DBWPRichText1->toPlainText().contains("Left a message"));
+
+  // Without activities there is nothing to open.
+  w->GotoContact(3, 0);
+  settle();
+  ASSERT_TRUE(tab->QueryActivity.IsEmpty());
+  doubleClick();
+  EXPECT_EQ(script.shown(), QStringList{"TfmActivityNotes"});
 }
 
 TEST_F(ActivitiesTest, NotesAreSavedClearedAndPromptedAndTheSearchBringsTheCalendarToTheRow) {
