@@ -18,6 +18,7 @@
 #include "platform/ui/button_row.h"
 #include "platform/ui/control_names.h"
 #include "platform/db/table.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/busy_cursor.h"
@@ -111,16 +112,27 @@ TfmQuickWrite::TfmQuickWrite(QWidget* owner, TTable& client, TTable& depend)
   ZoomOutBtn = button(this, "ZoomOutBtn", QStringLiteral("Zoom Out"));
   ZoomInBtn = button(this, "ZoomInBtn", QStringLiteral("Zoom In"));
 
-  auto* left = new QWidget(this);
-  auto* lv = new QVBoxLayout(left);
-  auto* ml = new QLabel(QStringLiteral("C&lient/Dependents"), left);
+  // The left panel: the members above the library, the boundary the
+  // user's to move.
+  auto* left = new QSplitter(Qt::Vertical, this);
+  left->setObjectName(QStringLiteral("LeftPanel"));
+  left->setChildrenCollapsible(false);
+  auto* members = new QWidget(left);
+  members->setObjectName(QStringLiteral("MemberPanel"));
+  auto* mv = new QVBoxLayout(members);
+  mv->setContentsMargins(0, 0, 0, 0);
+  auto* ml = new QLabel(QStringLiteral("C&lient/Dependents"), members);
   ml->setBuddy(MemberList);
-  auto* dl = new QLabel(QStringLiteral("Document &Library"), left);
+  mv->addWidget(ml);
+  mv->addWidget(MemberList, 1);
+  auto* library = new QWidget(left);
+  auto* lv = new QVBoxLayout(library);
+  lv->setContentsMargins(0, 0, 0, 0);
+  auto* dl = new QLabel(QStringLiteral("Document &Library"), library);
   dl->setBuddy(DocumentList);
-  lv->addWidget(ml);
-  lv->addWidget(MemberList, 1);
   lv->addWidget(dl);
-  lv->addWidget(DocumentList, 2);
+  lv->addWidget(DocumentList, 1);
+  left->setSizes({160, 320});
   auto* right = new QWidget(this);
   auto* rv = new QVBoxLayout(right);
   auto* zoom = new QHBoxLayout;
@@ -154,7 +166,13 @@ TfmQuickWrite::TfmQuickWrite(QWidget* owner, TTable& client, TTable& depend)
 TfmQuickWrite::~TfmQuickWrite() = default;
 
 void TfmQuickWrite::FormCreate() {
-  (new TFormStorage(this, QStringLiteral("ClientQuickWriteWindow")))->SetActive(true);
+  // The member panel's height, the left panel's width and the display's
+  // view with its zoom (the zoom bar is as high as its buttons).
+  auto* storage = new TFormStorage(this, QStringLiteral("ClientQuickWriteWindow"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("MemberPanel")), Qt::Vertical);
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("LeftPanel")), Qt::Horizontal);
+  KeepNotesView(*storage, wpDisplay, QStringLiteral("Display"));
+  storage->SetActive(true);
   DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE"}});
   DBqwrite->Open();
   DeclareTables({{*DBletterq, "dbKLDS", "LETTERQ"}});
@@ -404,7 +422,9 @@ TfmQWSelect::TfmQWSelect(QWidget* owner) : TForm(owner), DBqwrite(std::make_uniq
 TfmQWSelect::~TfmQWSelect() = default;
 
 void TfmQWSelect::FormCreate() {
-  (new TFormStorage(this, QStringLiteral("QuickWriteSelectWindow")))->SetActive(true);
+  auto* storage = new TFormStorage(this, QStringLiteral("QuickWriteSelectWindow"));
+  storage->KeepSize(DocumentList, Qt::Horizontal);
+  storage->SetActive(true);
   DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE", {.readOnly = true}}});
   DBqwrite->Open();
 }

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -490,14 +491,14 @@ TfmSchemaEdit::TfmSchemaEdit(QWidget* owner) : TForm(owner) {
     if (index != 2) TestGrid->clear();
   });
   resize(520, 420);
+  // The placement, restored when shown and saved when closed.
+  (new TFormStorage(this, QStringLiteral("ImportFieldEditorWindow")))->SetActive(true);
 }
 
 void TfmSchemaEdit::FormShow() {
   FileTypeCombo->setCurrentIndex(0);
   PageControl1->setCurrentIndex(0);
   PathEdit->setFocus();
-  TFormStorage storage(this, QStringLiteral("ImportFieldEditorWindow"));
-  storage.RestorePlacement();
 }
 
 void TfmSchemaEdit::resizeEvent(QResizeEvent* e) {
@@ -621,19 +622,35 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
   SetCaption(QStringLiteral("Mapping Table Editor"));
   HelpContext = 1500;
   auto* lay = new QGridLayout(this);
-  auto list = [this](const char* name, const QString& caption) {
-    auto* l = Named(new QListWidget(this), name, caption);
-    return l;
+  // The upper panel (the target and import lists side by side) above the
+  // maps: the user moves both boundaries.
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->setObjectName(QStringLiteral("Splitter1"));
+  split->setChildrenCollapsible(false);
+  auto* upper = new QSplitter(Qt::Horizontal, split);
+  upper->setObjectName(QStringLiteral("UpperPanel"));
+  upper->setChildrenCollapsible(false);
+  const auto pane = [](QWidget* parent, const char* name, const QString& label, QListWidget*& list,
+                       const QString& caption) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QLatin1String(name));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    list = Named(new QListWidget(w), QByteArray(name).replace("Panel", "List").constData(), caption);
+    auto* l = new QLabel(label, w);
+    l->setBuddy(list);
+    v->addWidget(l);
+    v->addWidget(list, 1);
+    return w;
   };
-  TargetList = list("TargetList", QStringLiteral("Mass Mailing Fields"));
-  ImportList = list("ImportList", QStringLiteral("Import Fields"));
-  MapList = list("MapList", QStringLiteral("Field Maps"));
-  lay->addWidget(new QLabel(QStringLiteral("&Mass Mailing Fields"), this), 0, 0);
-  lay->addWidget(new QLabel(QStringLiteral("&Import Fields"), this), 0, 1);
-  lay->addWidget(TargetList, 1, 0);
-  lay->addWidget(ImportList, 1, 1);
-  lay->addWidget(new QLabel(QStringLiteral("&Field Maps"), this), 2, 0);
-  lay->addWidget(MapList, 3, 0, 1, 2);
+  pane(upper, "TargetPanel", QStringLiteral("&Mass Mailing Fields"), TargetList, QStringLiteral("Mass Mailing Fields"));
+  pane(upper, "ImportPanel", QStringLiteral("&Import Fields"), ImportList, QStringLiteral("Import Fields"));
+  pane(split, "MapPanel", QStringLiteral("&Field Maps"), MapList, QStringLiteral("Field Maps"));
+  lay->addWidget(split, 0, 0, 1, 2);
+  auto* storage = new TFormStorage(this, QStringLiteral("ImportMappingEditWindow"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("TargetPanel")), Qt::Horizontal);
+  storage->KeepSize(upper, Qt::Vertical);
+  storage->SetActive(true);
   auto* row = new QHBoxLayout;
   AddBtn = Button(this, "AddBtn", QStringLiteral("&Add"));
   RemoveBtn = Button(this, "RemoveBtn", QStringLiteral("&Remove"), QStringLiteral("Remove Selected Field Mapping"));
@@ -642,7 +659,7 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
   auto* closeBtn = MakeModalButton(this, QStringLiteral("Close"), mrCancel, false, true);
   Named(closeBtn, "CloseBtn", "Close");
   for (QPushButton* b : {AddBtn, RemoveBtn, EditBtn, SaveBtn, closeBtn}) row->addWidget(b);
-  lay->addLayout(row, 4, 0, 1, 2);
+  lay->addLayout(row, 1, 0, 1, 2);
   connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
   connect(RemoveBtn, &QPushButton::clicked, this, [this] { RemoveBtnClick(); });
   connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });

@@ -62,15 +62,7 @@ TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
   resize(420, 360);
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingAddWindow"));
   FormStorage1->SetStorePlacement(false);
-  FormStorage1->OnRestorePlacement = [this] {
-    const int top = FormStorage1->ReadInteger(QStringLiteral("Splitter1_Position"), 0);
-    if (top <= 0) return;
-    const int total = Splitter1->sizes().value(0) + Splitter1->sizes().value(1);
-    Splitter1->setSizes({top, std::max(total - top, 40)});
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteInteger(QStringLiteral("Splitter1_Position"), Splitter1->sizes().value(0));
-  };
+  FormStorage1->KeepSize(Splitter1->widget(0), Qt::Vertical, QStringLiteral("Splitter1_Position"));
 }
 
 void TfmProductTrackingAdd::FormCreate() {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
@@ -45,16 +46,27 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
   BitBtn1 = Named(new QPushButton(QStringLiteral("&Print Report"), this), "BitBtn1", "Print Report");
   BitBtn2 = Named(new QPushButton(QStringLiteral("&Close"), this), "BitBtn2", "Close");
 
+  // The person panel beside the company and product lists; the user moves
+  // both boundaries.
   auto* top = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
-  left->addWidget(CaptionFor(EditSearch, QStringLiteral("&Search"), this));
+  auto* columns = new QSplitter(Qt::Horizontal, this);
+  columns->setObjectName(QStringLiteral("Splitter1"));
+  columns->setChildrenCollapsible(false);
+  auto* leftPanel = new QWidget(columns);
+  leftPanel->setObjectName(QStringLiteral("LeftPanel"));
+  auto* left = new QVBoxLayout(leftPanel);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->addWidget(CaptionFor(EditSearch, QStringLiteral("&Search"), leftPanel));
   left->addWidget(EditSearch);
   left->addWidget(ClientList, 1);
   AddSelectButtons(left, ClientList, BitBtn3, BitBtn4);
-  top->addLayout(left, 1);
-  mid->addWidget(CaptionFor(StatusList, QStringLiteral("S&tatus"), this));
-  mid->addWidget(StatusList);
-  top->addLayout(mid, 1);
+  columns->addWidget(mid);
+  // The status choice belongs to the lower (products) panel.
+  QWidget* lower = mid->findChild<QWidget*>(QStringLiteral("PanelProducts"));
+  auto* lowerLayout = static_cast<QVBoxLayout*>(lower->layout());
+  lowerLayout->addWidget(CaptionFor(StatusList, QStringLiteral("S&tatus"), lower));
+  lowerLayout->addWidget(StatusList);
+  top->addWidget(columns, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(BitBtn1);
   right->addWidget(BitBtn2);
@@ -73,7 +85,13 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
       [this](TReportWriter& w) { PrintHeader(w); }, [this](TReportWriter& w) { PrintBody(w); });
   RvSystem1.OnPrintFooter = [this](TReportWriter& w) { PrintFooter(w); };
   RvSystem1.TitleSetup = QStringLiteral("Output Options");
-  (new TFormStorage(this, QStringLiteral("ReportAgentApptWindow")))->SetActive(true);
+  // The left panel's width, the lower panel's height and the person list's
+  // columns.
+  auto* storage = new TFormStorage(this, QStringLiteral("ReportAgentApptWindow"));
+  storage->KeepSize(leftPanel, Qt::Horizontal);
+  storage->KeepSize(lower, Qt::Vertical);
+  storage->KeepColumns(ClientList, [] { return QStringList{QStringLiteral("SearchName"), QStringLiteral("DependentID")}; });
+  storage->SetActive(true);
 }
 
 void TfmReportAapt::FormShow() {

@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/helpers/date_helpers.h"
@@ -118,10 +119,17 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
 
   MakeOutputButtons();
 
-  // Page 1.
+  // Page 1: the choices, the sort fields and the agents side by side; the
+  // user moves the boundaries (and the one between the two sort lists).
   auto* page1 = new QWidget;
   auto* g = new QGridLayout(page1);
-  auto* left = new QVBoxLayout;
+  auto* columns = new QSplitter(Qt::Horizontal, page1);
+  columns->setObjectName(QStringLiteral("Splitter1"));
+  columns->setChildrenCollapsible(false);
+  auto* choices = new QWidget(columns);
+  choices->setObjectName(QStringLiteral("PanelStyle"));
+  auto* left = new QVBoxLayout(choices);
+  left->setContentsMargins(0, 0, 0, 0);
   left->addWidget(ReportStyle);
   left->addWidget(CaptionFor(StatusList, QStringLiteral("Status"), page1));
   left->addWidget(StatusList);
@@ -141,13 +149,23 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
   dates->addWidget(ageThru, 2, 1);
   left->addWidget(PanelDates);
   left->addStretch(1);
-  g->addLayout(left, 0, 0, 4, 1);
-  g->addWidget(CaptionFor(FieldList, QStringLiteral("A&vailable Sort Fields"), page1), 0, 1);
-  g->addWidget(FieldList, 1, 1);
-  g->addWidget(CaptionFor(SortFieldList, QStringLiteral("Sort Fields Used"), page1), 2, 1);
-  g->addWidget(SortFieldList, 3, 1);
-  g->addWidget(CaptionFor(AdHocLookupGrid1, QStringLiteral("Select Agents"), page1), 0, 2);
-  g->addWidget(AdHocLookupGrid1, 1, 2, 3, 1);
+  auto* sort = new QSplitter(Qt::Vertical, columns);
+  sort->setObjectName(QStringLiteral("PanelSort"));
+  sort->setChildrenCollapsible(false);
+  const auto listPane = [](QWidget* parent, QWidget* list, const QString& caption, const char* name) {
+    auto* w = new QWidget(parent);
+    if (name) w->setObjectName(QLatin1String(name));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(CaptionFor(list, caption, w));
+    v->addWidget(list, 1);
+    return w;
+  };
+  listPane(sort, FieldList, QStringLiteral("A&vailable Sort Fields"), "PanelSortTop");
+  listPane(sort, SortFieldList, QStringLiteral("Sort Fields Used"), "PanelSortBottom");
+  listPane(columns, AdHocLookupGrid1, QStringLiteral("Select Agents"), "PanelAgents");
+  columns->setStretchFactor(2, 1);
+  g->addWidget(columns, 0, 0);
   PageControl1->addTab(page1, QStringLiteral("&1 Main Query"));
 
   // Page 2: the criteria grid.
@@ -223,7 +241,14 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
   SetupLandscapeReport(
       ReportSystem1, QStringLiteral("Client List"), 0.25, 0.5, 0.25, 0.25, [this](TReportWriter& w) { PrintHeader(w); },
       [this](TReportWriter& w) { PrintBody(w); });
-  (new TFormStorage(this, QStringLiteral("ClientListReportWindow")))->SetActive(true);
+  // The widths of the style column and of the sort panel, the height of
+  // the sort fields used, and the result grid's columns.
+  auto* storage = new TFormStorage(this, QStringLiteral("ClientListReportWindow"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("PanelStyle")), Qt::Horizontal, QStringLiteral("ReportStyle_Width"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("PanelSort")), Qt::Horizontal);
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("PanelSortBottom")), Qt::Vertical);
+  storage->KeepColumns(RxDBGrid1);
+  storage->SetActive(true);
   DisableOutputs();
 }
 
