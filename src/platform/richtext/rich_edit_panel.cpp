@@ -204,7 +204,7 @@ int TRichEdit::pageOf(int position) const {
 }
 
 double TRichEdit::bodyLeft() const {
-  return frameMargins(view_).left() * scale() - horizontalScrollBar()->value();
+  return viewport()->x() + frameMargins(view_).left() * scale() - horizontalScrollBar()->value();
 }
 
 void TRichEdit::setPageView(const TPageView& view) {
@@ -449,6 +449,13 @@ void TRuler::clearTabs() {
 void TRuler::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
+  if (editor_->showsPages()) {
+    // Beside the paper the ruler is shaded, as the gap beside the page is.
+    const QRectF paper = editor_->paperRect(0);
+    const double shift = editor_->viewport()->x() - editor_->horizontalScrollBar()->value();
+    p.fillRect(QRectF(0, 0, paper.left() + shift, height()), palette().mid());
+    p.fillRect(QRectF(paper.right() + shift, 0, width(), height()), palette().mid());
+  }
   p.setPen(palette().text().color());
   const double zoom = editor_->scale();
   const double perUnit = (centimeters ? 96.0 / 2.54 : 96.0) * zoom;  // screen units per inch or cm

@@ -103,7 +103,8 @@ class TRichEdit : public QTextEdit {
   QRectF paperRect(int index) const;
   // The page (1-based) a character position lies on in a page view.
   int pageOf(int position) const;
-  // The left edge of the text body in viewport coordinates: the ruler's 0.
+  // The left edge of the text body in the editor's coordinates (the ruler
+  // stands right above the editor): the ruler's 0.
   double bodyLeft() const;
   // Re-applies the zoom and the page height to the document shown (after a
   // new document, or after the text edit re-laid it out for its width).

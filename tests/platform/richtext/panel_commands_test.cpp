@@ -183,6 +183,7 @@ TEST_F(PanelCommandsTest, ViewItemsCarryTheirChecksAndAWindowsMenuItemFollowsThe
   TIniFile ini(dir.file("view.ini"));
   TFormStorage storage(nullptr, &ini, "NotesWindow");
   panel->setZoom(120);
+  panel->setLayoutMode(TLayoutMode::PageGap);
   panel->saveViewState(storage);
   TRichEditPanel other;
   other.restoreViewState(storage);
@@ -192,6 +193,9 @@ TEST_F(PanelCommandsTest, ViewItemsCarryTheirChecksAndAWindowsMenuItemFollowsThe
   EXPECT_TRUE(other.Command("Centimeters1")->isChecked());
   EXPECT_FALSE(other.Command("WordWrap1")->isChecked());
   EXPECT_EQ(other.zoom(), 120);
+  EXPECT_EQ(other.layoutMode(), TLayoutMode::PageGap);
+  EXPECT_TRUE(other.WPT->showsPages());
+  EXPECT_DOUBLE_EQ(other.WPT->scale(), panel->WPT->scale());
 }
 
 TEST_F(PanelCommandsTest, FontSymbolTableAndBorderDialogsChangeTheDocument) {

@@ -15,6 +15,8 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
@@ -486,6 +488,63 @@ TEST_F(PanelTest, PageViewsShowThePagesTheNotePrints) {
   EXPECT_NE(shots[3], shots[4]);
   EXPECT_NE(shots[2], shots[4]);
   EXPECT_FALSE(panel.isModified());
+}
+
+// The ruler stands over the text as it is shown: its 0 at the text's left
+// edge and its inches of the zoom, whatever the view and the scrolling; in
+// the page views it is shaded beside the paper as the gap below is.
+TEST_F(PanelTest, RulerMarksStandOverTheTextShown) {
+  panel.resize(640, 500);
+  panel.loadRtf(LinesNote(3));
+  struct Case {
+    const char* command;
+    int zoom;
+    int scrolled;  // pixels the text is scrolled to the right
+  } cases[] = {{"Normal1", 100, 0},  {"PageGap1", 100, 0},  {"PageGap1", 150, 0},
+               {"PageGap1", 150, 120}, {"FullLayout1", 75, 0}, {"Layout1", 200, 300}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.command) + " at " + std::to_string(k.zoom) + "%, scrolled " +
+                 std::to_string(k.scrolled));
+    panel.Command(k.command)->trigger();
+    panel.setZoom(k.zoom);
+    QApplication::processEvents();
+    panel.WPT->setTextCursor(QTextCursor(panel.WPT->document()));
+    panel.WPT->horizontalScrollBar()->setValue(k.scrolled);
+    QApplication::processEvents();
+    ASSERT_EQ(panel.WPT->horizontalScrollBar()->value(), k.scrolled);
+    // Where the first line starts, in the ruler's coordinates.
+    const QRect caret = panel.WPT->cursorRect();
+    auto onRuler = [&](QPoint shown) {
+      return panel.WPRuler1->mapFrom(&panel, panel.WPT->viewport()->mapTo(&panel, shown)).x();
+    };
+    const double textLeft = onRuler(caret.topLeft()) + caret.width() / 2.0;
+    // A click one inch (of the zoom) right of it sets a tab at one inch.
+    panel.ClearTabsAll1Click();
+    const QPointF at(textLeft + 96 * k.zoom / 100.0, panel.WPRuler1->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, panel.WPRuler1->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel.WPRuler1, &press);
+    const QList<QTextOption::Tab> tabs = panel.WPT->textCursor().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_NEAR(tabs[0].position / kRichUnitsPerPoint, 72.0, 1.0);
+
+    if (!panel.WPT->showsPages()) continue;
+    // The paper's left edge on a row of the first page, in the ruler's
+    // coordinates, and the ruler's shading either side of it.
+    const QImage shown = Shown(panel);
+    const int row = caret.center().y();
+    int paper = -1;
+    for (int x = 0; x < shown.width() && paper < 0; ++x)
+      if (shown.pixel(x, row) == QColor(Qt::white).rgb()) paper = x;
+    const QImage ruler = panel.WPRuler1->grab().toImage();
+    const QRgb window = panel.WPRuler1->palette().window().color().rgb();
+    const int edge = onRuler(QPoint(paper, row));
+    ASSERT_GE(paper, 0);
+    // Where the gap is in view the ruler is shaded over it; over the paper
+    // it is plain.
+    if (paper > 3) EXPECT_NE(ruler.pixel(edge - 3, 2), window);
+    EXPECT_EQ(ruler.pixel(std::max(edge, 0) + 3, 2), window);
+  }
 }
 
 // Manual Page Break shows where the user broke the page; Normal does not.
