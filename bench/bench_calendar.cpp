@@ -1,8 +1,10 @@
 // Speed of the activity calendar over 200,000 activities of 5 users spread
 // over two years, joined with 20,000 contacts: the month view and the week
 // view (rebuild the list and read every row of it, as the printout does),
-// each against the raw sqlite3 query that reads the same rows. Last line:
-// calendar_ratio=<layer over raw>.
+// each against the raw sqlite3 query that reads the same rows and columns
+// (the two files attached to one connection, the statement prepared once).
+// CPU time, the median of five interleaved pairs. Last line:
+// month_ratio=<x> week_ratio=<x> calendar_ratio=<both views, layer over raw>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -16,6 +18,7 @@
 #include "core/schema/create_tables.h"
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -131,41 +134,71 @@ qint64 layerView(TfmCalendar& cal, int viewMode) {
   return n;
 }
 
-qint64 rawView(int viewMode) {
-  const TCalendarRange r = CalendarRange(viewMode, kMonthDay);
+// The columns the calendar's list reads (shown, coloured, printed, used by
+// its commands), as its query names them.
+const char* kListColumns =
+    "A.UniqueID,A.ClientID,A.DependentID,A.ADate,A.ATime,A.AType,A.Duration,A.LeadTime,A.Priority,A.Status,"
+    "A.Description,A.Notes,A.NotUsed1,B.SearchName,B.PreferredPhoneName,B.PreferredPhone,B.OfficeExt,B.Home,"
+    "B.Office,B.Address1,B.Address2";
+
+// Raw: the two files attached to one connection, the view's statement
+// prepared once, the same rows read and the walk's five values made as the
+// list makes them (the telephone text by the preferred phone's name).
+struct RawCalendar {
   sqlite3* db = nullptr;
-  sqlite3_open_v2((fixture().contact + "/ACTIVITY.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_exec(db, ("ATTACH '" + fixture().klds + "/LCLIENT.DB' AS k").toUtf8().constData(), nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT A.*,B.* FROM ACTIVITY AS A JOIN k.LCLIENT AS B ON A.ClientID = B.ClientID AND"
-                     " A.DependentID = B.DependentID WHERE A.ADate >= ? AND A.ADate <= ? AND A.Status = 0"
-                     " ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority",
-                     -1, &st, nullptr);
-  const QByteArray from = r.from.toString(Qt::ISODate).toLatin1(), to = r.to.toString(Qt::ISODate).toLatin1();
-  sqlite3_bind_text(st, 1, from.constData(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(st, 2, to.constData(), -1, SQLITE_TRANSIENT);
-  const int cols = sqlite3_column_count(st);
-  int cName = 0, cDate = 0, cTime = 0, cDescription = 0, cPhone = 0;
-  for (int c = 0; c < cols; ++c) {
-    const QByteArray n = sqlite3_column_name(st, c);
-    if (n == "SearchName") cName = c;
-    if (n == "ADate") cDate = c;
-    if (n == "ATime") cTime = c;
-    if (n == "Description") cDescription = c;
-    if (n == "PreferredPhone") cPhone = c;
+  int cName = 0, cDate = 0, cTime = 0, cDescription = 0, cPhoneName = 0, cPhone = 0, cExt = 0;
+  RawCalendar() {
+    sqlite3_open_v2((fixture().contact + "/ACTIVITY.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(db, ("ATTACH '" + fixture().klds + "/LCLIENT.DB' AS k").toUtf8().constData(), nullptr, nullptr,
+                 nullptr);
+    const QByteArray sql = QByteArray("SELECT ") + kListColumns +
+                           " FROM ACTIVITY AS A JOIN k.LCLIENT AS B ON A.ClientID = B.ClientID AND"
+                           " A.DependentID = B.DependentID WHERE A.ADate >= ? AND A.ADate <= ? AND A.Status = 0"
+                           " ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority";
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+      std::fprintf(stderr, "calendar: %s\n", sqlite3_errmsg(db));
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      const QByteArray n = sqlite3_column_name(st, c);
+      if (n == "SearchName") cName = c;
+      if (n == "ADate") cDate = c;
+      if (n == "ATime") cTime = c;
+      if (n == "Description") cDescription = c;
+      if (n == "PreferredPhoneName") cPhoneName = c;
+      if (n == "PreferredPhone") cPhone = c;
+      if (n == "OfficeExt") cExt = c;
+    }
   }
-  auto text = [&](int c) {
+  ~RawCalendar() {
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  QString text(int c) const {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-  };
-  qint64 n = 0;
-  while (sqlite3_step(st) == SQLITE_ROW)
-    n += text(cName).size() + QDate::fromString(text(cDate), Qt::ISODate).day() +
-         QTime::fromString(text(cTime), "HH:mm:ss").minute() + text(cDescription).size() + text(cPhone).size() + 2;
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return n;
-}
+  }
+  qint64 view(int viewMode) {
+    const TCalendarRange r = CalendarRange(viewMode, kMonthDay);
+    const QByteArray from = r.from.toString(Qt::ISODate).toLatin1(), to = r.to.toString(Qt::ISODate).toLatin1();
+    sqlite3_bind_text(st, 1, from.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, to.constData(), -1, SQLITE_TRANSIENT);
+    qint64 n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const QString name = text(cPhoneName);
+      QString phone;
+      if (name.compare(QLatin1String("Office"), Qt::CaseInsensitive) == 0)
+        phone = QStringLiteral("O:") + text(cPhone) + QStringLiteral("  ") + text(cExt);
+      else if (name.compare(QLatin1String("Home"), Qt::CaseInsensitive) == 0)
+        phone = QStringLiteral("H:") + text(cPhone);
+      else
+        phone = text(cPhone);
+      n += text(cName).size() + bench::isoDate(sqlite3_column_text(st, cDate), sqlite3_column_bytes(st, cDate)).day() +
+           bench::isoTime(sqlite3_column_text(st, cTime), sqlite3_column_bytes(st, cTime)).minute() +
+           text(cDescription).size() + phone.size();
+    }
+    sqlite3_reset(st);
+    return n;
+  }
+};
 
 }  // namespace
 
@@ -176,30 +209,28 @@ int main(int argc, char** argv) {
   setDialogService(&silent);
   fixture();
   auto* cal = CreateForm<TfmCalendar>();
-  double monthLayer = 1e18, monthRaw = 1e18, weekLayer = 1e18, weekRaw = 1e18;
-  qint64 rowsLayer = 0, rowsRaw = 0;
-  // Best of several interleaved runs, so a busy machine weighs on both alike.
-  for (int i = 0; i < 5; ++i) {
-    QElapsedTimer t;
-    t.start();
-    rowsLayer = layerView(*cal, 3);
-    monthLayer = std::min(monthLayer, double(t.nsecsElapsed()));
-    t.restart();
-    rowsRaw = rawView(3);
-    monthRaw = std::min(monthRaw, double(t.nsecsElapsed()));
-    t.restart();
-    benchmark::DoNotOptimize(layerView(*cal, 2));
-    weekLayer = std::min(weekLayer, double(t.nsecsElapsed()));
-    t.restart();
-    benchmark::DoNotOptimize(rawView(2));
-    weekRaw = std::min(weekRaw, double(t.nsecsElapsed()));
-  }
-  benchmark::DoNotOptimize(rowsLayer + rowsRaw);
+  RawCalendar raw;
+  if (layerView(*cal, 3) != raw.view(3) || layerView(*cal, 2) != raw.view(2))
+    std::fprintf(stderr, "calendar: the list and the raw read disagree\n");
+  const bench::Pairs month = bench::interleaved([&] { benchmark::DoNotOptimize(layerView(*cal, 3)); },
+                                                [&] { benchmark::DoNotOptimize(raw.view(3)); }, 5);
+  const bench::Pairs week = bench::interleaved([&] { benchmark::DoNotOptimize(layerView(*cal, 2)); },
+                                               [&] { benchmark::DoNotOptimize(raw.view(2)); }, 5);
+  const bench::Pairs both = bench::interleaved(
+      [&] {
+        benchmark::DoNotOptimize(layerView(*cal, 3));
+        benchmark::DoNotOptimize(layerView(*cal, 2));
+      },
+      [&] {
+        benchmark::DoNotOptimize(raw.view(3));
+        benchmark::DoNotOptimize(raw.view(2));
+      },
+      5);
   layerView(*cal, 3);
-  std::printf("month_rows=%d month_ms=%.2f raw=%.2f week_ms=%.2f raw=%.2f\n", cal->Query1.RecordCount(), monthLayer / 1e6,
-              monthRaw / 1e6, weekLayer / 1e6, weekRaw / 1e6);
-  std::printf("month_ratio=%.2f week_ratio=%.2f calendar_ratio=%.2f\n", monthLayer / monthRaw, weekLayer / weekRaw,
-              (monthLayer + weekLayer) / (monthRaw + weekRaw));
+  std::printf("month_rows=%d month_ms=%.2f raw=%.2f week_ms=%.2f raw=%.2f\n", cal->Query1.RecordCount(),
+              month.measuredMedian() / 1e6, month.baselineMedian() / 1e6, week.measuredMedian() / 1e6,
+              week.baselineMedian() / 1e6);
+  std::printf("month_ratio=%.2f week_ratio=%.2f calendar_ratio=%.2f\n", month.ratio(), week.ratio(), both.ratio());
   cal->Free();
   setDialogService(nullptr);
   return 0;

@@ -10,10 +10,12 @@
 //   - the contact lookup's keystroke with its grid: the partial-key Locate,
 //     the grid following it and the cells of its visible rows as text (raw:
 //     the same seek and a screenful of rows read and converted to text).
-// CPU time, the median of three interleaved pairs. The lookup keystroke is
-// also timed over 1,000,000 contacts. Last line:
-//   open_ms=<ms> search_ratio=<all three searches, layer over raw>
-//   keystroke_raw_ratio_100k=<lookup keystroke over raw at 130,000 contacts>
+// CPU time, the median of three interleaved pairs. Each search has its own
+// ratio (a slow search would hide a fast one in a sum); the lookup
+// keystroke, the one a user feels on every key, is timed at 130,000 and at
+// 1,000,000 contacts. Last line:
+//   open_ms=<ms> phonetic_ratio=<x> incremental_ratio=<x>
+//   keystroke_raw_ratio_130k=<lookup keystroke over raw at 130,000 contacts>
 //   keystroke_raw_ratio_1m=<the same at 1,000,000 contacts>
 //   keystroke_ratio=<the lookup keystroke at 1,000,000 contacts over the
 //                    one at 130,000: 1 is flat>
@@ -162,7 +164,7 @@ struct RawDb {
   sqlite3* db = nullptr;
   std::vector<sqlite3_stmt*> statements;
   RawDb(const QString& file, std::initializer_list<const char*> sql) {
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     for (const char* q : sql) {
       sqlite3_stmt* st = nullptr;
       if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
@@ -297,7 +299,10 @@ struct LookupLayer {
 };
 
 // The same seek on the same file, and a screenful of rows up to the found
-// one read and turned into text.
+// one read and turned into text. The screenful is bounded by the found
+// row's whole key (name, contact key, rowid), with the collation on the
+// bound values so that SQLite seeks on the key as a whole: rows sharing the
+// found row's name are not walked.
 struct LookupRaw {
   RawDb d;
   int screenRows;
@@ -307,9 +312,8 @@ struct LookupRaw {
            " WHERE SearchName COLLATE NOCASE >= ?1 AND SearchName COLLATE NOCASE < ?2"
            " ORDER BY SearchName COLLATE NOCASE, ClientID, DependentID, rowid LIMIT 1",
            "SELECT ClientID,DependentID,SearchName,Company,PreferredPhone,SSN,TaxID,CustomerNo FROM LCLIENT"
-           " WHERE SearchName COLLATE NOCASE <= ?1 AND (SearchName COLLATE NOCASE, ClientID, DependentID, rowid)"
-           " < (?1, ?2, ?3, ?4) ORDER BY SearchName COLLATE NOCASE DESC, ClientID DESC, DependentID DESC,"
-           " rowid DESC LIMIT ?5"}),
+           " WHERE (SearchName, ClientID, DependentID, rowid) < (?1 COLLATE NOCASE, ?2, ?3, ?4)"
+           " ORDER BY SearchName COLLATE NOCASE DESC, ClientID DESC, DependentID DESC, rowid DESC LIMIT ?5"}),
         screenRows(rows) {}
   qint64 keystroke(const QString& text) {
     sqlite3_stmt* seek = d[0];
@@ -370,6 +374,18 @@ int main(int argc, char** argv) {
   bench::QuietDialogs silent;
   setDialogService(&silent);
   Fixture& f = fixture();
+  // BENCH_SIDE=layer (raw) runs only that side of the lookup keystroke at
+  // 130,000 contacts, many times, for profiling.
+  if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
+    LookupLayer layer;
+    LookupRaw raw(f.klds, layer.screenRows);
+    const double t = bench::timeOf([&] {
+      for (int i = 0; i < 200; ++i) benchmark::DoNotOptimize(side == "layer" ? layer.run() : raw.run());
+    });
+    std::printf("%s: %.1f us a keystroke\n", side.constData(), t / 200 / keystrokes() / 1e3);
+    layer.f.Close();
+    return 0;
+  }
   std::vector<double> opens;
   for (int i = 0; i < 3; ++i) opens.push_back(openWindowMs());
   const double open = bench::median(opens);
@@ -386,19 +402,16 @@ int main(int argc, char** argv) {
   const bench::Pairs look = keystrokePairs(f.klds);
   const bench::Pairs big = keystrokePairs(f.bigKlds);
   const int keys = keystrokes();
-  std::printf("phonetic_ms=%.3f raw=%.3f phonetic_ratio=%.2f\n", phon.measuredMedian() / 1e6,
-              phon.baselineMedian() / 1e6, phon.ratio());
-  std::printf("incremental_us=%.1f raw=%.1f a keystroke incremental_ratio=%.2f\n",
-              incr.measuredMedian() / keys / 1e3, incr.baselineMedian() / keys / 1e3, incr.ratio());
+  std::printf("phonetic search: %.3f ms, raw %.3f ms\n", phon.measuredMedian() / 1e6, phon.baselineMedian() / 1e6);
+  std::printf("incremental search: %.1f us, raw %.1f us a keystroke\n", incr.measuredMedian() / keys / 1e3,
+              incr.baselineMedian() / keys / 1e3);
   std::printf("lookup keystroke at %d contacts: %.1f us, raw %.1f us\n", kClients + kDependents,
               look.measuredMedian() / keys / 1e3, look.baselineMedian() / keys / 1e3);
   std::printf("lookup keystroke at %d contacts: %.1f us, raw %.1f us\n", kBigContacts,
               big.measuredMedian() / keys / 1e3, big.baselineMedian() / keys / 1e3);
-  const double search = (phon.measuredMedian() + incr.measuredMedian() + look.measuredMedian()) /
-                        (phon.baselineMedian() + incr.baselineMedian() + look.baselineMedian());
-  std::printf("open_ms=%.1f search_ratio=%.2f keystroke_raw_ratio_100k=%.2f keystroke_raw_ratio_1m=%.2f "
-              "keystroke_ratio=%.2f\n",
-              open, search, look.ratio(), big.ratio(), big.measuredMedian() / look.measuredMedian());
+  std::printf("open_ms=%.1f phonetic_ratio=%.2f incremental_ratio=%.2f keystroke_raw_ratio_130k=%.2f "
+              "keystroke_raw_ratio_1m=%.2f keystroke_ratio=%.2f\n",
+              open, phon.ratio(), incr.ratio(), look.ratio(), big.ratio(), big.measuredMedian() / look.measuredMedian());
   setDialogService(nullptr);
   return 0;
 }

@@ -3,7 +3,9 @@
 // through the dataset against the same scan through raw sqlite3 calls. The
 // last line printed holds the ratios against raw baselines measured in the
 // same run (CPU time; the median of three interleaved pairs unless said):
-//   scan_ratio   the layer's full scan over the raw scan of the same file
+//   scan_ratio   the layer's full scan reading three fields over the raw scan
+//                of the same file reading the same three columns into the
+//                same Qt types
 //   post_ratio   single-row posts through the layer over raw inserts with the
 //                same durability (wall time; median of 20 alternating blocks)
 //   join_ratio   a point join over three table files through a TQuery
@@ -102,44 +104,50 @@ Fixture& fixture() {
   return f;
 }
 
-// The layer: every row from first to last, reading three fields.
+// The layer: every row from first to last, reading three fields, on a table
+// kept open (as a window keeps its tables) and walked again each time.
 qint64 scanLayer() {
-  TTable t;
-  t.setDatabaseName(QStringLiteral("dbBENCH"));
-  t.setTableName(QStringLiteral("CLIENT"));
-  t.Open();
-  TField* id = t.FieldByName(QStringLiteral("ClientID"));
-  TField* last = t.FieldByName(QStringLiteral("LastName"));
-  TField* birth = t.FieldByName(QStringLiteral("BirthDate"));
+  static TTable* t = [] {
+    auto* table = new TTable;
+    table->setDatabaseName(QStringLiteral("dbBENCH"));
+    table->setTableName(QStringLiteral("CLIENT"));
+    table->Open();
+    return table;
+  }();
+  TField* id = t->FieldByName(QStringLiteral("ClientID"));
+  TField* last = t->FieldByName(QStringLiteral("LastName"));
+  TField* birth = t->FieldByName(QStringLiteral("BirthDate"));
   qint64 sum = 0;
-  t.DisableControls();
-  for (t.First(); !t.Eof(); t.Next()) {
+  t->DisableControls();
+  for (t->First(); !t->Eof(); t->Next()) {
     sum += id->AsInteger();
     sum += last->AsString().size();
     sum += birth->AsDate().day();
   }
-  t.EnableControls();
+  t->EnableControls();
   return sum;
 }
 
-// The same scan with raw sqlite3 calls (same order, same conversions).
+// The same scan with raw sqlite3 calls on a connection kept open and its
+// statement prepared once: the same order, the same three columns read into
+// the same Qt types (int, QString, QDate).
 qint64 scanRaw() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(fixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);  // as the layer's tables
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM CLIENT ORDER BY ClientID, DependentID", -1, &st, nullptr);
+  static sqlite3* db = nullptr;
+  static sqlite3_stmt* st = nullptr;
+  if (!db) {
+    sqlite3_open_v2(fixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);  // as the layer's tables
+    sqlite3_prepare_v2(db, "SELECT ClientID, LastName, BirthDate FROM CLIENT ORDER BY ClientID, DependentID", -1,
+                       &st, nullptr);
+  }
   qint64 sum = 0;
   while (sqlite3_step(st) == SQLITE_ROW) {
     sum += sqlite3_column_int(st, 0);
-    sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), sqlite3_column_bytes(st, 2))
+    sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1))
                .size();
-    QString d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 12)),
-                                  sqlite3_column_bytes(st, 12));
-    sum += QDate::fromString(d, Qt::ISODate).day();
+    sum += bench::isoDate(sqlite3_column_text(st, 2), sqlite3_column_bytes(st, 2)).day();
   }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  sqlite3_reset(st);
   return sum;
 }
 
@@ -292,7 +300,7 @@ qint64 joinRaw() {
   static sqlite3_stmt* st = nullptr;
   if (!db) {
     const QString dir = QFileInfo(fixture().path).absolutePath();
-    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     const QString attach = QStringLiteral("ATTACH '%1/CLIENT.DB' AS c; ATTACH '%1/POLICY.DB' AS p; "
                                           "ATTACH '%1/AGENT.DB' AS a;").arg(dir);
     sqlite3_exec(db, attach.toUtf8().constData(), nullptr, nullptr, nullptr);
@@ -407,7 +415,7 @@ struct RawSeeks {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   explicit RawSeeks(Seek kind) {
-    sqlite3_open_v2(locateFixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(locateFixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     // The page cache the layer gives each table.
     sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
     const char* sql = nullptr;
@@ -452,21 +460,23 @@ double seekRatio(Seek kind, const char* name) {
   return p.ratio();
 }
 
-double ratioOf(qint64 (*measured)(), qint64 (*baseline)()) {
-  return bench::interleaved([&] { benchmark::DoNotOptimize(measured()); },
-                            [&] { benchmark::DoNotOptimize(baseline()); })
-      .ratio();
-}
-
 double scanRatio() {
   fixture();
-  return ratioOf(scanLayer, scanRaw);
+  if (scanLayer() != scanRaw()) std::fprintf(stderr, "scan: the layer and the raw scan disagree\n");
+  const bench::Pairs p = bench::interleaved([] { benchmark::DoNotOptimize(scanLayer()); },
+                                            [] { benchmark::DoNotOptimize(scanRaw()); });
+  std::printf("scan: layer %.1f ms, raw %.1f ms\n", p.measuredMedian() / 1e6, p.baselineMedian() / 1e6);
+  return p.ratio();
 }
 
 double joinRatio() {
   joinFixture();
   if (joinLayer() != joinRaw()) std::fprintf(stderr, "join: the layer and the raw join disagree\n");
-  return ratioOf(joinLayer, joinRaw);
+  const bench::Pairs p = bench::interleaved([] { benchmark::DoNotOptimize(joinLayer()); },
+                                            [] { benchmark::DoNotOptimize(joinRaw()); });
+  std::printf("join: layer %.2f us, raw %.2f us a client\n", p.measuredMedian() / kJoinRuns / 1e3,
+              p.baselineMedian() / kJoinRuns / 1e3);
+  return p.ratio();
 }
 
 // A small table for the post figures.
@@ -518,7 +528,7 @@ double postRatio() {
   TField* name = t.FieldByName(QStringLiteral("Name"));
   TField* amount = t.FieldByName(QStringLiteral("Amount"));
   sqlite3* db = nullptr;
-  sqlite3_open_v2((dir.path() + QStringLiteral("/POSTR.DB")).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+  sqlite3_open_v2((dir.path() + QStringLiteral("/POSTR.DB")).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                   nullptr);
   sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
@@ -558,8 +568,45 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // BENCH_ONLY=join (scan, post, locate) runs one figure, for profiling.
+  // BENCH_ONLY=join (scan, post, locate) runs one figure, for profiling;
+  // BENCH_SIDE=layer (raw) runs only that side of the scan and the join, a
+  // few times, and prints no figures.
   const QByteArray only = qgetenv("BENCH_ONLY");
+  if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
+    if (side == "both") {
+      // Alternating sides, for the spread of each under interleaving.
+      fixture();
+      scanLayer();
+      scanRaw();
+      std::vector<double> l, r;
+      for (int i = 0; i < 20; ++i) {
+        l.push_back(bench::timeOf([] { benchmark::DoNotOptimize(scanLayer()); }));
+        r.push_back(bench::timeOf([] { benchmark::DoNotOptimize(scanRaw()); }));
+      }
+      std::printf("layer best %.2f median %.2f; raw best %.2f median %.2f\n", *std::min_element(l.begin(), l.end()) / 1e6,
+                  bench::median(l) / 1e6, *std::min_element(r.begin(), r.end()) / 1e6, bench::median(r) / 1e6);
+      return 0;
+    }
+    const bool layer = side == "layer";
+    const int runs = qEnvironmentVariableIsSet("BENCH_RUNS") ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      times.push_back(bench::timeOf([&] {
+        if (only.isEmpty() || only == "scan") {
+          fixture();
+          benchmark::DoNotOptimize(layer ? scanLayer() : scanRaw());
+        }
+        if (only.isEmpty() || only == "join") {
+          joinFixture();
+          benchmark::DoNotOptimize(layer ? joinLayer() : joinRaw());
+        }
+      }));
+    }
+    if (times.size() > 1) times.erase(times.begin());  // the first run made the fixture
+    std::printf("%s: best %.2f ms, median %.2f ms\n", side.constData(), *std::min_element(times.begin(), times.end()) / 1e6,
+                bench::median(times) / 1e6);
+    return 0;
+  }
   auto want = [&](const char* name) { return only.isEmpty() || only == name; };
   const double scan = want("scan") ? scanRatio() : 0;
   const double post = want("post") ? postRatio() : 0;

@@ -1,15 +1,17 @@
-// Speed of recomputing a holding's totals: one stock holding with 10,000
-// transactions among 200,000 rows of other holdings. The share and invested
-// totals the stock editor reads (one aggregate query through the table
-// layer) are timed against the same aggregate run on the file with raw
-// sqlite3, prepared once on one connection (whose page cache stays warm, as
-// the layer's kept query connection's does). CPU time, the median of three
-// interleaved pairs of 20 recomputations each. Last line:
-// recalc_ms=<ms> raw_ms=<ms> recalc_ratio=<layer over raw>.
+// Speed of recomputing a holding in the stock editor: one stock holding with
+// 10,000 transactions among 200,000 rows of other holdings. The editor's
+// whole recalculation (the share and invested totals by one aggregate query
+// through the table layer, the holding's current value set, the totals
+// under the transaction grid shown) is timed against the same aggregate run
+// on the file with raw sqlite3, prepared once on one connection (whose page
+// cache stays warm, as the layer's kept query connection's does). CPU time,
+// the median of three interleaved pairs of 20 recalculations each. Last
+// line: recalc_ms=<ms> raw_ms=<ms> recalc_ratio=<editor over raw>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -17,7 +19,9 @@
 
 #include "core/schema/create_tables.h"
 #include "platform/db/database.h"
+#include "bench_fixture.h"
 #include "products/holdings/holding_math.h"
+#include "products/holdings/stock_edit.h"
 #include "bench_ratio.h"
 
 namespace {
@@ -27,12 +31,19 @@ constexpr int kOtherRows = 200000;
 
 struct Fixture {
   QTemporaryDir dir;
-  QString klds;
+  QString klds, shared;
   Fixture() {
     klds = dir.path() + "/klds";
     QDir().mkpath(klds);
-    schema::CreateTables(klds, {schema::FindTableDef("SDEPOSIT"), schema::FindTableDef("STOCK")});
+    shared = dir.path() + "/shared";
+    QDir().mkpath(shared);
+    std::vector<const schema::TableDef*> tables;
+    for (const char* t : {"SDEPOSIT", "STOCK", "COMPANY", "PTYPE", "COMAGENT"}) tables.push_back(schema::FindTableDef(t));
+    schema::CreateTables(klds, tables);
+    schema::CreateTables(shared, {schema::FindTableDef("CUSIP"), schema::FindTableDef("ICLASS"),
+                                  schema::FindTableDef("RECCODE")});
     Session.AddAlias("dbKLDS", klds);
+    Session.AddAlias("dbSHARED", shared);
     sqlite3* db = nullptr;
     sqlite3_open((klds + "/SDEPOSIT.DB").toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -58,21 +69,49 @@ struct Fixture {
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    sqlite3_open((klds + "/STOCK.DB").toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "INSERT INTO STOCK (ClientID, DependentID, SequenceNo, Number, CUSIP, FundCode, CurrentPrice)"
+                 " VALUES (1, 0, 1, 'A1', 'C1', 'F1', 12.5)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
   }
 };
 
 Fixture* fixture = nullptr;
 
-qint64 layerRecalc() {
-  const THoldingTotals t = HoldingTotals({1, 0, 1});
-  return qint64(t.shares * 10000) + qint64(t.invested) + t.rows;
-}
+// The stock editor on the holding, as the Product Control Center opens it.
+struct Editor {
+  TTable stock;
+  TfmStock* form = nullptr;
+  Editor() {
+    stock.setDatabaseName("dbKLDS");
+    stock.setTableName("STOCK");
+    stock.Open();
+    form = CreateForm<TfmStock>(nullptr);
+    form->DSstock.setDataSet(&stock);
+    form->EditMode = 2;
+    form->show();
+  }
+  ~Editor() {
+    if (stock.State() != dsBrowse) stock.Cancel();
+    form->Close();
+    form->Free();
+  }
+  qint64 recalc() {
+    form->RecalculateHolding();
+    return qint64(stock.FieldByName("CurrentValue")->AsFloat() * 100) + form->TotalSharesLabel->text().size();
+  }
+};
+
+Editor* editor = nullptr;
+qint64 layerRecalc() { return editor->recalc(); }
 
 struct Raw {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   Raw() {
-    sqlite3_open_v2((fixture->klds + "/SDEPOSIT.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2((fixture->klds + "/SDEPOSIT.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     const char* counts = "NOT (COALESCE(Declared,0) <> 0 AND COALESCE(RID,0) = 0 AND COALESCE(RICG,0) = 0)";
     const QByteArray sql =
         QByteArray("SELECT SUM(CASE WHEN ") + counts +
@@ -109,15 +148,25 @@ void repeat(qint64 (*fn)()) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  bench::QuietDialogs quiet;
+  setDialogService(&quiet);
   fixture = new Fixture;
   raw = new Raw;
-  if (layerRecalc() != rawRecalc()) std::printf("mismatch layer=%lld raw=%lld\n", layerRecalc(), rawRecalc());
+  editor = new Editor;
+  {
+    const THoldingTotals t = HoldingTotals({1, 0, 1});
+    if (qint64(t.shares * 10000) + qint64(t.invested) + t.rows != rawRecalc())
+      std::printf("mismatch layer and raw totals\n");
+  }
   const bench::Pairs p = bench::interleaved([] { repeat(layerRecalc); }, [] { repeat(rawRecalc); });
   std::printf("transactions=%d other_rows=%d\n", kTransactions, kOtherRows);
   std::printf("recalc_ms=%.3f raw_ms=%.3f recalc_ratio=%.2f\n", p.measuredMedian() / kReps / 1e6,
               p.baselineMedian() / kReps / 1e6, p.ratio());
+  delete editor;
   delete raw;
   delete fixture;
+  setDialogService(nullptr);
   return 0;
 }

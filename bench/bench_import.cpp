@@ -107,7 +107,7 @@ qint64 importLayer(const QString& name) {
 // them ("Notes: <text>").
 qint64 importRaw(const QString& name) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(QStringLiteral("%1/%2.DB").arg(fixture->mm, name).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+  sqlite3_open_v2(QStringLiteral("%1/%2.DB").arg(fixture->mm, name).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                   nullptr);
   sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   QByteArray sql = "INSERT INTO \"" + name.toUtf8() + "\" (";

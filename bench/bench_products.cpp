@@ -157,7 +157,7 @@ struct Raw {
     for (const char* t : {"STOCK", "VANN", "VLIFE", "ANNUITY", "POLICY", "OASSETS", "AGENTAPP", "SDEPOSIT", "ADEPOSIT",
                           "VANNTX", "VANNSA", "VLIFETX", "VLIFESA"}) {
       sqlite3* db = nullptr;
-      sqlite3_open_v2((fixture().klds + "/" + t + ".DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_open_v2((fixture().klds + "/" + t + ".DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
       dbs[t] = db;
     }
     for (const char* t : kTables) {

@@ -3,6 +3,8 @@
 // that a burst of load elsewhere on the machine weighs on one pair only.
 #pragma once
 
+#include <QDate>
+#include <QTime>
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -60,6 +62,23 @@ Pairs interleaved(A&& measured, B&& baseline, int runs = 3, Clock clock = Clock:
     p.baseline.push_back(timeOf(baseline, clock));
   }
   return p;
+}
+
+// The raw sides' conversions of stored text: "yyyy-MM-dd" and "HH:mm:ss"
+// read digit by digit into a QDate and a QTime, the least any reader of the
+// files must do for them (no string made in between).
+inline int digitsAt(const unsigned char* p, int at, int len) {
+  int v = 0;
+  for (int i = 0; i < len; ++i) v = v * 10 + (p[at + i] - '0');
+  return v;
+}
+
+inline QDate isoDate(const unsigned char* p, int n) {
+  return p && n >= 10 ? QDate(digitsAt(p, 0, 4), digitsAt(p, 5, 2), digitsAt(p, 8, 2)) : QDate();
+}
+
+inline QTime isoTime(const unsigned char* p, int n) {
+  return p && n >= 8 ? QTime(digitsAt(p, 0, 2), digitsAt(p, 3, 2), digitsAt(p, 6, 2)) : QTime();
 }
 
 }  // namespace bench

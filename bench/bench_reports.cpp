@@ -5,7 +5,16 @@
 // reading the same joined rows once (the files attached to one connection,
 // the statement prepared once). CPU time, the median of three interleaved
 // pairs. The line before the last splits the report's time into its parts
-// (what remains above the raw read); the last line is report_ratio=<x>.
+// (what remains above the raw read).
+//
+// Memory: the report's peak resident size, measured in a process of its own
+// that makes the data and runs the report once (peak reset after the data is
+// made). With BENCH_REPORT_LARGE=1 it is measured at 50,000 and at 500,000
+// policies, with the time of each run: the memory ratio (peak at 500,000
+// over peak at 50,000, 2 at most) and the time ratio (time at 500,000 over
+// ten times the time at 50,000: 1 is linear). Last line:
+//   report_ratio=<x> report_peak_mb_50k=<MB>
+//   [report_peak_mb_500k=<MB> report_memory_ratio=<x> report_time_ratio=<x>]
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -13,8 +22,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -33,7 +45,7 @@
 
 namespace {
 
-constexpr int kPolicies = 50000;
+int gPolicies = 50000;
 
 struct Fixture {
   QTemporaryDir dir;
@@ -102,7 +114,7 @@ struct Fixture {
   }
   template <class F>
   void fill(const char* table, const char* sql, F bind) {
-    bench::BulkInsert(QStringLiteral("%1/%2.DB").arg(data, QLatin1String(table)), sql, kPolicies, bind);
+    bench::BulkInsert(QStringLiteral("%1/%2.DB").arg(data, QLatin1String(table)), sql, gPolicies, bind);
   }
 };
 
@@ -150,7 +162,8 @@ qint64 runRaw() {
   static sqlite3* db = nullptr;
   static sqlite3_stmt* st = nullptr;
   if (!db) {
-  sqlite3_open((f.data + QStringLiteral("/PCOMM.DB")).toUtf8().constData(), &db);
+  sqlite3_open_v2((f.data + QStringLiteral("/PCOMM.DB")).toUtf8().constData(), &db,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/POLICY.DB")).toUtf8() + "' AS P").constData(), nullptr,
                nullptr, nullptr);
   sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/LCLIENT.DB")).toUtf8() + "' AS L").constData(), nullptr,
@@ -187,6 +200,51 @@ void BM_RawJoin(benchmark::State& state) {
 }
 BENCHMARK(BM_RawJoin)->Unit(benchmark::kMillisecond);
 
+// The process's peak resident size so far (MB), and the reset of it.
+double peakMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return 0;
+}
+void resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// One report at the size of BENCH_REPORT_POLICIES in a process of its own.
+int peakRun() {
+  fixture();
+  runReport();  // warms the caches and fonts as a first run does
+  resetPeak();
+  QElapsedTimer t;
+  t.start();
+  runReport();
+  std::printf("peak_mb=%.1f time_ms=%.1f\n", peakMb(), double(t.nsecsElapsed()) / 1e6);
+  return 0;
+}
+
+// Runs peakRun in a child at `policies` policies: {peak MB, time ms}.
+std::pair<double, double> measureChild(const char* self, int policies) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("BENCH_REPORT_POLICIES"), QString::number(policies));
+  env.insert(QStringLiteral("BENCH_REPORT_PEAK"), QStringLiteral("1"));
+  p.setProcessEnvironment(env);
+  p.start(QString::fromLocal8Bit(self), {QStringLiteral("--benchmark_filter=^$")});
+  p.waitForFinished(-1);
+  const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  const auto m = QRegularExpression(QStringLiteral("peak_mb=([0-9.]+) time_ms=([0-9.]+)")).match(out);
+  if (!m.hasMatch()) {
+    std::fprintf(stderr, "report at %d policies failed:\n%s\n", policies, p.readAllStandardError().constData());
+    return {0, 0};
+  }
+  std::printf("report at %d policies: peak %s MB, %s ms\n", policies, qPrintable(m.captured(1)),
+              qPrintable(m.captured(2)));
+  return {m.captured(1).toDouble(), m.captured(2).toDouble()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +254,9 @@ int main(int argc, char** argv) {
   setDialogService(&quiet);
   // The selection dialog keeps every row.
   setModalHandler([](TForm&) { return int(mrOk); });
+  if (qEnvironmentVariableIsSet("BENCH_REPORT_POLICIES"))
+    gPolicies = qEnvironmentVariableIntValue("BENCH_REPORT_POLICIES");
+  if (qEnvironmentVariableIsSet("BENCH_REPORT_PEAK")) return peakRun();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -212,6 +273,14 @@ int main(int argc, char** argv) {
   std::printf("parts (ms): process=%.1f printout=%.1f raw_read=%.1f; process over raw=%.2f printout over raw=%.2f\n",
               bench::median(process) / 1e6, bench::median(print) / 1e6, raw / 1e6, bench::median(process) / raw,
               bench::median(print) / raw);
-  std::printf("report_ratio=%.2f\n", p.ratio());
+  const auto [peak, time] = measureChild(argv[0], 50000);
+  if (!qEnvironmentVariableIsSet("BENCH_REPORT_LARGE")) {
+    std::printf("report_ratio=%.2f report_peak_mb_50k=%.1f\n", p.ratio(), peak);
+    return 0;
+  }
+  const auto [peakLarge, timeLarge] = measureChild(argv[0], 500000);
+  std::printf("report_ratio=%.2f report_peak_mb_50k=%.1f report_peak_mb_500k=%.1f report_memory_ratio=%.2f "
+              "report_time_ratio=%.2f\n",
+              p.ratio(), peak, peakLarge, peak > 0 ? peakLarge / peak : 0, time > 0 ? timeLarge / (10 * time) : 0);
   return 0;
 }

@@ -1,6 +1,8 @@
 // Opening and saving a large note: 1 MB of RTF holding 50 pictures, loaded
-// into the notes panel and written back, against a raw baseline of the same
-// run (decoding and encoding the pictures' hex alone).
+// into the notes panel and written back. No raw program reads and writes the
+// same RTF into the same document, so the figure is absolute (the best of
+// five runs, per MB of RTF), to be followed from run to run. Last line:
+//   note_bytes=<n> note_open_save_ms=<ms> open_save_ms_per_mb=<ms>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -51,16 +53,6 @@ double openAndSave(TRichEditPanel& panel) {
   return double(t.nsecsElapsed());
 }
 
-// The least any reader and writer must do: the pictures' hex decoded and
-// encoded again.
-double raw() {
-  QElapsedTimer t;
-  t.start();
-  const QByteArray bytes = QByteArray::fromHex(bigNote());
-  benchmark::DoNotOptimize(bytes.toHex());
-  return double(t.nsecsElapsed());
-}
-
 void BM_OpenAndSaveNote(benchmark::State& state) {
   TRichEditPanel panel;
   for (auto _ : state) openAndSave(panel);
@@ -76,12 +68,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TRichEditPanel panel;
-  double layer = 1e18, base = 1e18;
-  for (int i = 0; i < 5; ++i) {
-    layer = std::min(layer, openAndSave(panel));
-    base = std::min(base, raw());
-  }
-  std::printf("note_bytes=%lld note_open_save_ms=%.1f raw_ms=%.2f open_save_ratio=%.1f\n",
-              static_cast<long long>(bigNote().size()), layer / 1e6, base / 1e6, layer / base);
+  double best = 1e18;
+  for (int i = 0; i < 5; ++i) best = std::min(best, openAndSave(panel));
+  const double mb = double(bigNote().size()) / (1024.0 * 1024.0);
+  std::printf("note_bytes=%lld note_open_save_ms=%.1f open_save_ms_per_mb=%.1f\n",
+              static_cast<long long>(bigNote().size()), best / 1e6, best / 1e6 / mb);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "backup/backup_support.h"
 #include "backup/engine/file_attributes.h"
 #include "backup/engine/file_names.h"
+#include "backup/engine/file_syncs.h"
 #include "backup/engine/ubackpro.h"
 #include "backup_test_util.h"
 #include "support/temp_dir.h"
@@ -680,4 +682,64 @@ TEST_F(EngineTest, AnArchiveInsideItsSourcesDoesNotBackUpItsOwnTemporaryFile) {
   for (const TCatalogEntry& e : b.FileList) EXPECT_FALSE(e.Name.endsWith(QLatin1String(".part")));
   EXPECT_EQ(b.FileList.size(), original.size());
   EXPECT_FALSE(QFileInfo::exists(src + "/ARCH.UBK.part"));
+}
+
+TEST_F(EngineTest, ARestoreOfManyFilesPutsEachInPlaceOnceInOrder) {
+  // More files than wait for their syncs at once, so files are put in place
+  // while later ones are still being read.
+  for (int i = 0; i < 300; ++i)
+    WriteFile(src + QStringLiteral("/many/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), TextBytes(200 + 37 * i));
+  WriteFile(src + "/many/large.bin", RandomBytes(3 << 20, 3));
+  original = ReadTree(src, true);
+  TUBackPro b;
+  Setup(b);
+  ASSERT_EQ(b.Backup(), 0);
+  TUBackPro r;
+  Setup(r);
+  EXPECT_EQ(RestoreCopy(r, QStringLiteral("back")), original);  // hidden temporary files included: none left
+  EXPECT_EQ(r.Statistic().FilesDone, original.size());
+  const QStringList lines = LogText(r.LogFileName).split(QRegularExpression(QStringLiteral("\\r?\\n")));
+  QStringList restored;
+  for (const QString& l : lines)
+    if (l.contains(QStringLiteral(" successfully restored to "))) restored << l.section(QLatin1Char(' '), 0, 0);
+  QStringList archived;
+  for (const TCatalogEntry& e : r.FileList) archived << e.Name;
+  EXPECT_EQ(restored, archived);
+}
+
+TEST(EngineSyncs, EachSyncAnswersWithItsOwnResult) {
+  TempDir tmp;
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  std::vector<int> files;
+  for (int i = 0; i < 40; ++i) {
+    const QByteArray path = QFile::encodeName(tmp.file(QStringLiteral("f%1").arg(i)));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "data", 4), 4);
+    files.push_back(fd);
+  }
+  struct Case {
+    int fd;
+    int error;
+  };
+  std::vector<Case> cases;
+  for (int fd : files) cases.push_back({fd, 0});
+  cases.push_back({pipeFds[0], EINVAL});  // a pipe cannot be synced
+  cases.push_back({-1, EBADF});
+  for (int threads : {1, 4}) {
+    TFileSyncs syncs(threads);
+    std::vector<uint64_t> tickets;
+    for (const Case& c : cases) tickets.push_back(syncs.Begin(c.fd));
+    // Answered in any order, each with its own file's result.
+    for (size_t i = cases.size(); i-- > 0;) EXPECT_EQ(syncs.Wait(tickets[i]), cases[i].error) << "case " << i;
+  }
+  {
+    // Syncs begun and never asked about are ended before the threads end.
+    TFileSyncs syncs(2);
+    for (int fd : files) syncs.Begin(fd);
+  }
+  for (int fd : files) ::close(fd);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
 }

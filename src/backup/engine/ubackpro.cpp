@@ -21,6 +21,7 @@
 #include "backup/backup_support.h"
 #include "backup/blowfish.h"
 #include "backup/engine/file_attributes.h"
+#include "backup/engine/file_syncs.h"
 #include "backup/engine/file_names.h"
 #include "backup/engine/staged_volumes.h"
 #include "backup/log_file.h"

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,7 @@
 
 class TLogFile;
 class TBlowFish;
+class TFileSyncs;
 class TStagedVolumes;
 
 enum TLogFileMode { LFM_NoLog = 0, LFM_CreateNew = 1, LFM_Append = 2 };
@@ -227,16 +229,24 @@ class TUBackPro {
   TStreamCounters counters_;
   QSet<QByteArray> syncFolders_;
   QByteArray restoreRoot_;  // resolved target folder of a redirected restore
-  // Restored files checked and waiting to be put in place.
+  // Restored files checked and waiting, in the order they were read, for
+  // their data to reach the disk before they are put in place.
   struct PendingFile {
     int fd;
+    uint64_t sync;  // ticket of its sync (0: synced when placed)
+    qint64 size;
     QByteArray temp, target, folder;
     QString name, targetName;
     double date;
     uint32_t attributes;
   };
-  std::vector<PendingFile> pending_;
+  std::deque<PendingFile> pending_;
   qint64 pendingBytes_ = 0;
   int restoreFileError_ = 0;
-  void FlushPending();
+  std::unique_ptr<TFileSyncs> syncs_;  // during a restore
+  // Puts the waiting files in place whose data is on the disk: every one
+  // when `all`, else those synced already and, while more than a batch
+  // waits, the oldest ones as their syncs end.
+  void PlacePending(bool all);
+  void FlushPending() { PlacePending(true); }
 };

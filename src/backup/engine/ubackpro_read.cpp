@@ -17,6 +17,7 @@
 #include "backup/backup_errors.h"
 #include "backup/backup_support.h"
 #include "backup/engine/file_attributes.h"
+#include "backup/engine/file_syncs.h"
 #include "backup/engine/file_names.h"
 #include "backup/engine/restored_files.h"
 #include "backup/engine/staged_volumes.h"
@@ -72,6 +73,10 @@ bool MakeFolderInside(const QByteArray& folder, const QByteArray& root) {
   }
   return true;
 }
+
+// Syncs of restored files under way at once: enough for the file system to
+// commit several together while the restore decodes the next files.
+constexpr int kSyncThreads = 4;
 
 // The log line for an entry whose file the backup could not copy.
 QString LeftOutLine(const QString& name) {
@@ -181,43 +186,54 @@ bool TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     throw EUB_CRCError(QStringLiteral("CRC checksum is different from original file and data most likely damaged"));
   }
   GiveRestoredMode(fd, targetBytes);
-  // Checked files are put in place in batches: the kernel writes a batch
-  // out while the next files are decoded, and each file is on the disk
-  // before its rename makes it the target.
+  // Checked files are synced on threads of their own while the next files
+  // are decoded (the kernel starts writing each one at once); each file is
+  // on the disk before its rename makes it the target.
   ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  pending_.push_back({fd, temp, targetBytes, folder.isEmpty() ? QByteArray("/") : folder, entry.Name, target,
-                      entry.Date, entry.Attributes});
+  const uint64_t sync = syncs_ ? syncs_->Begin(fd) : 0;
+  pending_.push_back({fd, sync, total, temp, targetBytes, folder.isEmpty() ? QByteArray("/") : folder, entry.Name,
+                      target, entry.Date, entry.Attributes});
   pendingBytes_ += total;
-  if (pending_.size() >= 64 || pendingBytes_ >= (64 << 20)) FlushPending();
+  PlacePending(false);
   return true;
 }
 
-void TUBackPro::FlushPending() {
-  for (const PendingFile& p : pending_) {
+namespace {
+// At most this much waits for its sync: the open files (each holds a
+// descriptor) and the unwritten data the kernel holds stay bounded.
+constexpr size_t kPendingFiles = 64;
+constexpr qint64 kPendingBytes = qint64(64) << 20;
+}  // namespace
+
+void TUBackPro::PlacePending(bool all) {
+  while (!pending_.empty()) {
+    const PendingFile& p = pending_.front();
+    const bool full = pending_.size() > kPendingFiles || pendingBytes_ > kPendingBytes;
+    if (!all && !full && p.sync && !syncs_->Done(p.sync)) break;
+    const int syncError = p.sync ? syncs_->Wait(p.sync) : (::fdatasync(p.fd) == 0 ? 0 : errno);
     // The descriptor (and with it the lock that tells a later run the file
     // is in use) stays open until the file has its name.
-    const bool synced = ::fdatasync(p.fd) == 0;
+    const bool synced = syncError == 0;
     if (synced) {
       SetFileDays(p.temp, p.date);
       if (RestoreAttributes) ApplyAttributes(p.temp, p.attributes);
     }
-    const int error = synced ? PlaceRestoredFile(p.temp, p.target) : errno;
-    const bool placed = error == 0;
+    const int error = synced ? PlaceRestoredFile(p.temp, p.target) : syncError;
     ::close(p.fd);
-    if (!placed) {
+    if (error != 0) {
       ::unlink(p.temp.constData());
       if (!restoreFileError_) restoreFileError_ = 11;
       WriteLog(QStringLiteral("Error (File I/O error (#%1) during writing of the restored file) occured during restore of ")
                    .arg(error) +
                p.name);
-      continue;
+    } else {
+      // The folders' entries are written through once, at the end of the run.
+      syncFolders_.insert(p.folder);
+      WriteLog(p.name + QStringLiteral(" successfully restored to ") + p.targetName);
     }
-    // The folders' entries are written through once, at the end of the run.
-    syncFolders_.insert(p.folder);
-    WriteLog(p.name + QStringLiteral(" successfully restored to ") + p.targetName);
+    pendingBytes_ -= p.size;
+    pending_.pop_front();
   }
-  pending_.clear();
-  pendingBytes_ = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -263,6 +279,7 @@ int TUBackPro::Restore() {
   std::unique_ptr<TArchiveStream> stream;
   TRestoreTableLocks tableLocks;
   restoreFileError_ = 0;
+  syncs_ = std::make_unique<TFileSyncs>(kSyncThreads);
   try {
     PrepareLog(insertAt);
     if (BackupToTape)
@@ -416,6 +433,7 @@ int TUBackPro::Restore() {
   }
   stream.reset();
   FlushPending();  // files checked before an error are put in place
+  syncs_.reset();
   for (const QByteArray& folder : std::as_const(syncFolders_)) SyncFolder(folder);
   syncFolders_.clear();
   if (result != 0)

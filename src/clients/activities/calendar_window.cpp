@@ -425,7 +425,14 @@ void TfmCalendar::RefreshCalendar() {
   RangeTo = r.to;
   Query1.Close();
   Query1.SQL().clear();
-  Query1.SQL() << QStringLiteral("SELECT A.*,B.* FROM \":dbCONTACT:ACTIVITY\" AS A JOIN \":dbKLDS:LCLIENT\" AS B")
+  // The fields the list shows, colours and prints, and those its commands
+  // read (UniqueID, the contact key); the rest of both tables' sixty-odd
+  // columns would be copied with every row for nothing.
+  Query1.SQL() << QStringLiteral("SELECT A.UniqueID,A.ClientID,A.DependentID,A.ADate,A.ATime,A.AType,A.Duration,"
+                                 "A.LeadTime,A.Priority,A.Status,A.Description,A.Notes,A.NotUsed1,")
+               << QStringLiteral("B.SearchName,B.PreferredPhoneName,B.PreferredPhone,B.OfficeExt,B.Home,B.Office,"
+                                 "B.Address1,B.Address2")
+               << QStringLiteral("FROM \":dbCONTACT:ACTIVITY\" AS A JOIN \":dbKLDS:LCLIENT\" AS B")
                << QStringLiteral("ON A.CLIENTID = B.CLIENTID and A.DEPENDENTID = B.DependentID") << QStringLiteral("WHERE ");
   CalendarConditions(f, QStringLiteral("A."), Query1);
   Query1.SQL() << (f.user.isEmpty() ? QStringLiteral("ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority")

@@ -32,6 +32,8 @@ int digits(const char* p, int n, bool* ok) {
   return v;
 }
 
+}  // namespace
+
 // "yyyy-MM-dd[ HH:mm[:ss[.zzz]]]" without allocations; nullopt-like via ok.
 bool fastIso(const char* p, int len, QDate* d, QTime* t) {
   bool ok = true;
@@ -51,10 +53,8 @@ bool fastIso(const char* p, int len, QDate* d, QTime* t) {
   return true;
 }
 
-}  // namespace
-
 // The cell of a column, read in now when a partial read left it out.
-static const Cell& usedCell(const Rec& r, int col) {
+const Cell& storedCell(const Rec& r, int col) {
   const Cell* c = &r.cell(col);
   if (const TDataSetCursor* owner = r.chunk->owner) {
     owner->noteUsed(col);
@@ -67,7 +67,7 @@ static const Cell& usedCell(const Rec& r, int col) {
 }
 
 QVariant cellStorage(const Rec& r, int col) {
-  const Cell& c = usedCell(r, col);
+  const Cell& c = storedCell(r, col);
   switch (c.type) {
     case SQLITE_INTEGER: return QVariant(c.i);
     case SQLITE_FLOAT: return QVariant(c.d);
@@ -78,7 +78,7 @@ QVariant cellStorage(const Rec& r, int col) {
 }
 
 QVariant cellValue(const Rec& r, int col, TFieldType type) {
-  const Cell& c = usedCell(r, col);
+  const Cell& c = storedCell(r, col);
   switch (c.type) {
     case SQLITE_NULL:
       return QVariant();
@@ -128,7 +128,12 @@ static QString colExpr(const TDataSetCursor& c, const dbi::OrderCol& o) {
 }
 
 const QStringList& TDataSetCursor::quotedColumns() const {
-  if (quotedFor != columns || quoted.size() != columns.size()) {
+  // Made for this very list (its data shared with the copy kept) unless the
+  // columns changed since; a list equal in content is made once more.
+  const bool same = quoted.size() == columns.size() &&
+                    (quotedFor.constData() == columns.constData() || quotedFor == columns);
+  if (same && quotedFor.constData() != columns.constData()) quotedFor = columns;
+  if (!same) {
     quoted.clear();
     quoted.reserve(columns.size());
     for (const QString& c : columns) quoted << dbi::quoteIdent(c);
@@ -170,32 +175,34 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
     if (o.desc != cols.front().desc) sameDir = false;
     vals.push_back(v);
   }
-  // A plain bound on the leading column lets SQLite seek in the index (it
-  // does not seek on a row value whose first term carries a collation).
+  if (!anyNull && sameDir) {
+    // The row value alone bounds the read. Each term's collation goes on its
+    // bound value, not on the column: SQLite then seeks on the whole key in
+    // the order's index (a collation on the column's side would stop it
+    // seeking on the row value at all), so rows sharing the anchor's leading
+    // value are not walked one by one.
+    bool greater = after != cols.front().desc;
+    QStringList l, q;
+    for (const auto& o : cols) {
+      l << (o.col < 0 ? QStringLiteral("rowid") : quotedColumns()[o.col]);
+      q << (o.nocase ? QStringLiteral("? COLLATE NOCASE") : QStringLiteral("?"));
+    }
+    for (auto& v : vals) args.push_back(v);
+    QString op = greater ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                         : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
+    return QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+  }
+  // A plain bound on the leading column lets SQLite seek in the index.
   QString lead;
-  std::vector<QVariant> leadArgs;
   if (cols.size() > 1) {
     bool greater0 = after != cols.front().desc;
     QString e0 = colExpr(*this, cols.front());
     if (vals.front().isValid() && !vals.front().isNull()) {
       lead = e0 + (greater0 ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?")) + QStringLiteral(" AND ");
-      leadArgs.push_back(vals.front());
+      args.push_back(vals.front());
     } else if (!greater0) {
       lead = e0 + QStringLiteral(" IS NULL AND ");
     }
-  }
-  args.insert(args.end(), leadArgs.begin(), leadArgs.end());
-  if (!anyNull && sameDir) {
-    bool greater = after != cols.front().desc;
-    QStringList l, q;
-    for (const auto& o : cols) {
-      l << colExpr(*this, o);
-      q << QStringLiteral("?");
-    }
-    for (auto& v : vals) args.push_back(v);
-    QString op = greater ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
-                         : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
-    return lead + QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
   }
   // Null-aware expansion (NULL sorts first in ascending order).
   QStringList terms;
@@ -272,10 +279,13 @@ dbi::Chunk::~Chunk() {
   s.blocks.emplace_back(std::move(cells), std::move(bytes));
 }
 
-std::shared_ptr<dbi::Chunk> TDataSetCursor::newChunk(int rows) const {
-  auto c = std::make_shared<dbi::Chunk>();
+dbi::ChunkRef TDataSetCursor::newChunk(int rows, std::vector<int> places) const {
+  dbi::ChunkRef c(new dbi::Chunk);
   c->owner = this;
-  const size_t cells = size_t(std::max(rows, 1)) * size_t(columns.size());
+  size_t width = columns.size();
+  if (!places.empty()) width = size_t(std::count_if(places.begin(), places.end(), [](int at) { return at >= 0; }));
+  c->places = std::move(places);
+  const size_t cells = size_t(std::max(rows, 1)) * width;
   if (cells * sizeof(dbi::Cell) >= kSpareMinBytes) {
     SpareBlocks& s = spareBlocks();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -292,41 +302,45 @@ std::shared_ptr<dbi::Chunk> TDataSetCursor::newChunk(int rows) const {
   return c;
 }
 
-bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r, const std::shared_ptr<dbi::Chunk>& chunk) const {
+namespace {
+
+// Copies the statement's column `at` into a cell (text and blob bytes into
+// the chunk's bytes).
+inline void readCell(sqlite3_stmt* st, int at, dbi::Cell& c, std::vector<char>& bytes) {
+  // One lookup of the column's value, then the value's own accessors.
+  sqlite3_value* v = sqlite3_column_value(st, at);
+  c.type = static_cast<unsigned char>(sqlite3_value_type(v));
+  switch (c.type) {
+    case SQLITE_INTEGER: c.i = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: c.d = sqlite3_value_double(v); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const char* p = c.type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                            : static_cast<const char*>(sqlite3_value_blob(v));
+      c.len = sqlite3_value_bytes(v);
+      c.off = int(bytes.size());
+      if (c.len > 0) bytes.insert(bytes.end(), p, p + c.len);
+      break;
+    }
+    default: c.setNull(); break;
+  }
+}
+
+}  // namespace
+
+// A row of the statement: rowid, then every column, or (a partial chunk)
+// the columns its places place, in column order.
+bool TDataSetCursor::readRow(dbi::Stmt& s, Rec& r, const dbi::ChunkRef& chunk) const {
   sqlite3_stmt* st = s.get();
   r.rowid = sqlite3_column_int64(st, 0);
   r.chunk = chunk;
   r.first = int(chunk->cells.size());
-  const int n = int(columns.size());
+  const int n = chunk->places.empty() ? int(columns.size()) : sqlite3_column_count(st) - 1;
   chunk->cells.resize(chunk->cells.size() + size_t(n));
   dbi::Cell* cells = chunk->cells.data() + r.first;
   std::vector<char>& bytes = chunk->bytes;
   const size_t before = bytes.size();
-  const bool partial = chunk->partial && copyMask.size() == size_t(n);
-  for (int i = 0; i < n; ++i) {
-    dbi::Cell& c = cells[i];
-    if (partial && !copyMask[size_t(i)]) {
-      c.type = dbi::kCellNotRead;
-      continue;
-    }
-    // One lookup of the column's value, then the value's own accessors.
-    sqlite3_value* v = sqlite3_column_value(st, i + 1);
-    c.type = static_cast<unsigned char>(sqlite3_value_type(v));
-    switch (c.type) {
-      case SQLITE_INTEGER: c.i = sqlite3_value_int64(v); break;
-      case SQLITE_FLOAT: c.d = sqlite3_value_double(v); break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const char* p = c.type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
-                                              : static_cast<const char*>(sqlite3_value_blob(v));
-        c.len = sqlite3_value_bytes(v);
-        c.off = int(bytes.size());
-        if (c.len > 0) bytes.insert(bytes.end(), p, p + c.len);
-        break;
-      }
-      default: break;
-    }
-  }
+  for (int i = 0; i < n; ++i) readCell(st, i + 1, cells[i], bytes);
   // Keep the estimate a little above what rows hold, so chunks rarely grow.
   const size_t used = bytes.size() - before;
   if (used > bytesPerRow) bytesPerRow = used + used / 4;
@@ -341,30 +355,49 @@ void TDataSetCursor::completeRow(const Rec& r) const {
                               QStringLiteral(" WHERE rowid = ?"));
   dbi::StmtUse use(s);
   s.bind(1, r.rowid);
-  const bool found = s.step();
-  // Reading every column makes the row whole; it stays in its chunk.
+  // Read whole, the row moves to a chunk of its own.
+  auto one = newChunk(1);
   Rec fresh;
-  auto one = std::make_shared<dbi::Chunk>();
-  if (found) readRow(s, fresh, one);
-  dbi::Chunk& chunk = *r.chunk;
-  for (int i = 0; i < int(columns.size()); ++i) {
-    dbi::Cell& c = chunk.cells[size_t(r.first + i)];
-    if (!found) {
-      // Deleted since: what was read stays, the rest is empty.
-      if (c.type == dbi::kCellNotRead) c.setNull();
-      continue;
-    }
-    c = one->cells[size_t(i)];
-    if (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) {
-      const int at = int(chunk.bytes.size());
-      chunk.bytes.insert(chunk.bytes.end(), one->bytes.begin() + c.off, one->bytes.begin() + c.off + c.len);
-      c.off = at;
+  if (s.step()) {
+    readRow(s, fresh, one);
+  } else {
+    // Deleted since: what was read stays, the rest is empty.
+    one->cells.resize(columns.size());
+    for (int i = 0; i < int(columns.size()); ++i) {
+      const dbi::Cell& was = r.cell(i);
+      dbi::Cell& c = one->cells[size_t(i)];
+      c = was;
+      if (was.type == dbi::kCellNotRead) {
+        c.setNull();
+      } else if (was.type == SQLITE_TEXT || was.type == SQLITE_BLOB) {
+        c.off = int(one->bytes.size());
+        one->bytes.insert(one->bytes.end(), r.data() + was.off, r.data() + was.off + was.len);
+      }
     }
   }
+  r.chunk = std::move(one);
+  r.first = 0;
+}
+
+QString TDataSetCursor::selectListOf(const std::vector<char>& mask, std::vector<int>& places) const {
+  places.clear();
+  if (mask.size() != size_t(columns.size()) || std::find(mask.begin(), mask.end(), 0) == mask.end())
+    return selectList();
+  const QStringList& q = quotedColumns();
+  places.assign(mask.size(), -1);
+  QString list = QStringLiteral("rowid");
+  int at = 0;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (!mask[i]) continue;
+    list += QStringLiteral(", ") + q[qsizetype(i)];
+    places[i] = at++;
+  }
+  return list;
 }
 
 std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inclusive, int limit,
-                                        const QString& extraCond, const std::vector<QVariant>& extraArgs) const {
+                                        const QString& extraCond, const std::vector<QVariant>& extraArgs,
+                                        bool seek) const {
   std::vector<Rec> out;
   out.reserve(size_t(std::min(limit, 4096)));
   if (used.size() != size_t(columns.size())) used.assign(size_t(columns.size()), 0);
@@ -388,20 +421,23 @@ std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inc
     }
     if (haveLast) conds << keyset(last, forward, incl, args);
     int want = accept ? std::max(limit - int(out.size()), 64) : limit - int(out.size());
-    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from;
+    // A long forward read (a scan) reads only the columns in use: SQLite
+    // decodes no column the statement does not name, and the rows hold no
+    // cell for the others. (The order's columns of the few rows that anchor
+    // the next read are read when asked for, with their whole row.)
+    std::vector<int> places;
+    // So does a seek once fields have been read: the row found becomes the
+    // current record, whose other columns are read if and when asked for.
+    const bool partial = (forward && want >= kPartialReadRows) ||
+                         (seek && std::find(used.begin(), used.end(), 1) != used.end());
+    QString sql = QStringLiteral("SELECT ") + (partial ? selectListOf(used, places) : selectList()) +
+                  QStringLiteral(" FROM ") + from;
     if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + orderBy(forward) + QStringLiteral(" LIMIT ?");
     args.push_back(want);
     dbi::Stmt& s = conn->cached(sql);
     int got = 0;
-    auto chunk = newChunk(want);
-    // A long forward read (a scan) copies the columns in use and the order's.
-    if (forward && want >= kPartialReadRows && used.size() == size_t(columns.size())) {
-      copyMask = used;
-      for (const auto& o : order)
-        if (o.col >= 0) copyMask[size_t(o.col)] = 1;
-      chunk->partial = std::find(copyMask.begin(), copyMask.end(), 0) != copyMask.end();
-    }
+    auto chunk = newChunk(want, std::move(places));
     {
       dbi::StmtUse use(s);
       s.bindAll(args);
@@ -469,7 +505,9 @@ std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
     limit = end - offset;
     offset = recordCount - end;
   }
-  QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from;
+  std::vector<int> places;
+  QString sql = QStringLiteral("SELECT ") + (numberedRead ? selectListOf(*numberedRead, places) : selectList()) +
+                QStringLiteral(" FROM ") + from;
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
   sql += QStringLiteral(" ORDER BY ") + orderBy(!fromEnd) + QStringLiteral(" LIMIT ? OFFSET ?");
   dbi::Stmt& s = conn->cached(sql);
@@ -478,7 +516,7 @@ std::vector<Rec> TDataSetCursor::fetchOffset(int offset, int limit) const {
   args.push_back(limit);
   args.push_back(offset);
   s.bindAll(args);
-  auto chunk = newChunk(limit);
+  auto chunk = newChunk(limit, std::move(places));
   while (s.step()) {
     out.emplace_back();
     readRow(s, out.back(), chunk);
@@ -498,15 +536,18 @@ std::vector<Rec> TDataSetCursor::fetchSkip(bool forward, const Rec& anchor, int 
     args.insert(args.end(), whereArgs.begin(), whereArgs.end());
   }
   conds << keyset(anchor, forward, false, args);
-  const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + from +
-                      QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
-                      orderBy(forward) + QStringLiteral(" LIMIT ? OFFSET ?");
+  std::vector<int> places;
+  const QString sql = QStringLiteral("SELECT ") +
+                      (numberedRead ? selectListOf(*numberedRead, places) : selectList()) +
+                      QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") +
+                      conds.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + orderBy(forward) +
+                      QStringLiteral(" LIMIT ? OFFSET ?");
   args.push_back(limit);
   args.push_back(std::max(skip, 0));
   dbi::Stmt& s = conn->cached(sql);
   dbi::StmtUse use(s);
   s.bindAll(args);
-  auto chunk = newChunk(limit);
+  auto chunk = newChunk(limit, std::move(places));
   out.reserve(size_t(std::min(limit, 4096)));
   while (s.step()) {
     out.emplace_back();
@@ -1107,7 +1148,7 @@ void TDataSet::setRecNo(int recNo) {
 }
 
 bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& args, bool nearestFallbackLast) {
-  auto rows = c_->fetch(true, nullptr, false, 1, where, args);
+  auto rows = c_->fetch(true, nullptr, false, 1, where, args, true);
   if (rows.empty()) {
     if (nearestFallbackLast) {
       if (BeforeScroll) BeforeScroll(*this);
@@ -1209,6 +1250,30 @@ QVariant TDataSet::fieldValue(const TField* f) const {
       return fromRec(*r);
     }
   }
+}
+
+const dbi::Cell* TDataSet::storedCell(const TField* f, const char** bytes) const {
+  if (!c_ || f->column_ < 0) return nullptr;
+  const Rec* r = nullptr;
+  switch (state_) {
+    case dsInactive:
+    case dsEdit:
+    case dsInsert:
+    case dsSetKey:
+      return nullptr;
+    case dsCalcFields:
+    case dsFilter:
+      if (c_->calcBuf) return nullptr;
+      r = c_->calcRec;
+      break;
+    default:
+      r = c_->current();
+      break;
+  }
+  if (!r) return nullptr;
+  const dbi::Cell& cell = dbi::storedCell(*r, f->column_);
+  *bytes = r->data() + (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB ? cell.off : 0);
+  return &cell;
 }
 
 void TDataSet::setFieldValue(TField* f, const QVariant& v) {
@@ -1862,10 +1927,49 @@ static std::vector<Rec> rowsByNumber(const TDataSet& ds, const TDataSetCursor& c
 int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, const std::vector<char>* fields) const {
   out.clear();
   if (!c_ || count <= 0) return 0;
-  auto rows = rowsByNumber(*this, *c_, first, count);
   auto wanted = [&](const TField& f) {
     return !fields || (size_t(f.index_) < fields->size() && (*fields)[size_t(f.index_)]);
   };
+  // Rows read by number for these fields read only their columns and those
+  // in use (what calculations read): a grid over a wide table reads the
+  // columns it shows.
+  std::vector<char> columns;
+  if (fields) {
+    auto& c = *c_;
+    if (c.used.size() != size_t(c.columns.size())) c.used.assign(size_t(c.columns.size()), 0);
+    columns = c.used;
+    for (const auto& f : fields_)
+      if (f->column_ >= 0 && wanted(*f)) columns[size_t(f->column_)] = 1;
+  }
+  struct Numbered {
+    const TDataSetCursor& c;
+    ~Numbered() { c.numberedRead = nullptr; }
+  } numbered{*c_};
+  c_->numberedRead = fields ? &columns : nullptr;
+  std::vector<Rec> rows;
+  {
+    // The reads on either side of the window share one read transaction:
+    // the files are locked and checked for changes once.
+    struct Read {
+      dbi::Connection* conn;
+      bool own = false;
+      static bool run(dbi::Connection& c, const QString& sql) {
+        sqlite3_stmt* st = c.cached(sql).get();
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        return rc == SQLITE_DONE;
+      }
+      explicit Read(dbi::Connection* c) : conn(c) {
+        own = conn && sqlite3_get_autocommit(conn->db()) && run(*conn, QStringLiteral("BEGIN"));
+      }
+      ~Read() {
+        if (own && !run(*conn, QStringLiteral("COMMIT")))
+          sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+    } read(c_->conn.get());
+    rows = rowsByNumber(*this, *c_, first, count);
+  }
+  c_->numberedRead = nullptr;
   bool anyCalc = false;
   for (const auto& f : fields_) anyCalc = anyCalc || (f->Calculated() && wanted(*f));
   for (const Rec& r : rows) {

@@ -36,6 +36,9 @@
 
 class TDataSource;
 struct TDataSetCursor;  // internal (dataset_p.h)
+namespace dbi {
+struct Cell;
+}
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };
 
@@ -211,6 +214,11 @@ class TDataSet {
 
   // --- used by TField
   QVariant fieldValue(const TField* f) const;
+  // The stored cell behind a data field of the current row as read (browse,
+  // filter and calculation states), with the bytes of its text: the typed
+  // accessors read it without making a variant. Null where the value comes
+  // from elsewhere (edit and key buffers, calculated fields).
+  const dbi::Cell* storedCell(const TField* f, const char** bytes) const;
   void setFieldValue(TField* f, const QVariant& v);
 
  protected:

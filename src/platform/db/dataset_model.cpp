@@ -1,5 +1,6 @@
 #include "platform/db/dataset_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
@@ -27,9 +28,16 @@ void DataSetModel::setColumns(const QStringList& fieldNames) {
   columns_ = fieldNames;
   fieldCache_.clear();
   wanted_.clear();
-  blocks_.clear();
+  dropRows();
   rowCount_ = -1;
   endResetModel();
+}
+
+void DataSetModel::setRowsPerRead(int rows) { rowsPerRead_ = std::clamp(rows, 1, 1024); }
+
+void DataSetModel::dropRows() const {
+  runs_.clear();
+  rowsHeld_ = 0;
 }
 
 void DataSetModel::reload() {
@@ -37,7 +45,7 @@ void DataSetModel::reload() {
   currentRow_ = -2;
   fieldCache_.clear();
   wanted_.clear();
-  blocks_.clear();
+  dropRows();
   rowCount_ = -1;
   endResetModel();
 }
@@ -78,7 +86,7 @@ void DataSetModel::followNumbering() const {
   if (!ds || !ds->Active() || ds->RowNumbering() == numbering_) return;
   const bool first = numbering_ == 0;
   numbering_ = ds->RowNumbering();
-  blocks_.clear();
+  dropRows();
   if (first || renumberPending_) return;
   // Rows shown may now hold other records: repaint them and let the view
   // find the current record again, once the current call is over.
@@ -109,24 +117,28 @@ const TRecordData* DataSetModel::record(int row) const {
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active() || row < 0) return nullptr;
   followNumbering();
-  int block = row / kBlockSize;
-  auto it = blocks_.find(block);
-  if (it == blocks_.end()) {
-    if (blocks_.size() > 50) blocks_.clear();
-    wantColumns();
-    std::vector<TRecordData> rows;
-    ds->ReadRecords(block * kBlockSize, kBlockSize, rows, &wanted_);
-    if (ds->RowNumbering() != numbering_) {
-      // The read found the exact position: read again by the new numbers.
-      currentRow_ = -2;
-      followNumbering();
-      ds->ReadRecords(block * kBlockSize, kBlockSize, rows, &wanted_);
-    }
-    fetched_ += int(rows.size());
-    it = blocks_.insert(block, std::move(rows));
+  auto next = runs_.upper_bound(row);
+  if (next != runs_.begin()) {
+    const auto run = std::prev(next);
+    if (row - run->first < int(run->second.size())) return &run->second[size_t(row - run->first)];
   }
-  int off = row % kBlockSize;
-  return off < int(it->size()) ? &(*it)[size_t(off)] : nullptr;
+  int count = rowsPerRead_;
+  if (next != runs_.end()) count = std::min(count, next->first - row);
+  // A view that wanders far keeps only its latest rows.
+  if (rowsHeld_ + count > kRowsHeld) dropRows();
+  wantColumns();
+  std::vector<TRecordData> rows;
+  ds->ReadRecords(row, count, rows, &wanted_);
+  if (ds->RowNumbering() != numbering_) {
+    // The read found the exact position: read again by the new numbers.
+    currentRow_ = -2;
+    followNumbering();
+    ds->ReadRecords(row, count, rows, &wanted_);
+  }
+  fetched_ += int(rows.size());
+  if (rows.empty()) return nullptr;
+  rowsHeld_ += int(rows.size());
+  return &runs_.insert_or_assign(row, std::move(rows)).first->second.front();
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
@@ -195,7 +207,7 @@ QVariant DataSetModel::valueAt(int row, const QString& fieldName) const {
   if (size_t(f->Index()) < wanted_.size() && !wanted_[size_t(f->Index())]) {
     // A field no column shows (a cell colour's): read again with it.
     wanted_[size_t(f->Index())] = 1;
-    blocks_.clear();
+    dropRows();
   }
   const TRecordData* r = record(row);
   if (!r) return QVariant();

@@ -16,6 +16,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "platform/db/data_source.h"
@@ -49,9 +50,14 @@ class DataSetModel : public QAbstractTableModel {
   void moveToRow(int row);
   // Rows read from the dataset so far (for tests of lazy reading).
   int rowsFetched() const { return fetched_; }
-  // Rows are read in blocks of this many (a screen's worth, so that a
-  // search that lands somewhere reads little more than the rows it shows).
+  // A row not yet read is read with the rows after it, up to this many in
+  // all and up to the next row already read: a view asks for its rows top
+  // down, so the first one it misses brings in the screen below it. A grid
+  // sets it to the rows it shows, so that a search that lands somewhere
+  // reads the screen it shows and no more.
   static constexpr int kBlockSize = 32;
+  void setRowsPerRead(int rows);
+  int rowsPerRead() const { return rowsPerRead_; }
 
  public slots:
   void reload();
@@ -63,6 +69,9 @@ class DataSetModel : public QAbstractTableModel {
 
  private:
   const TRecordData* record(int row) const;
+  void dropRows() const;
+  // Rows held at most; beyond, the rows read before go.
+  static constexpr int kRowsHeld = 1600;
   // Drops rows read under an older numbering of the dataset's rows.
   void followNumbering() const;
   void wantColumns() const;
@@ -71,7 +80,10 @@ class DataSetModel : public QAbstractTableModel {
   QStringList columns_;
   mutable std::vector<TField*> fieldCache_;
   mutable int rowCount_ = -1;
-  mutable QHash<int, std::vector<TRecordData>> blocks_;
+  // Runs of consecutive rows read, by their first row.
+  mutable std::map<int, std::vector<TRecordData>> runs_;
+  mutable int rowsHeld_ = 0;
+  int rowsPerRead_ = kBlockSize;
   mutable int fetched_ = 0;
   mutable int currentRow_ = -2;  // -2: not known
   mutable bool insertRowShown_ = false;

@@ -5,6 +5,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
+#include "platform/db/internal/dataset_p.h"
 #include "platform/db/internal/values.h"
 #include "platform/format/format.h"
 
@@ -322,7 +323,28 @@ QVariant TField::Normalize(const QVariant& v) const {
   }
 }
 
+// The typed accessors read a stored cell of the current row directly where
+// the field's type takes it as stored (text for text, integers for whole
+// numbers, numbers for floats, ISO text for dates); any other case goes
+// through Value() as before.
+namespace {
+struct StoredCell {
+  const dbi::Cell* cell = nullptr;
+  const char* bytes = nullptr;
+  StoredCell(const TDataSet* ds, const TField* f) {
+    if (ds) cell = ds->storedCell(f, &bytes);
+  }
+  bool is(int type) const { return cell && cell->type == type; }
+  bool null() const { return is(SQLITE_NULL); }
+};
+}  // namespace
+
 QString TField::AsString() const {
+  if (type_ == ftString || type_ == ftMemo || type_ == ftFmtMemo) {
+    const StoredCell c(dataSet_, this);
+    if (c.null()) return QString();
+    if (c.is(SQLITE_TEXT)) return QString::fromUtf8(c.bytes, c.cell->len);
+  }
   QVariant v = Value();
   if (!v.isValid() || v.isNull()) return QString();
   switch (type_) {
@@ -357,6 +379,11 @@ QString TField::AsString() const {
 void TField::setAsString(const QString& s) { setValue(s); }
 
 int TField::AsInteger() const {
+  if (type_ == ftSmallint || type_ == ftInteger || type_ == ftWord || type_ == ftAutoInc || type_ == ftLargeint) {
+    const StoredCell c(dataSet_, this);
+    if (c.null()) return 0;
+    if (c.is(SQLITE_INTEGER)) return int(c.cell->i);
+  }
   QVariant v = Value();
   if (!v.isValid() || v.isNull()) return 0;
   switch (type_) {
@@ -387,6 +414,12 @@ qint64 TField::AsLargeInt() const {
 }
 
 double TField::AsFloat() const {
+  if (type_ == ftFloat || type_ == ftCurrency || type_ == ftBCD) {
+    const StoredCell c(dataSet_, this);
+    if (c.null()) return 0;
+    if (c.is(SQLITE_FLOAT)) return c.cell->d;
+    if (c.is(SQLITE_INTEGER)) return double(c.cell->i);
+  }
   QVariant v = Value();
   if (!v.isValid() || v.isNull()) return 0;
   switch (type_) {
@@ -450,6 +483,13 @@ QDateTime TField::AsDateTime() const {
 QDate TField::AsDate() const {
   // Straight from a date value: no time-zone work for plain dates.
   if (type_ == ftDate) {
+    const StoredCell c(dataSet_, this);
+    if (c.null()) return ZeroDateTime().date();
+    if (c.is(SQLITE_TEXT)) {
+      QDate d;
+      QTime t;
+      if (dbi::fastIso(c.bytes, c.cell->len, &d, &t)) return d;
+    }
     QVariant v = Value();
     if (!v.isValid() || v.isNull()) return ZeroDateTime().date();
     return v.toDate();

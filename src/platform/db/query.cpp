@@ -1,6 +1,7 @@
 #include "platform/db/query.h"
 
 #include <deque>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,6 +154,27 @@ struct TQuery::Impl {
 TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
 
 namespace {
+// A result's rows live in the connection's temporary database: up to this
+// much in memory, the rest in an unnamed temporary file (a result of any
+// size holds bounded memory; a small one never touches the disk).
+constexpr int kResultCacheKiB = 16384;
+
+std::shared_ptr<dbi::Connection> openQueryConnection() {
+  auto c = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
+  c->exec(QStringLiteral("PRAGMA temp_store=FILE; PRAGMA temp.cache_size=-%1").arg(kResultCacheKiB));
+  return c;
+}
+
+// A connection whose result spilled into its temporary file is not kept
+// for reuse: it would hold the file's disk space while it waits.
+bool resultSpilled(dbi::Connection& c) {
+  const qint64 pages = c.scalar(QStringLiteral("PRAGMA temp.page_count")).toLongLong();
+  const qint64 size = c.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
+  return pages * size > qint64(kResultCacheKiB) * 1024;
+}
+}  // namespace
+
+namespace {
 quint64 inodeOf(const QString& path) { return dbi::fileIdentity(path); }
 }  // namespace
 
@@ -231,6 +253,11 @@ void parkQuery(std::unique_ptr<TQuery::Impl> d) {
   if (!d->resultLayout.isEmpty() &&
       sqlite3_exec(d->conn->db(), "DELETE FROM temp._r", nullptr, nullptr, nullptr) != SQLITE_OK)
     return;
+  try {
+    if (resultSpilled(*d->conn)) return;
+  } catch (const EDatabaseError&) {
+    return;
+  }
   d->live = false;
   d->baseTable.clear();
   d->basePath.clear();
@@ -695,7 +722,7 @@ static bool lockCurrentPlan(TQuery::Impl& d, const Plan& p, const QString& text,
 // limit of attached files is reached).
 static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const QString& text, const QString& folder,
                          bool allowPaths, Plan& plan) {
-  if (!d.conn) d.conn = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
+  if (!d.conn) d.conn = openQueryConnection();
   plan = Plan();
   plan.text = text;
   plan.folder = folder;
@@ -944,17 +971,19 @@ void TQuery::InternalOpen() {
     if (auto d = unparkQuery(openedText_, folder, allowTablePaths_)) q_ = std::move(d);
   q_->ops.clear();
   Plan& plan = q_->openPlan;
-  if (!q_->conn) q_->conn = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
+  if (!q_->conn) q_->conn = openQueryConnection();
   auto& conn = q_->conn;
   struct Release {
     TQuery::Impl& d;
     ~Release() { d.locks.clear(); }
   } release{*q_};
   ReadTransaction tx{*conn};
-  if (plan.valid) tx.begin();
-  if (!lockCurrentPlan(*q_, plan, openedText_, folder, allowTablePaths_, true)) {
+  // Translates the statement afresh for its files (attaching them anew
+  // where they were made anew or altered) and locks them for this run.
+  auto translateAfresh = [&] {
     // Attaching is not possible inside a transaction.
     tx.end(false);
+    q_->locks.clear();
     std::vector<Token> toks = singleStatement(openedText_);
     if (significant(toks).empty()) DatabaseError(QString::fromUtf8(kMsgNoSql));
     if (runDdl(toks, folder, allowTablePaths_)) {
@@ -970,10 +999,18 @@ void TQuery::InternalOpen() {
     }
     if (!plan.names.isEmpty()) tx.begin();
     lockFiles(*q_, plan);
-  }
+  };
+  // A kept plan is reused while its files are the ones it was made for
+  // (their open locks' look at each path tells). Whether one of them was
+  // altered since is left to SQLite, which reads each file's schema cookie
+  // under its shared lock as the statement starts: a statement made for an
+  // older schema is prepared again (or fails), and only then are the
+  // files' schema versions asked and the plan made afresh if one moved.
+  if (plan.valid) tx.begin();
+  bool reused = lockCurrentPlan(*q_, plan, openedText_, folder, allowTablePaths_, false);
+  if (!reused) translateAfresh();
   q_->firstTableName = plan.firstTableName;
-  const int n = int(plan.names.size());
-  if (n == 0) {
+  if (plan.names.isEmpty()) {
     tx.end(false);
     dbi::Connection::UserText userText(*conn, allowTablePaths_);
     auto st = prepareOne(*conn, plan.tr.sql);
@@ -984,31 +1021,55 @@ void TQuery::InternalOpen() {
     plan.valid = false;
     DatabaseError(QString::fromUtf8(kMsgNoResultSet));
   }
-  // The result table keeps its layout between opens of the same statement:
-  // emptying it leaves the connection's prepared statements valid.
-  // (A failed open leaves the layout unknown, so the next one makes it anew.)
-  if (q_->resultLayout != plan.layout) {
-    q_->resultLayout.clear();
-    conn->exec(QStringLiteral("DROP TABLE IF EXISTS temp._r"));
-    conn->exec(QStringLiteral("CREATE TEMP TABLE _r (%1)").arg(plan.layout));
-  } else {
-    q_->resultLayout.clear();
-    conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
-  }
-  {
-    dbi::Connection::UserText userText(*conn, allowTablePaths_);
-    dbi::Stmt& ins = conn->cached(plan.insertSql);
-    dbi::StmtUse use(ins);
-    bindArgs(*this, ins, plan.tr);
-    try {
-      while (ins.step()) {
-      }
-    } catch (EDBEngineError& e) {
-      EngineError(e.ErrorCode(), ContextName(), e.Detail());
+  for (;;) {
+    // The result table keeps its layout between opens of the same statement:
+    // emptying it leaves the connection's prepared statements valid.
+    // (A failed open leaves the layout unknown, so the next one makes it anew.)
+    if (q_->resultLayout != plan.layout) {
+      q_->resultLayout.clear();
+      conn->exec(QStringLiteral("DROP TABLE IF EXISTS temp._r"));
+      conn->exec(QStringLiteral("CREATE TEMP TABLE _r (%1)").arg(plan.layout));
+    } else {
+      q_->resultLayout.clear();
+      conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
     }
+    std::optional<EDBEngineError> failed;
+    bool prepared = false;
+    {
+      dbi::Connection::UserText userText(*conn, allowTablePaths_);
+      dbi::Stmt& ins = conn->cached(plan.insertSql);
+      dbi::StmtUse use(ins);
+      const int before = sqlite3_stmt_status(ins.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+      bindArgs(*this, ins, plan.tr);
+      try {
+        while (ins.step()) {
+        }
+      } catch (EDBEngineError& e) {
+        failed = e;
+      }
+      prepared = sqlite3_stmt_status(ins.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != before;
+    }
+    if (reused && (failed || prepared)) {
+      bool current = false;
+      try {
+        current = planCurrent(*q_, plan, openedText_, folder, allowTablePaths_, true);
+      } catch (const EDatabaseError&) {
+      }
+      if (!current) {
+        // A file was altered since the plan was made: make it afresh and
+        // read the rows again under the new plan.
+        reused = false;
+        q_->resultLayout.clear();
+        translateAfresh();
+        continue;
+      }
+    }
+    if (failed) EngineError(failed->ErrorCode(), ContextName(), failed->Detail());
+    break;
   }
   tx.end(true);
   q_->resultLayout = plan.layout;
+  const int n = int(plan.names.size());
   const QStringList& names = plan.names;
   const QStringList& decls = plan.decls;
   const bool liveOk = plan.liveOk;

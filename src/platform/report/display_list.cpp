@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPen>
+#include <QTemporaryFile>
+#include <QDataStream>
 #include <cmath>
 #include <memory>
 
@@ -195,12 +197,126 @@ double ReportMetrics::averageCharWidth(const TReportFont& font) { return metrics
 
 int InchesToPixels(float inches, int dpi) { return int(double(inches) * double(dpi)); }
 
+// ---------------------------------------------------------------- spool
+
+// Pages written one after another into an unnamed temporary file and read
+// back one at a time. Fonts are written once, as numbers into a table kept
+// here.
+class TPageSpool {
+ public:
+  TPageSpool() { ok_ = file_.open(); }
+  bool ok() const { return ok_; }
+  int count() const { return int(offsets_.size()); }
+
+  bool append(const TDisplayPage& page) {
+    QByteArray bytes;
+    {
+      QDataStream out(&bytes, QIODevice::WriteOnly);
+      out << quint32(page.items.size());
+      for (const TDisplayItem& it : page.items) write(out, it);
+    }
+    const qint64 at = end_;
+    if (!file_.seek(at) || file_.write(bytes) != bytes.size()) return false;
+    offsets_.push_back(at);
+    end_ = at + bytes.size();
+    return true;
+  }
+
+  const TDisplayPage& read(int index) const {
+    if (index == cached_) return page_;
+    page_.items.clear();
+    cached_ = index;
+    const qint64 at = offsets_[size_t(index)];
+    const qint64 next = size_t(index) + 1 < offsets_.size() ? offsets_[size_t(index) + 1] : end_;
+    if (!file_.seek(at)) return page_;
+    const QByteArray bytes = file_.read(next - at);
+    QDataStream in(bytes);
+    quint32 n = 0;
+    in >> n;
+    page_.items.reserve(n);
+    for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) page_.items.push_back(readItem(in));
+    return page_;
+  }
+
+ private:
+  enum : quint8 { kClip = 1, kImage = 2 };
+  quint16 fontNumber(const TReportFont& f) {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+      if (fonts_[i] == f) return quint16(i);
+    fonts_.push_back(f);
+    return quint16(fonts_.size() - 1);
+  }
+  void write(QDataStream& out, const TDisplayItem& it) {
+    const quint8 flags = (it.clip.isNull() ? 0 : kClip) | (it.image.isNull() ? 0 : kImage);
+    out << quint8(it.kind) << flags << it.x << it.y << it.x2 << it.y2 << it.baseline << it.text.toUtf8()
+        << fontNumber(it.font) << it.penWidth << it.color << quint8(it.lines) << qint16(it.shade);
+    if (flags & kClip) out << it.clip;
+    if (flags & kImage) out << it.image;
+  }
+  TDisplayItem readItem(QDataStream& in) const {
+    TDisplayItem it;
+    quint8 kind = 0, flags = 0, lines = 0;
+    QByteArray text;
+    quint16 font = 0;
+    qint16 shade = 0;
+    in >> kind >> flags >> it.x >> it.y >> it.x2 >> it.y2 >> it.baseline >> text >> font >> it.penWidth >> it.color >>
+        lines >> shade;
+    it.kind = TDisplayItemKind(kind);
+    it.text = QString::fromUtf8(text);
+    if (font < fonts_.size()) it.font = fonts_[font];
+    it.lines = lines;
+    it.shade = shade;
+    if (flags & kClip) in >> it.clip;
+    if (flags & kImage) in >> it.image;
+    return it;
+  }
+
+  mutable QTemporaryFile file_;
+  bool ok_ = false;
+  qint64 end_ = 0;
+  std::vector<qint64> offsets_;
+  std::vector<TReportFont> fonts_;
+  mutable int cached_ = -1;
+  mutable TDisplayPage page_;
+};
+
+void TDisplayList::clear() {
+  pages.clear();
+  spool_.reset();
+  spooled_ = 0;
+  found_.reset();
+}
+
+int TDisplayList::spooledPages() const { return spooled_; }
+
+const TDisplayPage& TDisplayList::page(int page) const {
+  static const TDisplayPage none;
+  if (page < 1 || page > pageCount()) return none;
+  if (page <= spooled_) return spool_->read(page - 1);
+  return pages[size_t(page - spooled_ - 1)];
+}
+
+void TDisplayList::spoolPages(int keep) {
+  keep = std::max(keep, 1);
+  if (int(pages.size()) <= keep) return;
+  if (!spool_) spool_ = std::make_shared<TPageSpool>();
+  // A copy that went on spooling into the shared file: this list's pages
+  // stay in memory (never the case for a report's own list).
+  if (!spool_->ok() || spool_->count() != spooled_) return;
+  size_t moved = 0;
+  while (moved < pages.size() - size_t(keep) && spool_->append(pages[moved])) ++moved;
+  pages.erase(pages.begin(), pages.begin() + long(moved));
+  spooled_ += int(moved);
+}
+
+// ---------------------------------------------------------------- output
+
 QString TDisplayList::dump() const {
   QString out;
-  for (int p = 0; p < int(pages.size()); ++p) {
+  for (int p = 0; p < pageCount(); ++p) {
     const int pg = p + 1;
     out += QStringLiteral("page %1 (%2 x %3)\n").arg(pg).arg(num(paperSize.width()), num(paperSize.height()));
-    for (const TDisplayItem& it : pages[p].items) {
+    for (const TDisplayItem& it : page(pg).items) {
       QString line = QString::number(pg) + QLatin1Char(' ');
       switch (it.kind) {
         case TDisplayItemKind::Text:
@@ -227,30 +343,36 @@ QString TDisplayList::dump() const {
   return out;
 }
 
-QStringList TDisplayList::texts(int page) const {
+QStringList TDisplayList::texts(int pageNo) const {
   QStringList out;
-  if (page < 1 || page > int(pages.size())) return out;
-  for (const TDisplayItem& it : pages[page - 1].items)
+  for (const TDisplayItem& it : page(pageNo).items)
     if (it.kind == TDisplayItemKind::Text) out << it.text;
   return out;
 }
 
 std::vector<std::pair<int, const TDisplayItem*>> TDisplayList::find(const QString& text) const {
   std::vector<std::pair<int, const TDisplayItem*>> out;
-  for (int p = 0; p < int(pages.size()); ++p)
-    for (const TDisplayItem& it : pages[p].items)
-      if (it.kind == TDisplayItemKind::Text && it.text == text) out.push_back({p + 1, &it});
+  if (spooled_ > 0 && (!found_ || int(found_->size()) != spooled_)) {
+    found_ = std::make_shared<std::vector<TDisplayPage>>();
+    for (int p = 1; p <= spooled_; ++p) found_->push_back(page(p));
+  }
+  for (int p = 1; p <= pageCount(); ++p) {
+    const TDisplayPage& held = p <= spooled_ ? (*found_)[size_t(p - 1)] : page(p);
+    for (const TDisplayItem& it : held.items)
+      if (it.kind == TDisplayItemKind::Text && it.text == text) out.push_back({p, &it});
+  }
   return out;
 }
 
-void TDisplayList::render(QPainter& painter, int page, double dpiX, double dpiY) const {
-  if (page < 1 || page > int(pages.size())) return;
+void TDisplayList::render(QPainter& painter, int pageNo, double dpiX, double dpiY) const {
+  if (pageNo < 1 || pageNo > pageCount()) return;
+  const TDisplayPage& shown = page(pageNo);
   ReportMetrics::ensureFonts();
   auto pt = [&](double x, double y) { return QPointF(x * dpiX, y * dpiY); };
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  for (const TDisplayItem& it : pages[page - 1].items) {
+  for (const TDisplayItem& it : shown.items) {
     switch (it.kind) {
       case TDisplayItemKind::Text: {
         painter.save();

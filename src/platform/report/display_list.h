@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -93,14 +94,26 @@ struct TDisplayPage {
   std::vector<TDisplayItem> items;
 };
 
+class TPageSpool;
+
 class TDisplayList {
  public:
   QString title;
   QSizeF paperSize{8.5, 11.0};  // inches, width by height as printed
+  // The pages held in memory: the last ones. Pages moved to the spool
+  // (spoolPages) come before them.
   std::vector<TDisplayPage> pages;
 
-  int pageCount() const { return int(pages.size()); }
-  void clear() { pages.clear(); }
+  int pageCount() const { return spooledPages() + int(pages.size()); }
+  void clear();
+  // One page (1-based), held or read back from the spool (the reference
+  // holds until the next page is read back).
+  const TDisplayPage& page(int page) const;
+  // Moves every page held but the last `keep` into a temporary file of
+  // their own, so that a long report holds a few pages whatever its
+  // length. Copies of the list share the file; it goes with the last.
+  void spoolPages(int keep);
+  int spooledPages() const;
 
   // The list as text, one item a line, for tests and diagnostics:
   //   page 1 (11.00 x 8.50)
@@ -113,7 +126,8 @@ class TDisplayList {
   QString dump() const;
   // The texts of one page (1-based) in the order printed.
   QStringList texts(int page) const;
-  // Every text item of every page whose text equals the given one.
+  // Every text item of every page whose text equals the given one (spooled
+  // pages are read back and kept for the pointers).
   std::vector<std::pair<int, const TDisplayItem*>> find(const QString& text) const;
 
   // Draws one page (1-based) on a painter whose device has the given
@@ -121,4 +135,10 @@ class TDisplayList {
   void render(QPainter& painter, int page, double dpiX, double dpiY) const;
   // A page as an image at the given resolution (for the preview).
   QImage renderImage(int page, double dpi) const;
+
+ private:
+  std::shared_ptr<TPageSpool> spool_;
+  int spooled_ = 0;  // the spool's first pages that are this list's
+  // Spooled pages read back by find (its pointers stay valid).
+  mutable std::shared_ptr<std::vector<TDisplayPage>> found_;
 };

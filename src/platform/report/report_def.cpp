@@ -144,6 +144,9 @@ void TReportDef::BeginDoc() {
 
 void TReportDef::newPrinterPage() {
   if (!printing_) BeginDoc();
+  // The pages done wait in a file of their own until EndDoc prints them: a
+  // report of any length holds a few pages in memory.
+  pages_.spoolPages(kPagesHeld);
   pages_.pages.emplace_back();
   // A full page of columns: room for its texts without growing by steps.
   pages_.pages.back().items.reserve(size_t(std::max(1, LinesPerPage)) * std::max<size_t>(1, columns_.size()));

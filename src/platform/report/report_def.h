@@ -10,7 +10,8 @@
 //   def.EndDoc();                                // replays the pages on the printer
 //
 // Every page is recorded into a display list (pixels divided by the
-// resolution), so the printer gets exactly what tests see.
+// resolution), so the printer gets exactly what tests see; all but the last
+// few pages wait in a temporary file, so a long report's memory stays flat.
 #pragma once
 
 #include <QDateTime>
@@ -78,6 +79,8 @@ class TReportDef {
   int PageWidthPixels() const;
   int PageHeightPixels() const;
   const TDisplayList& Pages() const { return pages_; }
+  // Finished pages held in memory; earlier ones wait in a spool file.
+  static constexpr int kPagesHeld = 16;
 
   TTable DBreport;
   TTable DBreport1;

@@ -197,6 +197,7 @@ void TDBGrid::setDataSource(TDataSource* source) {
     });
   }
   setModel(model_);
+  fitRowsPerRead();
   syncFixedView();
   // After the view's own handlers: they clear the current index on a reset.
   if (model_) connect(model_, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
@@ -612,6 +613,13 @@ void TDBGrid::placeFixedView() {
 void TDBGrid::resizeEvent(QResizeEvent* e) {
   QTableView::resizeEvent(e);
   placeFixedView();
+  fitRowsPerRead();
+}
+
+void TDBGrid::fitRowsPerRead() {
+  if (!model_) return;
+  // The rows the viewport shows, the last one perhaps in part.
+  model_->setRowsPerRead(viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) + 1);
 }
 
 void TDBGrid::updateGeometries() {

@@ -155,6 +155,8 @@ class TDBGrid : public QTableView {
   // The fixed-column view follows the grid's model, columns and geometry.
   void syncFixedView();
   void placeFixedView();
+  // Tells the model to read a screenful of rows at a time.
+  void fitRowsPerRead();
   int fixedWidth() const;
   void followDataSet();
   void aboutToReset();

@@ -580,7 +580,15 @@ void TfmStock::BalanceHistoryBtnClick() {
 void TfmStock::ShowTotals() {
   if (!DSstock.DataSet() || EditMode == 3) return;
   try {
-    const THoldingTotals t = Totals();
+    ShowTotals(Totals());
+  } catch (const std::exception&) {
+    // Totals are informational; an unreadable table shows none.
+  }
+}
+
+void TfmStock::ShowTotals(const THoldingTotals& t) {
+  if (!DSstock.DataSet() || EditMode == 3) return;
+  try {
     const double price = stock().FieldByName(QStringLiteral("CurrentPrice"))->AsFloat();
     TotalSharesLabel->setText(FormatFloat(QStringLiteral("#,###,###,##0.00##"), t.shares));
     CurrentPriceLabel->setText(FormatFloat(QStringLiteral("\"$\"#,###,##0.00##"), price));
@@ -595,19 +603,21 @@ void TfmStock::RecalculateHolding() {
   if (!Editing(&stock())) stock().Edit();
   const double price = stock().FieldByName(QStringLiteral("CurrentPrice"))->AsFloat();
   stock().FieldByName(QStringLiteral("CurrentValue"))->setAsFloat(ValueOf(t.shares, price));
-  ShowTotals();
+  // The totals just read are the ones to show: no second aggregate.
+  ShowTotals(t);
 }
 
-void TfmStock::detailSaved() {
+void TfmStock::detailSaved(bool totalsShown) {
   DetailChanged = true;
   CancelBtn->setEnabled(false);
-  ShowTotals();
+  if (!totalsShown) ShowTotals();
 }
 
 void TfmStock::EditStockTransaction(int mode) {
   if (!DSstock.DataSet() || EditMode == 3) return;
   if (mode == 2 && DBsdeposit.IsEmpty()) return;
   TfmSdepositEdit* dlg = nullptr;
+  bool recalculated = false;
   try {
     dlg = CreateForm<TfmSdepositEdit>(this);
     dlg->DSsdeposit.setDataSet(&DBsdeposit);
@@ -637,8 +647,9 @@ void TfmStock::EditStockTransaction(int mode) {
         }
         if (asOf->IsNull() || date > asOf->AsDate()) asOf->setAsDate(date);
         RecalculateHolding();
+        recalculated = true;
       }
-      detailSaved();
+      detailSaved(recalculated);
     } else if (Editing(&DBsdeposit)) {
       DBsdeposit.Cancel();
     }
@@ -656,8 +667,9 @@ void TfmStock::DeleteDepositBtnClick() {
   try {
     DBsdeposit.Delete();
     DetailChanged = true;
-    if (MessageDlg(QLatin1String(kUpdateCurrentValue), mtConfirmation, mbYesNo) == mrYes) RecalculateHolding();
-    detailSaved();
+    const bool recalculated = MessageDlg(QLatin1String(kUpdateCurrentValue), mtConfirmation, mbYesNo) == mrYes;
+    if (recalculated) RecalculateHolding();
+    detailSaved(recalculated);
   } catch (const std::exception& e) {
     ShowError(e);
   }
@@ -679,7 +691,7 @@ void TfmStock::Dividend1Click(int kind) {
       TField* asOf = stock().FieldByName(QStringLiteral("AsOf"));
       if (f->PostedDate.isValid() && (asOf->IsNull() || f->PostedDate > asOf->AsDate())) asOf->setAsDate(f->PostedDate);
       DBsdeposit.Refresh();
-      detailSaved();
+      detailSaved(true);
     });
   }
   f->Free();

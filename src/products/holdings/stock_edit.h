@@ -95,6 +95,8 @@ class TfmStock : public TProductEditor {
   // transaction grid follow.
   void RecalculateHolding();
   void ShowTotals();
+  // Shows totals already read (RecalculateHolding reads them once for both).
+  void ShowTotals(const THoldingTotals& totals);
 
  protected:
   void FormShow() override;
@@ -110,7 +112,9 @@ class TfmStock : public TProductEditor {
   void keyTouched();
   void valueFieldsEditable(bool on);
   void updateSaveState();
-  void detailSaved();
+  // After a transaction was saved; the totals are read again unless the
+  // recalculation that went with it has just shown them.
+  void detailSaved(bool totalsShown = false);
   bool checkDuplicate(int allowed);
   QString openNumber_, openCusip_, openFund_;
   bool keyTouched_ = false;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -206,6 +207,67 @@ TEST_F(ReportDefFixture, PrintsToThePrinterAndClearsTheJobTitle) {
   info.waitForFinished(30000);
   const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(infoText.contains(QStringLiteral("792 x 612"))) << infoText.toStdString();
+}
+
+TEST_F(ReportDefFixture, ALongReportHoldsAFewPagesAndPrintsEveryOne) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.file(QStringLiteral("long.pdf")));
+  printer.setPageSize(QPageSize(QPageSize::Letter));
+  TDisplayList kept;
+  {
+    TReportDef def(QStringLiteral("dbSYS"), QStringLiteral("CRPC"), &printer);
+    def.BeginDoc();
+    def.PrintHeader(0);
+    int row = 0, lastRowPage = 0;
+    while (def.PageNumber() < 40) {
+      lastRowPage = def.PageNumber();  // a row that fills its page starts the next one
+      def.PrintRow({QStringLiteral("Client %1").arg(row++), QStringLiteral("P-%1").arg(row)});
+    }
+    // Only the last pages are held; the others wait in the spool.
+    EXPECT_LE(int(def.Pages().pages.size()), TReportDef::kPagesHeld + 1);
+    EXPECT_EQ(def.Pages().pageCount(), 40);
+    EXPECT_EQ(def.Pages().spooledPages(), 40 - int(def.Pages().pages.size()));
+    kept = def.Pages();
+    def.EndDoc();
+    // Spooled pages read back whole, in order, with their page numbers.
+    EXPECT_TRUE(kept.texts(1).contains(QStringLiteral("Client 0")));
+    EXPECT_TRUE(kept.texts(1).contains(QStringLiteral("Page 1")));
+    EXPECT_TRUE(kept.texts(20).contains(QStringLiteral("Page 20")));
+    const auto found = kept.find(QStringLiteral("Client %1").arg(row - 1));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].first, lastRowPage);
+    const auto first = kept.find(QStringLiteral("Client 0"));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].first, 1);
+    EXPECT_EQ(px(def, *first[0].second).x(), InchesToPixels(0.7f, def.XResolution));
+    EXPECT_FALSE(first[0].second->font.bold);
+    EXPECT_FALSE(first[0].second->clip.isNull());
+  }
+  // The copy outlives the job and still reads its spooled pages.
+  EXPECT_EQ(kept.pageCount(), 40);
+  EXPECT_TRUE(kept.dump().contains(QStringLiteral("\"Page 7\"")));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {dir.file(QStringLiteral("long.pdf"))});
+  info.waitForFinished(30000);
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+40\\b"))));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                           dir.file(QStringLiteral("long.pdf")), QStringLiteral("-")});
+  text.waitForFinished(30000);
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Client 0")));
+
+  // An aborted long job prints nothing and keeps nothing.
+  const QString aborted = dir.file(QStringLiteral("aborted.pdf"));
+  printer.setOutputFileName(aborted);
+  TReportDef def(QStringLiteral("dbSYS"), QStringLiteral("CRPC"), &printer);
+  def.BeginDoc();
+  def.PrintHeader(0);
+  while (def.PageNumber() < 30) def.PrintRow({QStringLiteral("row")});
+  def.Abort();
+  def.EndDoc();
+  EXPECT_EQ(def.Pages().pageCount(), 0);
+  EXPECT_FALSE(QFile::exists(aborted));
 }
 
 TEST_F(ReportDefFixture, UnknownReportIdIsRefused) {

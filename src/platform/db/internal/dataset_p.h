@@ -19,9 +19,10 @@ class RecordLocker;
 // Type of a cell whose column a partial read left out (read on first use).
 inline constexpr unsigned char kCellNotRead = 0xFF;
 
-// Trivial, so that a chunk grows by whole rows of cells without constructing
-// each: a row's reader sets every cell it adds.
+// Made without being set (a row's reader sets every cell it adds), so that
+// a chunk grows by whole rows of cells without writing each twice.
 struct Cell {
+  Cell() noexcept {}  // NOLINT: deliberately leaves the cell unset
   union {
     qint64 i;
     double d;
@@ -40,6 +41,7 @@ struct Cell {
 // a row allocates nothing of its own.
 struct Chunk {
   Chunk() = default;
+  int refs = 0;  // rows (ChunkRef) that use it
   Chunk(const Chunk&) = delete;
   Chunk& operator=(const Chunk&) = delete;
   // Leaves its blocks for the next chunk (TDataSetCursor::newChunk).
@@ -49,16 +51,93 @@ struct Chunk {
   // The cursor that read the rows: notes which columns are used and reads
   // the columns a long forward read left out.
   const TDataSetCursor* owner = nullptr;
-  bool partial = false;
+  // Rows of a long forward read keep only the columns it read: the place of
+  // each column among a row's cells, -1 for those left out. Empty when rows
+  // hold every column.
+  std::vector<int> places;
 };
+
+// A row's hold on its chunk. A dataset and its rows are used by one thread
+// at a time (as every dataset is), so the count is a plain one: every row a
+// scan reads takes and drops a hold.
+class ChunkRef {
+ public:
+  ChunkRef() = default;
+  explicit ChunkRef(Chunk* c) : c_(c) {
+    if (c_) ++c_->refs;
+  }
+  ChunkRef(const ChunkRef& o) : c_(o.c_) {
+    if (c_) ++c_->refs;
+  }
+  ChunkRef(ChunkRef&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+  ChunkRef& operator=(ChunkRef o) noexcept {
+    std::swap(c_, o.c_);
+    return *this;
+  }
+  ~ChunkRef() {
+    if (c_ && --c_->refs == 0) delete c_;
+  }
+  Chunk* operator->() const { return c_; }
+  Chunk& operator*() const { return *c_; }
+  Chunk* get() const { return c_; }
+  explicit operator bool() const { return c_ != nullptr; }
+
+ private:
+  Chunk* c_ = nullptr;
+};
+
+// Values of a row's calculated fields, made on first use: most rows never
+// have any, and a row stays small without them.
+class CalcValues {
+ public:
+  CalcValues() = default;
+  CalcValues(const CalcValues& o) : v_(o.v_ ? std::make_unique<std::vector<QVariant>>(*o.v_) : nullptr) {}
+  CalcValues(CalcValues&&) noexcept = default;
+  CalcValues& operator=(const CalcValues& o) {
+    if (this != &o) v_ = o.v_ ? std::make_unique<std::vector<QVariant>>(*o.v_) : nullptr;
+    return *this;
+  }
+  CalcValues& operator=(CalcValues&&) noexcept = default;
+  size_t size() const { return v_ ? v_->size() : 0; }
+  void assign(size_t n, const QVariant& x) { values().assign(n, x); }
+  void resize(size_t n) { values().resize(n); }
+  QVariant& operator[](size_t i) { return (*v_)[i]; }
+  const QVariant& operator[](size_t i) const { return (*v_)[i]; }
+
+ private:
+  std::vector<QVariant>& values() {
+    if (!v_) v_ = std::make_unique<std::vector<QVariant>>();
+    return *v_;
+  }
+  std::unique_ptr<std::vector<QVariant>> v_;
+};
+
+// What a column left out of a row's read shows until the row is read whole.
+inline const Cell& notReadCell() {
+  static const Cell c = [] {
+    Cell x;
+    x.i = 0;
+    x.len = 0;
+    x.type = kCellNotRead;
+    return x;
+  }();
+  return c;
+}
 
 struct Rec {
   qint64 rowid = 0;
-  std::shared_ptr<Chunk> chunk;
-  int first = 0;  // this row's cells start here in the chunk
-  mutable std::vector<QVariant> calc;
+  // Where the row's cells are; a row read in part moves to a chunk of its
+  // own when it is read whole.
+  mutable ChunkRef chunk;
+  mutable int first = 0;  // this row's cells start here in the chunk
   mutable bool calcDone = false;
-  const Cell& cell(int col) const { return chunk->cells[size_t(first + col)]; }
+  mutable CalcValues calc;
+  const Cell& cell(int col) const {
+    const Chunk& c = *chunk;
+    if (c.places.empty()) return c.cells[size_t(first + col)];
+    const int at = c.places[size_t(col)];
+    return at < 0 ? notReadCell() : c.cells[size_t(first + at)];
+  }
   const char* data() const { return chunk->bytes.data(); }
 };
 
@@ -68,6 +147,12 @@ struct OrderCol {
   bool desc = false;
 };
 
+// The cell of a column of a row, read in first when a partial read left it
+// out.
+const Cell& storedCell(const Rec& r, int col);
+// Stored date and time text ("yyyy-MM-dd[ HH:mm[:ss[.zzz]]]") read without
+// allocating; false when the text is not of that form.
+bool fastIso(const char* p, int len, QDate* d, QTime* t);
 // Storage value of a cell converted to a field value.
 QVariant cellValue(const Rec& r, int col, TFieldType type);
 // Storage value for binding (keyset comparisons).
@@ -104,7 +189,7 @@ struct TDataSetCursor {
   // forward reads (scans) copy only these and the order columns; another
   // column read later brings its whole row in again.
   mutable std::vector<char> used;
-  mutable std::vector<char> copyMask;  // of the partial read under way
+
   void noteUsed(int col) const {
     if (size_t(col) < used.size()) used[size_t(col)] = 1;
   }
@@ -143,6 +228,13 @@ struct TDataSetCursor {
   std::vector<QVariant> orderKey(const dbi::Rec& r) const;
   // Compares two order keys as the cursor's ORDER BY does.
   int compareKeys(const std::vector<QVariant>& a, const std::vector<QVariant>& b) const;
+  // Set while a read by number (ReadRecords) runs: the columns it needs.
+  // The rows it reads by offset or after a skip hold only those.
+  mutable const std::vector<char>* numberedRead = nullptr;
+  // The select list (rowid first) of the columns a mask marks, and each
+  // column's place among them; every column (places empty) when it marks
+  // them all.
+  QString selectListOf(const std::vector<char>& mask, std::vector<int>& places) const;
   // `limit` rows after (forward) or before the anchor, skipping the first
   // `skip` of them; nearest first.
   std::vector<dbi::Rec> fetchSkip(bool forward, const dbi::Rec& anchor, int skip, int limit) const;
@@ -174,12 +266,17 @@ struct TDataSetCursor {
   QString orderBy(bool forward) const;
   // Keyset condition relative to an anchor row.
   QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;
+  // Rows after (forward) or before the anchor, or from either end. A long
+  // forward read and a `seek` (the row a search lands on) read only the
+  // columns in use.
   std::vector<dbi::Rec> fetch(bool forward, const dbi::Rec* anchor, bool inclusive, int limit,
-                              const QString& extraCond = QString(),
-                              const std::vector<QVariant>& extraArgs = {}) const;
+                              const QString& extraCond = QString(), const std::vector<QVariant>& extraArgs = {},
+                              bool seek = false) const;
   std::vector<dbi::Rec> fetchOffset(int offset, int limit) const;
-  bool readRow(dbi::Stmt& s, dbi::Rec& r, const std::shared_ptr<dbi::Chunk>& chunk) const;
-  std::shared_ptr<dbi::Chunk> newChunk(int rows) const;
+  bool readRow(dbi::Stmt& s, dbi::Rec& r, const dbi::ChunkRef& chunk) const;
+  // A chunk for `rows` rows of every column, or of the columns `places`
+  // places (a partial read).
+  dbi::ChunkRef newChunk(int rows, std::vector<int> places = {}) const;
   const dbi::Rec* current() const { return cur >= 0 && cur < int(win.size()) ? &win[size_t(cur)] : nullptr; }
   void invalidateCounts() {
     recordCount = -1;
