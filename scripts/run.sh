@@ -7,6 +7,6 @@ bash scripts/install-deps.sh
 bash scripts/build.sh corvanta
 export CORVANTA_HOME=${CORVANTA_HOME:-$HOME/.local/share/corvanta}
 if [ -x build/tools/install/corvanta-install ]; then
-  build/tools/install/corvanta-install "$CORVANTA_HOME"
+  build/tools/install/corvanta-install "$CORVANTA_HOME" "$PWD/build/src/app/corvanta"
 fi
 exec build/src/app/corvanta "$@"

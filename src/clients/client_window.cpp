@@ -977,17 +977,13 @@ void TfmClient::updateCommandStates() {
     if (name == QLatin1String("ExportToLaserApp1") && FLaserAppProgram.isEmpty()) return false;
     return kOwnCommands.contains(name) || HasClientWindowCommand(name);
   };
-  // The pages keep the states of their own items (the notes panel's
-  // commands, the activity list's sort order and the lists' look items).
-  const auto onPage = [this](const QAction* a) {
-    for (const QObject* o = a->parent(); o; o = o->parent())
-      if (o == TNclient) return true;
-    return false;
-  };
-  for (QAction* a : findChildren<QAction*>()) {
+  // Only the window's own commands: the menus it merges into the frame and
+  // the tool panel's drop-downs. The pages keep the states of their own
+  // buttons and menus (the history's New, the notes panel, the grids').
+  const QList<QAction*> commands = ClientsMenu->actions() + ActivityMenu->actions() + ToolPanel->findChildren<QAction*>();
+  for (QAction* a : commands) {
     const QString n = a->objectName();
     if (n.isEmpty() || n.startsWith(QLatin1String("SortBy")) || n.startsWith(QLatin1String("ToolSortBy"))) continue;
-    if (onPage(a)) continue;
     bool on = available(n) && open;
     if (kBrowseOnlyItems.contains(n) || a->parent() != ClientsMenu) on = on && !editing;
     a->setEnabled(on);

@@ -16,6 +16,10 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -26,6 +30,10 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <QMenu>
+#include <QTextBrowser>
 #include <functional>
 
 #include "app/sample_agency.h"
@@ -115,7 +123,10 @@ inline bool TakesInput(const QWidget* w) {
   if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
       qobject_cast<const QAbstractSpinBox*>(w))
     return true;
-  if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+  // Lists, grids and outlines take the focus and keys too.
+  if (qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QHeaderView*>(w)) return true;
+  // A read-only box the focus reaches is read out too.
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly() || (e->focusPolicy() & Qt::TabFocus);
   if (auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();
   if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return !t->isReadOnly();
   return false;
@@ -131,15 +142,173 @@ inline QString AccessibleNameOf(QWidget* w) {
   return QString();
 }
 
-// Controls of a window that take input but have no accessible name.
+// A name that still carries the "&" marking a caption's letter (an "&"
+// standing alone, as in "Hidden & System", is text).
+inline bool HasMnemonicMark(const QString& name) {
+  static const QRegularExpression mark(QStringLiteral("&\\S"));
+  return mark.match(name).hasMatch();
+}
+
+// Controls of a window that take input but have no accessible name, or
+// one that still carries the "&" of its caption.
 inline QStringList Unnamed(QWidget* window) {
   QStringList out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!OwnControl(w, window) || !Shown(w, window) || !TakesInput(w)) continue;
-    if (AccessibleNameOf(w).isEmpty())
-      out << QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
+    const QString name = AccessibleNameOf(w);
+    if (name.isEmpty() || HasMnemonicMark(name))
+      out << QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(w->metaObject()->className()), w->objectName(), name);
+    // The text box inside an editable list or a number box has the focus
+    // while the user types there (named once it shows).
+    auto* inner = qobject_cast<QAbstractSpinBox*>(w) ? w->findChild<QLineEdit*>()
+                  : qobject_cast<QComboBox*>(w)       ? static_cast<QComboBox*>(w)->lineEdit()
+                                                      : nullptr;
+    if (inner && w->isVisible() && AccessibleNameOf(inner).isEmpty())
+      out << QStringLiteral("the text box of %1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName());
   }
   return out;
+}
+
+// Items of a menu (and its submenus) whose accessible name is empty or
+// carries an "&".
+inline QStringList UnnamedMenuItems(QMenu* menu) {
+  QStringList out;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+  for (int i = 0; iface && i < iface->childCount(); ++i) {
+    QAccessibleInterface* item = iface->child(i);
+    if (!item || item->role() == QAccessible::Separator) continue;
+    const QString name = item->text(QAccessible::Name);
+    if (name.trimmed().isEmpty() || HasMnemonicMark(name)) out << menu->title() + QStringLiteral(" > \"") + name + QLatin1Char('"');
+  }
+  for (QAction* a : menu->actions())
+    if (a->menu()) out << UnnamedMenuItems(a->menu());
+  return out;
+}
+
+// A grid header that shows a table's column name instead of a caption:
+// one word with a dot inside ("C.Address1"), an underscore, a small letter
+// followed by a capital ("NoteID"), a word followed by a digit
+// ("Address1"; a letter and a digit, "J1", is a caption) or a run of
+// capitals followed by a small letter ("IRAType").
+inline bool IsColumnName(const QString& header) {
+  static const QRegularExpression shape(
+      QStringLiteral("^\\S*([A-Za-z]\\.[A-Za-z]|_|[a-z][A-Z]|[A-Za-z]{2}[0-9]|[A-Z]{2,}[a-z])\\S*$"));
+  return shape.match(header.trimmed()).hasMatch();
+}
+
+// Headers of the window's visible grids that are column names.
+inline QStringList RawHeaders(QWidget* window) {
+  QStringList out;
+  for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
+    if (h->orientation() != Qt::Horizontal || !h->isVisible() || !h->model()) continue;
+    for (int c = 0; c < h->count(); ++c) {
+      if (h->isSectionHidden(c)) continue;
+      const QString text = h->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (IsColumnName(text))
+        out << QStringLiteral("%1: \"%2\"").arg(h->parentWidget() ? h->parentWidget()->objectName() : QString(), text);
+    }
+  }
+  return out;
+}
+
+// Cells of the window's visible grids whose text does not fit its column
+// (shown cut short), in the rows on screen.
+inline QStringList CutCells(QWidget* window) {
+  QStringList out;
+  for (QTableView* grid : window->findChildren<QTableView*>()) {
+    if (!grid->isVisible() || !grid->model() || !OwnControl(grid, window)) continue;
+    QAbstractItemModel* m = grid->model();
+    const int rows = std::min(m->rowCount(), 40);
+    for (int c = 0; c < m->columnCount(); ++c) {
+      if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0) continue;
+      for (int r = 0; r < rows; ++r) {
+        const QModelIndex i = m->index(r, c);
+        const QString text = i.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        const QVariant f = i.data(Qt::FontRole);
+        const QFontMetrics fm(f.isValid() ? f.value<QFont>() : grid->font());
+        // The cell's text margins on either side.
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        if (fm.horizontalAdvance(text) + margin > grid->columnWidth(c)) {
+          out << QStringLiteral("%1: \"%2\" in %3 px").arg(grid->objectName(), text).arg(grid->columnWidth(c));
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Lists of the window that cut their lines or hide them behind a
+// horizontal scroll bar.
+inline QStringList ClippedLists(QWidget* window) {
+  QStringList out;
+  for (QListView* list : window->findChildren<QListView*>()) {
+    if (!list->isVisible() || !list->model() || !OwnControl(list, window)) continue;
+    if (list->horizontalScrollBar()->isVisible()) out << list->objectName() + QStringLiteral(": a horizontal scroll bar");
+    // A line wider than the list must be wrapped onto as many lines as it
+    // needs.
+    const QFontMetrics fm(list->font());
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+      const QRect item = list->visualRect(list->model()->index(r, 0));
+      const QString text = list->model()->index(r, 0).data().toString();
+      if (item.isEmpty()) continue;
+      const int room = std::min(item.width(), list->viewport()->width()) - 8;
+      const int width = fm.horizontalAdvance(text);
+      const int lines = room > 0 ? (width + room - 1) / room : 99;
+      if (width > room && (!list->wordWrap() || item.height() < lines * fm.lineSpacing())) {
+        out << QStringLiteral("%1: \"%2\" is cut").arg(list->objectName(), text);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// Buttons a user cannot see whole: outside the window, or cut by the edge
+// of a panel they sit in.
+inline QStringList ClippedButtons(QWidget* window) {
+  QStringList out;
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+    if (!b->isVisible() || !OwnControl(b, window) || b->width() <= 0 || b->height() <= 0) continue;
+    const QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+    QString cutBy;
+    if (!window->rect().contains(r)) cutBy = QStringLiteral("the window");
+    for (QWidget* p = b->parentWidget(); cutBy.isEmpty() && p && p != window; p = p->parentWidget())
+      if (!QRect(p->mapTo(window, QPoint(0, 0)), p->size()).contains(r)) cutBy = p->objectName().isEmpty() ? QLatin1String(p->metaObject()->className()) : p->objectName();
+    if (!cutBy.isEmpty())
+      out << QStringLiteral("%1 \"%2\" cut by %3").arg(b->objectName(), b->text(), cutBy);
+  }
+  return out;
+}
+
+// Runs `check` on every page of the window's tab widgets in turn (the page
+// a user would click), then goes back to the pages it started on.
+inline void ForEachPage(QWidget* window, const std::function<void(const QString& page)>& check) {
+  check(QString());
+  for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+    if (!tabs->isVisible()) continue;
+    const int start = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (i == start || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
+      tabs->setCurrentIndex(i);
+      settle();
+      if (tabs->currentIndex() == i) check(tabs->tabText(i).remove(QLatin1Char('&')));
+    }
+    tabs->setCurrentIndex(start);
+    settle();
+  }
+}
+
+// Whether the help window, in front after F1, closes with Escape typed
+// into it. The key goes through the window system as a user's does, so a
+// modal dialog that holds the help window back keeps it open.
+inline bool HelpWindowCloses() {
+  QWidget* help = HelpWindow();
+  if (!help->isVisible() || !help->windowHandle()) return false;
+  QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+  settle();
+  return !help->isVisible();
 }
 
 // Tool bars of a window that hide buttons behind their overflow arrow.

@@ -9,7 +9,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
+#include <QtTest/QTest>
+
+#include "platform/db/table.h"
+#include "platform/ui/program_icon.h"
+#include "products/center/product_center_window.h"
 #include "platform/ui/mnemonics.h"
 
 using namespace app_test;
@@ -35,15 +41,17 @@ struct TWindowSeen {
   QStringList problems;
 };
 
+const QStringList kShowsColumnNames = {QStringLiteral("TableViewer1"), QStringLiteral("SQLQueryTool1")};
+
 TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* frame) {
   TWindowSeen seen;
   seen.item = item;
   seen.className = QLatin1String(form->metaObject()->className());
   seen.caption = form->windowTitle();
   seen.size = frame->size();
-  // A dialog that opens maximised on purpose fills the screen instead.
-  const bool maximised = form->isWindow() && (form->windowState() & Qt::WindowMaximized);
-  const QSize room = maximised && form->screen() ? form->screen()->availableGeometry().size() : Workspace(main);
+  // A window opens at its own size, not over the whole screen.
+  if (form->windowState() & Qt::WindowMaximized) seen.problems << QStringLiteral("opens maximised");
+  const QSize room = Workspace(main);
   if (seen.size.width() > room.width() || seen.size.height() > room.height())
     seen.problems << QStringLiteral("larger than the workspace: %1x%2 in %3x%4")
                          .arg(seen.size.width()).arg(seen.size.height()).arg(room.width()).arg(room.height());
@@ -52,12 +60,34 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
   // A window ends with its last row of controls, not with an empty band.
   seen.band = EmptyBottomBand(form);
   if (seen.band > 6) seen.problems << QStringLiteral("an empty band of %1 px along the bottom").arg(seen.band);
-  for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o;
-  for (const QString& u : Unnamed(form)) seen.problems << QStringLiteral("no accessible name: ") + u;
+  // Every page as the user clicks through them: every button in view,
+  // every control named, every grid header a caption.
+  ForEachPage(form, [&](const QString& tab) {
+    const QString on = tab.isEmpty() ? QString() : QStringLiteral(" (page %1)").arg(tab);
+    for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o + on;
+    for (const QString& b : ClippedButtons(form)) seen.problems << QStringLiteral("button not whole: ") + b + on;
+    for (const QString& c : CutCells(form)) seen.problems << QStringLiteral("cell cut: ") + c + on;
+    for (const QString& l : ClippedLists(form)) seen.problems << QStringLiteral("list cut: ") + l + on;
+    for (const QString& u : Unnamed(form)) seen.problems << QStringLiteral("no accessible name: ") + u + on;
+    // The table viewer and the query tool show a table's own columns by
+    // their names: that is what they are for.
+    if (!kShowsColumnNames.contains(item))
+      for (const QString& h : RawHeaders(form)) seen.problems << QStringLiteral("column name as header: ") + h + on;
+  });
+  // The program's own picture, not the toolkit's.
+  if (frame->windowIcon().pixmap(16).toImage() != ProgramIcon().pixmap(16).toImage())
+    seen.problems << QStringLiteral("not the program's window icon");
   seen.context = F1Context(form);
   const QUrl page = HelpPageFor(seen.context);
   seen.page = page.fileName();
   seen.title = PageTitle(page);
+  // F1 as the user presses it, then the help window's close box.
+  QWidget* target = form->focusWidget() && form->isAncestorOf(form->focusWidget()) ? form->focusWidget() : form;
+  QTest::keyClick(target, Qt::Key_F1);
+  settle();
+  if (!HelpWindow()->isVisible()) seen.problems << QStringLiteral("F1 showed no help window");
+  else if (!HelpWindowCloses()) seen.problems << QStringLiteral("the help window does not close");
+  HelpWindow()->hide();
   return seen;
 }
 
@@ -304,4 +334,171 @@ TEST_F(EveryWindow, TallDialogsInASmallFrameScrollWithoutABandAlongTheBottom) {
   settle();
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
   EXPECT_GE(scrolled, 1) << "some dialog is taller than this workspace";
+}
+
+// The frame's menus as a screen reader reads them: every item has a name,
+// and no name carries the "&" that marks its letter.
+TEST_F(EveryWindow, EveryMenuItemHasANameWithoutItsAmpersand) {
+  QStringList problems;
+  for (QAction* a : main_->menuBar()->actions())
+    if (a->menu()) problems << UnnamedMenuItems(a->menu());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+}
+
+// The dialogs the commands open, each in its own modal loop as the program
+// runs it: F1 brings its help window up where the user can reach it, and
+// Escape typed into the help window closes it.
+TEST_F(EveryWindow, HelpOverEveryDialogCanBeReadAndClosed) {
+  QStringList problems;
+  int dialogs = 0;
+  for (const TCommandDef& c : MainCommands()) {
+    if (c.hidden || c.kind != TCommandKind::Modal) continue;
+    const QString item = QLatin1String(c.name);
+    // The dialog shows once the command has done what comes before it.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog) return;
+      poll.stop();
+      ++dialogs;
+      QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+      QTest::keyClick(target, Qt::Key_F1);
+      settle();
+      if (!HelpWindow()->isVisible()) problems << item + QStringLiteral(": F1 showed no help window");
+      else if (!HelpWindowCloses()) problems << item + QStringLiteral(": the help window does not close");
+      HelpWindow()->hide();
+      if (auto* form = qobject_cast<TForm*>(dialog)) form->SetModalResult(mrCancel);
+      else dialog->close();
+    });
+    poll.start();
+    main_->Item(item)->trigger();
+    poll.stop();
+    settle();
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+  EXPECT_GE(dialogs, 30);
+}
+
+namespace {
+
+QString StoredProductValue(const char* table, int client, int seq, const char* field) {
+  TTable t;
+  t.setDatabaseName(QStringLiteral("dbKLDS"));
+  t.setTableName(QLatin1String(table));
+  t.Open();
+  const bool found = t.FindKey({client, 0, seq});
+  const QString value = found ? t.FieldByName(QLatin1String(field))->AsString() : QStringLiteral("<no row>");
+  t.Close();
+  return value;
+}
+
+}  // namespace
+
+// The policy and annuity editors that the centre opens, each in its own
+// modal loop as the program runs it: the editor fits the screen, its
+// caption ends with the person's name, Save, Cancel, Commission and Help are
+// whole on every page, and Escape or the close box closes it after "Discard
+// Changes?", leaving the product as it was.
+TEST_F(EveryWindow, ProductEditorsShowTheirButtonsOnEveryPageAndClose) {
+  struct TCase {
+    int client, seq, kind;
+    const char* table;
+    const char* box;
+    const char* field;
+    bool closeBox;  // else Escape
+  };
+  const TCase cases[] = {
+      {3, 1, 1, "POLICY", "DBPlanName", "PlanName", false},
+      {3, 1, 1, "POLICY", "DBPlanName", "PlanName", true},
+      {1, 2, 2, "ANNUITY", "DBOther", "Other", false},
+      {1, 2, 2, "ANNUITY", "DBOther", "Other", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 closed by %2").arg(QLatin1String(c.table), c.closeBox ? "its close box" : "Escape").toStdString());
+    TProductCenterRequest request;
+    request.person = {c.client, 0};
+    request.sequenceNo = int16_t(c.seq);
+    request.selectKind = c.kind;
+    TfmProductE1* centre = ShowProductCenter(request);
+    ASSERT_NE(centre, nullptr);
+    settle();
+    const QString before = StoredProductValue(c.table, c.client, c.seq, c.field);
+    QStringList problems;
+    QString caption;
+    QPointer<QWidget> editor;
+    dialogs_->clear();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      editor = QApplication::activeModalWidget();
+      if (!editor) return;
+      poll.stop();
+      caption = editor->windowTitle();
+      const QRect screen = editor->screen()->availableGeometry();
+      if (!screen.contains(editor->frameGeometry())) problems << QStringLiteral("larger than the screen");
+      ForEachPage(editor, [&](const QString& page) {
+        for (const QString& b : ClippedButtons(editor)) problems << b + QStringLiteral(" on page ") + page;
+        for (const QString& o : Overflowing(editor)) problems << QStringLiteral("tool bar overflows: ") + o + QStringLiteral(" on page ") + page;
+        for (const char* name : {"OKBtn", "CancelBtn", "CommissionEditButton", "HelpBtn"}) {
+          auto* button = editor->findChild<QAbstractButton*>(QLatin1String(name));
+          if (!button || !button->isVisible()) problems << QLatin1String(name) + QStringLiteral(" not shown on page ") + page;
+        }
+      });
+      auto* box = editor->findChild<QLineEdit*>(QLatin1String(c.box));
+      if (!box) {
+        problems << QStringLiteral("no box ") + QLatin1String(c.box);
+        return;
+      }
+      box->setFocus();
+      QTest::keyClicks(box, QStringLiteral("Changed"));
+      QTest::keyClick(box, Qt::Key_Tab);  // the typed text reaches the row
+      dialogs_->answer(mrYes);
+      if (c.closeBox) editor->windowHandle()->close();
+      else QTest::keyClick(editor->windowHandle(), Qt::Key_Escape);
+      settle();
+      if (editor && editor->isVisible()) {
+        problems << QStringLiteral("still open");
+        if (auto* form = qobject_cast<TForm*>(editor.data())) form->SetModalResult(mrCancel);
+      }
+    });
+    poll.start();
+    centre->OpenBtnClick();
+    poll.stop();
+    settle();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+    EXPECT_FALSE(caption.endsWith(QLatin1Char(' '))) << '"' << caption.toStdString() << '"';
+    EXPECT_TRUE(caption.contains(QStringLiteral(" - "))) << caption.toStdString();
+    EXPECT_EQ(dialogs_->last(), QStringLiteral("Discard Changes?"));
+    EXPECT_EQ(StoredProductValue(c.table, c.client, c.seq, c.field), before);
+  }
+}
+
+// The product report dialogs open at the size of their choices, inside the
+// workspace and not over the whole screen, and open again at the size the
+// user left them.
+TEST_F(EveryWindow, ProductReportDialogsOpenAtTheirOwnSizeAndKeepTheUsers) {
+  QSize chosen;
+  for (const char* item : {"ProductDates1", "VariableLife1"}) {
+    SCOPED_TRACE(item);
+    TModalScript modal;
+    modal.next([&](TForm& f) {
+      settle();
+      EXPECT_FALSE(f.windowState() & Qt::WindowMaximized);
+      EXPECT_TRUE(QRect(QPoint(0, 0), Workspace(*main_)).contains(QRect(QPoint(0, 0), f.frameGeometry().size())))
+          << f.width() << "x" << f.height();
+      EXPECT_GE(f.width(), f.minimumSizeHint().width());
+      EXPECT_GE(f.height(), f.minimumSizeHint().height());
+      if (chosen.isValid()) {
+        EXPECT_EQ(f.size(), chosen);
+      } else {
+        chosen = f.size() + QSize(40, 30);
+        f.resize(chosen);
+        settle();
+      }
+      return int(mrCancel);
+    });
+    main_->Item(QLatin1String(item))->trigger();
+    settle();
+  }
 }

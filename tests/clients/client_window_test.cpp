@@ -507,6 +507,22 @@ TEST_F(ClientWindowTest, FieldsShowTheirDisplayFormats) {
   EXPECT_EQ(shown("GrossIncome"), "$85,000.00");
   EXPECT_EQ(w->Edit("Weight")->text(), "180 lbs");
   EXPECT_FALSE(shown("Calc_aged").isEmpty());
+
+  // The age box keeps its two decimals: when the window opens, after the
+  // user edits and saves the client, and while the focus passes through it.
+  const QRegularExpression twoDecimals("^\\d+\\.\\d\\d$");
+  TDBEdit* age = w->Edit("Calc_aged");
+  ASSERT_NE(age, nullptr);
+  EXPECT_TRUE(twoDecimals.match(age->text()).hasMatch()) << age->text().toStdString();
+  typeInto(w->Edit("FirstName"), "Johnny");
+  ASSERT_EQ(w->DBclient.State(), dsEdit);
+  w->SaveBtn->setFocus();
+  ClickButton(w->SaveBtn);
+  ASSERT_EQ(w->DBclient.State(), dsBrowse);
+  EXPECT_TRUE(twoDecimals.match(age->text()).hasMatch()) << "after Save: " << age->text().toStdString();
+  age->setFocus();
+  settle();
+  EXPECT_TRUE(twoDecimals.match(age->text()).hasMatch()) << "with the focus: " << age->text().toStdString();
 }
 
 }  // namespace

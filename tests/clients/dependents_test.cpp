@@ -7,6 +7,7 @@
 #include "clients/notes/notes_pane.h"
 #include "platform/ui/data_grid.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QTextCursor>
 
@@ -131,6 +132,37 @@ TEST_F(DependentsTest, AddRenameAndDeleteKeepDependLinearTableAndGridInStep) {
 
 // Every column of the row the editor's pages show: its box, caption and
 // column, what the user types or picks, and what DEPEND then holds.
+// A client without dependents: the grid under its titles is an empty white
+// area (no filler row), and the first dependent shows as the grid's one row.
+TEST_F(DependentsTest, AnEmptyGridShowsNoFillerRow) {
+  addClient(1, "Adams", "Al");
+  TfmClient* w = openOnDependents(1);
+  QTableWidget* grid = w->DependentList;
+  // No colour was chosen for the grid: the program's usual (white) base.
+  const QColor white = QApplication::palette().color(QPalette::Active, QPalette::Base);
+  auto viewportColours = [&] {
+    QSet<QRgb> colours;
+    const QImage shot = grid->viewport()->grab().toImage();
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) colours << shot.pixel(x, y);
+    return colours;
+  };
+  ASSERT_GT(grid->viewport()->height(), 40);
+  EXPECT_EQ(viewportColours(), QSet<QRgb>{white.rgb()});
+  const QImage header = grid->horizontalHeader()->grab().toImage();
+  const QColor titleText = grid->palette().color(QPalette::Active, QPalette::ButtonText);
+  bool darkTitle = false;
+  for (int y = 0; y < header.height() && !darkTitle; ++y)
+    for (int x = 0; x < header.width() && !darkTitle; ++x) darkTitle = QColor(header.pixel(x, y)).lightness() < titleText.lightness() + 40;
+  EXPECT_TRUE(darkTitle) << "the titles are drawn in the normal text colour";
+
+  addDependent(1, 1, "Adams", "Bea");
+  w->RefillDependents();
+  settle();
+  EXPECT_GT(viewportColours().size(), 1u) << "the dependent's row shows";
+  EXPECT_FALSE(grid->isRowHidden(0));
+}
+
 TEST_F(DependentsTest, EditorShowsEveryColumnUnderItsCaptionAndStoresWhatIsTyped) {
   addClient(1, "Adams", "Al");
   addDependent(1, 1, "Adams", "Beth");

@@ -4,9 +4,11 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <QSplitter>
@@ -233,6 +235,52 @@ TEST_F(ImportTest, SchemaEditorSavesWithGapsAndReadsBackToTheFirstGap) {
   ASSERT_TRUE(again.OpenSchema(dir.file("NEWSCH.SCH")));
   EXPECT_EQ(again.FieldGrid->rowCount(), 1);
   EXPECT_EQ(again.FileNameEdit->text(), "NEWSCH");
+}
+
+// The Test tab shows the import file as the schema reads it; a file that
+// cannot be read leaves the user on the tab they came from.
+TEST_F(ImportTest, TestTabShowsTheFileOrGoesBackToTheTabTheUserCameFrom) {
+  TfmSchemaEdit w;
+  w.DoCreate();
+  w.PathEdit->setText(dir.path());
+  for (int from : {0, 1}) {
+    SCOPED_TRACE(from);
+    w.FileNameEdit->setText("NOSUCH");
+    w.PageControl1->setCurrentIndex(from);
+    w.PageControl1->setCurrentIndex(2);
+    EXPECT_EQ(w.PageControl1->currentIndex(), from);
+  }
+  EXPECT_TRUE(dialogs.messages().empty());
+  w.FileNameEdit->setText("LEADS");
+  w.PageControl1->setCurrentIndex(2);
+  EXPECT_EQ(w.PageControl1->currentIndex(), 2);
+  ASSERT_EQ(w.TestGrid->rowCount(), 2);
+  EXPECT_EQ(w.TestGrid->item(0, 0)->text(), "Smith");
+  EXPECT_EQ(w.TestGrid->item(1, 5)->text(), "cat");
+}
+
+// The target list is captioned for what the file is imported into.
+TEST_F(ImportTest, MappingEditorCaptionsItsTargetListByTheImportKind) {
+  const struct {
+    int tag;
+    const char* label;
+    const char* first;
+  } cases[] = {{0, "&Mass Mailing Fields", "ClientID"}, {1, "Cl&ient Fields", "CustomerNo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    TfmSchemaMain launcher;
+    launcher.DoCreate();
+    launcher.Tag = c.tag;
+    TModalScript script;
+    script.expect<TfmMapEdit>([&c](TfmMapEdit& m) {
+      EXPECT_EQ(m.TargetLabel->text(), c.label);
+      EXPECT_EQ(m.TargetLabel->buddy(), m.TargetList);
+      EXPECT_EQ(m.TargetList->item(0)->text(), c.first);
+      return int(mrCancel);
+    });
+    launcher.MappingBtnClick(dir.file("LEADS.SCH"));
+    EXPECT_EQ(script.pending(), 0);
+  }
 }
 
 TEST_F(ImportTest, MappingEditorPairsFieldsAndSavesTheMapFile) {

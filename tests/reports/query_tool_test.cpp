@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -319,6 +320,45 @@ TEST_F(QueryToolTest, TheColumnReportPrintsCheckedColumnsInTheirOrder) {
   EXPECT_TRUE(t.contains("Last Name ClientID"));
   EXPECT_TRUE(t.contains("Smith 5"));
   EXPECT_FALSE(t.contains("1234.5")) << "unchecked columns are not printed";
+}
+
+// The left margin stays between 0.25 and 5 inches: a number outside is
+// brought to the nearer end when the box is left, and the columns print there.
+TEST_F(QueryToolTest, TheLeftMarginStaysOnThePage) {
+  TfrmQTool& w = open();
+  run(w, "SELECT ClientID, LastName FROM PEOPLE ORDER BY ClientID");
+  const QString pdf = dir.file("margin.pdf");
+  TModalScript script;
+  script.expect<TfrmQueryPrint>([&](TfrmQueryPrint& d) {
+    const struct {
+      const char* typed;
+      const char* shown;
+    } cases[] = {{"0.1", "0.25"}, {"-3", "0.25"}, {"2.5", "2.5"}, {"5", "5"}, {"12", "5"}};
+    for (const auto& c : cases) {
+      d.txtLeftMargin->setText(c.typed);
+      emit d.txtLeftMargin->editingFinished();
+      EXPECT_EQ(d.txtLeftMargin->text(), c.shown) << c.typed;
+    }
+    d.lstColumns->item(1)->setCheckState(Qt::Checked);  // LastName
+    d.txtTitle->setPlainText("Margins");
+    d.txtLeftMargin->setText("9");  // printed without leaving the box
+    d.RvSystem1.SystemSetups = 0;
+    d.RvSystem1.DefaultDest = rdFile;
+    d.RvSystem1.OutputFileName = pdf;
+    ClickButton(d.PrintBtn);
+    EXPECT_EQ(d.txtLeftMargin->text(), "5");
+    return int(mrCancel);
+  });
+  ClickButton(w.PrintBtn);
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_DOUBLE_EQ(w.Globals.ReportLeftMargin, 5.0);
+  QProcess p;
+  p.start("pdftotext", {"-bbox", pdf, "-"});
+  p.waitForFinished();
+  const QString bbox = QString::fromUtf8(p.readAllStandardOutput());
+  const QRegularExpressionMatch m = QRegularExpression("<word xMin=\"([\\d.]+)\"[^>]*>Smith</word>").match(bbox);
+  ASSERT_TRUE(m.hasMatch()) << bbox.toStdString();
+  EXPECT_NEAR(m.captured(1).toDouble(), 5.0 * 72, 8.0);
 }
 
 TEST_F(QueryToolTest, ThePreviewHasAnInchRulerThatFollowsZoomAndScrolling) {

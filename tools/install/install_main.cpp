@@ -1,14 +1,17 @@
-// corvanta-install FOLDER
+// corvanta-install FOLDER [PROGRAM]
 //
 // Lays out a program folder that works on the first start: the system
 // tables with their rows, STARTUP.INI, and a default user folder whose
 // ZOZUV.INI names data folders with every table made. Running it again
-// keeps every existing file, table, row and setting.
+// keeps every existing file, table, row and setting. With PROGRAM (the
+// corvanta program file) it also gives the user's desktop an entry that
+// starts PROGRAM on FOLDER, with the program's icon.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <cstdio>
 
@@ -42,9 +45,10 @@ int main(int argc, char** argv) {
   QTextStream out(stdout);
   QTextStream err(stderr);
   const QStringList args = app.arguments();
-  if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {
-    err << "usage: corvanta-install FOLDER\n"
-           "Lays out (or completes) a Corvanta program folder; existing data is kept.\n";
+  if (args.size() < 2 || args.size() > 3 || args[1].startsWith(QLatin1Char('-'))) {
+    err << "usage: corvanta-install FOLDER [PROGRAM]\n"
+           "Lays out (or completes) a Corvanta program folder; existing data is kept.\n"
+           "With PROGRAM, adds a desktop entry that starts it on FOLDER.\n";
     return 2;
   }
   const QString home = QDir(args[1]).absolutePath();
@@ -56,6 +60,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!InstallHelpPages(home, err)) return 1;
+  if (args.size() == 3) {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const TInstallResult entry = InstallDesktopEntry(dataHome, QFileInfo(args[2]).absoluteFilePath(), home);
+    if (!entry.ok) {
+      err << "corvanta-install: " << entry.error << Qt::endl;
+      return 1;
+    }
+    out << "Desktop entry in " << dataHome << "/applications/corvanta.desktop" << Qt::endl;
+  }
   out << (r.made.isEmpty() ? "Installation complete; nothing to add in " : "Installation ready in ") << home
       << Qt::endl;
   return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the screenshot tool and redraws the README's pictures in
 # docs/screenshots/: the main window, the client window, the Product Control
-# Center and the word processor at 1280x1024, drawn off screen on a small
+# Center, the word processor, a policy's editor on its coverage notes and the
+# Product Dates report dialog at 1280x1024, drawn off screen on a small
 # sample agency. Extra arguments name further commands to picture (menu
 # items' object names, e.g. BackupData1) and a folder: OUT=folder.
 set -euo pipefail

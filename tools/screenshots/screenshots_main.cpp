@@ -5,19 +5,23 @@
 // size for that screen, and saves pictures into FOLDER: main.png (the frame
 // alone), then one picture per command (a menu item's object name, e.g.
 // ClientsEdit) of the frame with the window that command opens, or of the
-// dialog it shows. Without commands it takes the client window, the Product
-// Control Center and the word processor.
+// dialog it shows. "PolicyEditor" pictures the first client's policy in its
+// editor on the coverage notes page. Without commands it takes the client
+// window, the Product Control Center, the word processor, the policy editor
+// and the Product Dates report dialog.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include "app/sample_agency.h"
 #include "core/main/main_window.h"
+#include "products/center/product_center_window.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 
@@ -47,7 +51,9 @@ class QuietDialogs : public DialogService {
 QString fileNameFor(const QString& command) {
   static const QHash<QString, QString> names = {{QStringLiteral("ClientsEdit"), QStringLiteral("client_window")},
                                                 {QStringLiteral("Products1"), QStringLiteral("product_center")},
-                                                {QStringLiteral("WordProcessing1"), QStringLiteral("word_processor")}};
+                                                {QStringLiteral("WordProcessing1"), QStringLiteral("word_processor")},
+                                                {QStringLiteral("PolicyEditor"), QStringLiteral("policy_editor")},
+                                                {QStringLiteral("ProductDates1"), QStringLiteral("product_dates_report")}};
   return names.value(command, command) + QStringLiteral(".png");
 }
 
@@ -81,7 +87,9 @@ int main(int argc, char** argv) {
   }
   const QString out = QDir(args.takeFirst()).absolutePath();
   QDir().mkpath(out);
-  if (args.isEmpty()) args = QStringList{QStringLiteral("ClientsEdit"), QStringLiteral("Products1"), QStringLiteral("WordProcessing1")};
+  if (args.isEmpty())
+    args = QStringList{QStringLiteral("ClientsEdit"), QStringLiteral("Products1"), QStringLiteral("WordProcessing1"),
+                       QStringLiteral("PolicyEditor"), QStringLiteral("ProductDates1")};
 
   QuietDialogs quiet;
   setDialogService(&quiet);
@@ -104,6 +112,32 @@ int main(int argc, char** argv) {
   save(main, QStringLiteral("main.png"));
 
   for (const QString& command : args) {
+    if (command == QLatin1String("PolicyEditor")) {
+      // The centre on the first client, its first product (a policy) opened
+      // on the coverage notes page; the editor over the frame.
+      main->Item(QStringLiteral("Products1"))->trigger();
+      settle();
+      bool shown = false;
+      if (fmProductE1) {
+        fmProductE1->SelectProduct(1, 1);
+        const TModalHandler previous = setModalHandler([&](TForm& f) {
+          shown = true;
+          if (auto* pages = f.findChild<QTabWidget*>(QStringLiteral("TNpolicy"))) pages->setCurrentIndex(1);
+          settle();
+          save(&f, fileNameFor(command));
+          return int(mrCancel);
+        });
+        fmProductE1->OpenBtnClick();
+        setModalHandler(previous);
+      }
+      if (!shown) {
+        err << "corvanta-screenshots: no policy editor" << Qt::endl;
+        ++failures;
+      }
+      for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
+      settle();
+      continue;
+    }
     if (!main->Item(command)) {
       err << "corvanta-screenshots: no command " << command << Qt::endl;
       ++failures;

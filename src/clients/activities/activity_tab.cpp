@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -73,6 +74,8 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
 
   DBWPRichText1 = Named(new QTextEdit(this), "DBWPRichText1", QStringLiteral("Activity Notes"));
   DBWPRichText1->setReadOnly(true);
+  // A double click in the notes opens them for editing, as Notes does.
+  DBWPRichText1->viewport()->installEventFilter(this);
 
   auto* buttons = new QHBoxLayout;
   auto button = [&](const char* name, const char* caption) {
@@ -151,6 +154,14 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
 }
 
 TActivityTab::~TActivityTab() = default;
+
+bool TActivityTab::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == DBWPRichText1->viewport() && e->type() == QEvent::MouseButtonDblClick && NotesBtn->isEnabled()) {
+    NotesClick();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
 
 TActivityTab* ActivityTabOf(TfmClient& window) { return window.findChild<TActivityTab*>(QStringLiteral("ActivityTab")); }
 

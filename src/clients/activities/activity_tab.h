@@ -48,6 +48,9 @@ class TActivityTab : public QWidget {
   void StatusClick(int tag);
   void PrintClick();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   int32_t clientId() const;
   void showNotes();

@@ -37,6 +37,8 @@ void updateButtons(TfmClient& w) {
   QTableWidget* grid = w.DependentList;
   const bool listed = grid->rowCount() > 0 && grid->item(0, 0) && !grid->item(0, 0)->text().isEmpty();
   grid->setEnabled(listed);
+  // The empty row of a household without dependents is not drawn.
+  if (grid->rowCount() > 0) grid->setRowHidden(0, !listed);
   for (const char* name : {"DependEditBtn", "DependDeleteBtn", "DependMoveBtn"})
     if (QPushButton* b = pageButton(w, name)) b->setEnabled(listed);
 }
@@ -111,6 +113,13 @@ void AttachDependents(TfmClient& w) {
     QObject::connect(button, &QPushButton::clicked, &w, [&w, run] { run(w); });
   }
   bar->addStretch(1);
+  // A household without dependents has the grid disabled; it still reads
+  // as an empty grid under its titles, not as a greyed-out one.
+  QPalette look = w.DependentList->palette();
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::ButtonText, QPalette::WindowText,
+                                   QPalette::Button, QPalette::Window})
+    look.setColor(QPalette::Disabled, role, look.color(QPalette::Active, role));
+  w.DependentList->setPalette(look);
   w.DependentList->horizontalHeader()->setStretchLastSection(false);
   w.DependentList->installEventFilter(new GridResizeFilter(w.DependentList));
   QObject::connect(&w, &TfmClient::pageEntered, w.DependentList, [&w](int page) {

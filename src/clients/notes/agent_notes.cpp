@@ -44,6 +44,9 @@ TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
   db_note_desc->setObjectName(QStringLiteral("db_note_desc"));
   db_note_desc->setAccessibleName(QStringLiteral("Note Descriptions"));
   db_note_desc->setDataSource(&DSanote);
+  // The list shows the descriptions (the table's key) under a caption; the
+  // note itself is in the editor.
+  db_note_desc->setColumns({TDBGridColumn{QStringLiteral("NoteID"), QStringLiteral("Description")}});
   label->setBuddy(db_note_desc);
   lv->addWidget(db_note_desc, 1);
   split->addWidget(left);

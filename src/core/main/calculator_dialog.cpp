@@ -13,6 +13,7 @@ TfmCalculator::TfmCalculator(QWidget* owner) : TForm(owner) {
   Display = new QLineEdit(QStringLiteral("0"), this);
   Display->setObjectName(QStringLiteral("Display"));
   Display->setReadOnly(true);
+  Display->setAccessibleName(QStringLiteral("Result"));
   Display->setAlignment(Qt::AlignRight);
   grid->addWidget(Display, 0, 0, 1, 4);
   const char* keys[5][4] = {{"C", "±", "/", "*"},

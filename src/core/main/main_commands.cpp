@@ -88,7 +88,7 @@ const std::vector<TCommandDef> kCommands = {
     {"EventReminder1", "RefreshInterval1", "&Refresh Interval", "", 0, "", "", "", O, false, false},
     {"EventReminder1", "EnableEventReminder1", "Enabled", "", 0, "", "", "", O, false, false},
     {"EventReminder1", "EnableAudibleNotification1", "Enable Audible Notification", "", 0, "", "", "", O, false, false},
-    {"Setup1", "SetPopupHintDelay1", "&Set Popup &Hint Pause", "", 0, "", "", "", O, false, false},
+    {"Setup1", "SetPopupHintDelay1", "&Set Popup Hint Pause", "", 0, "", "", "", O, false, false},
     {"Setup1", "SetPopupHintHidePause1", "Set P&opup Hint Hide Pause", "", 0, "", "", "", O, false, false},
 
     {"Window1", "ArrangeIcons1", "&Arrange Icons", "", 0, "", "", "", O, false, false},

@@ -29,8 +29,11 @@
 #include "core/schema/table_create_window.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/command_icons.h"
+#include "platform/ui/inner_editor_names.h"
+#include "platform/ui/program_icon.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/hint_timing.h"
 #include "platform/ui/prompt_help.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
@@ -121,6 +124,10 @@ QString FileInFolder(const QString& folder, const QString& name) {
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("fmMain"));
   setWindowTitle(QStringLiteral("Corvanta System-32"));
+  // Every window of the program (frame, children, dialogs) shows its own
+  // picture rather than the toolkit's.
+  QApplication::setWindowIcon(ProgramIcon());
+  NameInnerEditors();
   setProperty("HelpContext", 1);
   if (!fmMain) fmMain = this;
 
@@ -290,9 +297,11 @@ void TfmMain::buildToolPanel() {
   for (const QString& bname : ToolButtonOrder()) {
     auto* b = new QToolButton(ToolPanel);
     b->setObjectName(bname);
-    b->setAutoRaise(true);
+    // Raised buttons side by side across the panel: a row of buttons, not
+    // loose pictures with gaps between them.
+    b->setAutoRaise(false);
     b->setIcon(buttonPicture(bname));
-    b->setIconSize(QSize(18, 18));
+    b->setIconSize(QSize(22, 22));
     const TCommandDef* c = commandDef(buttonItem_.value(bname));
     if (c) {
       b->setToolTip(QString::fromLatin1(c->buttonHint));
@@ -518,8 +527,8 @@ void TfmMain::wireCoreCommands() {
 // --- Setup commands ----------------------------------------------------------
 
 void TfmMain::applyHintDelays() {
-  // Tool tips wait HintPause and stay HintHidePause.
-  for (QToolButton* b : toolButtons_) b->setToolTipDuration(State.HintHidePause);
+  // Hints of every window wait HintPause and stay HintHidePause.
+  SetApplicationHintTiming(State.HintPause, State.HintHidePause);
 }
 
 void TfmMain::HintPausePrompt(bool hidePause) {

@@ -332,7 +332,9 @@ const Spec kSpecs[] = {
      PRODUCT_KEY ";FileType;UWType", "ByType(UWType) ByStartDate(StartDate) ByStatusDate(StatusDate)",
      0},
     {"UWTYPES", KLDS, TOOL,
-     "TypeID CHAR(5); TypeName CHAR(40); StatusDays INTEGER; MergeDocument CHAR(64)", "TypeID",
+     "TypeID CHAR(5); TypeName CHAR(40); StatusDays INTEGER; MergeDocument CHAR(64);"
+     "CompanyURL CHAR(128); ContactPerson CHAR(40); ContactPhone1 CHAR(12)",
+     "TypeID",
      "", 0},
 
     // ---- dbCONTACT

@@ -368,7 +368,9 @@ bool SecondHalf(TAppState& st, const TLoginFn& login, const TUpgradeFn& upgrade)
   if (!OpenDatabases(st)) return false;
 
   const QString data = st.UserIni ? st.UserIni->ReadString(kDirectories, QStringLiteral("Data"), QString()) : QString();
-  if (upgrade && !data.isEmpty() && FileExists(JoinPath(data, QStringLiteral("ANNUITY.DB")))) {
+  // Only a folder holding a table that older versions laid out otherwise.
+  if (upgrade && !data.isEmpty() &&
+      (FileExists(JoinPath(data, QStringLiteral("ANNUITY.DB"))) || FileExists(JoinPath(data, QStringLiteral("UWTYPES.DB"))))) {
     if (!upgrade(st)) return false;
   }
   return true;

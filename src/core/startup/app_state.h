@@ -138,11 +138,13 @@ void SetSessionDirs(TAppState& st);
 // The login dialog: true when a user logged in (the state is then set),
 // false on Cancel.
 using TLoginFn = std::function<bool(TAppState&)>;
-// The start-up schema upgrade of the annuity table: false ends the program.
+// The start-up schema upgrade of the tables older versions laid out
+// otherwise: false ends the program.
 using TUpgradeFn = std::function<bool(TAppState&)>;
 
 // Steps 2 to 6 of the second half: system database, login, agent record,
-// data databases, annuity upgrade. False when the program must end (the
+// data databases, schema upgrade (when the data folder holds ANNUITY.DB or
+// UWTYPES.DB). False when the program must end (the
 // message, if any, has been shown). When logins are in use and no login
 // function is given, the login dialog asks.
 bool SecondHalf(TAppState& st, const TLoginFn& login = {}, const TUpgradeFn& upgrade = {});

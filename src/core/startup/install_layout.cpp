@@ -1,6 +1,7 @@
 #include "core/startup/install_layout.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QVariant>
 
@@ -10,6 +11,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/field.h"
 #include "platform/db/table.h"
+#include "platform/ui/program_icon.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/paths.h"
 
@@ -237,4 +239,71 @@ TInstallResult InstallProgramFolder(const QString& home, const std::function<voi
   }
   res.ok = true;
   return res;
+}
+
+QString DesktopExecArgument(const QString& argument) {
+  // "%" introduces a field code; the reserved characters need quotes, and
+  // inside them ", `, $ and \ a backslash.
+  QString arg = argument;
+  arg.replace(QLatin1Char('%'), QStringLiteral("%%"));
+  static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+  bool quote = arg.isEmpty();
+  for (QChar c : arg) quote = quote || reserved.contains(c);
+  if (!quote) return arg;
+  QString out = QStringLiteral("\"");
+  for (QChar c : arg) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+      out += QLatin1Char('\\');
+    out += c;
+  }
+  // The value's own escaping comes on top: each backslash is doubled.
+  out += QLatin1Char('"');
+  return out.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+}
+
+TInstallResult InstallDesktopEntry(const QString& dataHome, const QString& program, const QString& home) {
+  TInstallResult r;
+  auto write = [&r](const QString& path, const QByteArray& bytes) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+      r.error = QStringLiteral("Cannot make the folder of %1").arg(path);
+      return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+      r.error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+      return false;
+    }
+    r.made << path;
+    return true;
+  };
+  for (const QString& path : {program, home})
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+      r.error = QStringLiteral("A desktop entry cannot name a path with a line break: %1").arg(path.simplified());
+      return r;
+    }
+  const QList<int> sizes = ProgramIconSizes();
+  if (sizes.isEmpty()) {
+    r.error = QStringLiteral("The program's picture is missing from the program");
+    return r;
+  }
+  for (int size : sizes)
+    if (!write(QStringLiteral("%1/icons/hicolor/%2x%2/apps/corvanta.png").arg(dataHome).arg(size), ProgramIconPng(size)))
+      return r;
+  const QString exec = QStringLiteral("env ") + DesktopExecArgument(QStringLiteral("CORVANTA_HOME=") + home) +
+                       QLatin1Char(' ') + DesktopExecArgument(program);
+  const QString entry = QStringLiteral(
+                            "[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=Corvanta\n"
+                            "GenericName=Client-Base Manager\n"
+                            "Comment=Clients, households, policies, annuities, funds, commissions and letters of an agency\n"
+                            "Exec=%1\n"
+                            "Icon=corvanta\n"
+                            "Terminal=false\n"
+                            "Categories=Office;Finance;\n"
+                            "StartupWMClass=corvanta\n")
+                            .arg(exec);
+  if (!write(dataHome + QStringLiteral("/applications/corvanta.desktop"), entry.toUtf8())) return r;
+  r.ok = true;
+  return r;
 }

@@ -35,3 +35,13 @@ QStringList InstallSystemTables(const QString& folder);
 // order of their seed columns.
 QStringList InstalledSeedColumns(const QString& table);
 std::vector<QVariantList> InstalledSeedRows(const QString& table);
+
+// Registers the program with the user's desktop: its picture as the icon
+// "corvanta" of the user's hicolor theme (<dataHome>/icons/hicolor/<n>x<n>/
+// apps/corvanta.png, one per size) and the desktop entry
+// <dataHome>/applications/corvanta.desktop, which starts `program` on the
+// program folder `home`. `dataHome` is the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share). Files already there are replaced.
+TInstallResult InstallDesktopEntry(const QString& dataHome, const QString& program, const QString& home);
+// The Exec line's quoting of one argument (desktop entry rules).
+QString DesktopExecArgument(const QString& argument);

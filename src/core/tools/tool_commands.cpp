@@ -3,7 +3,7 @@
 #include <QAction>
 
 #include "core/main/main_window.h"
-#include "core/schema/annuity_upgrade.h"
+#include "core/schema/startup_upgrade.h"
 #include "core/settings/about_dialog.h"
 #include "core/settings/print_defaults_dialog.h"
 #include "core/settings/startup_settings_dialog.h"
@@ -23,7 +23,7 @@ QString dataFolder(const TfmMain* main) {
 
 void RegisterToolCommands(TfmMain& main) {
   TfmMain* frame = &main;
-  frame->UpgradeFn = UpgradeAnnuitySchema;
+  frame->UpgradeFn = UpgradeStartupSchema;
 
   SetSystemInformationSource([frame] { return qMakePair(frame->State.UserIniPath, dataFolder(frame)); });
 

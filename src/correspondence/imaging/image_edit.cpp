@@ -146,19 +146,8 @@ void TfmImageEdit::buildWindow() {
     if (PickPrintRange(this, int(Pages().size()), CurrentPage(), choice, printer)) PrintPages(printer, choice);
   });
   ToolBar->addSeparator();
-  // The two mouse tools exclude each other; a second click turns one off.
-  auto mouseTool = [&](const char* name, const char* caption, TImagePageView::TTool which) {
-    QAction* a = tool(name, caption, [this, which](bool on) {
-      QAction* other = which == TImagePageView::ptPanZoom ? MagnifierTool : PanZoomTool;
-      if (on && other) other->setChecked(false);
-      Viewer->SetTool(on ? which : TImagePageView::ptNone);
-    });
-    a->setCheckable(true);
-    return a;
-  };
-  PanZoomTool = mouseTool("PanZoomTool", "Pan and Zoom", TImagePageView::ptPanZoom);
-  MagnifierTool = mouseTool("MagnifierTool", "Magnifier", TImagePageView::ptMagnifier);
-  tool("ZoomInTool", "Zoom In", [this] { Viewer->ZoomIn(); });
+  // The mouse tools go here, once the viewer is made.
+  QAction* zoomIn = tool("ZoomInTool", "Zoom In", [this] { Viewer->ZoomIn(); });
   tool("ZoomOutTool", "Zoom Out", [this] { Viewer->ZoomOut(); });
   tool("ResetZoomTool", "Reset Zoom", [this] { Viewer->ResetZoom(); });
   tool("BestFitTool", "Best Fit", [this] { Viewer->BestFit(); });
@@ -182,7 +171,6 @@ void TfmImageEdit::buildWindow() {
   QAction* effects = ToolBar->addAction(QStringLiteral("Effects"));
   effects->setObjectName(QStringLiteral("EffectsTool"));
   effects->setMenu(EffectsMenu);
-  NameToolButtons(ToolBar);
   if (auto* b = qobject_cast<QToolButton*>(ToolBar->widgetForAction(effects))) {
     b->setPopupMode(QToolButton::InstantPopup);
     // The effects have no other way in: Tab reaches the button, whose menu
@@ -196,6 +184,10 @@ void TfmImageEdit::buildWindow() {
   Viewer->setObjectName(QStringLiteral("DBDocImg"));
   Viewer->setAccessibleName(QStringLiteral("Image"));
   v->addWidget(Viewer, 1);
+  const TMouseTools mouse = AddMouseTools(ToolBar, Viewer, zoomIn);
+  PanZoomTool = mouse.PanZoom;
+  MagnifierTool = mouse.Magnifier;
+  NameToolButtons(ToolBar);
   connect(Viewer, &TImagePageView::changed, this, [this] {
     updateStatus();
     syncScaleList();

@@ -216,6 +216,9 @@ void TfmImageView::buildWindow() {
     a->setObjectName(QLatin1String(name));
     connect(a, &QAction::triggered, this, slot);
   };
+  const TMouseTools mouse = AddMouseTools(tools, Viewer);
+  PanZoomTool = mouse.PanZoom;
+  MagnifierTool = mouse.Magnifier;
   tool("ZoomInTool", "Zoom In", [this] { Viewer->ZoomIn(); });
   tool("ZoomOutTool", "Zoom Out", [this] { Viewer->ZoomOut(); });
   tool("ResetZoomTool", "Reset Zoom", [this] { Viewer->ResetZoom(); });

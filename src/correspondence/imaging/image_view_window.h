@@ -11,6 +11,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/form.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -71,6 +72,8 @@ class TfmImageView : public TForm {
   QLabel* ImageDateLabel = nullptr;
   QLabel* IDLabel = nullptr;
   TImagePageView* Viewer = nullptr;
+  QAction* PanZoomTool = nullptr;    // checked: the mouse pans, the wheel zooms
+  QAction* MagnifierTool = nullptr;  // checked: the mouse button shows the loupe
   QStatusBar* StatusBar = nullptr;
   QLabel* StatusFields[4] = {};
 

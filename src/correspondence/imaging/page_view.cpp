@@ -1,5 +1,7 @@
 #include "correspondence/imaging/page_view.h"
 
+#include <QAction>
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -227,6 +229,28 @@ void TImagePageView::render() {
     label_->resize(target);
   }
   emit changed();
+}
+
+TMouseTools AddMouseTools(QToolBar* bar, TImagePageView* viewer, QAction* before) {
+  TMouseTools tools;
+  auto add = [&](const char* name, const char* caption) {
+    auto* a = new QAction(QString::fromLatin1(caption), bar);
+    a->setObjectName(QLatin1String(name));
+    a->setCheckable(true);
+    bar->insertAction(before, a);
+    return a;
+  };
+  tools.PanZoom = add("PanZoomTool", "Pan and Zoom");
+  tools.Magnifier = add("MagnifierTool", "Magnifier");
+  const auto follow = [viewer](QAction* self, QAction* other, TImagePageView::TTool which) {
+    QObject::connect(self, &QAction::triggered, viewer, [viewer, other, which](bool on) {
+      if (on) other->setChecked(false);
+      viewer->SetTool(on ? which : TImagePageView::ptNone);
+    });
+  };
+  follow(tools.PanZoom, tools.Magnifier, TImagePageView::ptPanZoom);
+  follow(tools.Magnifier, tools.PanZoom, TImagePageView::ptMagnifier);
+  return tools;
 }
 
 void NameToolButtons(QToolBar* bar) {

@@ -11,12 +11,25 @@
 
 #include "correspondence/imaging/image_tools.h"
 
+class QAction;
 class QLabel;
 class QToolBar;
 
 // Gives the buttons of a tool bar the names of their actions ("ZoomInTool"
 // -> "ZoomInToolBtn") and their captions as accessible names.
 void NameToolButtons(QToolBar* bar);
+
+class TImagePageView;
+
+// The mouse tools of a viewer's tool bar: "Pan and Zoom" (PanZoomTool) and
+// "Magnifier" (MagnifierTool), put before `before` (appended without it).
+// Each is a toggle that sets the viewer's tool; the two exclude each other
+// and a second click turns one off.
+struct TMouseTools {
+  QAction* PanZoom = nullptr;
+  QAction* Magnifier = nullptr;
+};
+TMouseTools AddMouseTools(QToolBar* bar, TImagePageView* viewer, QAction* before = nullptr);
 
 class TImagePageView : public QScrollArea {
   Q_OBJECT

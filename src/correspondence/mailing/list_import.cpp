@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextStream>
@@ -482,13 +483,14 @@ TfmSchemaEdit::TfmSchemaEdit(QWidget* owner) : TForm(owner) {
   tl->addWidget(TestGrid);
   PageControl1->addTab(testPage, QStringLiteral("&3 Test"));
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-    static thread_local bool back = false;
-    if (index == 2 && !back && !showTest()) {
-      back = true;
-      PageControl1->setCurrentIndex(1);
-      back = false;
+    if (index == 2 && !showTest()) {
+      // A file that cannot be read: the user stays where they were.
+      const QSignalBlocker quiet(PageControl1);
+      PageControl1->setCurrentIndex(shownPage_);
+      return;
     }
     if (index != 2) TestGrid->clear();
+    shownPage_ = index;
   });
   resize(520, 420);
   // The placement, restored when shown and saved when closed.
@@ -641,9 +643,10 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
     l->setBuddy(list);
     v->addWidget(l);
     v->addWidget(list, 1);
-    return w;
+    return l;
   };
-  pane(upper, "TargetPanel", QStringLiteral("&Mass Mailing Fields"), TargetList, QStringLiteral("Mass Mailing Fields"));
+  TargetLabel = pane(upper, "TargetPanel", QStringLiteral("&Mass Mailing Fields"), TargetList,
+                     QStringLiteral("Mass Mailing Fields"));
   pane(upper, "ImportPanel", QStringLiteral("&Import Fields"), ImportList, QStringLiteral("Import Fields"));
   pane(split, "MapPanel", QStringLiteral("&Field Maps"), MapList, QStringLiteral("Field Maps"));
   lay->addWidget(split, 0, 0, 1, 2);
@@ -675,6 +678,7 @@ void TfmMapEdit::FormShow() {
   TargetList->clear();
   TargetList->addItems(ImportTargets(Tag));
   TargetList->setAccessibleName(Tag == 1 ? QStringLiteral("Client Fields") : QStringLiteral("Mass Mailing Fields"));
+  TargetLabel->setText(Tag == 1 ? QStringLiteral("Cl&ient Fields") : QStringLiteral("&Mass Mailing Fields"));
   ImportList->clear();
   const QFileInfo fi(PathMap::toLocal(SchemaFileName));
   TTextSchema s;

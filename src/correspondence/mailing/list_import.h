@@ -114,6 +114,7 @@ class TfmSchemaEdit : public TForm {
  private:
   bool editRow(int row, int tag);
   bool showTest();
+  int shownPage_ = 0;  // the tab shown before the current change
 };
 
 // The field dialog of the schema editor: Tag 1 Add, 2 Edit, 3 Insert.
@@ -137,6 +138,7 @@ class TfmMapEdit : public TForm {
   explicit TfmMapEdit(QWidget* owner = nullptr);
   QString SchemaFileName;
   QListWidget* TargetList = nullptr;
+  QLabel* TargetLabel = nullptr;  // "&Mass Mailing Fields" or, for Tag 1, "Cl&ient Fields"
   QListWidget* ImportList = nullptr;
   QListWidget* MapList = nullptr;
   QPushButton *AddBtn = nullptr, *RemoveBtn = nullptr, *EditBtn = nullptr, *SaveBtn = nullptr;

@@ -99,6 +99,7 @@ void TTablePrinter::setTabs(TReportWriter& w, bool heading) const {
   w.ClearTabs();
   double x = Left;
   for (const TTableColumn& c : Columns) {
+    if (c.Position >= 0) x = c.Position;
     w.SetTab(x, c.Justify, c.Width, CellMargin, heading ? HeadingLines : RowLines, heading ? HeadingShade : 0);
     x += c.Width;
   }

@@ -20,6 +20,9 @@ struct TTableColumn {
   bool Total = false;
   // The dataset column the values come from (with DataSet).
   QString FieldName;
+  // Left edge in inches from the paper's edge; negative: right after the
+  // column before it (the first column at Left).
+  double Position = -1;
 };
 
 class TDataSet;
@@ -28,7 +31,7 @@ class TTablePrinter {
  public:
   std::vector<TTableColumn> Columns;
   // Left edge of the first column, inches from the paper's edge; the columns
-  // follow one another without gaps.
+  // follow one another without gaps unless they have a Position.
   double Left = 0.5;
   double CellMargin = 0.05;
   // Box lines of the heading cells and of the row cells.

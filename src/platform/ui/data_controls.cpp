@@ -17,7 +17,9 @@ TDBCustomEdit::TDBCustomEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 QString TDBCustomEdit::textOf(TField* f, bool editing) const {
-  return editing ? f->Text() : f->DisplayText();
+  // A value the box cannot change (a calculated age, a read-only column)
+  // keeps its display format while the box has the focus.
+  return editing && link_.CanModify() ? f->Text() : f->DisplayText();
 }
 
 void TDBCustomEdit::store(TField* f, const QString& text) { f->setAsString(text); }

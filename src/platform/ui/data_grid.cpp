@@ -28,6 +28,10 @@ class TDBGridModel : public DataSetModel {
         if (role == Qt::BackgroundRole) return p.Background;
         return p.Font;
       }
+      case Qt::TextAlignmentRole:
+        if (const Qt::Alignment a = grid_->alignmentOf(index.column()); a != Qt::Alignment())
+          return int(a | Qt::AlignVCenter);
+        return DataSetModel::data(index, role);
       default:
         return DataSetModel::data(index, role);
     }
@@ -258,7 +262,10 @@ std::vector<TDBGridColumn> TDBGrid::Columns() const {
     c.Width = l.width;
     c.Visible = l.visible;
     for (const auto& d : columns_)
-      if (d.FieldName.compare(l.field, Qt::CaseInsensitive) == 0) c.Title = d.Title;
+      if (d.FieldName.compare(l.field, Qt::CaseInsensitive) == 0) {
+        c.Title = d.Title;
+        c.Alignment = d.Alignment;
+      }
     out.push_back(c);
   }
   return out;
@@ -288,6 +295,18 @@ QString TDBGrid::titleOf(int column) const {
   for (const auto& c : columns_)
     if (c.FieldName.compare(names[column], Qt::CaseInsensitive) == 0) return c.Title;
   return QString();
+}
+
+Qt::Alignment TDBGrid::alignmentOf(int column) const {
+  if (!model_) return {};
+  bool any = false;
+  for (const auto& c : columns_) any = any || c.Alignment != Qt::Alignment();
+  if (!any) return {};  // most grids: no lookup per cell
+  TField* f = model_->fieldAt(column);
+  if (!f) return {};
+  for (const auto& c : columns_)
+    if (c.FieldName.compare(f->FieldName(), Qt::CaseInsensitive) == 0) return c.Alignment;
+  return {};
 }
 
 void TDBGrid::setColumnVisible(const QString& fieldName, bool visible) {
@@ -418,22 +437,48 @@ void TDBGrid::aboutToReset() {
   rememberLayout();
 }
 
+namespace {
+
+// A column's width when no layout gives one: the field's width in
+// characters, its widest date or time, and its title, whichever is widest.
+int DefaultColumnWidth(const QTableView& grid, TField* f, int column) {
+  // Rows may be drawn bold (the activity lists' rows with notes): measure
+  // with the bold face so that no value is cut.
+  QFont bold = grid.font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  int text = f->DisplayWidth() * fm.averageCharWidth();
+  // Dates and times in their display format, at their widest digits.
+  static const QDate kWideDate(2088, 12, 28);
+  static const QTime kWideTime(23, 58, 58);
+  switch (f->DataType()) {
+    case ftDate: text = std::max(text, fm.horizontalAdvance(f->DisplayTextOf(kWideDate))); break;
+    case ftTime: text = std::max(text, fm.horizontalAdvance(f->DisplayTextOf(kWideTime))); break;
+    case ftDateTime:
+      text = std::max(text, fm.horizontalAdvance(f->DisplayTextOf(QDateTime(kWideDate, kWideTime))));
+      break;
+    default: break;
+  }
+  const QAbstractItemModel* model = grid.model();
+  const QString title = model ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+  const int header = grid.horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8;
+  return std::max({40, text + 12, header + 12});
+}
+
+}  // namespace
+
 void TDBGrid::afterReset() {
   if (model_ && model_->columnCount() > 0) {
     applying_ = true;
     QStringList names = FieldNames();
     if (haveLayout_) {
       // Columns the layout gives no width keep the field's width.
-      for (int i = 0; i < names.size(); ++i) {
-        TField* f = model_->fieldAt(i);
-        if (f) setColumnWidth(i, std::max(40, f->DisplayWidth() * fontMetrics().averageCharWidth() + 12));
-      }
+      for (int i = 0; i < names.size(); ++i)
+        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
       TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
     } else {
-      for (int i = 0; i < names.size(); ++i) {
-        TField* f = model_->fieldAt(i);
-        if (f) setColumnWidth(i, std::max(40, f->DisplayWidth() * fontMetrics().averageCharWidth() + 12));
-      }
+      for (int i = 0; i < names.size(); ++i)
+        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
     }
     applying_ = false;
   }

@@ -42,6 +42,8 @@ struct TDBGridColumn {
   QString Title;   // empty: the field's DisplayLabel
   int Width = -1;  // pixels; -1: from the field's DisplayWidth
   bool Visible = true;
+  // How the cells align their text; none: numbers right, the rest left.
+  Qt::Alignment Alignment = {};
 };
 
 // How one cell is drawn; OnGetCellParams changes what it needs.
@@ -163,6 +165,8 @@ class TDBGrid : public QTableView {
   void afterReset();
   void rememberLayout();
   QString titleOf(int column) const;
+  // The alignment the columns give a model column's cells; none when unset.
+  Qt::Alignment alignmentOf(int column) const;
 
   TDataSource* source_ = nullptr;
   TDBGridModel* model_ = nullptr;

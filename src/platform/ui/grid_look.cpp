@@ -60,7 +60,7 @@ void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles,
   color->setObjectName(name + QStringLiteral("_Color"));
   color->setProperty("lookBody", QVariant::fromValue<QObject*>(body));
   QObject::connect(color, &QAction::triggered, body, [body] {
-    const auto c = chooseColor(body->palette().color(QPalette::Base), body->window());
+    const auto c = chooseColor(body->palette().color(QPalette::Active, QPalette::Base), body->window());
     if (!c) return;
     QPalette p = body->palette();
     p.setColor(QPalette::Base, *c);
@@ -106,8 +106,10 @@ void RestoreGridLook(QWidget* body, const TFormStorage& storage, const QString& 
     const QFont f = storage.ReadFont(name + QStringLiteral("TitleFont"), heads.first()->font());
     for (QWidget* h : heads) h->setFont(f);
   }
+  // The colour of the grid in use: a grid restored while it is disabled
+  // (empty) must not take the disabled grey as its own.
   QPalette p = body->palette();
-  p.setColor(QPalette::Base, storage.ReadColor(name + QStringLiteral("Color"), p.color(QPalette::Base)));
+  p.setColor(QPalette::Base, storage.ReadColor(name + QStringLiteral("Color"), p.color(QPalette::Active, QPalette::Base)));
   body->setPalette(p);
 }
 
@@ -115,5 +117,5 @@ void SaveGridLook(const QWidget* body, TFormStorage& storage, const QString& nam
   storage.WriteFont(name + QStringLiteral("Font"), body->font());
   const QList<QWidget*> heads = titlesOf(body, titles);
   if (!heads.isEmpty()) storage.WriteFont(name + QStringLiteral("TitleFont"), heads.first()->font());
-  storage.WriteColor(name + QStringLiteral("Color"), body->palette().color(QPalette::Base));
+  storage.WriteColor(name + QStringLiteral("Color"), body->palette().color(QPalette::Active, QPalette::Base));
 }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,6 +47,33 @@ QString pageFromMap(const QString& folder, int context) {
     if (ok && number == context) return line.mid(eq + 1).trimmed();
   }
   return QString();
+}
+
+// A modal dialog takes every key and click meant for a window that is not
+// its own, close box included: help shown while one is open becomes the
+// dialog's window (so it can be read, scrolled and closed) and is on its
+// own again once no dialog is open.
+void followModalDialog(QWidget* help) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == help || (modal && help->isAncestorOf(modal))) modal = nullptr;
+  if (help->parentWidget() == modal) return;
+  const QSize size = help->size();
+  help->setParent(modal, help->windowFlags() | Qt::Window);
+  help->resize(size);
+}
+
+// Shows a help window in front, where the user can reach it.
+void present(QWidget* help) {
+  followModalDialog(help);
+  help->show();
+  help->raise();
+  help->activateWindow();
+}
+
+// Escape closes a help window, as its close box does.
+void closeOnEscape(QWidget* help) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), help);
+  QObject::connect(escape, &QShortcut::activated, help, &QWidget::close);
 }
 
 }  // namespace
@@ -88,6 +116,7 @@ QTextBrowser* HelpWindow() {
     gWindow->setWindowTitle(QStringLiteral("Help"));
     gWindow->setOpenExternalLinks(true);
     gWindow->resize(720, 560);
+    closeOnEscape(gWindow);
     if (QCoreApplication::instance())
       QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, gWindow.data(),
                        &QObject::deleteLater);
@@ -107,9 +136,7 @@ bool ShowHelpContext(int context) {
   QTextBrowser* w = HelpWindow();
   w->setSearchPaths({QFileInfo(url.toLocalFile()).absolutePath()});
   w->setSource(url);
-  w->show();
-  w->raise();
-  w->activateWindow();
+  present(w);
   return true;
 }
 
@@ -164,6 +191,7 @@ QDialog* ShowHelpSearch(const QString& key) {
     layout->addWidget(edit);
     layout->addWidget(list, 1);
     gSearch->resize(420, 380);
+    closeOnEscape(gSearch);
     auto fill = [list, edit] {
       list->clear();
       for (const THelpTopic& t : HelpTopics()) {
@@ -180,9 +208,7 @@ QDialog* ShowHelpSearch(const QString& key) {
       QTextBrowser* w = HelpWindow();
       w->setSearchPaths({QFileInfo(url.toLocalFile()).absolutePath()});
       w->setSource(url);
-      w->show();
-      w->raise();
-      w->activateWindow();
+      present(w);
     };
     QObject::connect(edit, &QLineEdit::textChanged, gSearch, fill);
     QObject::connect(edit, &QLineEdit::returnPressed, gSearch, open);
@@ -194,9 +220,7 @@ QDialog* ShowHelpSearch(const QString& key) {
   auto* edit = gSearch->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
   edit->setText(key);
   emit edit->textChanged(key);  // refill even when the key is unchanged
-  gSearch->show();
-  gSearch->raise();
-  gSearch->activateWindow();
+  present(gSearch);
   edit->setFocus();
   return gSearch;
 }

@@ -20,6 +20,7 @@
 
 #include "clients/client_window.h"
 #include "clients/lookup/client_lookup.h"
+#include "core/helpers/text_helpers.h"
 #include "core/main/main_window.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
@@ -82,8 +83,20 @@ void UnderRowLock(TTable& table, const std::function<void()>& work) {
 
 // The client list's columns side by side (with its scroll bar and frame),
 // and the relations list beside it.
-constexpr int kClientListWidth = 160 + 4 * 95 + 40 + 185 + 75 + 110 + 30;
-constexpr int kRelationsWidth = 185;
+// Column widths of the client list: the phones, an e-mail address of 30
+// characters and a date whole in the font of the window.
+struct TClientListWidths {
+  int name = 160, phone, ext = 40, email, dob, agent = 100;
+  int total() const { return name + 4 * phone + ext + email + dob + agent + 30; }
+};
+TClientListWidths ClientListWidths(const QFontMetrics& fm) {
+  TClientListWidths w;
+  w.phone = fm.horizontalAdvance(QStringLiteral("999-999-9999")) + 8;
+  w.email = fm.horizontalAdvance(QStringLiteral("firstname.lastname@example.com")) + 8;
+  w.dob = fm.horizontalAdvance(QStringLiteral("12/28/2088")) + 10;
+  return w;
+}
+constexpr int kRelationsWidth = 160;
 
 const QString KLDS = QStringLiteral("dbKLDS");
 const QString F1 = QStringLiteral("#,###,###,###.00##");
@@ -349,13 +362,19 @@ void TfmProductE1::buildControls() {
   RelationsLabel = Named(new QLabel(QStringLiteral("Relations"), right), "RelationsLabel", QStringLiteral("Relations"));
   DependentList = Named(new QListWidget(right), "DependentList", QStringLiteral("Relations"));
   DependentList->setSortingEnabled(true);
+  // A long name wraps onto a second line instead of running out of sight
+  // behind a horizontal scroll bar.
+  DependentList->setWordWrap(true);
+  DependentList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  DependentList->setResizeMode(QListView::Adjust);
   rightLay->addWidget(RelationsLabel);
   rightLay->addWidget(DependentList, 1);
   // The client list gets what the window gains; the relations list keeps
   // its width.
   Splitter2->setStretchFactor(0, 1);
   Splitter2->setStretchFactor(1, 0);
-  Splitter2->setSizes({kClientListWidth, kRelationsWidth});
+  const TClientListWidths widths = ClientListWidths(fontMetrics());
+  Splitter2->setSizes({widths.total(), kRelationsWidth});
 
   // Lower half: status bar over the product list.
   auto* bottom = new QWidget(split);
@@ -417,15 +436,15 @@ void TfmProductE1::buildControls() {
   // Data.
   DSlclient.setDataSet(&DBlclient);
   ClientList->setDataSource(&DSlclient);
-  ClientList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Client Name"), 160},
-                          {QStringLiteral("Home"), QString(), 95},
-                          {QStringLiteral("Office"), QString(), 95},
-                          {QStringLiteral("OfficeExt"), QStringLiteral("Ext."), 40},
-                          {QStringLiteral("Fax"), QString(), 95},
-                          {QStringLiteral("Cellular"), QString(), 95},
-                          {QStringLiteral("Email"), QString(), 185},
-                          {QStringLiteral("DOB"), QString(), 75},
-                          {QStringLiteral("AgentName"), QStringLiteral("Agent Name"), 110}});
+  ClientList->setColumns({{QStringLiteral("SearchName"), QStringLiteral("Client Name"), widths.name},
+                          {QStringLiteral("Home"), QString(), widths.phone},
+                          {QStringLiteral("Office"), QString(), widths.phone},
+                          {QStringLiteral("OfficeExt"), QStringLiteral("Ext."), widths.ext},
+                          {QStringLiteral("Fax"), QString(), widths.phone},
+                          {QStringLiteral("Cellular"), QString(), widths.phone},
+                          {QStringLiteral("Email"), QString(), widths.email},
+                          {QStringLiteral("DOB"), QString(), widths.dob},
+                          {QStringLiteral("AgentName"), QStringLiteral("Agent Name"), widths.agent}});
   DSmtproduct.setDataSet(&MTProduct);
   ProductGrid->setDataSource(&DSmtproduct);
   ProductGrid->setColumns({{QStringLiteral("LMLabel"), QStringLiteral("Type"), 40},
@@ -488,7 +507,7 @@ void TfmProductE1::buildControls() {
   FormStorage1->KeepColumns(ClientList);
   // Every column of the client list beside the relations list, and so of
   // the product list too; the frame keeps the window inside its workspace.
-  resize(kClientListWidth + kRelationsWidth + 40, 640);
+  resize(widths.total() + kRelationsWidth + 40, 640);
 }
 
 void TfmProductE1::TopBarResize() {
@@ -649,7 +668,8 @@ void TfmProductE1::LoadDependentList() {
   for (q.First(); !q.Eof(); q.Next()) {
     TContactKey key{q.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
                     int16_t(q.FieldByName(QStringLiteral("DependentID"))->AsInteger())};
-    const QString name = q.FieldByName(QStringLiteral("SearchName"))->AsString();
+    // The stored name keeps the blank of an empty middle initial.
+    const QString name = StrTrimRight(q.FieldByName(QStringLiteral("SearchName"))->AsString());
     const QString phone = q.FieldByName(QStringLiteral("PreferredPhone"))->AsString();
     const QString text = key.DependentID == 0 ? QStringLiteral("[%1] - %2").arg(name, phone)
                                               : QStringLiteral("%1 - %2").arg(name, phone);
@@ -1090,7 +1110,9 @@ void TfmProductE1::OpenProductEditor(int kind, int mode) {
     const QString who = DBlclient.Active() && !DBlclient.IsEmpty()
                             ? DBlclient.FieldByName(QStringLiteral("SearchName"))->AsString()
                             : QString();
-    editor->SetCaption(editor->Caption() + QStringLiteral(" - ") + who);
+    // The stored search name keeps the blank of an empty middle initial; a
+    // caption ends with the name.
+    editor->SetCaption(editor->Caption() + QStringLiteral(" - ") + StrTrimRight(who));
     int result = editor->ShowModal();
     // A row the table refuses to save is shown again in its editor with
     // everything typed, until it is saved or the editor is cancelled.

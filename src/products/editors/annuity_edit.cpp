@@ -176,7 +176,6 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TSalesEditor(DSannuity, ckAnnui
   FixedList(P, g, src, "DBSubType", "SubType", "Type of Annuity", {"Fixed Annuity", "Indexed Annuity"}, {"0", "1"},
             r, 0);
   CheckBoxField(P, g, src, "DBIRAQStatus", "IRAQStatus", "&Qualified", r++, 4);
-  AddCommandBar(P);
   TNannuity->addTab(PanelGeneral, QStringLiteral("&1 General"));
 
   // ---- 2 Indexed
@@ -244,6 +243,8 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TSalesEditor(DSannuity, ckAnnui
 
   // ---- 6 Image Containers
   AddImagePage(TNannuity, pkAnnuity, QStringLiteral("&6 Image Containers"));
+  // Save, Cancel, Commission and Help under the pages, in reach on every page.
+  AddCommandBar(this);
 
   connect(OwnerBtn, &QPushButton::clicked, this, [this] { OwnerBtnClick(); });
   connect(DepositHelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });

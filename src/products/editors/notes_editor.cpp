@@ -67,6 +67,12 @@ void TNotesEditor::OKBtnClick() {
 
 void TNotesEditor::CancelBtnClick() { SetModalResult(ConfirmDiscard(source_) ? mrCancel : mrNone); }
 
+void TNotesEditor::FormCloseQuery(bool& canClose) {
+  // Save and Cancel have set the result already; any other close (the close
+  // box) would drop the changes without a word.
+  if (ModalResult() == mrNone && Editing(source_)) canClose = ConfirmDiscard(source_);
+}
+
 void TNotesEditor::FormActivate() {
   for (TFieldNotes* n : notes_) n->EnableTimer(true);
 }

@@ -53,6 +53,8 @@ class TNotesEditor : public TProductEditor {
 
   void FormActivate() override;
   void FormDeactivate() override;
+  // The title bar's close box is a Cancel: "Discard Changes?" first.
+  void FormCloseQuery(bool& canClose) override;
 
  private:
   TDataSource& source_;

@@ -72,7 +72,6 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TSalesEditor(DSpolicy, ckPolicy, 
   FixedList(PanelGeneral, g, src, "DBRating", "Rating", "Rated", {"Yes", "No", "Preferred"}, {"Y", "N", "P"}, r, 1);
   CheckBoxField(PanelGeneral, g, src, "DBCancelled", "Cancelled", "Cancelled", r++, 1);
   CheckBoxField(PanelGeneral, g, src, "DBCommission", "Commission", "Commission", r++, 1);
-  AddCommandBar(PanelGeneral);
   TNpolicy->addTab(PanelGeneral, QStringLiteral("&1 General"));
 
   // ---- 2 Coverage, 3 Comments
@@ -104,6 +103,8 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TSalesEditor(DSpolicy, ckPolicy, 
 
   // ---- 5 Image Containers
   AddImagePage(TNpolicy, pkPolicy, QStringLiteral("&5 Image Containers"));
+  // Save, Cancel, Commission and Help under the pages, in reach on every page.
+  AddCommandBar(this);
 
   modal->OnExit = [this] { db_modal_premiumExit(); };
   addl->OnExit = [this] { db_modal_premiumExit(); };

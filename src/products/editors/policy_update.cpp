@@ -294,12 +294,9 @@ void TfmPolicyUpdateEdit::OkBtnClick() {
     MessageDlg(QLatin1String(kInvalidDateReceived), mtError, mbOK);
     return;
   }
+  // Any number is a payment: a refund or a reversal is entered negative.
   double amount = 0;
   if (!DataGuard([&] { amount = TDBCurrencyEdit::ParseAmount(PaymentAmount->text()); })) return;
-  if (amount < 0) {
-    MessageDlg(QLatin1String(kNegativeAmount), mtError, mbOK);
-    return;
-  }
   TTable& pay = *Payments;
   const bool ok = DataGuard([&] {
     if (policy->State() == dsEdit || policy->State() == dsInsert) {

@@ -26,7 +26,6 @@ inline constexpr const char* kPolicyUpdateCaption = "Policy Commission/Premium U
 inline constexpr const char* kDeletePaymentSure = "Delete Selected\r\rAre You Sure?";
 inline constexpr const char* kPolicyNotFound = "Policy Number Not Found: ";
 inline constexpr const char* kInvalidDateReceived = "Please enter a valid Date Received.";
-inline constexpr const char* kNegativeAmount = "The payment amount cannot be negative.";
 
 class TfmPolicyUpdate;
 extern TfmPolicyUpdate* fmPolicyUpdate;

@@ -50,12 +50,12 @@ TDBLookupComboBox* TSalesEditor::AddReferenceList(QWidget* page, QGridLayout* g,
   return list;
 }
 
-void TSalesEditor::AddCommandBar(QWidget* page) {
+void TSalesEditor::AddCommandBar(QWidget* parent) {
   auto* bar = new QHBoxLayout;
-  static_cast<QBoxLayout*>(page->layout())->addLayout(bar);
-  AddSaveCancel(page, bar);
-  CommissionEditButton = EditorButton(page, "CommissionEditButton", QStringLiteral("C&ommission"));
-  HelpBtn = EditorButton(page, "HelpBtn", QStringLiteral("Help"));
+  static_cast<QBoxLayout*>(parent->layout())->addLayout(bar);
+  AddSaveCancel(parent, bar);
+  CommissionEditButton = EditorButton(parent, "CommissionEditButton", QStringLiteral("C&ommission"));
+  HelpBtn = EditorButton(parent, "HelpBtn", QStringLiteral("Help"));
   for (QPushButton* b : {CommissionEditButton, HelpBtn}) bar->addWidget(b);
   connect(CommissionEditButton, &QPushButton::clicked, this, [this] { CommissionEditButtonClick(); });
   connect(HelpBtn, &QPushButton::clicked, this, [this] { InvokeHelp(HelpContext); });

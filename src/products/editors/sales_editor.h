@@ -35,8 +35,9 @@ class TSalesEditor : public TNotesEditor {
   // The lookup list of reference `tag` (as above) with its list button, in
   // column 0 of `row`.
   TDBLookupComboBox* AddReferenceList(QWidget* page, QGridLayout* g, int tag, const char* caption, int row);
-  // Save, Cancel, Commission and Help in a bar below the page's fields.
-  void AddCommandBar(QWidget* page);
+  // Save, Cancel, Commission and Help in a bar at the bottom of `parent`'s
+  // box layout (the editor's own, below its pages).
+  void AddCommandBar(QWidget* parent);
   // Commission needs a saved product and a program with a splits window.
   void EnableCommissionButton();
   // Open and close the three reference tables (the caller reports errors).

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "clients/images/image_container_tab.h"
 #include "core/helpers/product_helpers.h"
@@ -24,6 +25,7 @@
 #include "products/center/product_center_window.h"
 #include "products/center/product_kinds.h"
 #include "products/center/product_links.h"
+#include "products/dialog_rows.h"
 #include "products/directories/cusip_edit_window.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/distribution_edit.h"
@@ -193,13 +195,16 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     box->setAccessibleName(QStringLiteral("Sales Charge Year %1").arg(i));
   }
   r = 9;
-  AddLookup(more, m, &DSstock, "IClass", QStringLiteral("Investment Class"), &DSiclass, QStringLiteral("<Unassigned>"),
+  db_iclass = AddLookup(more, m, &DSstock, "IClass", QStringLiteral("Investment Class"), &DSiclass, QStringLiteral("<Unassigned>"),
             4, QStringLiteral("Add/Edit/Delete Investment Class Names"), r, 0);
   AddBox<TDBEdit>(more, m, &DSstock, "Other", QStringLiteral("Other Info"), r++, 1);
   db_mode = AddList(more, m, &DSstock, "Mode", QStringLiteral("Mode"), PaymentModeItems(), {}, r, 0);
   db_modalamount = AddBox<TDBCurrencyEdit>(more, m, &DSstock, "ModalAmount", QStringLiteral("Modal Amount"), r++, 1);
   db_annualamount = AddBox<TDBCurrencyEdit>(more, m, &DSstock, "AnnualAmount", QStringLiteral("Annual Amount"), r, 0);
-  AddBox<TDBCurrencyEdit>(more, m, &DSstock, "SurrenderValue", QStringLiteral("Surrender Value"), r++, 1);
+  db_surrendervalue =
+      AddBox<TDBCurrencyEdit>(more, m, &DSstock, "SurrenderValue", QStringLiteral("Surrender Value"), r++, 1);
+  // The amounts take a figure worked out on the calculator (double click).
+  for (TDBCurrencyEdit* e : {db_modalamount, db_annualamount, db_surrendervalue}) AttachCalculator(e);
   AddBox<TDBDateEdit>(more, m, &DSstock, "SVAsOf", QStringLiteral("As Of"), r, 0);
   AddBox<TDBEdit>(more, m, &DSstock, "DealerFee", QStringLiteral("Dealership Fee"), r++, 1);
   AddBox<TDBEdit>(more, m, &DSstock, "AdvisoryFee", QStringLiteral("Advisory Fee"), r, 0);
@@ -273,7 +278,8 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
   auto* images = new QWidget;
   images->setObjectName(QStringLiteral("ImagesPage"));
   auto* il = new QVBoxLayout(images);
-  il->addWidget(new TImageContainerTab(DSstock, ImageOwnerOfProductKind(pkStock), images));
+  ContainerTab = new TImageContainerTab(DSstock, ImageOwnerOfProductKind(pkStock), images);
+  il->addWidget(ContainerTab);
   TNstock->addTab(images, QStringLiteral("&5 Image Containers"));
 
   // ---- buttons
@@ -317,10 +323,8 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     if (page == 3) {
       ShowTotals();
       DBsdeposit.Last();
-      DepositGrid->setFocus();
-    } else if (page == 0) {
-      db_number->setFocus();
     }
+    focusPage(page);
   });
   resize(760, 560);
   NotesTimer = SetupNotesPanel(*WPT, QStringLiteral("StockCommentsNotes"), "StockCommentsSBTimer", this);
@@ -345,6 +349,11 @@ void TfmStock::openTables() {
     for (TTable* t : {&DBcompany, &DBptype, &DBcusip, &DBcomagent, &DBiclass, &DBtxtype, &DBsdeposit})
       if (!t->Active()) t->Open();
   });
+}
+
+void TfmStock::focusPage(int page) {
+  QWidget* const main[] = {db_number, db_iclass, WPT->WPT, DepositGrid, ContainerTab->ContainerGrid};
+  if (page >= 0 && page < int(std::size(main))) main[page]->setFocus();
 }
 
 void TfmStock::FormShow() {

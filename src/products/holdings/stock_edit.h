@@ -58,13 +58,15 @@ class TfmStock : public TProductEditor {
   TDBEdit *db_currentvalue = nullptr, *db_currentprice = nullptr;
   TDBDateEdit *db_asof = nullptr, *db_cpasof = nullptr;
   TDBComboBox* db_mode = nullptr;
-  TDBCurrencyEdit *db_modalamount = nullptr, *db_annualamount = nullptr;
+  TDBCurrencyEdit *db_modalamount = nullptr, *db_annualamount = nullptr, *db_surrendervalue = nullptr;
+  class TDBLookupComboBox* db_iclass = nullptr;
   QPushButton *BalanceHistoryBtn = nullptr, *OKBtn = nullptr, *CancelBtn = nullptr,
               *CommissionEditButton = nullptr, *HelpBtn = nullptr;
   TRichEditPanel* WPT = nullptr;
   // The main window's shared status-bar timer of the notes panel.
   class TTimerEvent* NotesTimer = nullptr;
   TDBGrid* DepositGrid = nullptr;
+  class TImageContainerTab* ContainerTab = nullptr;
   QToolButton* AddDepositBtn = nullptr;
   QAction *DepositRedemption1 = nullptr, *Dividend1 = nullptr, *CapitalGain1 = nullptr;
   QPushButton *EditDepositBtn = nullptr, *DeleteDepositBtn = nullptr, *DepositHelpBtn = nullptr;
@@ -110,6 +112,8 @@ class TfmStock : public TProductEditor {
   TDataSet& stock() const { return *DSstock.DataSet(); }
   void openTables();
   void keyTouched();
+  // Gives the page's main control the focus.
+  void focusPage(int page);
   void valueFieldsEditable(bool on);
   void updateSaveState();
   // After a transaction was saved; the totals are read again unless the

@@ -1,6 +1,7 @@
 #include "products/holdings/vann_edit.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 #include "core/helpers/product_helpers.h"
 #include "products/center/product_kinds.h"
@@ -52,9 +53,14 @@ void TfmVAnnuityEdit::buildMore(QWidget* page, QGridLayout* g) {
   AddList(page, g, src, "Status", QStringLiteral("Status"), kStatusItems, kStatusCodes, r++, 1);
   AddBox<TDBCurrencyEdit>(page, g, src, "CurrentSV", QStringLiteral("Surrender Value"), r, 0);
   AddBox<TDBDateEdit>(page, g, src, "SVAsOf", QStringLiteral("As Of"), r++, 1);
-  for (int i = 1; i <= 15; ++i)
-    AddBox<TDBEdit>(page, g, src, QByteArray("Sc" + QByteArray::number(i)).constData(),
-                    QStringLiteral("Surrender Charge Rate Year %1").arg(i), r + (i - 1) % 8, (i - 1) / 8);
+  const QString rates = QStringLiteral("Surrender Charge Rates Years 1 to 15");
+  ScCaption = Named(new QLabel(rates, page), "ScCaption", rates);
+  g->addWidget(ScCaption, r++, 0, 1, 4);
+  for (int i = 1; i <= 15; ++i) {
+    auto* box = AddBox<TDBEdit>(page, g, src, QByteArray("Sc" + QByteArray::number(i)).constData(),
+                                QString::number(i), r + (i - 1) % 8, (i - 1) / 8);
+    box->setAccessibleName(QStringLiteral("Surrender Charge Rate Year %1").arg(i));
+  }
 }
 
 TfmVannEditSA* TfmVAnnuityEdit::createSubAccountDialog() { return CreateForm<TfmVannEditSA>(this); }

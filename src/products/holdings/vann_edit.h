@@ -9,6 +9,7 @@ class TfmVAnnuityEdit : public TfmVContractEdit {
  public:
   explicit TfmVAnnuityEdit(QWidget* owner = nullptr);
   TDataSource& DSvann = DScontract;
+  QLabel* ScCaption = nullptr;  // page 2: "Surrender Charge Rates Years 1 to 15"
 
  protected:
   void buildGeneral(QWidget* page, QGridLayout* g) override;

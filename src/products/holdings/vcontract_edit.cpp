@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "clients/images/image_container_tab.h"
 #include "core/helpers/product_helpers.h"
@@ -172,7 +173,8 @@ void TfmVContractEdit::buildWindow() {
   // ---- page 5
   auto* images = new QWidget;
   auto* il = new QVBoxLayout(images);
-  il->addWidget(new TImageContainerTab(DScontract, ImageOwnerOfProductKind(Spec.kind), images));
+  ContainerTab = new TImageContainerTab(DScontract, ImageOwnerOfProductKind(Spec.kind), images);
+  il->addWidget(ContainerTab);
   TNcontract->addTab(images, QStringLiteral("&5 Image Containers"));
 
   // ---- below the notebook
@@ -217,11 +219,11 @@ void TfmVContractEdit::buildWindow() {
     }
     if (page == 3) {
       DBtx.Last();
-      TxSAGrid->setFocus();
       ShowBalances();
-    } else if (page == 0) {
-      db_number->setFocus();
     }
+    // The page's main control takes the focus.
+    QWidget* const main[] = {db_number, db_modalamount, WPT->WPT, TxSAGrid, ContainerTab->ContainerGrid};
+    if (page >= 0 && page < int(std::size(main))) main[page]->setFocus();
   });
   resize(820, 600);
   NotesTimer = SetupNotesPanel(*WPT, QLatin1String(Spec.kind == 4 ? "VariableAnnuityNotes" : "VariableLifeNotes"),

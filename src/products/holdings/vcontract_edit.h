@@ -76,6 +76,7 @@ class TfmVContractEdit : public TProductEditor {
   QSplitter* TxSplitter = nullptr;  // page 4: sub-accounts | transactions
   QLabel *AccountBalanceLabel = nullptr, *UnitBalanceLabel = nullptr;
   TRichEditPanel* WPT = nullptr;
+  class TImageContainerTab* ContainerTab = nullptr;
   // The main window's shared status-bar timer of the notes panel.
   class TTimerEvent* NotesTimer = nullptr;
 

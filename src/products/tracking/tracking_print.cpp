@@ -11,6 +11,7 @@ namespace {
 
 struct TColumnSpec {
   const char* heading;
+  double position;  // inches from the paper's left edge
   double width;
 };
 
@@ -20,23 +21,13 @@ QString dateText(const TDataSet& t, const char* field) {
                                                                        : FormatDateTime(QStringLiteral("mm/dd/yyyy"), d);
 }
 
-// Lines printed at the left margin, then an empty line.
-std::function<void(TReportWriter&)> linesBefore(const QStringList& lines) {
-  return [lines](TReportWriter& w) {
-    for (const QString& line : lines) {
-      w.PrintLeft(line, 0.5);
-      w.NewLine();
-    }
-    if (!lines.isEmpty()) w.NewLine();
-  };
-}
-
 // Runs one landscape report with half-inch margins: the page header, what
 // `before` prints, and a table whose rows `cells` gives for the data set's
-// rows, its cells boxed with `lines`.
+// rows, its cells boxed with `lines` and its heading row shaded `shade`
+// percent.
 void run(const QString& title, TDataSet& data, const std::function<void(TReportWriter&)>& before,
          std::initializer_list<TColumnSpec> columns, const std::function<QVariantList(const TDataSet&)>& cells,
-         const QString& pdfFile, unsigned lines = blNone) {
+         const QString& pdfFile, unsigned lines = blNone, int shade = 25) {
   TReportSystem ReportSystem1;
   ReportSystem1.Title = title;
   ReportSystem1.Orientation = poLandscape;
@@ -54,9 +45,9 @@ void run(const QString& title, TDataSet& data, const std::function<void(TReportW
   };
   TTablePrinter printer;
   printer.Left = 0.5;
-  printer.HeadingShade = 25;
+  printer.HeadingShade = shade;
   printer.HeadingLines = printer.RowLines = lines;
-  for (const TColumnSpec& c : columns) printer.AddColumn(QLatin1String(c.heading), c.width);
+  for (const TColumnSpec& c : columns) printer.AddColumn(QLatin1String(c.heading), c.width).Position = c.position;
   bool started = false;
   printer.NextRow = [&](QVariantList& row) {
     if (!started) {
@@ -88,10 +79,21 @@ void run(const QString& title, TDataSet& data, const std::function<void(TReportW
 }  // namespace
 
 void PrintClientTracking(TDataSet& items, const QString& searchName, const QString& number, const QString& pdfFile) {
-  run(QStringLiteral("Client Tracking Report"), items,
-      linesBefore({QStringLiteral("Client Name: ") + searchName, QStringLiteral("Account Number: ") + number}),
-      {{"Tracking Type", 1.5}, {"Start Date", 1.2}, {"Status Date", 1.2}, {"Complete Date", 1.2},
-       {"Event Description", 2.5}},
+  // The person and the account in shaded cells: the caption right-aligned
+  // against the value.
+  const auto product = [searchName, number](TReportWriter& w) {
+    w.ClearTabs();
+    w.SetTab(0.5, pjRight, 1.5, 0.05, blNone, 25);
+    w.SetTab(2.1, pjLeft, 2.5, 0.05, blNone, 25);
+    w.Print(QStringLiteral("\tClient Name:\t") + searchName);
+    w.NewLine();
+    w.Print(QStringLiteral("\tAccount Number:\t") + number);
+    w.NewLine();
+    w.ClearTabs();
+  };
+  run(QStringLiteral("Client Tracking Report"), items, product,
+      {{"Tracking Type", 0.5, 1.5}, {"Start Date", 2.1, 1.2}, {"Status Date", 3.4, 1.2}, {"Complete Date", 4.7, 1.2},
+       {"Event Description", 6.0, 2.5}},
       [](const TDataSet& t) {
         return QVariantList{t.FieldByName(QStringLiteral("TypeID"))->AsString() + QStringLiteral("-") +
                                 t.FieldByName(QStringLiteral("TypeName"))->AsString(),
@@ -116,8 +118,8 @@ void PrintTrackingList(TDataSet& items, const QStringList& choices, const QStrin
     w.ClearTabs();
   };
   run(QStringLiteral("Tracking Report"), items, filters,
-      {{"Type-Desc", 1.3}, {"Name", 1.25}, {"Account #", 1.2}, {"Product Type", 1.5}, {"Short Note", 1.85},
-       {"Start Date", 0.8}, {"Status Date", 0.9}, {"Completed", 0.8}},
+      {{"Type-Desc", 0.5, 1.3}, {"Name", 1.85, 1.25}, {"Account #", 3.15, 1.2}, {"Product Type", 4.4, 1.5},
+       {"Short Note", 5.95, 1.85}, {"Start Date", 7.85, 0.8}, {"Status Date", 8.7, 0.9}, {"Completed", 9.65, 0.8}},
       [](const TDataSet& t) {
         auto s = [&t](const char* f) { return t.FieldByName(QLatin1String(f))->AsString(); };
         return QVariantList{s("UWTypeDesc"),           s("SearchName"),          s("Number"),
@@ -129,10 +131,11 @@ void PrintTrackingList(TDataSet& items, const QStringList& choices, const QStrin
 
 void PrintTrackingTypes(TDataSet& types, const QString& pdfFile) {
   run(QStringLiteral("Product Tracking Report"), types, {},
-      {{"Tracking Type", 1.5}, {"Description", 3.0}, {"Status Days", 1.0}, {"Merge Document", 2.5}},
+      {{"Tracking Type", 0.5, 1.5}, {"Description", 2.1, 3.0}, {"Status Days", 5.2, 1.0},
+       {"Merge Document", 6.3, 2.5}},
       [](const TDataSet& t) {
         auto s = [&t](const char* f) { return t.FieldByName(QLatin1String(f))->AsString(); };
         return QVariantList{s("TypeID"), s("TypeName"), s("StatusDays"), s("MergeDocument")};
       },
-      pdfFile);
+      pdfFile, blNone, 0);
 }

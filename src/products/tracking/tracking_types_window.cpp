@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 #include "products/dialog_rows.h"
+#include "products/holdings/holding_ui.h"
 #include "products/tracking/tracking_print.h"
 
 TfmUWTypeLookupEdit::TfmUWTypeLookupEdit(QWidget* owner) : TForm(owner) {
@@ -65,7 +67,8 @@ void TfmUWTypeLookupEdit::FormClose(TCloseAction& action) {
 
 void TfmUWTypeLookupEdit::OpenTrackingTypeEditor(int mode) {
   if (!DBuwtypes.Active() || (mode == 2 && DBuwtypes.IsEmpty())) return;
-  TfmUWTypeEdit* f = CreateForm<TfmUWTypeEdit>(this);
+  // Service mode edits the carrier contact of a type too.
+  TfmUWTypeEdit* f = holdings::ServiceMode() ? CreateForm<TfmUWTypeEditTarvico>(this) : CreateForm<TfmUWTypeEdit>(this);
   f->OldTypeID = DBuwtypes.IsEmpty() ? QString() : DBuwtypes.FieldByName(QStringLiteral("TypeID"))->AsString();
   f->EditMode = quint8(mode);
   const bool ok = f->ShowModal() == mrOk;
@@ -104,8 +107,8 @@ TfmUWTypeEdit::TfmUWTypeEdit(QWidget* owner) : TRecordForm(owner) {
   setObjectName(QStringLiteral("fmUWTypeEdit"));
   HelpContext = kTrackingTypeEditHelpContext;
   auto* lay = new QVBoxLayout(this);
-  auto* g = new QGridLayout;
-  int r = 0;
+  auto* g = fields_ = new QGridLayout;
+  int& r = nextRow_;
   auto row = [&](QWidget* w, const char* name, const char* caption) { AddLabelledRow(g, r, w, name, caption); };
   row(TypeID = new QLineEdit(this), "TypeID", "Type ID");
   TypeID->setMaxLength(5);
@@ -118,6 +121,27 @@ TfmUWTypeEdit::TfmUWTypeEdit(QWidget* owner) : TRecordForm(owner) {
   lay->addLayout(g);
   OkBtn = AddOkCancelRow(this, lay, "&Save", "OkBtn", &CancelBtn);
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+}
+
+void TfmUWTypeEdit::AddContactFields() {
+  const struct {
+    QLineEdit** box;
+    const char* name;
+    const char* caption;
+    int length;
+  } rows[] = {{&CompanyURL, "CompanyURL", "Company URL", 128},
+              {&ContactPerson, "ContactPerson", "Contact Person", 40},
+              {&ContactPhone1, "ContactPhone1", "Contact Phone", 12}};
+  for (const auto& r : rows) {
+    *r.box = new QLineEdit(this);
+    (*r.box)->setMaxLength(r.length);
+    AddLabelledRow(fields_, nextRow_, *r.box, r.name, r.caption);
+  }
+}
+
+TfmUWTypeEditTarvico::TfmUWTypeEditTarvico(QWidget* owner) : TfmUWTypeEdit(owner) {
+  setObjectName(QStringLiteral("fmUWTypeEditTarvico"));
+  AddContactFields();
 }
 
 void TfmUWTypeEdit::FormCreate() {
@@ -150,6 +174,8 @@ void TfmUWTypeEdit::FormShow() {
         const QString doc = q.FieldByName(QStringLiteral("MergeDocument"))->AsString();
         if (MergeDocument->findText(doc) < 0) MergeDocument->addItem(doc);
         MergeDocument->setCurrentIndex(MergeDocument->findText(doc));
+        for (QLineEdit* e : {CompanyURL, ContactPerson, ContactPhone1})
+          if (e) e->setText(q.FieldByName(e->objectName())->AsString());
       }
       q.Close();
     });
@@ -167,6 +193,14 @@ void TfmUWTypeEdit::OkBtnClick() {
   const QVariant days = StatusDays->text().trimmed().isEmpty() ? QVariant() : QVariant(StatusDays->text().toInt());
   const QVariant name = TypeName->text().isEmpty() ? QVariant() : QVariant(TypeName->text());
   const QVariant doc = MergeDocument->currentText().isEmpty() ? QVariant() : QVariant(MergeDocument->currentText());
+  QStringList columns{QStringLiteral("TypeID"), QStringLiteral("TypeName"), QStringLiteral("StatusDays"),
+                      QStringLiteral("MergeDocument")};
+  std::vector<QVariant> values{id, name, days, doc};
+  for (QLineEdit* e : {CompanyURL, ContactPerson, ContactPhone1})
+    if (e) {
+      columns << e->objectName();
+      values.push_back(e->text().isEmpty() ? QVariant() : QVariant(e->text()));
+    }
   // The type and every item that names it change together.
   const bool ok = DataGuard([&] {
     TTransaction tr;
@@ -175,13 +209,18 @@ void TfmUWTypeEdit::OkBtnClick() {
     tr.Start();
     if (EditMode == 2) {
       tr.Exec(QStringLiteral("UWTYPES"),
-              QStringLiteral("UPDATE %t SET TypeID = ?, TypeName = ?, StatusDays = ?, MergeDocument = ? WHERE TypeID = ?"),
-              {id, name, days, doc, OldTypeID});
+              QStringLiteral("UPDATE %t SET %1 = ? WHERE TypeID = ?").arg(columns.join(QStringLiteral(" = ?, "))),
+              [&] {
+                std::vector<QVariant> all = values;
+                all.push_back(OldTypeID);
+                return all;
+              }());
       tr.Exec(QStringLiteral("UNDERW"), QStringLiteral("UPDATE %t SET UWType = ? WHERE UWType = ?"), {id, OldTypeID});
     } else {
       tr.Exec(QStringLiteral("UWTYPES"),
-              QStringLiteral("INSERT INTO %t (TypeID, TypeName, StatusDays, MergeDocument) VALUES (?, ?, ?, ?)"),
-              {id, name, days, doc});
+              QStringLiteral("INSERT INTO %t (%1) VALUES (?%2)")
+                  .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(int(columns.size()) - 1)),
+              values);
     }
     tr.Commit();
   });

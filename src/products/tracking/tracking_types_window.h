@@ -50,6 +50,8 @@ class TfmUWTypeEdit : public TRecordForm {
   QString OldTypeID;
   QLineEdit *TypeID = nullptr, *TypeName = nullptr, *StatusDays = nullptr;
   QComboBox* MergeDocument = nullptr;
+  // The extended editor's carrier contact (null in the standard editor).
+  QLineEdit *CompanyURL = nullptr, *ContactPerson = nullptr, *ContactPhone1 = nullptr;
   QPushButton *OkBtn = nullptr, *CancelBtn = nullptr;
 
   void OkBtnClick();
@@ -57,4 +59,20 @@ class TfmUWTypeEdit : public TRecordForm {
  protected:
   void FormCreate() override;
   void FormShow() override;
+  // Adds the carrier contact boxes below the standard ones.
+  void AddContactFields();
+
+ private:
+  class QGridLayout* fields_ = nullptr;
+  int nextRow_ = 0;
+};
+
+// The service-mode type editor: the standard one with the carrier's web
+// address, contact person and contact phone (UWTYPES CompanyURL,
+// ContactPerson, ContactPhone1).
+class TfmUWTypeEditTarvico : public TfmUWTypeEdit {
+  Q_OBJECT
+
+ public:
+  explicit TfmUWTypeEditTarvico(QWidget* owner = nullptr);
 };

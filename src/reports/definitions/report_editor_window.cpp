@@ -454,7 +454,7 @@ void TfmRptEdit::FormShow() {
                             {QStringLiteral("Justification1"), QStringLiteral("J1")},
                             {QStringLiteral("ColumnTitle2"), QStringLiteral("Heading 2")},
                             {QStringLiteral("Justification2"), QStringLiteral("J2")},
-                            {QStringLiteral("FormatData"), QStringLiteral("FormatData")},
+                            {QStringLiteral("FormatData"), QStringLiteral("Format")},
                             {QStringLiteral("JustifyData"), QStringLiteral("JD")},
                             {QStringLiteral("TableName"), QStringLiteral("Table")},
                             {QStringLiteral("FieldName"), QStringLiteral("Field")}});

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -421,13 +422,27 @@ void TfmListRpt::ProcessBtnClick() {
     return;
   }
   EnableOutputs();
-  std::vector<TDBGridColumn> cols;
-  for (const QString& c : ResultColumns())
-    cols.push_back({c, QString(), -1, c != QLatin1String("NameMetaCode") && c != QLatin1String("CompanyMetaCode") &&
-                                          c != QLatin1String("SocialCode") && c != QLatin1String("AgentNo") &&
-                                          c != QLatin1String("StateCode")});
   RxDBGrid1->setDataSource(&DSResultSet);
-  RxDBGrid1->setColumns(cols);
+  RxDBGrid1->setColumns(ResultGridColumns());
+}
+
+std::vector<TDBGridColumn> TfmListRpt::ResultGridColumns() {
+  // Headings where the column's name would not read well; the key columns
+  // line up at the left like the names beside them.
+  static const QHash<QString, QString> headings{
+      {"SearchName", "Name"},          {"LastName", "Last Name"},           {"FirstName", "First Name"},
+      {"PreferredPhone", "Pref. Phone"}, {"SSN", "SS#"},                    {"OfficeExt", "Ext."},
+      {"AgentName", "Agent/Rep."},     {"ClientID", "Client ID"},           {"DependentID", "Dep. ID"},
+      {"CustomerNo", "Customer #"},    {"LastChanged", "Last Changed"},     {"PreferredPhoneName", "PP Name"},
+      {"ReportCompany", "Report Company"}, {"PrintAltAddress", "Print Alt. Address"}};
+  static const QStringList hidden{"NameMetaCode", "CompanyMetaCode", "SocialCode", "AgentNo", "StateCode"};
+  std::vector<TDBGridColumn> cols;
+  for (const QString& c : ResultColumns()) {
+    TDBGridColumn col{c, headings.value(c), -1, !hidden.contains(c)};
+    if (c == QLatin1String("ClientID") || c == QLatin1String("DependentID")) col.Alignment = Qt::AlignLeft;
+    cols.push_back(col);
+  }
+  return cols;
 }
 
 QString TfmListRpt::ReportTitle() const {

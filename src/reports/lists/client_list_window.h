@@ -8,9 +8,11 @@
 #include <QPair>
 #include <QSet>
 #include <QStringList>
+#include <vector>
 
 #include "platform/db/data_source.h"
 #include "platform/db/query.h"
+#include "platform/ui/data_grid.h"
 #include "reports/lists/result_report_form.h"
 
 class QCheckBox;
@@ -67,6 +69,8 @@ class TfmListRpt : public TResultReportForm {
 
   // The persistent columns of the result, in grid order (the sort choices).
   static const QStringList& ResultColumns();
+  // The result grid's columns: their headings, shown state and alignment.
+  static std::vector<TDBGridColumn> ResultGridColumns();
   // Adds a criteria row; join ("And" or "Or") links it to the rows above,
   // open and close are the brackets around its condition.
   void AddCriterion(const QString& column, const QString& op, const QString& value,

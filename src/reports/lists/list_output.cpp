@@ -179,7 +179,8 @@ void FillNameList(QListWidget* list, const QString& table) {
   }
 }
 
-bool PrintResultLabels(QWidget* owner, TDataSet& rows, const std::function<QStringList()>& labelLines) {
+bool PrintResultLabels(QWidget* owner, TDataSet& rows, const std::function<QStringList()>& labelLines,
+                       bool fontColor) {
   TIniFile fallback(QDir(QDir::tempPath()).filePath(QStringLiteral("corvanta-no-settings.ini")));
   const TIniFile& ini = fmMain && fmMain->UserIni() ? *fmMain->UserIni() : fallback;
   TReportSystem report;
@@ -197,8 +198,10 @@ bool PrintResultLabels(QWidget* owner, TDataSet& rows, const std::function<QStri
   report.OnBeforePrint = [&](TReportWriter&) {
     if (!laidOut) {  // asked once, even when the report is generated again
       font = LayOutLabelSheet(shell, ini, report.OrientedPaperSize().height(), owner);
-      const int bgr = ini.ReadInteger(QStringLiteral("Labels"), QStringLiteral("FontColor"), 0);
-      color = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+      if (fontColor) {
+        const int bgr = ini.ReadInteger(QStringLiteral("Labels"), QStringLiteral("FontColor"), 0);
+        color = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+      }
       laidOut = true;
     }
     rows.First();

@@ -73,9 +73,11 @@ QStringList SelectedTexts(const QListWidget* list);
 void FillNameList(QListWidget* list, const QString& table);
 
 // "Tarvico Labels": the user's label style and start position, then one
-// label per row of rows (from its first row) with the lines labelLines gives.
+// label per row of rows (from its first row) with the lines labelLines gives,
+// in the [Labels] font colour unless `fontColor` is false (then black).
 // False when the run was cancelled.
-bool PrintResultLabels(QWidget* owner, TDataSet& rows, const std::function<QStringList()>& labelLines);
+bool PrintResultLabels(QWidget* owner, TDataSet& rows, const std::function<QStringList()>& labelLines,
+                       bool fontColor = true);
 
 // Asks a new list name, creates the list and copies every row of rows into
 // it (TransferToMassMail), with the "Mass Mailing Transfer" window showing

@@ -56,7 +56,7 @@ bool TResultReportForm::RunResultReport(bool preview, const QString& title) {
 }
 
 bool TResultReportForm::LabelsBtnClick() {
-  return listrep::PrintResultLabels(this, result_, [this] { return ResultLabelLines(); });
+  return listrep::PrintResultLabels(this, result_, [this] { return ResultLabelLines(); }, ResultLabelsInFontColor());
 }
 
 QString TResultReportForm::TransferBtnClick() {

@@ -52,6 +52,8 @@ class TResultReportForm : public TForm {
 
   // The lines of one label for the result's current row.
   virtual QStringList ResultLabelLines() const = 0;
+  // Whether the labels print in the [Labels] FontColor (else in black).
+  virtual bool ResultLabelsInFontColor() const { return true; }
   // The text of the "Mass Mailing Transfer" window, and whether the second
   // company column (Company_1) is the list's company.
   virtual QString TransferText() const = 0;

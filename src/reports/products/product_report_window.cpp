@@ -222,7 +222,8 @@ bool TfmProductDates::UseCommission() const {
 }
 
 void TfmProductDates::FormShow() {
-  setWindowState(windowState() | Qt::WindowMaximized);
+  // It opens at the size of its choices (or where the user last left it),
+  // not over the whole screen with its lists stretched empty.
   UseComAgentClick();
   FillNameList(CompanyList, QStringLiteral("company"));
   FillNameList(ProductList, QStringLiteral("ptype"));

@@ -77,6 +77,8 @@ class TfmProductDates : public TResultReportForm {
   void ProcessBtnClick();
   bool RunProductReport(bool preview);
   QStringList ResultLabelLines() const override;
+  // Product labels print in black whatever the label colour setting says.
+  bool ResultLabelsInFontColor() const override { return false; }
   // The owner cell: the company of a group owner, else the person's name.
   QString ProductRowName() const;
   double SumHoldingColumn(const QString& column, const QString& table);

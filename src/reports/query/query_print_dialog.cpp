@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/db/dataset.h"
 #include "platform/format/format.h"
@@ -31,6 +32,9 @@ double SizeOf(const QString& text) {
   double v = 1.0;
   return TryStrToFloat(text.trimmed(), v) ? v : 1.0;
 }
+
+// The left margin stays on the page: 0.25 to 5 inches.
+double Margin(double inches) { return std::clamp(inches, 0.25, 5.0); }
 
 // The text cut until it fits the width (inches) in the writer's font.
 QString Fitted(const TReportWriter& w, QString text, double width) {
@@ -115,7 +119,13 @@ TfrmQueryPrint::TfrmQueryPrint(QWidget* owner, TDataSet& result, TQueryToolGloba
 
   // The shared settings.
   cboOrientation->setCurrentIndex(g_.ReportOrientation == 1 ? 1 : 0);
-  txtLeftMargin->setText(FloatToStr(g_.ReportLeftMargin));
+  txtLeftMargin->setText(FloatToStr(Margin(g_.ReportLeftMargin)));
+  // A number outside the range is brought to its nearer end on leaving the box.
+  connect(txtLeftMargin, &QLineEdit::editingFinished, this, [this] {
+    double m = 0;
+    if (TryStrToFloat(txtLeftMargin->text().trimmed(), m) && Margin(m) != m)
+      txtLeftMargin->setText(FloatToStr(Margin(m)));
+  });
   spinLinesLeft->setValue(g_.ReportLinesLeft);
   for (int i = 0; i < g_.ColumnFields.size(); ++i) {
     auto* item = new QListWidgetItem(g_.ColumnFields[i], lstColumns);
@@ -243,7 +253,7 @@ void TfrmQueryPrint::StoreSettings() {
   g_.ColumnTitles = titles_;
   g_.ReportOrientation = cboOrientation->currentIndex();
   double margin = 0;
-  if (TryStrToFloat(txtLeftMargin->text().trimmed(), margin)) g_.ReportLeftMargin = margin;
+  if (TryStrToFloat(txtLeftMargin->text().trimmed(), margin)) g_.ReportLeftMargin = Margin(margin);
   g_.ReportLinesLeft = spinLinesLeft->value();
 }
 
@@ -336,6 +346,7 @@ void TfrmQueryPrint::PrintBtnClick() {
     txtLeftMargin->setFocus();
     return;
   }
+  txtLeftMargin->setText(FloatToStr(Margin(margin)));
   StoreSettings();
   if (txtTitle->toPlainText().isEmpty() &&
       MessageDlg(QLatin1String(kNoTitleQuestion), mtConfirmation, mbYesNo) == mrYes) {

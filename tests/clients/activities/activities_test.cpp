@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 #include "clients/activities/calendar_window.h"
 #include "clients/activities/client_activity.h"
 #include "clients/activities/reminder_window.h"
+#include "clients/dependents/depend_edit.h"
 #include "core/dialogs/date_get_dialog.h"
 #include "core/main/event_reminder.h"
 #include "platform/ui/data_grid.h"
@@ -71,6 +73,15 @@ class ActivitiesTest : public ClientWindowTest {
     SetActivityClock({});
     SetActivityReportFile(QString());
     ClientWindowTest::TearDown();
+  }
+
+  // The client window on a client's "5 Activity History" page.
+  TfmClient* historyPage(int clientId) {
+    TfmClient* w = open();
+    w->GotoContact(clientId, 0);
+    w->TNclient->setCurrentIndex(cpActivity);
+    settle();
+    return w;
   }
 
   int add(const Act& a) {
@@ -351,10 +362,7 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
 
   // The client window's page: the client's own rows, newest first; a
   // status change keeps the row.
-  TfmClient* w = open();
-  w->GotoContact(1, 0);
-  w->TNclient->setCurrentIndex(cpActivity);
-  settle();
+  TfmClient* w = historyPage(1);
   TActivityTab* tab = ActivityTabOf(*w);
   ASSERT_NE(tab, nullptr);
   EXPECT_EQ(descriptions(tab->QueryActivity), (QStringList{"Later to-do", "Old call"}));
@@ -412,6 +420,49 @@ TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
   EXPECT_FALSE(tab->NotesBtn->isEnabled());
   tab->PrintClick();
   EXPECT_EQ(dlg.last(), kNoActivitiesToPrint);
+}
+
+// After a dependent is added and then edited on the dependents page, the
+// history page's New still offers Call, Meeting and To-Do, and Call
+// schedules one.
+TEST_F(ActivitiesTest, TheHistoryPagesNewMenuStaysUsableAfterTheDependentEditor) {
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  w->TNclient->setCurrentIndex(cpDependents);
+  settle();
+  TModalScript script;
+  for (const char* name : {"Jane", "Janet"})
+    script.expect<TfmDependEdit>([name](TfmDependEdit& f) {
+      typeInto(f.Edit("FirstName"), name);
+      f.SaveBtnClick();
+      return f.ModalResult();
+    });
+  w->findChild<QPushButton*>("DependAddBtn")->click();
+  w->DependentList->setCurrentCell(0, 0);
+  w->findChild<QPushButton*>("DependEditBtn")->click();
+  ASSERT_EQ(script.pending(), 0);
+
+  w->TNclient->setCurrentIndex(cpActivity);
+  settle();
+  TActivityTab* tab = ActivityTabOf(*w);
+  ASSERT_NE(tab, nullptr);
+  QStringList offered;
+  for (QAction* a : tab->NewMenu->actions())
+    if (a->isVisible() && a->isEnabled()) offered << a->text();
+  EXPECT_EQ(offered, (QStringList{"&Call", "&Meeting", "&To-Do"}));
+
+  script.expect<TfmActivityEdit>([](TfmActivityEdit& e) {
+    EXPECT_EQ(e.TypeList->currentIndex(), 0);
+    e.SetStartTime(QTime(17, 0));
+    e.DescriptionList->setEditText("Call after the dependents");
+    e.BitBtnSaveClick();
+    return e.ModalResult();
+  });
+  tab->NewMenu->actions().at(0)->trigger();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(activityRows("ClientID,DependentID,AType", "Description = 'Call after the dependents'"),
+            QStringList{"1|0|0"});
+  EXPECT_EQ(descriptions(tab->QueryActivity), QStringList{"Call after the dependents"});
 }
 
 TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTimeOrder) {
@@ -475,6 +526,43 @@ TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTi
   settle();
   EXPECT_TRUE(main->Item("ContactManager2")->isEnabled());
   EXPECT_FALSE(timer->Enabled());
+}
+
+// A double click in the history page's notes view opens the current
+// activity's notes, as Notes does; what is saved shows in the view at once.
+TEST_F(ActivitiesTest, DoubleClickInTheHistoryNotesOpensThatActivitysNotes) {
+  add({kNow.date(), QTime(9, 0), 30, "First call", 1});
+  const int uid = add({kNow.date().addDays(1), QTime(9, 0), 30, "Second call", 1});
+  addClient(3, "Brown", "Ann");
+  TfmClient* w = historyPage(1);
+  TActivityTab* tab = ActivityTabOf(*w);
+  ASSERT_NE(tab, nullptr);
+  ASSERT_EQ(tab->QueryActivity.FieldByName("UniqueID")->AsInteger(), uid);  // newest first
+  auto doubleClick = [&] {
+    QWidget* view = tab->DBWPRichText1->viewport();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &dbl);
+    settle();
+  };
+  TModalScript script;
+  script.expect<TfmActivityNotes>([&](TfmActivityNotes& n) {
+    n.WPT->WPT->insertPlainText("Left a message");
+    n.SaveWPToolButtonClick();
+    return n.ModalResult();
+  });
+  doubleClick();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_TRUE(activityRows("Notes", QString("UniqueID = %1").arg(uid)).value(0).contains("Left a message"));
+  EXPECT_EQ(tab->QueryActivity.FieldByName("UniqueID")->AsInteger(), uid);
+  EXPECT_TRUE(tab->DBWPRichText1->toPlainText().contains("Left a message"));
+
+  // Without activities there is nothing to open.
+  w->GotoContact(3, 0);
+  settle();
+  ASSERT_TRUE(tab->QueryActivity.IsEmpty());
+  doubleClick();
+  EXPECT_EQ(script.shown(), QStringList{"TfmActivityNotes"});
 }
 
 TEST_F(ActivitiesTest, NotesAreSavedClearedAndPromptedAndTheSearchBringsTheCalendarToTheRow) {

@@ -350,6 +350,32 @@ TEST_F(MainWindowTest, FrameLaysOutMenusAndToolPanel) {
   if (!file.isEmpty()) shot.save(QString::fromLocal8Bit(file));
 }
 
+// The tool panel reads as a row of buttons side by side: each button's
+// frame is drawn at its edges (not loose pictures on a bare strip), with its
+// picture inside and its hint as tool tip.
+TEST_F(MainWindowTest, ToolPanelShowsARowOfFramedButtonsWithTheirHints) {
+  main->StartupContinuation();
+  main->resize(1000, 600);
+  settle();
+  const QImage panel = main->ToolPanel->grab().toImage();
+  const int y = main->ToolPanel->height() / 2;
+  const QStringList order = ToolButtonOrder();
+  for (int k = 0; k + 1 < order.size(); ++k) {
+    QToolButton* b = button(order[k]);
+    const QRect g = b->geometry();
+    // The button's face beside its picture, and its right edge.
+    const int face = QColor(panel.pixel(g.left() + 5, y)).lightness();
+    int edge = 255;
+    for (int x = g.right() - 1; x <= g.right() + 2 && x < panel.width(); ++x)
+      edge = std::min(edge, QColor(panel.pixel(x, y)).lightness());
+    EXPECT_LT(edge, face - 20) << order[k].toStdString() << ": no frame between it and the next button";
+    EXPECT_FALSE(b->icon().isNull()) << order[k].toStdString();
+    EXPECT_FALSE(b->toolTip().isEmpty()) << order[k].toStdString();
+  }
+  EXPECT_EQ(button("ClientsEditSBtn")->toolTip(), "Client Information");
+  EXPECT_EQ(button("TopicSearchSBtn")->toolTip(), "Topic Search");
+}
+
 TEST(MainToolPanel, ButtonsShareThePanelWidth) {
   const QList<TToolButtonSlot> cells = ToolButtonLayout(420, 21);
   ASSERT_EQ(cells.size(), 21);

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "../tools/child_process.h"
+#include "upgrade_startup.h"
 #include "core/schema/annuity_upgrade.h"
 #include "core/schema/catalogue.h"
 #include "core/schema/create_tables.h"
@@ -121,30 +122,9 @@ QStringList TableFiles(const QString& folder) {
 
 // Start-up on a data folder of the older layout, through the main window's
 // start-up halves with the upgrade the program plugs in.
-class AnnuityUpgradeStartup : public ::testing::Test {
+class AnnuityUpgradeStartup : public UpgradeStartupTest {
  protected:
-  void SetUp() override {
-    SetDeploymentMethod(0);
-    const QString user = MakeUserFolderWithKeys(tmp, QStringLiteral("user"));
-    TIniFile(QDir(home).filePath(QStringLiteral("STARTUP.INI")))
-        .WriteString(QStringLiteral("Directories"), QStringLiteral("User"), user);
-    TIniFile(QDir(user).filePath(QStringLiteral("DSTSETUP.INI")))
-        .WriteString(QStringLiteral("Directories"), QStringLiteral("Database"), tmp.mkdir(QStringLiteral("user/dst")));
-    InstallSystemTables(home);
-    data = tmp.file(QStringLiteral("user/Data"));
-  }
-  bool Start() {
-    TAppState st;
-    if (!FirstHalf(st, nullptr)) return false;
-    const bool ok = SecondHalf(st, {}, UpgradeAnnuitySchema);
-    CloseAllTables(st);
-    return ok;
-  }
-
-  TempDir tmp;
-  TPrivateHome privateHome{tmp};
-  QString home = privateHome.path, data;
-  ScriptedDialogs dialogs;
+  bool Start() { return StartWith(UpgradeAnnuitySchema); }
 };
 
 TEST_F(AnnuityUpgradeStartup, OlderLayoutIsUpgradedWithEveryRowAndASecondStartDoesNothing) {

@@ -74,7 +74,7 @@ const Expected kExpected[] = {
     {"DSTSPHST", "dbKLDS", 6, "CUSIP;FundCode;PriceDate", ""},
     {"UNDERW", "dbKLDS", 15, "ClientID;DependentID;SequenceNo;FileType;UWType",
      "ByType ByStartDate ByStatusDate"},
-    {"UWTYPES", "dbKLDS", 4, "TypeID", ""},
+    {"UWTYPES", "dbKLDS", 7, "TypeID", ""},
     {"ACTIVITY", "dbCONTACT", 24, "UniqueID", "ByDateTime ByClientID ByType * *"},
     {"ADESCR", "dbCONTACT", 1, "Description", ""},
     {"CIMAGE", "dbIMAGING", 11, "ClientID;DependentID;SequenceNo;FileType;ImageDesc", ""},

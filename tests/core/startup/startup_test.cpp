@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 
 #include "core/login/login_dialog.h"
@@ -434,3 +435,50 @@ TEST(StartupSharing, OrdinaryFoldersNeedNoWarning) {
 }
 
 }  // namespace
+
+// The desktop entry the installer gives the user: the program's icon at
+// each of its sizes in the user's icon theme, and an entry that starts the
+// program on its folder, whatever characters the paths hold.
+TEST(DesktopEntry, ProgramIconAndEntryThatStartsTheProgramOnItsFolder) {
+  TempDir data;
+  const TInstallResult r = InstallDesktopEntry(data.path(), "/opt/corvanta/corvanta", "/home/ann/Agency Data");
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  QStringList lines;
+  {
+    QFile f(data.path() + "/applications/corvanta.desktop");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    lines = QString::fromUtf8(f.readAll()).split('\n');
+  }
+  EXPECT_EQ(lines.value(0), "[Desktop Entry]");
+  for (const char* line : {"Type=Application", "Name=Corvanta", "Icon=corvanta", "Terminal=false",
+                           "Exec=env \"CORVANTA_HOME=/home/ann/Agency Data\" /opt/corvanta/corvanta"})
+    EXPECT_TRUE(lines.contains(line)) << line;
+  int icons = 0;
+  for (const QString& dir : QDir(data.path() + "/icons/hicolor").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QImage icon(data.path() + "/icons/hicolor/" + dir + "/apps/corvanta.png");
+    EXPECT_FALSE(icon.isNull()) << dir.toStdString();
+    EXPECT_EQ(QStringLiteral("%1x%2").arg(icon.width()).arg(icon.height()), dir);
+    ++icons;
+  }
+  EXPECT_GE(icons, 4);
+
+  const struct {
+    const char* path;
+    const char* inExecLine;
+  } args[] = {
+      {"/opt/corvanta/corvanta", "/opt/corvanta/corvanta"},
+      {"/home/ann/My Programs/corvanta", "\"/home/ann/My Programs/corvanta\""},
+      {"/srv/100%/corvanta", "/srv/100%%/corvanta"},
+      {"/srv/a$b/corvanta", "\"/srv/a\\\\$b/corvanta\""},
+      {"/srv/say \"hi\"/corvanta", "\"/srv/say \\\\\"hi\\\\\"/corvanta\""},
+      {"/srv/back\\slash", "\"/srv/back\\\\\\\\slash\""},
+  };
+  for (const auto& a : args) EXPECT_EQ(DesktopExecArgument(a.path), a.inExecLine) << a.path;
+
+  // A path the entry cannot hold is refused with a message, nothing written.
+  TempDir other;
+  const TInstallResult refused = InstallDesktopEntry(other.path(), "/opt/cor\nvanta", "/home/ann");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.error.isEmpty());
+  EXPECT_FALSE(QFile::exists(other.path() + "/applications/corvanta.desktop"));
+}

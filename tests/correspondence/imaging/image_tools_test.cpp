@@ -206,11 +206,7 @@ TEST_F(ImagingTest, PanZoomAndMagnifierLeaveThePagesPixelsAlone) {
     ProcessMessages();
     const QImage original = f.Viewer->DisplayedPage();
     QWidget* pageWidget = f.Viewer->PageWidget();
-    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-      QMouseEvent e(type, at, pageWidget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                    buttons, Qt::NoModifier);
-      QApplication::sendEvent(pageWidget, &e);
-    };
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) { Mouse(pageWidget, type, at, buttons); };
 
     // Pan and zoom: dragging moves the page by the distance dragged.
     QAction* pan = toolAction(f, "PanZoomTool");

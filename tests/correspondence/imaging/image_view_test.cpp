@@ -1,12 +1,16 @@
 // The image browser: its list query, filters and sorting, delete, open in
 // the editor, the containers report, and a container re-keyed with its
 // client.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "core/main/main_window.h"
@@ -95,6 +99,67 @@ TEST_F(ImageViewTest, ListsEveryContactsContainersByName) {
   EXPECT_EQ(fmImageView, nullptr);
   EXPECT_TRUE(main.Item("Imaging1")->isEnabled());
   EXPECT_TRUE(button->isEnabled());
+}
+
+// The viewer's tool bar carries the tools in their order; the magnifier
+// shows the page's own pixels under the pointer, each kMagnification times
+// as wide, and pan and zoom drags the page. One mouse tool at a time.
+TEST_F(ImageViewTest, ViewerToolsMagnifyAndPanThePage) {
+  TfmImageView& w = open();
+  auto* bar = w.findChild<QToolBar*>("ViewerToolBar");
+  ASSERT_NE(bar, nullptr);
+  QStringList names;
+  for (QAction* a : bar->actions())
+    if (!a->isSeparator()) names << a->text();
+  EXPECT_EQ(names, (QStringList{"Pan and Zoom", "Magnifier", "Zoom In", "Zoom Out", "Reset Zoom", "Best Fit", "Copy",
+                                "Rotate 90", "Rotate 180", "First Page", "Previous Page", "Next Page", "Last Page"}));
+  EXPECT_EQ(bar->widgetForAction(w.MagnifierTool)->accessibleName(), "Magnifier");
+  w.resize(900, 600);
+  QApplication::processEvents();
+  ASSERT_EQ(w.Viewer->PageCount(), 1);
+  const QImage shown = w.Viewer->DisplayedPage();
+  QWidget* pageWidget = w.Viewer->PageWidget();
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) { Mouse(pageWidget, type, at, buttons); };
+
+  w.MagnifierTool->trigger();
+  w.Viewer->setScale(100);
+  QApplication::processEvents();
+  // Near the black box's left edge (the page's x 5).
+  mouse(QEvent::MouseButtonPress, QPoint(11, 20), Qt::LeftButton);
+  ASSERT_TRUE(w.Viewer->Magnifier->isVisible());
+  const QPoint at = w.Viewer->PagePointAt(QPoint(11, 20));
+  const QImage loupe = w.Viewer->Magnifier->pixmap().toImage();
+  const int k = TImagePageView::kMagnification, half = TImagePageView::kMagnifierSize / k / 2;
+  ASSERT_EQ(loupe.width(), TImagePageView::kMagnifierSize);
+  int compared = 0, differing = 0, dark = 0;
+  for (int ly = 0; ly < loupe.height(); ++ly)
+    for (int lx = 0; lx < loupe.width(); ++lx) {
+      const QPoint p(at.x() - half + lx / k, at.y() - half + ly / k);
+      if (!shown.rect().contains(p)) continue;
+      const bool pageDark = qGray(shown.pixel(p)) < 128, loupeDark = qGray(loupe.pixel(lx, ly)) < 128;
+      ++compared;
+      differing += pageDark != loupeDark;
+      dark += loupeDark;
+    }
+  EXPECT_GT(compared, 10000);
+  EXPECT_GT(dark, 1000);
+  EXPECT_EQ(differing, 0);
+  mouse(QEvent::MouseButtonRelease, QPoint(11, 20), Qt::NoButton);
+  EXPECT_FALSE(w.Viewer->Magnifier->isVisible());
+
+  // Pan and zoom: the page follows the drag.
+  w.PanZoomTool->trigger();
+  EXPECT_FALSE(w.MagnifierTool->isChecked());
+  w.Viewer->setScale(800);
+  QApplication::processEvents();
+  QScrollBar* h = w.Viewer->horizontalScrollBar();
+  h->setValue(100);
+  const QPoint start = pageWidget->mapFrom(w.Viewer->viewport(), QPoint(150, 100));
+  mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  mouse(QEvent::MouseMove, start - QPoint(40, 0), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, start - QPoint(40, 0), Qt::NoButton);
+  EXPECT_EQ(h->value(), 140);
+  EXPECT_EQ(w.Viewer->DisplayedPage(), shown);
 }
 
 TEST_F(ImageViewTest, FiltersAreBoundValuesAndTypeFollowsWhereAlone) {

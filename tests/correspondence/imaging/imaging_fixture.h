@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryFile>
 
@@ -143,5 +145,13 @@ class ImagingTest : public ::testing::Test {
   ScriptedDialogs dialogs;
   TTable cimage;
 };
+
+// The left mouse button as a user works it on a widget: pressed, moved with
+// `buttons` held, released.
+inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
 
 }  // namespace imaging_test

@@ -82,13 +82,14 @@ bool allThreadsStopped(pid_t pid) {
   return true;
 }
 
-// Whether no connection anywhere holds a SQLite lock on a file, not even a
-// read lock: an exclusive transaction can be begun on it within `ms`.
-bool noSqliteLockOn(const QString& file, int ms) {
+// Whether no other connection holds a SQLite lock on a file that keeps us
+// from writing it (readsToo: not even a read lock), waiting up to `ms`.
+bool noSqliteLockOn(const QString& file, int ms, bool readsToo) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_busy_timeout(db, ms);
-  const bool free = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  const bool free =
+      sqlite3_exec(db, readsToo ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return free;
@@ -259,9 +260,11 @@ class LockTest : public DbTest {
       }
       // Our own heartbeat may hold the registry a moment: waiting a second
       // for it tells the two apart; a loaded machine only costs a round.
-      if (noSqliteLockOn(lockFile(), 1000) && noSqliteLockOn(file("CLIENT.DB"), 1000)) return;
+      // Taking a row writes the registry and reads the table (where our own
+      // open table may read too).
+      if (noSqliteLockOn(lockFile(), 1000, true) && noSqliteLockOn(file("CLIENT.DB"), 1000, false)) return;
       ::kill(pid, SIGCONT);
-      noSqliteLockOn(lockFile(), 10000);
+      noSqliteLockOn(lockFile(), 10000, true);
     }
   }
   // Retries an operation that another session's lock refuses, until it goes

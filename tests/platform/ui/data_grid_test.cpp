@@ -224,6 +224,49 @@ TEST_F(DataGridTest, ActivityRowsAreColouredByStatusAndBoldWithNotes) {
   }
 }
 
+// Columns without a stored width are as wide as their dates and times in
+// the bold face of rows with notes, and as their titles.
+TEST_F(DataGridTest, ColumnsShowTheirWidestDatesTimesAndTitlesWhole) {
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbGRID"));
+  q.setSQL(QStringLiteral("CREATE TABLE \"DAYS\" (ID INTEGER, ADate DATE, ATime TIME, Notes BLOB(10), "
+                          "PRIMARY KEY (ID))"));
+  q.ExecSQL();
+  TTable days;
+  days.setDatabaseName(QStringLiteral("dbGRID"));
+  days.setTableName(QStringLiteral("DAYS"));
+  days.Open();
+  days.Append();
+  days.FieldByName("ID")->setAsInteger(1);
+  days.FieldByName("ADate")->setAsDate(QDate(2027, 12, 28));
+  days.FieldByName("ATime")->setValue(QTime(23, 58, 58));
+  days.FieldByName("Notes")->setAsString(QStringLiteral("called"));
+  days.Post();
+  TDataSource src;
+  src.setDataSet(&days);
+  TDBGrid grid;
+  grid.resize(900, 300);
+  grid.OnGetCellParams = TDBGrid::ActivityCellParams();
+  grid.setDataSource(&src);
+  grid.setColumns({{QStringLiteral("ID"), QStringLiteral("Identification Number")},
+                   {QStringLiteral("ADate"), QStringLiteral("Date")},
+                   {QStringLiteral("ATime"), QStringLiteral("Time")}});
+  grid.show();
+  QApplication::processEvents();
+  for (int c = 0; c < 3; ++c) {
+    const QModelIndex cell = grid.model()->index(0, c);
+    const QFont font = cell.data(Qt::FontRole).value<QFont>();
+    ASSERT_TRUE(font.bold()) << "the row with notes is bold";
+    const QString text = cell.data().toString();
+    const QString title = grid.model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(grid.columnWidth(c), QFontMetrics(font).horizontalAdvance(text) + 6) << text.toStdString();
+    EXPECT_GE(grid.columnWidth(c), grid.horizontalHeader()->fontMetrics().horizontalAdvance(title) + 6)
+        << title.toStdString();
+  }
+  grid.setDataSource(nullptr);
+  days.Close();
+}
+
 TEST_F(DataGridTest, ColumnsTitlesAndStoredLayout) {
   fill(3);
   openAct();

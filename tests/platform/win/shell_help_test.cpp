@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDialog>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include "platform/win/help.h"
 #include "platform/win/paths.h"
@@ -163,6 +167,40 @@ TEST_F(Help, ShowHelpContextOpensTheHelpWindow) {
   EXPECT_FALSE(ShowHelpContext(2000));
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0], "No help topic for context 2000");
+}
+
+// Keys through the window system, as the user types them: a window that a
+// modal dialog blocks never sees them.
+bool EscapeCloses(QWidget* help) {
+  if (!help->isVisible() || !help->windowHandle()) return false;
+  QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  return !help->isVisible();
+}
+
+TEST_F(Help, TheHelpWindowOfAModalDialogCanBeClosedAndOutlivesIt) {
+  QDialog dialog;
+  dialog.setWindowTitle("Settings");
+  bool shown = false, closed = false;
+  QTimer::singleShot(0, [&] {
+    // F1 in the dialog while it waits for the user.
+    shown = ShowHelpContext(1000);
+    QCoreApplication::processEvents();
+    closed = EscapeCloses(HelpWindow());
+    // Help opened again, then the dialog ends.
+    ShowHelpContext(1);
+    dialog.reject();
+  });
+  dialog.exec();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(closed) << "the dialog held back the keys of its help window";
+  QCoreApplication::processEvents();
+  // Help asked for once no dialog is open is a window of its own again.
+  ASSERT_TRUE(ShowHelpContext(1000));
+  QTextBrowser* w = HelpWindow();
+  EXPECT_EQ(w->parentWidget(), nullptr);
+  EXPECT_TRUE(w->toPlainText().contains("Client window"));
+  EXPECT_TRUE(EscapeCloses(w));
 }
 
 TEST_F(Help, MissingHelpFolderIsReported) {

@@ -41,8 +41,10 @@ TEST_F(PolicyUpdateTest, PaymentsArePostedOnThePolicyFoundByNumber) {
     EXPECT_EQ(w.DBpolicy.FieldByName("Insured")->AsString(), "Zimmer, Zoe Q");
     ClickButton(w.OkBtn);
     EXPECT_TRUE(w.EditNumber->text().isEmpty());
-    w.EditNumber->setText("12-1");
-    ClickButton(w.OkBtn);
+    for (int refund = 0; refund < 3; ++refund) {
+      w.EditNumber->setText("12-1");
+      ClickButton(w.OkBtn);
+    }
     w.EditNumber->setText("2");
     EXPECT_EQ(w.DBpolicy.FieldByName("Insured")->AsString(), "Unknown");
     w.EditNumber->clear();
@@ -65,12 +67,23 @@ TEST_F(PolicyUpdateTest, PaymentsArePostedOnThePolicyFoundByNumber) {
     ClickButton(d.OkBtn);
     return d.ModalResult();
   });
+  // A refund is a negative payment, shown as typed or in parentheses.
+  script.expect<TfmPolicyUpdateEdit>([](TfmPolicyUpdateEdit& d) {
+    type(d.PaymentAmount, "-40.25");
+    ClickButton(d.OkBtn);
+    return d.ModalResult();
+  });
+  script.expect<TfmPolicyUpdateEdit>([](TfmPolicyUpdateEdit& d) {
+    type(d.PaymentAmount, "($12.00)");
+    ClickButton(d.OkBtn);
+    return d.ModalResult();
+  });
   open();
   EXPECT_EQ(script.pending(), 0);
   EXPECT_TRUE(script.unexpected().isEmpty());
-  EXPECT_EQ(ColumnValues(KLDS(), "PPAY", "Amount"), (QStringList{"100", "99.5"}));
-  EXPECT_EQ(ColumnValues(KLDS(), "PPAY", "Number"), (QStringList{"12-100", "12-100"}));
-  EXPECT_EQ(ColumnValues(KLDS(), "PPAY", "SequenceNo"), (QStringList{"2", "2"}));
+  EXPECT_EQ(ColumnValues(KLDS(), "PPAY", "Amount"), (QStringList{"100", "99.5", "-40.25", "-12"}));
+  EXPECT_EQ(ColumnValues(KLDS(), "PPAY", "Number"), (QStringList{"12-100", "12-100", "12-100", "12-100"}));
+  EXPECT_EQ(ColumnValues(KLDS(), "PPAY", "SequenceNo"), (QStringList{"2", "2", "2", "2"}));
   EXPECT_EQ(Value("POLICY", "Mode", 1).toString(), "Quarterly");
   EXPECT_DOUBLE_EQ(Value("POLICY", "AnnualPremium", 1).toDouble(), 440);
 }
@@ -87,9 +100,6 @@ TEST_F(PolicyUpdateTest, UnknownNumbersAndBadPaymentsPostNothing) {
   });
   script.expect<TfmPolicyUpdateEdit>([this](TfmPolicyUpdateEdit& d) {
     pick(child<QWidget>(d, "Mode"), "Weekly");
-    type(d.PaymentAmount, "-5");
-    ClickButton(d.OkBtn);
-    EXPECT_EQ(dialogs.last(), kNegativeAmount);
     type(d.PaymentAmount, "abc");
     ClickButton(d.OkBtn);
     EXPECT_EQ(d.ModalResult(), mrNone);

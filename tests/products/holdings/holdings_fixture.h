@@ -11,6 +11,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTabWidget>
+#include <vector>
 
 #include "core/main/main_window.h"
 #include "platform/db/query.h"
@@ -51,6 +53,21 @@ inline QVariant valueOf(const QString& table, const QString& field, const QStrin
   const QVariant v = q.IsEmpty() ? QVariant() : q.FieldByName(QStringLiteral("V"))->Value();
   q.Close();
   return v;
+}
+
+// Turns an editor's notebook to each page in turn, the one shown last, and
+// checks that the page's main control, given in page order, has the
+// editor's focus.
+inline void ExpectPagesFocusTheirMainControl(QWidget* editor, QTabWidget* pages,
+                                             const std::vector<QWidget*>& main) {
+  const int shown = pages->currentIndex();
+  for (int step = 1; step <= int(main.size()); ++step) {
+    const int p = (shown + step) % int(main.size());
+    pages->setCurrentIndex(p);
+    QWidget* focus = editor->focusWidget();
+    EXPECT_TRUE(focus == main[size_t(p)] || main[size_t(p)]->isAncestorOf(focus))
+        << "page " << p << ": " << (focus ? focus->objectName().toStdString() : "no focus");
+  }
 }
 
 class HoldingsTest : public ::testing::Test {

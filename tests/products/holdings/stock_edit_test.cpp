@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "holdings_fixture.h"
+#include "clients/images/image_container_tab.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
 #include "platform/richtext/rich_edit_panel.h"
@@ -473,6 +474,50 @@ TEST_F(StockEditTest, AmountBoxesTakeTheCalculatorsResultAndPageTwoHasItsCaption
   EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "InitialContribution", "Declared = 0").toDouble(), 1250.0);
   EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "Shares", "Declared = 0").toDouble(), 125.0);
   EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "DividendAmt", "Declared = 1").toDouble(), 0.75);
+}
+
+// Page 2's three amounts take the calculator's result (a double-click on the
+// box), and each page hands the focus to its main control when shown.
+TEST_F(StockEditTest, PageTwoAmountsUseTheCalculatorAndEveryPageFocusesItsMainControl) {
+  makeHolding();
+  open<TfmStock>("A1", [&](TfmStock& e) {
+    e.TNstock->setCurrentIndex(1);
+    struct Case {
+      TDBCurrencyEdit* box;
+      const char* field;
+      std::vector<const char*> keys;
+      double result;
+    };
+    const Case cases[] = {{e.db_modalamount, "ModalAmount", {"1", "2", "0", "*", "3", "="}, 360},
+                          {e.db_annualamount, "AnnualAmount", {"1", "4", "4", "0", "/", "2", "="}, 720},
+                          {e.db_surrendervalue, "SurrenderValue", {"9", "9", "9", "-", "0", ".", "5", "="}, 998.5}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.field);
+      script.expect<TfmCalculator>([&c](TfmCalculator& calc) {
+        for (const char* k : c.keys) calc.Press(QLatin1String(k));
+        return mrOk;
+      });
+      doubleClick(c.box);
+      EXPECT_EQ(script.pending(), 0);
+      EXPECT_DOUBLE_EQ(e.Holding().FieldByName(QLatin1String(c.field))->AsFloat(), c.result);
+    }
+    // Cancel on the calculator leaves the amount.
+    script.expect<TfmCalculator>([](TfmCalculator& calc) {
+      calc.Press(QStringLiteral("5"));
+      return mrCancel;
+    });
+    doubleClick(e.db_surrendervalue);
+    EXPECT_DOUBLE_EQ(e.Holding().FieldByName("SurrenderValue")->AsFloat(), 998.5);
+
+    ExpectPagesFocusTheirMainControl(&e, e.TNstock,
+                                     {e.db_number, e.db_iclass, e.WPT->WPT, e.DepositGrid, e.ContainerTab->ContainerGrid});
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(",").toStdString();
+  EXPECT_DOUBLE_EQ(stockValue("ModalAmount"), 360);
+  EXPECT_DOUBLE_EQ(stockValue("AnnualAmount"), 720);
+  EXPECT_DOUBLE_EQ(stockValue("SurrenderValue"), 998.5);
 }
 
 // A fund typed into the CUSIP editor's grid is saved before it is picked;

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QTabWidget>
 
+#include "clients/images/image_container_tab.h"
 #include "core/main/calculator_dialog.h"
 #include "holdings_fixture.h"
 #include "platform/ui/data_controls.h"
@@ -251,6 +252,26 @@ TEST_F(VContractTest, TransactionPageSplitAndNotesViewComeBack) {
     return mrCancel;
   });
   EXPECT_GT(left, 0);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
+// Page 2 heads the fifteen surrender charge rates with one caption; each
+// page hands the focus to its main control when shown.
+TEST_F(VContractTest, SurrenderRatesHaveTheirCaptionAndEveryPageFocusesItsMainControl) {
+  makeContract();
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    auto* year15 = e.findChild<TDBEdit*>("db_Sc15");
+    if (!e.ScCaption || !year15) {
+      ADD_FAILURE() << "no surrender charge rates on page 2";
+      return int(mrCancel);
+    }
+    EXPECT_EQ(e.ScCaption->text(), "Surrender Charge Rates Years 1 to 15");
+    EXPECT_TRUE(e.TNcontract->widget(1)->isAncestorOf(e.ScCaption));
+    EXPECT_EQ(year15->accessibleName(), "Surrender Charge Rate Year 15");
+    ExpectPagesFocusTheirMainControl(
+        &e, e.TNcontract, {e.db_number, e.db_modalamount, e.WPT->WPT, e.TxSAGrid, e.ContainerTab->ContainerGrid});
+    return int(mrCancel);
+  });
   EXPECT_TRUE(script.unexpected().isEmpty());
 }
 

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -27,6 +29,7 @@
 #include "platform/db/query.h"
 #include "products/tracking/tracking_global_window.h"
 #include "products/tracking/tracking_items.h"
+#include "products/tracking/tracking_print.h"
 #include "products/tracking/tracking_types_window.h"
 #include "products/tracking/underwriting_notes_dialog.h"
 #include "splits_fixture.h"
@@ -191,11 +194,99 @@ TEST_F(TrackingTest, PerProductListAddsAroundDuplicatesAndDeletesWithoutAsking) 
     w.PrintBtnClick(tmp.path() + "/t.pdf");
     const QString text = pdfText(tmp.path() + "/t.pdf");
     EXPECT_TRUE(text.contains("Client Tracking Report")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Account Number: P-100"));
+    EXPECT_TRUE(text.simplified().contains("Account Number: P-100")) << text.toStdString();
     EXPECT_TRUE(text.contains("EXAM-Medical exam"));
     EXPECT_FALSE(text.contains("APS-"));
   });
   EXPECT_EQ(rows("UNDERW", {"SequenceNo", "FileType", "UWType"}).size(), 2);
+}
+
+namespace {
+
+// The top left corner (points) of the first word of a PDF's first page that
+// reads `text`, from pdftotext -bbox; (-1, -1) when there is none.
+QRectF wordBox(const QString& pdf, const QString& text) {
+  QProcess p;
+  p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  p.waitForFinished(30000);
+  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  const QRegularExpression word(
+      QString("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">%1</word>")
+          .arg(QRegularExpression::escape(text)));
+  const QRegularExpressionMatch m = word.match(out);
+  if (!m.hasMatch()) return QRectF(-1, -1, 0, 0);
+  return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+}
+
+// A PDF's first page as pdftoppm draws it, one pixel a point, in grey.
+QImage pageImage(const QString& pdf) {
+  const QString base = pdf + "-page";
+  QProcess::execute("pdftoppm", {"-r", "72", "-gray", "-singlefile", "-png", "-f", "1", "-l", "1", pdf, base});
+  return QImage(base + ".png");
+}
+
+}  // namespace
+
+// The printouts put their cells at the inches their layouts give: the client
+// tracking report's person and account in shaded cells (the caption set
+// right against the value) over shaded headings; the types report's
+// headings are not shaded. A cell's text starts 0.05 inch inside it.
+TEST_F(TrackingTest, PrintoutsPlaceTheirCellsAndShadeOnlyTheirHeadings) {
+  AddRow(KLDS, "UNDERW", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"UWType", "EXAM"},
+                          {"Description", "Blood work"}, {"StartDate", QDate(2024, 3, 1)}});
+  const QString pdf = tmp.path() + "/client.pdf";
+  centreAt("P-100");
+  track([&](TfmProductTracking& w) { w.PrintBtnClick(pdf); });
+  const QImage page = pageImage(pdf);
+  ASSERT_FALSE(page.isNull());
+  const auto grey = [&page](double x, double y) { return qGray(page.pixel(int(x), int(y))); };
+  const QRectF caption = wordBox(pdf, "Name:");
+  const QRectF name = wordBox(pdf, "Zimmer,");
+  const QRectF account = wordBox(pdf, "P-100");
+  ASSERT_GE(caption.left(), 0);
+  EXPECT_NEAR(caption.right(), (2.0 - 0.05) * 72, 2.0);  // right-aligned in 0.5 .. 2.0
+  EXPECT_NEAR(name.left(), (2.1 + 0.05) * 72, 2.0);
+  EXPECT_NEAR(account.left(), (2.1 + 0.05) * 72, 2.0);
+  EXPECT_GT(account.top(), name.bottom());  // the account on the line below
+  const double mid = caption.center().y();
+  EXPECT_LT(grey(0.5 * 72 + 4, mid), 230) << "the caption's cell is shaded";
+  EXPECT_LT(grey(4.5 * 72, mid), 230) << "the value's cell is shaded";
+  EXPECT_GT(grey(2.05 * 72, mid), 250) << "the gap between them is not";
+  const struct {
+    const char* word;
+    double inches;
+  } headings[] = {{"Start", 2.1}, {"Status", 3.4}, {"Complete", 4.7}, {"Event", 6.0}};
+  for (const auto& h : headings) {
+    SCOPED_TRACE(h.word);
+    const QRectF box = wordBox(pdf, h.word);
+    EXPECT_NEAR(box.left(), (h.inches + 0.05) * 72, 2.0);
+    EXPECT_LT(grey(h.inches * 72 + 1.5, box.center().y()), 230);
+  }
+  EXPECT_NEAR(wordBox(pdf, "EXAM-Medical").left(), (0.5 + 0.05) * 72, 2.0);
+  const QRectF row = wordBox(pdf, "Blood");
+  EXPECT_NEAR(row.left(), (6.0 + 0.05) * 72, 2.0);
+  EXPECT_GT(grey(6.0 * 72 + 1.5, row.center().y()), 250) << "rows are not shaded";
+
+  const QString types = tmp.path() + "/types.pdf";
+  TTable t;
+  t.setDatabaseName(KLDS);
+  t.setTableName("UWTYPES");
+  t.Open();
+  PrintTrackingTypes(t, types);
+  const QImage typesPage = pageImage(types);
+  ASSERT_FALSE(typesPage.isNull());
+  const struct {
+    const char* word;
+    double inches;
+  } typeHeadings[] = {{"Description", 2.1}, {"Status", 5.2}, {"Merge", 6.3}};
+  for (const auto& h : typeHeadings) {
+    SCOPED_TRACE(h.word);
+    const QRectF box = wordBox(types, h.word);
+    EXPECT_NEAR(box.left(), (h.inches + 0.05) * 72, 2.0);
+    EXPECT_GT(qGray(typesPage.pixel(int(h.inches * 72 + 1.5), int(box.center().y()))), 250) << "not shaded";
+  }
+  EXPECT_NEAR(wordBox(types, "APS").left(), (0.5 + 0.05) * 72, 2.0);
 }
 
 TEST_F(TrackingTest, TypesRenameIntoItemsAndAreDeletedOnlyWhenUnused) {
@@ -231,6 +322,57 @@ TEST_F(TrackingTest, TypesRenameIntoItemsAndAreDeletedOnlyWhenUnused) {
   EXPECT_EQ(types.pending(), 0);
   EXPECT_EQ(rows("UWTYPES", {"TypeID"}), (QStringList{"EXAM", "PAY"}));
   EXPECT_EQ(g->FilterList->count(), 3);
+}
+
+// In service mode (RADAV.INI in the system folder) the types window adds and
+// edits types with the extended editor, whose carrier contact lands in the
+// table; without the file the standard editor has no such boxes.
+TEST_F(TrackingTest, ServiceModeTypesCarryTheCarrierContact) {
+  main->State.SystemDir = tmp.mkdir("sys");
+  TfmProductTrackingGlobal* g = openGlobal();
+  ASSERT_NE(g, nullptr);
+  TModalScript types;
+  types.expect<TfmUWTypeLookupEdit>([&](TfmUWTypeLookupEdit& t) {
+    TModalScript edit;
+    edit.expect<TfmUWTypeEdit>([](TfmUWTypeEdit& e) {
+      EXPECT_EQ(dynamic_cast<TfmUWTypeEditTarvico*>(&e), nullptr);
+      EXPECT_EQ(e.CompanyURL, nullptr);
+      return int(mrCancel);
+    });
+    ClickButton(t.AddBtn);
+    tmp.write("sys/RADAV.INI", "");
+    edit.expect<TfmUWTypeEditTarvico>([](TfmUWTypeEditTarvico& e) {
+      EXPECT_EQ(e.Caption(), "Add Tracking Type");
+      e.TypeID->setText("MED");
+      e.TypeName->setText("Medical records");
+      e.StatusDays->setText("14");
+      e.CompanyURL->setText("https://carrier.example/uw");
+      e.ContactPerson->setText("Dana Lee");
+      e.ContactPhone1->setText("555-010-2000");
+      ClickButton(e.OkBtn);
+      return int(mrNone);
+    });
+    ClickButton(t.AddBtn);
+    EXPECT_TRUE(t.DBuwtypes.FindKey({"MED"}));
+    edit.expect<TfmUWTypeEditTarvico>([](TfmUWTypeEditTarvico& e) {
+      EXPECT_EQ(e.Caption(), "Edit Tracking Type");
+      EXPECT_EQ(e.CompanyURL->text(), "https://carrier.example/uw");
+      EXPECT_EQ(e.ContactPerson->text(), "Dana Lee");
+      e.ContactPhone1->setText("555-010-2001");
+      ClickButton(e.OkBtn);
+      return int(mrNone);
+    });
+    ClickButton(t.EditBtn);
+    EXPECT_EQ(edit.pending(), 0);
+    EXPECT_TRUE(edit.unexpected().isEmpty()) << edit.unexpected().join(",").toStdString();
+    return int(mrCancel);
+  });
+  ClickButton(g->TypesBtn);
+  EXPECT_EQ(types.pending(), 0);
+  EXPECT_EQ(rows("UWTYPES", {"TypeID", "TypeName", "StatusDays", "CompanyURL", "ContactPerson", "ContactPhone1"}),
+            (QStringList{"APS|Physician statement|5|||", "EXAM|Medical exam|30|||",
+                         "MED|Medical records|14|https://carrier.example/uw|Dana Lee|555-010-2001",
+                         "PAY|Payment|0|||"}));
 }
 
 // An item deleted by another workstation after the list was read: the

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMenu>
 #include <QLabel>
 #include <QTableWidget>
@@ -14,6 +15,7 @@
 #include "list_fixture.h"
 #include "platform/db/field.h"
 #include "platform/db/table.h"
+#include "platform/ui/data_grid.h"
 #include "reports/lists/client_list_window.h"
 #include "reports/lists/criteria_grid.h"
 #include "reports/report_controls.h"
@@ -310,6 +312,51 @@ TEST_F(ClientListTest, ListsPrintWithTheirHeadingsAndTotals) {
   EXPECT_TRUE(births.contains(QStringLiteral("%1").arg(today.addYears(-64).toString("M/d/yyyy"))) ||
               births.contains("64"));
   EXPECT_TRUE(births.contains(QStringLiteral("TOTALS: %1").arg(calendarOrder(false, 0).size())));
+}
+
+// The result page heads its columns with the report's own labels and sets
+// the contact keys at the left of their cells, as the names beside them.
+TEST_F(ClientListTest, ResultGridShowsTheReportsHeadingsAndKeysAtTheLeft) {
+  open(0);
+  ASSERT_EQ(run().size(), 6);
+  form->PageControl1->setCurrentIndex(2);
+  TDBGrid* grid = form->RxDBGrid1;
+  grid->resize(1200, 400);
+  QApplication::processEvents();
+  const struct {
+    const char* field;
+    const char* heading;
+  } headings[] = {{"SearchName", "Name"},         {"LastName", "Last Name"},    {"PreferredPhone", "Pref. Phone"},
+                  {"SSN", "SS#"},                 {"OfficeExt", "Ext."},        {"AgentName", "Agent/Rep."},
+                  {"ClientID", "Client ID"},      {"DependentID", "Dep. ID"},   {"CustomerNo", "Customer #"},
+                  {"LastChanged", "Last Changed"}, {"PreferredPhoneName", "PP Name"},
+                  {"PrintAltAddress", "Print Alt. Address"}, {"City", "City"}};
+  for (const auto& h : headings) {
+    const int column = grid->ColumnOf(h.field);
+    ASSERT_GE(column, 0) << h.field;
+    EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal).toString(), h.heading) << h.field;
+  }
+  EXPECT_TRUE(grid->isColumnHidden(grid->ColumnOf("NameMetaCode")));
+  // The keys' digits start at the left edge of their cells.
+  for (const char* key : {"ClientID", "DependentID"}) {
+    SCOPED_TRACE(key);
+    const int column = grid->ColumnOf(key);
+    // A row other than the current one: no highlight behind the text.
+    static_cast<QAbstractItemView*>(grid)->scrollTo(grid->model()->index(1, column));
+    QApplication::processEvents();
+    const QRect cell = grid->visualRect(grid->model()->index(1, column));
+    ASSERT_TRUE(cell.isValid());
+    const QImage shot = grid->viewport()->grab().toImage();
+    int first = -1;
+    for (int x = cell.left(); x <= cell.right() && first < 0; ++x)
+      for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+        if (qGray(shot.pixel(x, y)) < 110) {
+          first = x - cell.left();
+          break;
+        }
+    ASSERT_GE(first, 0) << "no text drawn";
+    EXPECT_LT(first, 10) << "cell " << cell.width() << " px wide";
+  }
 }
 
 TEST_F(ClientListTest, LongListsBreakPagesWithoutSplittingARow) {

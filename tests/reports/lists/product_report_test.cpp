@@ -1,12 +1,18 @@
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 #include "core/dialogs/date_range_dialog.h"
+#include "correspondence/labels/label_style.h"
 #include "list_fixture.h"
 #include "platform/db/field.h"
+#include "platform/win/ini_file.h"
+#include "reports/lists/client_list_window.h"
 #include "reports/products/product_report_window.h"
 #include "reports/report_controls.h"
 
@@ -204,6 +210,66 @@ TEST_F(ProductReportTest, ListingsShowTheirFiguresAndTotals) {
   text = print();
   EXPECT_TRUE(text.contains("Smo")) << text.toStdString();
   EXPECT_TRUE(text.contains("TOTALS: 4 $3,100.00"));
+}
+
+namespace {
+
+// The reddish and the dark pixels of a PDF's first page as pdftoppm draws it.
+struct TInk {
+  int red = 0;
+  int dark = 0;
+};
+TInk InkOf(const QString& pdf) {
+  const QString base = pdf + "-page";
+  QProcess::execute("pdftoppm", {"-r", "50", "-png", "-singlefile", "-f", "1", "-l", "1", pdf, base});
+  const QImage page(base + ".png");
+  TInk ink;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++ink.red;
+      if (qGray(c.rgb()) < 90) ++ink.dark;
+    }
+  return ink;
+}
+
+}  // namespace
+
+// The label colour of the settings ([Labels] FontColor) colours the client
+// list's labels; product labels print in black whatever it says.
+TEST_F(ProductReportTest, ProductLabelsPrintInBlackAndClientListLabelsInTheLabelColour) {
+  // Without a main window the labels read their settings from the scratch
+  // folder: this test's own.
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", dir.path().toLocal8Bit());
+  TIniFile(QDir(QDir::tempPath()).filePath("corvanta-no-settings.ini")).WriteInteger("Labels", "FontColor", 0x0000FF);
+  TModalScript script;
+  script.expect<TfmLabelPosition>([](TfmLabelPosition&) { return int(mrCancel); });
+  script.expect<TfmLabelPosition>([](TfmLabelPosition&) { return int(mrCancel); });
+
+  open(0);
+  ASSERT_FALSE(run().isEmpty());
+  ASSERT_TRUE(form->LabelsBtnClick());
+  const TInk product = InkOf(pdf);
+
+  auto* list = CreateForm<TfmListRpt>(nullptr);
+  list->Tag = 0;
+  list->show();
+  ClickButton(list->ProcessBtn);
+  ASSERT_TRUE(list->LabelsBtn->isEnabled());
+  const QString listPdf = dir.file("list-labels.pdf");
+  pdf = listPdf;
+  EXPECT_TRUE(list->LabelsBtnClick());
+  list->Close();
+  list->Free();
+  const TInk client = InkOf(listPdf);
+  if (tmpdir.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", tmpdir);
+
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_GT(product.dark, 50);
+  EXPECT_EQ(product.red, 0);
+  EXPECT_GT(client.red, 50);
 }
 
 TEST_F(ProductReportTest, TransferCopiesOneRowPerHolding) {

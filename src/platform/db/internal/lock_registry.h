@@ -11,6 +11,12 @@
 // long. Heartbeats are judged by each observer's own clock, so workstations
 // whose clocks disagree never break each other's locks.
 //
+// The lapse covers the rows, not the file: a process frozen (stopped, held
+// in a debugger) in the middle of one of the registry's transactions keeps
+// SQLite's lock on the file until it runs on or goes (a file server ends the
+// locks of a client that vanished), and nothing here breaks a file lock.
+// Transactions are kept to a few statements so that moment stays short.
+//
 // A folder where the lock file cannot be made (read-only media) has no
 // registry: tables there are used without locks.
 #pragma once
