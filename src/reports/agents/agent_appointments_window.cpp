@@ -73,6 +73,9 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
   right->addStretch(1);
   top->addLayout(right);
   resize(820, 480);
+  // The person list gets the larger share at first: its names are the
+  // longest texts in the window. A stored width replaces this.
+  columns->setSizes({440, 260});
 
   connect(EditSearch, &QLineEdit::textChanged, this, &TfmReportAapt::EditSearchChange);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
