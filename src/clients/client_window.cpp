@@ -47,6 +47,7 @@
 #include "platform/ui/form_storage.h"
 #include "platform/ui/grid_look.h"
 #include "platform/win/paths.h"
+#include "platform/ui/split_panes.h"
 
 TfmClient* fmClient = nullptr;
 
@@ -175,9 +176,7 @@ TfmClient::TfmClient(QWidget* owner) : TForm(owner) {
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(2, 2, 2, 2);
   // The tool panel's right edge (the notebook's left edge) is the user's to move.
-  auto* split = new QSplitter(Qt::Horizontal, this);
-  split->setObjectName(QStringLiteral("ToolPanelSplitter"));
-  split->setChildrenCollapsible(false);
+  auto* split = NamedSplitter(Qt::Horizontal, this, "ToolPanelSplitter");
   ToolPanel = new QWidget(split);
   ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
   TNclient = new QTabWidget(split);

@@ -27,6 +27,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
+#include "platform/ui/split_panes.h"
 
 TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent), window_(window) {
   setObjectName(QStringLiteral("ActivityTab"));
@@ -110,9 +111,7 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   // The list's height is the user's to change, the notes take the rest.
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->setObjectName(QStringLiteral("ActivitySplitter"));
-  split->setChildrenCollapsible(false);
+  auto* split = NamedSplitter(Qt::Vertical, this, "ActivitySplitter");
   split->addWidget(ActivityGrid);
   split->addWidget(DBWPRichText1);
   split->setSizes({300, 100});

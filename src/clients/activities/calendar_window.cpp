@@ -37,6 +37,7 @@
 #include "platform/ui/grid_look.h"
 #include "platform/ui/timer_list.h"
 #include "platform/win/ini_file.h"
+#include "platform/ui/split_panes.h"
 
 TfmCalendar* fmCalendar = nullptr;
 
@@ -266,9 +267,7 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   ExplorerButtonView->setMenu(ViewMenu);
 
   // The calendar side's width is the user's to change; the list takes the rest.
-  auto* split = new QSplitter(Qt::Horizontal, this);
-  split->setObjectName(QStringLiteral("Splitter1"));
-  split->setChildrenCollapsible(false);
+  auto* split = NamedSplitter(Qt::Horizontal, this, "Splitter1");
   PanelCalendar = new QWidget(split);
   PanelCalendar->setObjectName(QStringLiteral("PanelCalendar"));
   left->setContentsMargins(0, 0, 0, 0);

@@ -39,6 +39,7 @@
 #include "platform/win/help.h"
 #include "platform/win/paths.h"
 #include "platform/win/shell.h"
+#include "platform/ui/split_panes.h"
 
 TfmMain* fmMain = nullptr;
 
@@ -141,9 +142,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   buildToolPanel();
   buildStatusBar();
 
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setObjectName(QStringLiteral("Splitter1"));
-  splitter_->setChildrenCollapsible(false);
+  splitter_ = NamedSplitter(Qt::Vertical, this, "Splitter1");
   splitter_->addWidget(ToolPanel);
   splitter_->addWidget(mdiArea_);
   splitter_->setStretchFactor(0, 0);

@@ -36,6 +36,7 @@
 #include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
+#include "platform/ui/split_panes.h"
 
 namespace {
 
@@ -239,13 +240,9 @@ TfmSelectEmail::TfmSelectEmail(QWidget* owner) : TForm(owner) {
   CancelBtn = Named(new QPushButton(QStringLiteral("&Cancel"), this), "CancelBtn");
   // The left panel (the search and the clients) is as wide as the user
   // makes it; Add and the recipients take the rest.
-  auto* top = new QSplitter(Qt::Horizontal, this);
-  top->setObjectName(QStringLiteral("Splitter1"));
-  top->setChildrenCollapsible(false);
-  auto* leftPanel = new QWidget(top);
-  leftPanel->setObjectName(QStringLiteral("LeftPanel"));
-  auto* left = new QVBoxLayout(leftPanel);
-  left->setContentsMargins(0, 0, 0, 0);
+  auto* top = NamedSplitter(Qt::Horizontal, this, "Splitter1");
+  auto* left = AddPane(top, "LeftPanel");
+  auto* leftPanel = left->parentWidget();
   auto* searchLabel = new QLabel(QStringLiteral("&Search For"), leftPanel);
   searchLabel->setBuddy(SearchEdit);
   left->addWidget(searchLabel);

@@ -22,6 +22,7 @@
 #include "platform/ui/form_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/split_panes.h"
 
 namespace {
 constexpr int kQuickWriteHelp = 4000;
@@ -114,24 +115,9 @@ TfmQuickWrite::TfmQuickWrite(QWidget* owner, TTable& client, TTable& depend)
 
   // The left panel: the members above the library, the boundary the
   // user's to move.
-  auto* left = new QSplitter(Qt::Vertical, this);
-  left->setObjectName(QStringLiteral("LeftPanel"));
-  left->setChildrenCollapsible(false);
-  auto* members = new QWidget(left);
-  members->setObjectName(QStringLiteral("MemberPanel"));
-  auto* mv = new QVBoxLayout(members);
-  mv->setContentsMargins(0, 0, 0, 0);
-  auto* ml = new QLabel(QStringLiteral("C&lient/Dependents"), members);
-  ml->setBuddy(MemberList);
-  mv->addWidget(ml);
-  mv->addWidget(MemberList, 1);
-  auto* library = new QWidget(left);
-  auto* lv = new QVBoxLayout(library);
-  lv->setContentsMargins(0, 0, 0, 0);
-  auto* dl = new QLabel(QStringLiteral("Document &Library"), library);
-  dl->setBuddy(DocumentList);
-  lv->addWidget(dl);
-  lv->addWidget(DocumentList, 1);
+  auto* left = NamedSplitter(Qt::Vertical, this, "LeftPanel");
+  AddListPane(left, "MemberPanel", MemberList, QStringLiteral("C&lient/Dependents"));
+  AddListPane(left, nullptr, DocumentList, QStringLiteral("Document &Library"));
   left->setSizes({160, 320});
   auto* right = new QWidget(this);
   auto* rv = new QVBoxLayout(right);

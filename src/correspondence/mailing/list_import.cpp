@@ -38,6 +38,7 @@
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/paths.h"
+#include "platform/ui/split_panes.h"
 
 namespace {
 
@@ -626,24 +627,12 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
   auto* lay = new QGridLayout(this);
   // The upper panel (the target and import lists side by side) above the
   // maps: the user moves both boundaries.
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->setObjectName(QStringLiteral("Splitter1"));
-  split->setChildrenCollapsible(false);
-  auto* upper = new QSplitter(Qt::Horizontal, split);
-  upper->setObjectName(QStringLiteral("UpperPanel"));
-  upper->setChildrenCollapsible(false);
-  const auto pane = [](QWidget* parent, const char* name, const QString& label, QListWidget*& list,
-                       const QString& caption) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QLatin1String(name));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    list = Named(new QListWidget(w), QByteArray(name).replace("Panel", "List").constData(), caption);
-    auto* l = new QLabel(label, w);
-    l->setBuddy(list);
-    v->addWidget(l);
-    v->addWidget(list, 1);
-    return l;
+  auto* split = NamedSplitter(Qt::Vertical, this, "Splitter1");
+  auto* upper = NamedSplitter(Qt::Horizontal, split, "UpperPanel");
+  const auto pane = [this](QSplitter* parent, const char* name, const QString& label, QListWidget*& list,
+                           const QString& caption) {
+    list = Named(new QListWidget(this), QByteArray(name).replace("Panel", "List").constData(), caption);
+    return AddListPane(parent, name, list, label);
   };
   TargetLabel = pane(upper, "TargetPanel", QStringLiteral("&Mass Mailing Fields"), TargetList,
                      QStringLiteral("Mass Mailing Fields"));

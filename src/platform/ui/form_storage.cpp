@@ -687,50 +687,44 @@ void TFormStorage::KeepCheck(QAbstractButton* box, const QString& name) {
        [b, n](TFormStorage& s) { if (b) b->setChecked(s.ReadBool(n, b->isChecked())); });
 }
 
+namespace {
+
+// A choice kept as its position among the control's items: `at` reads the
+// position chosen, `items` how many there are, `choose` picks one as the
+// user does. A stored position the control no longer has is ignored.
+template <class Control, class At, class Items, class Choose>
+void keepPosition(TFormStorage& st, const QString& n, Control* control, At at, Items items, Choose choose) {
+  QPointer<Control> c(control);
+  st.Keep(TKept::Choice, n, control, [c, n, at](TFormStorage& s) { if (c) s.WriteInteger(n, at(c.data())); },
+          [c, n, at, items, choose](TFormStorage& s) {
+            if (!c) return;
+            const int i = s.ReadInteger(n, at(c.data()));
+            if (i >= 0 && i < items(c.data()) && i != at(c.data())) choose(c.data(), i);
+          });
+}
+
+}  // namespace
+
 void TFormStorage::KeepChoice(QComboBox* list, const QString& name) {
-  const QString n = nameOr(name, list, "_ItemIndex");
-  QPointer<QComboBox> c(list);
-  Keep(TKept::Choice, n, list, [c, n](TFormStorage& s) { if (c) s.WriteInteger(n, c->currentIndex()); },
-       [c, n](TFormStorage& s) {
-         if (!c) return;
-         const int i = s.ReadInteger(n, c->currentIndex());
-         if (i >= 0 && i < c->count()) c->setCurrentIndex(i);
-       });
+  keepPosition(*this, nameOr(name, list, "_ItemIndex"), list, [](QComboBox* c) { return c->currentIndex(); },
+               [](QComboBox* c) { return c->count(); }, [](QComboBox* c, int i) { c->setCurrentIndex(i); });
 }
 
 void TFormStorage::KeepChoice(QButtonGroup* group, const QString& name) {
-  QPointer<QButtonGroup> g(group);
-  Keep(TKept::Choice, name, group,
-       [g, name](TFormStorage& s) { if (g) s.WriteInteger(name, g->buttons().indexOf(g->checkedButton())); },
-       [g, name](TFormStorage& s) {
-         if (!g) return;
-         const QList<QAbstractButton*> buttons = g->buttons();
-         const int i = s.ReadInteger(name, buttons.indexOf(g->checkedButton()));
-         if (i >= 0 && i < buttons.size() && !buttons[i]->isChecked()) buttons[i]->click();
-       });
+  keepPosition(*this, name, group, [](QButtonGroup* g) { return int(g->buttons().indexOf(g->checkedButton())); },
+               [](QButtonGroup* g) { return int(g->buttons().size()); },
+               [](QButtonGroup* g, int i) { g->buttons()[i]->click(); });
 }
 
 void TFormStorage::KeepChoice(QActionGroup* group, const QString& name) {
-  QPointer<QActionGroup> g(group);
-  Keep(TKept::Choice, name, group,
-       [g, name](TFormStorage& s) { if (g) s.WriteInteger(name, g->actions().indexOf(g->checkedAction())); },
-       [g, name](TFormStorage& s) {
-         if (!g) return;
-         const QList<QAction*> items = g->actions();
-         const int i = s.ReadInteger(name, items.indexOf(g->checkedAction()));
-         if (i >= 0 && i < items.size() && !items[i]->isChecked()) items[i]->trigger();
-       });
+  keepPosition(*this, name, group, [](QActionGroup* g) { return int(g->actions().indexOf(g->checkedAction())); },
+               [](QActionGroup* g) { return int(g->actions().size()); },
+               [](QActionGroup* g, int i) { g->actions()[i]->trigger(); });
 }
 
 void TFormStorage::KeepChoice(QTabWidget* tabs, const QString& name) {
-  const QString n = nameOr(name, tabs, "_ActivePage");
-  QPointer<QTabWidget> t(tabs);
-  Keep(TKept::Choice, n, tabs, [t, n](TFormStorage& s) { if (t) s.WriteInteger(n, t->currentIndex()); },
-       [t, n](TFormStorage& s) {
-         if (!t) return;
-         const int i = s.ReadInteger(n, t->currentIndex());
-         if (i >= 0 && i < t->count()) t->setCurrentIndex(i);
-       });
+  keepPosition(*this, nameOr(name, tabs, "_ActivePage"), tabs, [](QTabWidget* t) { return t->currentIndex(); },
+               [](QTabWidget* t) { return t->count(); }, [](QTabWidget* t, int i) { t->setCurrentIndex(i); });
 }
 
 void TFormStorage::KeepText(QLineEdit* edit, const QString& name) {

@@ -32,6 +32,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/grid_look.h"
+#include "platform/ui/split_panes.h"
 #include "products/center/product_editor.h"
 #include "products/center/product_kinds.h"
 
@@ -322,9 +323,7 @@ void TfmProductE1::buildControls() {
   connect(HelpBtn, &QPushButton::clicked, this, [] { InvokeHelp(kProductCenterHelpContext); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
-  auto* split = Splitter1 = new QSplitter(Qt::Vertical, this);
-  split->setObjectName(QStringLiteral("Splitter1"));
-  split->setChildrenCollapsible(false);
+  auto* split = Splitter1 = NamedSplitter(Qt::Vertical, this, "Splitter1");
   root->addWidget(split, 1);
 
   // Upper half: search, client list, relations (their widths shared by a
@@ -333,9 +332,7 @@ void TfmProductE1::buildControls() {
   top->setObjectName(QStringLiteral("ClientPanel"));
   auto* topLay = new QHBoxLayout(top);
   topLay->setContentsMargins(2, 2, 2, 2);
-  Splitter2 = new QSplitter(Qt::Horizontal, top);
-  Splitter2->setObjectName(QStringLiteral("Splitter2"));
-  Splitter2->setChildrenCollapsible(false);
+  Splitter2 = NamedSplitter(Qt::Horizontal, top, "Splitter2");
   topLay->addWidget(Splitter2);
   auto* left = new QWidget(Splitter2);
   auto* leftLay = new QVBoxLayout(left);

@@ -20,6 +20,7 @@
 #include "reports/agents/agent_report_parts.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
+#include "platform/ui/split_panes.h"
 
 using namespace agentrep;
 using namespace listrep;
@@ -49,13 +50,9 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
   // The person panel beside the company and product lists; the user moves
   // both boundaries.
   auto* top = new QHBoxLayout(this);
-  auto* columns = new QSplitter(Qt::Horizontal, this);
-  columns->setObjectName(QStringLiteral("Splitter1"));
-  columns->setChildrenCollapsible(false);
-  auto* leftPanel = new QWidget(columns);
-  leftPanel->setObjectName(QStringLiteral("LeftPanel"));
-  auto* left = new QVBoxLayout(leftPanel);
-  left->setContentsMargins(0, 0, 0, 0);
+  auto* columns = NamedSplitter(Qt::Horizontal, this, "Splitter1");
+  auto* left = AddPane(columns, "LeftPanel");
+  auto* leftPanel = left->parentWidget();
   left->addWidget(CaptionFor(EditSearch, QStringLiteral("&Search"), leftPanel));
   left->addWidget(EditSearch);
   left->addWidget(ClientList, 1);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "reports/report_controls.h"
+#include "platform/ui/split_panes.h"
 
 namespace agentrep {
 
@@ -21,17 +22,13 @@ QListWidget* ChoiceList(QWidget* owner, const char* name, const QString& caption
 
 QSplitter* CompanyProductColumn(QWidget* owner, QListWidget*& companies, QListWidget*& products,
                                 const QString& companyCaption, const QString& productCaption) {
-  auto* column = new QSplitter(Qt::Vertical, owner);
-  column->setObjectName(QStringLiteral("CompanyProductSplitter"));
-  column->setChildrenCollapsible(false);
+  auto* column = NamedSplitter(Qt::Vertical, owner, "CompanyProductSplitter");
   companies = ChoiceList(owner, "CompanyListBox", QStringLiteral("Select Companies"));
   products = ChoiceList(owner, "ProductListBox", QStringLiteral("Select Products"));
   for (auto [list, caption, pane] : {std::tuple{companies, companyCaption, "PanelCompanies"},
                                      std::tuple{products, productCaption, "PanelProducts"}}) {
-    auto* w = new QWidget(column);
-    w->setObjectName(QLatin1String(pane));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* v = AddPane(column, pane);
+    auto* w = v->parentWidget();
     list->setToolTip(QStringLiteral("To select more than one product, press Control then Click"));
     v->addWidget(CaptionFor(list, caption, w));
     v->addWidget(list, 1);

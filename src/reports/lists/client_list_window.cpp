@@ -30,6 +30,7 @@
 #include "reports/lists/criteria_grid.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
+#include "platform/ui/split_panes.h"
 
 using namespace listrep;
 
@@ -124,13 +125,8 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
   // user moves the boundaries (and the one between the two sort lists).
   auto* page1 = new QWidget;
   auto* g = new QGridLayout(page1);
-  auto* columns = new QSplitter(Qt::Horizontal, page1);
-  columns->setObjectName(QStringLiteral("Splitter1"));
-  columns->setChildrenCollapsible(false);
-  auto* choices = new QWidget(columns);
-  choices->setObjectName(QStringLiteral("PanelStyle"));
-  auto* left = new QVBoxLayout(choices);
-  left->setContentsMargins(0, 0, 0, 0);
+  auto* columns = NamedSplitter(Qt::Horizontal, page1, "Splitter1");
+  auto* left = AddPane(columns, "PanelStyle");
   left->addWidget(ReportStyle);
   left->addWidget(CaptionFor(StatusList, QStringLiteral("Status"), page1));
   left->addWidget(StatusList);
@@ -150,17 +146,11 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
   dates->addWidget(ageThru, 2, 1);
   left->addWidget(PanelDates);
   left->addStretch(1);
-  auto* sort = new QSplitter(Qt::Vertical, columns);
-  sort->setObjectName(QStringLiteral("PanelSort"));
-  sort->setChildrenCollapsible(false);
-  const auto listPane = [](QWidget* parent, QWidget* list, const QString& caption, const char* name) {
-    auto* w = new QWidget(parent);
-    if (name) w->setObjectName(QLatin1String(name));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(CaptionFor(list, caption, w));
+  auto* sort = NamedSplitter(Qt::Vertical, columns, "PanelSort");
+  const auto listPane = [](QSplitter* parent, QWidget* list, const QString& caption, const char* name) {
+    auto* v = AddPane(parent, name);
+    v->addWidget(CaptionFor(list, caption, v->parentWidget()));
     v->addWidget(list, 1);
-    return w;
   };
   listPane(sort, FieldList, QStringLiteral("A&vailable Sort Fields"), "PanelSortTop");
   listPane(sort, SortFieldList, QStringLiteral("Sort Fields Used"), "PanelSortBottom");
