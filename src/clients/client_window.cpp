@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -42,8 +43,11 @@
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_link.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "platform/win/paths.h"
+#include "platform/ui/split_panes.h"
 
 TfmClient* fmClient = nullptr;
 
@@ -166,15 +170,18 @@ TfmClient::TfmClient(QWidget* owner) : TForm(owner) {
 
   DBclient.AddCalcField(QStringLiteral("Calc_aged"), ftFloat);
 
+  // Kept state is declared by the pages as they are built.
+  storage_ = new TFormStorage(this, QStringLiteral("ClientWindow"));
+
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(2, 2, 2, 2);
-  ToolPanel = new QWidget(this);
+  // The tool panel's right edge (the notebook's left edge) is the user's to move.
+  auto* split = NamedSplitter(Qt::Horizontal, this, "ToolPanelSplitter");
+  ToolPanel = new QWidget(split);
   ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
-  ToolPanel->setFixedWidth(120);
-  outer->addWidget(ToolPanel);
-  TNclient = new QTabWidget(this);
+  TNclient = new QTabWidget(split);
   TNclient->setObjectName(QStringLiteral("TNclient"));
-  outer->addWidget(TNclient, 1);
+  outer->addWidget(split, 1);
 
   buildButtonBar();
   buildGeneralPage();
@@ -482,6 +489,7 @@ void TfmClient::buildOtherPages() {
   DependentList->setSelectionMode(QAbstractItemView::SingleSelection);
   DependentList->verticalHeader()->hide();
   DependentList->horizontalHeader()->setStretchLastSection(true);
+  AddGridLookMenu(DependentList, QStringLiteral("DependentList"), {}, false);
   dep->layout()->addWidget(DependentList);
   AttachDependents(*this);
   QWidget* activities = page("ActivityPage", "&5 Activity History");
@@ -595,8 +603,9 @@ void TfmClient::buildToolPanel() {
   }
   sortBtn->setMenu(sortMenu);
   sortBtn->setPopupMode(QToolButton::InstantPopup);
-  // As wide as the longest caption, so that none is cut.
-  ToolPanel->setFixedWidth(qMax(ToolPanel->width(), v->minimumSize().width() + 8));
+  // Never narrower than its longest caption ("Dial Preferred Phone").
+  ToolPanel->setMinimumWidth(v->minimumSize().width() + 8);
+  SetPaneSize(ToolPanel, std::max(120, ToolPanel->minimumWidth()));
 }
 
 // ------------------------------------------------------------------ opening
@@ -681,28 +690,25 @@ void TfmClient::FormCreate() {
   if (QAction* a = toolSortGroup_->actions().value(2)) a->setChecked(true);
   TNclient->setCurrentIndex(cpGeneral);
 
-  // Window state: placement, sort order, panel scaling.
-  storage_ = new TFormStorage(this, QStringLiteral("ClientWindow"));
-  storage_->OnRestorePlacement = [this] {
-    RestoreSharedScaling(*storage_, {PanelGeneral, PanelMore});
-    // Never narrower than its longest caption ("Dial Preferred Phone").
-    ToolPanel->setFixedWidth(
-        qMax(ToolPanel->minimumSizeHint().width(), storage_->ReadInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width())));
-    DependentList->setFont(storage_->ReadFont(QStringLiteral("DependentList_Font"), DependentList->font()));
-    QPalette p = DependentList->palette();
-    p.setColor(QPalette::Base, storage_->ReadColor(QStringLiteral("DependentList_Color"), p.color(QPalette::Base)));
-    DependentList->setPalette(p);
-  };
-  storage_->OnSavePlacement = [this] {
-    SaveSharedScaling(storage_, {PanelGeneral, PanelMore});
-    storage_->WriteInteger(QStringLiteral("ToolPanel_Width"), ToolPanel->width());
-    storage_->WriteFont(QStringLiteral("DependentList_Font"), DependentList->font());
-    storage_->WriteColor(QStringLiteral("DependentList_Color"), DependentList->palette().color(QPalette::Base));
-    if (DBclient.Active()) storage_->WriteString(QStringLiteral("DBclient_IndexName"), DBclient.IndexName());
-  };
-  const QString stored = storage_->ReadString(QStringLiteral("DBclient_IndexName"), QStringLiteral("ByName"));
-  const int order = SortIndexNames().indexOf(stored);
-  if (order >= 0 && order != 2) SortByClick(order);
+  // What the window keeps besides its placement (the activity page keeps
+  // its own).
+  KeepNotesView(*storage_, NotesPane->Panel);
+  // The sort order, as the index name; restored now, before the first client is found.
+  storage_->Keep(
+      TKept::Choice, QStringLiteral("DBclient_IndexName"), sortGroup_,
+      [this](TFormStorage& s) {
+        if (DBclient.Active()) s.WriteString(QStringLiteral("DBclient_IndexName"), DBclient.IndexName());
+      },
+      [this](TFormStorage& s) {
+        const int order = SortIndexNames().indexOf(s.ReadString(QStringLiteral("DBclient_IndexName"), QStringLiteral("ByName")));
+        if (order >= 0 && order != SortOrder()) SortByClick(order);
+      });
+  storage_->Keep(
+      TKept::Scaling, QStringLiteral("PanelGeneral"), PanelGeneral,
+      [this](TFormStorage& s) { SaveSharedScaling(&s, {PanelGeneral, PanelMore}); },
+      [this](TFormStorage& s) { RestoreSharedScaling(s, {PanelGeneral, PanelMore}); });
+  storage_->KeepSize(ToolPanel, Qt::Horizontal);
+  storage_->KeepLook(DependentList, QStringLiteral("DependentList_"));
   storage_->SetActive(true);
   DSclientStateChange();
   DSclientDataChange();

@@ -218,6 +218,9 @@ class TfmClient : public TForm {
   void UpdateCaption();
   // Refills the dependents grid from DBdepend and re-selects its row.
   void RefillDependents();
+  // The window's stored state; the pages built by other parts of the
+  // program (the activity page) declare what they keep in it.
+  TFormStorage* Storage() const { return storage_; }
   // The client list window is open (the list clears it when it closes).
   bool ClientListOpen() const { return FClientListOpen; }
   void ClientListClosed();

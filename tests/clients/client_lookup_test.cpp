@@ -29,6 +29,12 @@ class ClientLookupTest : public ClientWindowTest {
     box->setCurrentText(text);
     emit box->activated(box->currentIndex());
   }
+  // The grid's columns as they stand from left to right.
+  static QStringList shownFields(const TDBGrid* g) {
+    QStringList out;
+    for (const TColumnLayout& c : g->Layout()) out << c.field;
+    return out;
+  }
   static QString gridValue(TDBGrid* g, const char* field) {
     return g->DataSource()->DataSet()->FieldByName(field)->AsString();
   }
@@ -80,7 +86,7 @@ TEST_F(ClientLookupTest, ClientListSearchesInEachOrderAndSelectsIntoTheClientWin
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(w->ListBtn->isEnabled());
   EXPECT_EQ(list->SortBy->currentText(), "Name");
-  EXPECT_EQ(list->Grid->FieldNames().mid(0, 3), (QStringList{"LastName", "FirstName", "MI"}));
+  EXPECT_EQ(shownFields(list->Grid).mid(0, 3), (QStringList{"LastName", "FirstName", "MI"}));
 
   // Name: a comma splits last and first name.
   typeInto(list->SearchText, "smith,j");
@@ -95,7 +101,7 @@ TEST_F(ClientLookupTest, ClientListSearchesInEachOrderAndSelectsIntoTheClientWin
   // Client number: the text must be a whole number.
   choose(list->SortBy, "ClientID");
   EXPECT_EQ(list->DBclient.IndexName(), "");
-  EXPECT_EQ(list->Grid->FieldNames().first(), "ClientID");
+  EXPECT_EQ(shownFields(list->Grid).first(), "ClientID");
   typeInto(list->SearchText, "3");
   EXPECT_EQ(gridValue(list->Grid, "LastName"), "Smithers");
   typeInto(list->SearchText, "");

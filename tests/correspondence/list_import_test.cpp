@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <QSplitter>
 #include <QTimer>
 
 #include "core/dialogs/progress_window.h"
@@ -21,8 +22,10 @@
 #include "platform/db/table.h"
 #include "platform/db/text_table.h"
 #include "platform/win/ini_file.h"
+#include "platform/win/registry.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/user_actions.h"
 
 namespace {
 
@@ -302,6 +305,57 @@ TEST_F(ImportTest, MappingEditorPairsFieldsAndSavesTheMapFile) {
   const auto maps = LoadMappingFile(dir.file("LEADS.MAP"));
   ASSERT_EQ(maps.size(), 1u);
   EXPECT_EQ(maps[0].Mask, ">");
+}
+
+// The mapping editor keeps the target panel's width and the upper panel's
+// height as the user dragged them; the schema editor keeps its placement
+// (it restored one but never saved it).
+TEST_F(ImportTest, TheEditorsKeepTheirPanelsAndPlacement) {
+  TRegistry::setUserFile(dir.file("registry.ini"));
+  TfmSchemaMain launcher;
+  launcher.DoCreate();
+  int target = 0, upper = 0;
+  for (int run = 0; run < 2; ++run) {
+    TModalScript script;
+    script.expect<TfmMapEdit>([&](TfmMapEdit& m) {
+      auto* targetPanel = m.findChild<QWidget*>("TargetPanel");
+      auto* upperPanel = m.findChild<QWidget*>("UpperPanel");
+      auto* split = qobject_cast<QSplitter*>(upperPanel->parentWidget());
+      auto* inner = qobject_cast<QSplitter*>(upperPanel);
+      if (run == 0) {
+        DragSplitterHandle(inner, 1, -40);
+        DragSplitterHandle(split, 1, 35);
+        target = inner->sizes()[0];
+        upper = split->sizes()[0];
+      } else {
+        EXPECT_EQ(inner->sizes()[0], target);
+        EXPECT_EQ(split->sizes()[0], upper);
+      }
+      EXPECT_EQ(targetPanel, inner->widget(0));
+      return int(mrCancel);
+    });
+    launcher.MappingBtnClick(dir.file("LEADS.SCH"));
+    EXPECT_EQ(script.pending(), 0);
+  }
+  EXPECT_GT(target, 0);
+  EXPECT_GT(upper, 0);
+
+  QRect placed;
+  for (int run = 0; run < 2; ++run) {
+    TModalScript script;
+    script.expect<TfmSchemaEdit>([&](TfmSchemaEdit& e) {
+      if (run == 0) {
+        e.setGeometry(e.x() + 30, e.y() + 20, e.width() + 50, e.height() + 40);
+        placed = e.geometry();
+      } else {
+        EXPECT_EQ(e.geometry(), placed);
+      }
+      return int(mrCancel);
+    });
+    ClickButton(launcher.SchemaBtn);
+    EXPECT_EQ(script.pending(), 0);
+  }
+  TRegistry::setUserFile(QString());
 }
 
 }  // namespace

@@ -94,8 +94,6 @@ TEST_F(PolicyCommissionTest, ViewShowsTheHandComputedLinesAndTotal) {
   });
   EXPECT_EQ(offered, 3) << shown();
   ASSERT_TRUE(form->ViewBtn->isEnabled());
-  // The names were read in one pass with the rows: no look-up is left to do.
-  form->DBlclient.Close();
   ClickButton(form->ViewBtn);
   std::vector<QStringList> expected = kCommissionLines;
   expected.push_back(QStringList(12, QString()));
@@ -163,6 +161,75 @@ TEST_F(PolicyCommissionTest, OverrideReportAndDeselectedRows) {
   EXPECT_EQ(viewRows[2].at(3), "Alice B Carter");
   EXPECT_EQ(viewRows.back().at(0), "TOTALS: 2");
   EXPECT_EQ(viewRows.back().at(11), "$337.00");
+}
+
+TEST_F(PolicyCommissionTest, ALongSelectionShowsEveryRowAndDropsTheUnmarkedOnes) {
+  // More policies than the selection keeps texts of, after the three of the
+  // agency (Acme, Acme, Beta); one insured has no client row.
+  const int n = 1500;
+  {
+    TTable policies, splits;
+    policies.setDatabaseName("dbKLDS");
+    policies.setTableName("POLICY");
+    splits.setDatabaseName("dbKLDS");
+    splits.setTableName("PCOMM");
+    policies.Open();
+    splits.Open();
+    policies.StartBatch();
+    splits.StartBatch();
+    for (int i = 0; i < n; ++i) {
+      const int client = i == 700 ? 7 : 1;
+      policies.Append();
+      for (const auto& [field, value] : std::initializer_list<std::pair<const char*, QVariant>>{
+               {"ClientID", client}, {"DependentID", 0}, {"SequenceNo", 100 + i}, {"Company", "Zeta Mutual"},
+               {"ProductType", "Universal"}, {"Number", QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0'))},
+               {"Mode", "Monthly"}, {"ModalPremium", 1 + i}, {"IssueDate", QDate(1990, 1, 1).addDays(i)},
+               {"Commission", true}, {"Cancelled", false}})
+        policies.FieldByName(field)->setValue(value);
+      policies.Post();
+      splits.Append();
+      for (const auto& [field, value] : std::initializer_list<std::pair<const char*, QVariant>>{
+               {"ClientID", client}, {"DependentID", 0}, {"SequenceNo", 100 + i}, {"Agent", "Smith"}, {"Split", 100}})
+        splits.FieldByName(field)->setValue(value);
+      splits.Post();
+    }
+    policies.CommitBatch();
+    splits.CommitBatch();
+  }
+  const QString number1200 = QStringLiteral("N1200");
+  process([&](TfmCommRptSelect& s) {
+    EXPECT_EQ(s.RowCount(), 2 + 3 + n);
+    // Every row in order, then the first again (read anew).
+    int firstWrong = -1;
+    for (int i = 0; i < n && firstWrong < 0; ++i)
+      if (s.CellText(5 + i, 2) != QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0')) ||
+          s.CellText(5 + i, 1) != (i == 700 ? QStringLiteral("Invalid: 7-0") : QStringLiteral("John Q Public")))
+        firstWrong = i;
+    EXPECT_EQ(firstWrong, -1) << (s.CellText(5 + firstWrong, 1) + " " + s.CellText(5 + firstWrong, 2)).toStdString();
+    const struct {
+      int row, column;
+      const char* text;
+    } cells[] = {{2, 1, "Bob Carter"}, {2, 2, "A300"}, {4, 2, "B200"}, {5 + n - 1, 3, "$1,500.00"},
+                 {1, 2, "Number"},    {5 + 1200, 0, "*"}, {5 + 10, 3, "$11.00"}};
+    for (const auto& c : cells) EXPECT_EQ(s.CellText(c.row, c.column), c.text) << c.row << "," << c.column;
+    s.SetCurrentRow(5 + 1200);
+    ClickButton(s.ToggleBtn);
+    EXPECT_EQ(s.CellText(5 + 1200, 0), " ");
+    EXPECT_EQ(s.CellText(5 + 1200, 2), number1200);
+    EXPECT_EQ(s.MarkedCount(), 3 + n - 1);
+    return int(mrOk);
+  });
+  QStringList numbers;
+  for (form->QueryRpt.First(); !form->QueryRpt.Eof(); form->QueryRpt.Next())
+    numbers << form->QueryRpt.FieldByName("Number")->AsString();
+  EXPECT_EQ(numbers.size(), 3 + n - 1);
+  EXPECT_FALSE(numbers.contains(number1200));
+  EXPECT_TRUE(numbers.contains("N1199") && numbers.contains("N1201"));
+  // The printout names the insured of each row; one without a client row as such.
+  ClickButton(form->PrintBtn);
+  EXPECT_EQ(form->LastPrintout.find("Invalid: 7-0").size(), 1u);
+  EXPECT_EQ(form->LastPrintout.find("John Q Public").size(), size_t(n - 2 + 1));
+  EXPECT_TRUE(form->LastPrintout.find(number1200).empty());
 }
 
 TEST_F(PolicyCommissionTest, FiltersByYearRangeCompanyAndMonth) {

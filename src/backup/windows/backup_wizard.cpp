@@ -647,34 +647,39 @@ TStoredControls StoredControls(TfmDataBackup& w) {
 }  // namespace
 
 void TfmDataBackup::loadStoredState() {
+  // Declared once and restored now (not the placement); the source list's
+  // height follows the window.
   const TStoredControls c = StoredControls(*this);
-  for (auto [name, e] : c.edits)
-    if (FormStorage1->ValueExists(QLatin1String(name))) e->setText(FormStorage1->ReadString(QLatin1String(name)));
-  for (auto [name, b] : c.checks)
-    if (FormStorage1->ValueExists(QLatin1String(name))) b->setChecked(FormStorage1->ReadBool(QLatin1String(name)));
-  for (auto [name, g] : c.groups)
-    if (FormStorage1->ValueExists(QLatin1String(name))) {
-      SetItemIndex(g, FormStorage1->ReadInteger(QLatin1String(name)));
-      if (g == BackupModeGroup) SetEditEnabled(BackupSpecialDateEdit, ItemIndex(g) == BM_Special);
-    }
-  for (int i = 0; i < SrcList->count(); ++i) {
-    const QString key = QStringLiteral("SrcList_Checked%1").arg(i);
-    if (FormStorage1->ValueExists(key))
-      SrcList->item(i)->setCheckState(FormStorage1->ReadBool(key) ? Qt::Checked : Qt::Unchecked);
+  for (auto [name, e] : c.edits) FormStorage1->KeepText(e, QLatin1String(name));
+  for (auto [name, b] : c.checks) FormStorage1->KeepCheck(b, QLatin1String(name));
+  for (auto [name, g] : c.groups) {
+    const QString key = QLatin1String(name);
+    TBackupRadioGroup* group = g;
+    FormStorage1->Keep(
+        TKept::Choice, key, group, [group, key](TFormStorage& st) { st.WriteInteger(key, ItemIndex(group)); },
+        [this, group, key](TFormStorage& st) {
+          if (!st.ValueExists(key)) return;
+          SetItemIndex(group, st.ReadInteger(key));
+          if (group == BackupModeGroup) SetEditEnabled(BackupSpecialDateEdit, ItemIndex(group) == BM_Special);
+        });
   }
-  if (FormStorage1->ValueExists(QStringLiteral("SrcList_Height")))
-    SrcList->setFixedHeight(std::max(60, FormStorage1->ReadInteger(QStringLiteral("SrcList_Height"))));
+  FormStorage1->Keep(
+      TKept::Check, QStringLiteral("SrcList_Checked"), SrcList,
+      [this](TFormStorage& st) {
+        for (int i = 0; i < SrcList->count(); ++i)
+          st.WriteBool(QStringLiteral("SrcList_Checked%1").arg(i), SrcList->item(i)->checkState() == Qt::Checked);
+      },
+      [this](TFormStorage& st) {
+        for (int i = 0; i < SrcList->count(); ++i) {
+          const QString key = QStringLiteral("SrcList_Checked%1").arg(i);
+          if (st.ValueExists(key)) SrcList->item(i)->setCheckState(st.ReadBool(key) ? Qt::Checked : Qt::Unchecked);
+        }
+      });
+  FormStorage1->RestoreKept();
 }
 
 void TfmDataBackup::saveStoredState() {
-  if (!FormStorage1) return;
-  const TStoredControls c = StoredControls(*this);
-  for (auto [name, e] : c.edits) FormStorage1->WriteString(QLatin1String(name), e->text());
-  for (auto [name, b] : c.checks) FormStorage1->WriteBool(QLatin1String(name), b->isChecked());
-  for (auto [name, g] : c.groups) FormStorage1->WriteInteger(QLatin1String(name), ItemIndex(g));
-  for (int i = 0; i < SrcList->count(); ++i)
-    FormStorage1->WriteBool(QStringLiteral("SrcList_Checked%1").arg(i), SrcList->item(i)->checkState() == Qt::Checked);
-  FormStorage1->WriteInteger(QStringLiteral("SrcList_Height"), SrcList->height());
+  if (FormStorage1) FormStorage1->SaveKept();
 }
 
 int TfmDataBackup::CurrentTab() const { return WizardTabs->currentIndex(); }

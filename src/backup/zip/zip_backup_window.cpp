@@ -277,43 +277,58 @@ void TfmZipBackup::FormCreate() {
   CBCompression->setCurrentText(QStringLiteral("Normal"));
   FilenameEdit1->setText(Slash(Dir(QStringLiteral("DataBackup"))) + QStringLiteral("TVBKP-") +
                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ZIP"));
+  // The choices are kept (not the placement, the key, the description or
+  // the file name), applied when the window shows.
   FormStorage1 = new TFormStorage(this, QStringLiteral("ZipBackupWindow"));
   FormStorage1->SetStorePlacement(false);
+  FormStorage1->Keep(
+      TKept::Check, QStringLiteral("SrcList_Checks"), SrcList,
+      [this](TFormStorage& st) {
+        QString checks;
+        for (int i = 0; i < SrcList->count(); ++i) checks += SrcList->item(i)->checkState() == Qt::Checked ? '1' : '0';
+        st.WriteString(QStringLiteral("SrcList_Checks"), checks);
+      },
+      [this](TFormStorage& st) {
+        if (!st.ValueExists(QStringLiteral("SrcList_Checks"))) return;
+        const QString checks = st.ReadString(QStringLiteral("SrcList_Checks"));
+        for (int i = 0; i < SrcList->count() && i < checks.size(); ++i)
+          SrcList->item(i)->setCheckState(checks[i] == QLatin1Char('1') ? Qt::Checked : Qt::Unchecked);
+      });
+  FormStorage1->Keep(
+      TKept::Lines, QStringLiteral("FilesToBackup"), FilesToBackup,
+      [this](TFormStorage& st) {
+        st.WriteStrings(QStringLiteral("FilesToBackup"), FilesToBackup->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+      },
+      [this](TFormStorage& st) {
+        if (st.ValueExists(QStringLiteral("SrcList_Checks")))
+          FilesToBackup->setPlainText(st.ReadStrings(QStringLiteral("FilesToBackup")).join(QLatin1Char('\n')));
+      });
+  FormStorage1->Keep(
+      TKept::Choice, QStringLiteral("CBCompression_Text"), CBCompression,
+      [this](TFormStorage& st) { st.WriteString(QStringLiteral("CBCompression_Text"), CBCompression->currentText()); },
+      [this](TFormStorage& st) {
+        CBCompression->setCurrentText(st.ReadString(QStringLiteral("CBCompression_Text"), CBCompression->currentText()));
+      });
+  FormStorage1->KeepCheck(AllowSpanning);
+  FormStorage1->Keep(
+      TKept::Text, QStringLiteral("SpanThreshold_Value"), SpanThreshold,
+      [this](TFormStorage& st) {
+        st.WriteInteger(QStringLiteral("SpanThreshold_Value"), SpanThreshold->value());
+        st.WriteBool(QStringLiteral("SpanThreshold_Enabled"), SpanThreshold->isEnabled());
+      },
+      [this](TFormStorage& st) {
+        SpanThreshold->setValue(st.ReadInteger(QStringLiteral("SpanThreshold_Value"), SpanThreshold->value()));
+        SpanThreshold->setEnabled(st.ReadBool(QStringLiteral("SpanThreshold_Enabled"), AllowSpanning->isChecked()));
+      });
+  for (QCheckBox* c : {CBLogFile, CBStripDrive, CBStripPath, CBRemoveDots, CBReplaceFiles, CBFreshenFiles, CBRecurseSubdirectories})
+    FormStorage1->KeepCheck(c);
+  FormStorage1->KeepChoice(PageControl1, QStringLiteral("PageControl1_TabIndex"));
   FormStorage1->SetActive(true);
 }
 
-void TfmZipBackup::FormShow() {
-  if (restored_) return;
-  restored_ = true;
-  TFormStorage& s = *FormStorage1;
-  if (!s.ValueExists(QStringLiteral("SrcList_Checks"))) return;
-  const QString checks = s.ReadString(QStringLiteral("SrcList_Checks"));
-  for (int i = 0; i < SrcList->count() && i < checks.size(); ++i)
-    SrcList->item(i)->setCheckState(checks[i] == QLatin1Char('1') ? Qt::Checked : Qt::Unchecked);
-  FilesToBackup->setPlainText(s.ReadStrings(QStringLiteral("FilesToBackup")).join(QLatin1Char('\n')));
-  CBCompression->setCurrentText(s.ReadString(QStringLiteral("CBCompression_Text"), QStringLiteral("Normal")));
-  AllowSpanning->setChecked(s.ReadBool(QStringLiteral("AllowSpanning_Checked")));
-  SpanThreshold->setValue(s.ReadInteger(QStringLiteral("SpanThreshold_Value"), 1440000));
-  SpanThreshold->setEnabled(s.ReadBool(QStringLiteral("SpanThreshold_Enabled"), AllowSpanning->isChecked()));
-  for (QCheckBox* c : {CBLogFile, CBStripDrive, CBStripPath, CBRemoveDots, CBReplaceFiles, CBFreshenFiles, CBRecurseSubdirectories})
-    c->setChecked(s.ReadBool(c->objectName() + QStringLiteral("_Checked")));
-  PageControl1->setCurrentIndex(s.ReadInteger(QStringLiteral("PageControl1_TabIndex"), 0));
-}
+void TfmZipBackup::FormShow() {}
 
-void TfmZipBackup::SaveState() {
-  TFormStorage& s = *FormStorage1;
-  QString checks;
-  for (int i = 0; i < SrcList->count(); ++i) checks += SrcList->item(i)->checkState() == Qt::Checked ? '1' : '0';
-  s.WriteString(QStringLiteral("SrcList_Checks"), checks);
-  s.WriteStrings(QStringLiteral("FilesToBackup"), FilesToBackup->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-  s.WriteString(QStringLiteral("CBCompression_Text"), CBCompression->currentText());
-  s.WriteBool(QStringLiteral("AllowSpanning_Checked"), AllowSpanning->isChecked());
-  s.WriteInteger(QStringLiteral("SpanThreshold_Value"), SpanThreshold->value());
-  s.WriteBool(QStringLiteral("SpanThreshold_Enabled"), SpanThreshold->isEnabled());
-  for (QCheckBox* c : {CBLogFile, CBStripDrive, CBStripPath, CBRemoveDots, CBReplaceFiles, CBFreshenFiles, CBRecurseSubdirectories})
-    s.WriteBool(c->objectName() + QStringLiteral("_Checked"), c->isChecked());
-  s.WriteInteger(QStringLiteral("PageControl1_TabIndex"), PageControl1->currentIndex());
-}
+void TfmZipBackup::SaveState() { FormStorage1->SaveKept(); }
 
 void TfmZipBackup::FormClose(TCloseAction&) { SaveState(); }
 

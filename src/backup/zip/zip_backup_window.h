@@ -97,7 +97,6 @@ class TfmZipBackup : public TForm {
   QString programDir_;
   TfmZipProgress* progress_ = nullptr;
   int spannedPart_ = 1;
-  bool restored_ = false;
 };
 
 extern TfmZipBackup* fmZipBackup;

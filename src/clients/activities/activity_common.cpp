@@ -186,20 +186,12 @@ bool RunActivityReport(TReportSystem& report) {
   return report.Execute();
 }
 
-void AddGridLookItems(QWidget* grid, TFormStorage* storage) {
-  // The shared grid look items, on the grid itself; kept as "<grid>_Font",
-  // "<grid>_Color" and "<grid>_TitleFont".
+void AddGridLookItems(QWidget* grid) {
+  // The shared grid look items, on the grid itself; the window keeps them as
+  // "<grid>_Font", "<grid>_Color" and "<grid>_TitleFont" (KeepLook).
   const QString name = grid->objectName() + QLatin1Char('_');
   auto* menu = new QMenu(grid);
   ::AddGridLookItems(menu, grid, {}, name);
   grid->setContextMenuPolicy(Qt::ActionsContextMenu);
   grid->addActions(menu->actions());
-  if (!storage) return;
-  RestoreGridLook(grid, *storage, name);
-  QPointer<QWidget> g(grid);
-  auto previous = storage->OnSavePlacement;
-  storage->OnSavePlacement = [previous, storage, g, name] {
-    if (previous) previous();
-    if (g) SaveGridLook(g, *storage, name);
-  };
 }

@@ -87,6 +87,5 @@ class QWidget;
 class TFormStorage;
 // The list look items of an activity grid's pop-up menu: "Change &Font",
 // "Change &Background Color" and "Change &Title Font" through the standard
-// dialogs. With a storage the grid's font, title font and colour are
-// restored now and written whenever the window's placement is saved.
-void AddGridLookItems(QWidget* grid, TFormStorage* storage = nullptr);
+// dialogs; the window keeps the look with KeepLook(grid, "<grid>_").
+void AddGridLookItems(QWidget* grid);

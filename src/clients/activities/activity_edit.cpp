@@ -142,6 +142,10 @@ TfmActivityEdit::TfmActivityEdit(QWidget* owner) : TForm(owner) {
   DBGrid1->setToolTip(QStringLiteral("Current days scheduled activities"));
   DBGrid1->setReadOnly(true);
   DBGrid1->OnGetCellParams = TDBGrid::ActivityCellParams();
+  // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
+  DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                       {QStringLiteral("TimeStr"), QStringLiteral("Time")},
+                       {QStringLiteral("Contact"), QStringLiteral("Contact - Description")}});
 
   BitBtnSave = Named(new QPushButton(QStringLiteral("&Save"), this), "BitBtnSave");
   BitBtnSave->setDefault(true);
@@ -181,6 +185,9 @@ TfmActivityEdit::~TfmActivityEdit() = default;
 
 void TfmActivityEdit::FormCreate() {
   storage_ = new TFormStorage(this, QStringLiteral("ActivityEditWindow"));
+  storage_->KeepColumns(DBGrid1);
+  // Until the user arranges the schedule, its columns share the list's width.
+  shareWidths_ = !storage_->ValueExists(QStringLiteral("DBGrid1_Layout"));
   storage_->SetActive(true);
 }
 
@@ -415,16 +422,14 @@ void TfmActivityEdit::RefreshDaySchedule() {
     MessageDlg(e.Message(), mtError, mbOK);
   }
   qResult.EnableControls();
-  if (DBGrid1->DataSource() != &DSresult) {
-    DBGrid1->setDataSource(&DSresult);
-    DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                         {QStringLiteral("TimeStr"), QStringLiteral("Time")},
-                         {QStringLiteral("Contact"), QStringLiteral("Contact - Description")}});
+  if (DBGrid1->DataSource() != &DSresult) DBGrid1->setDataSource(&DSresult);
+  if (shareWidths_ && isVisible()) {
+    shareWidths_ = false;
+    const int w = DBGrid1->viewport()->width();
+    DBGrid1->setColumnWidthOf(QStringLiteral("TypeStr"), w * 12 / 100);
+    DBGrid1->setColumnWidthOf(QStringLiteral("TimeStr"), w * 25 / 100);
+    DBGrid1->setColumnWidthOf(QStringLiteral("Contact"), w * 63 / 100);
   }
-  const int w = DBGrid1->viewport()->width();
-  DBGrid1->setColumnWidthOf(QStringLiteral("TypeStr"), w * 12 / 100);
-  DBGrid1->setColumnWidthOf(QStringLiteral("TimeStr"), w * 25 / 100);
-  DBGrid1->setColumnWidthOf(QStringLiteral("Contact"), w * 63 / 100);
 }
 
 bool TfmActivityEdit::SlotChanged() const {

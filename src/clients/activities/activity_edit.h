@@ -125,4 +125,5 @@ class TfmActivityEdit : public TForm {
   QTime oldTime_;
   int oldDuration_ = 0;
   TFormStorage* storage_ = nullptr;
+  bool shareWidths_ = true;
 };

@@ -1,10 +1,12 @@
 #include "clients/activities/activity_tab.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -23,7 +25,9 @@
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
+#include "platform/ui/split_panes.h"
 
 TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent), window_(window) {
   setObjectName(QStringLiteral("ActivityTab"));
@@ -46,7 +50,18 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
     ActivityGrid->addAction(a);
   }
   SortDescending->setChecked(true);
+  auto* order = new QActionGroup(this);
+  order->addAction(SortAscending);
+  order->addAction(SortDescending);
   AddGridLookItems(ActivityGrid);
+  // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
+  ActivityGrid->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                            {QStringLiteral("ADate"), QStringLiteral("Date")},
+                            {QStringLiteral("ATime"), QStringLiteral("Time")},
+                            {QStringLiteral("Description"), QStringLiteral("Description")},
+                            {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
+                            {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
+                            {QStringLiteral("StatusStr"), QStringLiteral("Status")}});
   connect(SortAscending, &QAction::triggered, this, [this] {
     SortDescending->setChecked(false);
     SortAscending->setChecked(true);
@@ -95,9 +110,29 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(ActivityGrid, 3);
-  v->addWidget(DBWPRichText1, 1);
+  // The list's height is the user's to change, the notes take the rest.
+  auto* split = NamedSplitter(Qt::Vertical, this, "ActivitySplitter");
+  split->addWidget(ActivityGrid);
+  split->addWidget(DBWPRichText1);
+  split->setSizes({300, 100});
+  v->addWidget(split, 1);
   v->addLayout(buttons);
+
+  // Kept with the client window's state: the list's columns, look, height
+  // and sort order.
+  if (TFormStorage* storage = window_.Storage()) {
+    storage->KeepColumns(ActivityGrid);
+    storage->KeepLook(ActivityGrid, QStringLiteral("ActivityGrid_"));
+    storage->KeepSize(ActivityGrid, Qt::Vertical);
+    // Restored as the marks only: the page reads the history when it is shown.
+    storage->Keep(
+        TKept::Choice, QStringLiteral("ActivitySortOrder"), order,
+        [this](TFormStorage& st) { st.WriteInteger(QStringLiteral("ActivitySortOrder"), SortAscending->isChecked() ? 0 : 1); },
+        [this](TFormStorage& st) {
+          const bool ascending = st.ReadInteger(QStringLiteral("ActivitySortOrder"), 1) == 0;
+          (ascending ? SortAscending : SortDescending)->setChecked(true);
+        });
+  }
   connect(EditBtn, &QPushButton::clicked, this, [this] { EditActivity(); });
   connect(NotesBtn, &QPushButton::clicked, this, [this] { NotesClick(); });
   connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintClick(); });
@@ -155,16 +190,7 @@ void TActivityTab::RefreshHistory() {
     busy.Restore();
     MessageDlg(e.Message(), mtError, mbOK);
   }
-  if (!ActivityGrid->DataSource()) {
-    ActivityGrid->setDataSource(&DSactivity);
-    ActivityGrid->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                              {QStringLiteral("ADate"), QStringLiteral("Date")},
-                              {QStringLiteral("ATime"), QStringLiteral("Time")},
-                              {QStringLiteral("Description"), QStringLiteral("Description")},
-                              {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
-                              {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
-                              {QStringLiteral("StatusStr"), QStringLiteral("Status")}});
-  }
+  if (!ActivityGrid->DataSource()) ActivityGrid->setDataSource(&DSactivity);
   if (uid >= 0 && QueryActivity.Active()) QueryActivity.Locate(QStringLiteral("UniqueID"), {uid});
   showNotes();
   updateButtons();

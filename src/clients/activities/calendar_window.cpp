@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QSplitter>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -32,8 +34,10 @@
 #include "platform/ui/control_names.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "platform/ui/timer_list.h"
 #include "platform/win/ini_file.h"
+#include "platform/ui/split_panes.h"
 
 TfmCalendar* fmCalendar = nullptr;
 
@@ -196,17 +200,8 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   // "Change &Font": the list's or the calendar's font.
   auto* fontMenu = new QMenu(QStringLiteral("Change &Font"), this);
   fontMenu->setObjectName(QStringLiteral("ChangeFont1"));
-  auto fontItem = [&](const char* name, const char* caption, QWidget* target) {
-    QAction* a = fontMenu->addAction(QString::fromLatin1(caption));
-    a->setObjectName(QLatin1String(name));
-    connect(a, &QAction::triggered, this, [this, target] {
-      bool ok = false;
-      const QFont f = QFontDialog::getFont(&ok, target->font(), this);
-      if (ok) target->setFont(f);
-    });
-  };
-  fontItem("ActivityList1", "&Activity List", ActCalViewGrid);
-  fontItem("Calendar1", "&Calendar", Calendar);
+  AddFontItem(fontMenu, ActCalViewGrid, QStringLiteral("&Activity List"), QStringLiteral("ActivityList1"));
+  AddFontItem(fontMenu, Calendar, QStringLiteral("&Calendar"), QStringLiteral("Calendar1"));
   ActCalViewGrid->addAction(fontMenu->menuAction());
   popup("Refresh1", "&Refresh", [this] { RefreshCalendar(); });
   popup("ChangeRefreshTime1", "Change Refresh Interval", [this] { ChangeRefreshTime1Click(); });
@@ -249,6 +244,7 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   connect(move, &QAction::triggered, this, [this] { Movetonewday1Click(); });
   ExplorerButtonStatus->setMenu(StatusMenu);
   ViewMenu = new QMenu(ExplorerButtonView);
+  ViewGroup = new QActionGroup(this);
   const char* views[] = {"&All", "&Day", "&Week", "&Month", "&Year", "&Future", "&Past"};
   const char* viewNames[] = {"ViewAll1", "ViewDay1", "ViewWeek1", "ViewMonth1", "ViewYear1", "ViewFuture1", "ViewPast1"};
   for (int i = 0; i < 7; ++i) {
@@ -256,6 +252,7 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
     a->setObjectName(QLatin1String(viewNames[i]));
     a->setCheckable(true);
     ViewItems[i] = a;
+    ViewGroup->addAction(a);
     connect(a, &QAction::triggered, this, [this, i] { ViewMenuClick(i); });
   }
   ViewMenu->addSeparator();
@@ -269,12 +266,28 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   connect(refresh, &QAction::triggered, this, [this] { RefreshCalendar(); });
   ExplorerButtonView->setMenu(ViewMenu);
 
-  auto* right = new QVBoxLayout;
+  // The calendar side's width is the user's to change; the list takes the rest.
+  auto* split = NamedSplitter(Qt::Horizontal, this, "Splitter1");
+  PanelCalendar = new QWidget(split);
+  PanelCalendar->setObjectName(QStringLiteral("PanelCalendar"));
+  left->setContentsMargins(0, 0, 0, 0);
+  PanelCalendar->setLayout(left);
+  auto* listSide = new QWidget(split);
+  auto* right = new QVBoxLayout(listSide);
+  right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(ActCalViewGrid, 1);
   right->addLayout(buttons);
   auto* h = new QHBoxLayout(this);
-  h->addLayout(left);
-  h->addLayout(right, 1);
+  h->addWidget(split);
+  // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
+  ActCalViewGrid->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                              {QStringLiteral("ADate"), QStringLiteral("Date")},
+                              {QStringLiteral("ATime"), QStringLiteral("Time")},
+                              {QStringLiteral("SearchName"), QStringLiteral("Name")},
+                              {QStringLiteral("Phone"), QStringLiteral("Telephone")},
+                              {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
+                              {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
+                              {QStringLiteral("LTStr"), QStringLiteral("Lead Time")}});
 
   connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] {
     CurrentDate = Calendar->selectedDate();
@@ -326,22 +339,17 @@ void TfmCalendar::FormCreate() {
   TechSupport1->setVisible(maintainer);
   CBSupport->setVisible(maintainer);
   storage_ = new TFormStorage(this, QStringLiteral("ContactManagerWindow"));
-  storage_->OnRestorePlacement = [this] {
-    ViewMode = qBound(0, storage_->ReadInteger(QStringLiteral("CurrentRangeIndex"), 1), 6);
-    for (QCheckBox* b : {CBCalls, CBMeetings, CBTodos, CBSupport, CBLow, CBMedium, CBHigh, CBUrgent})
-      b->setChecked(storage_->ReadBool(b->objectName() + QStringLiteral("_Checked"), true));
-    IncompleteOnly1->setChecked(storage_->ReadBool(QStringLiteral("IncompleteOnly1_Checked"), true));
-    ActCalViewGrid->setFont(storage_->ReadFont(QStringLiteral("ActCalViewGrid_Font"), ActCalViewGrid->font()));
-    Calendar->setFont(storage_->ReadFont(QStringLiteral("Calendar_Font"), Calendar->font()));
-  };
-  storage_->OnSavePlacement = [this] {
-    storage_->WriteInteger(QStringLiteral("CurrentRangeIndex"), ViewMode);
-    for (QCheckBox* b : {CBCalls, CBMeetings, CBTodos, CBSupport, CBLow, CBMedium, CBHigh, CBUrgent})
-      storage_->WriteBool(b->objectName() + QStringLiteral("_Checked"), b->isChecked());
-    storage_->WriteBool(QStringLiteral("IncompleteOnly1_Checked"), IncompleteOnly1->isChecked());
-    storage_->WriteFont(QStringLiteral("ActCalViewGrid_Font"), ActCalViewGrid->font());
-    storage_->WriteFont(QStringLiteral("Calendar_Font"), Calendar->font());
-  };
+  // The view range (the checked View item), shown from FormShow.
+  storage_->Keep(
+      TKept::Choice, QStringLiteral("CurrentRangeIndex"), ViewGroup,
+      [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("CurrentRangeIndex"), ViewMode); },
+      [this](TFormStorage& s) { ViewMode = qBound(0, s.ReadInteger(QStringLiteral("CurrentRangeIndex"), ViewMode), 6); });
+  for (QCheckBox* b : {CBCalls, CBMeetings, CBTodos, CBSupport, CBLow, CBMedium, CBHigh, CBUrgent}) storage_->KeepCheck(b);
+  storage_->KeepCheck(IncompleteOnly1);
+  storage_->KeepSize(PanelCalendar, Qt::Horizontal);
+  storage_->KeepLook(Calendar, QStringLiteral("Calendar_"));
+  storage_->KeepLook(ActCalViewGrid, QStringLiteral("ActCalViewGrid_"));
+  storage_->KeepColumns(ActCalViewGrid);
   storage_->SetActive(true);
   if (TTimerEvent* t = refreshTimer()) {
     int interval = kDefaultRefreshInterval;
@@ -437,14 +445,6 @@ void TfmCalendar::RefreshCalendar() {
   }
   if (!ActCalViewGrid->DataSource()) {
     ActCalViewGrid->setDataSource(&DSactivity);
-    ActCalViewGrid->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                                {QStringLiteral("ADate"), QStringLiteral("Date")},
-                                {QStringLiteral("ATime"), QStringLiteral("Time")},
-                                {QStringLiteral("SearchName"), QStringLiteral("Name")},
-                                {QStringLiteral("Phone"), QStringLiteral("Telephone")},
-                                {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
-                                {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
-                                {QStringLiteral("LTStr"), QStringLiteral("Lead Time")}});
     if (TField* d = Query1.FindField(QStringLiteral("ADate"))) d->setDisplayFormat(QStringLiteral("m/dd/yyyy"));
     if (TField* t = Query1.FindField(QStringLiteral("ATime"))) t->setDisplayFormat(QStringLiteral("hh:nnam/pm"));
   }

@@ -14,6 +14,7 @@
 #include "platform/ui/form.h"
 
 class QAction;
+class QActionGroup;
 class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
@@ -91,6 +92,8 @@ class TfmCalendar : public TForm {
   QMenu* StatusMenu = nullptr;
   QMenu* ViewMenu = nullptr;
   QAction* ViewItems[7] = {};
+  QActionGroup* ViewGroup = nullptr;
+  QWidget* PanelCalendar = nullptr;  // the calendar side
   QAction* IncompleteOnly1 = nullptr;
   QAction* TechSupport1 = nullptr;
   TDBGrid* ActCalViewGrid = nullptr;

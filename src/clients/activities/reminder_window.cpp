@@ -66,6 +66,15 @@ TfmReminder::TfmReminder(QWidget* owner) : TForm(owner) {
   DBGrid1 = Named(new TDBGrid(this), "DBGrid1", QStringLiteral("Activity events which are due or coming due."));
   DBGrid1->setToolTip(QStringLiteral("Activity events which are due or coming due."));
   DBGrid1->setReadOnly(true);
+  // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
+  DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                       {QStringLiteral("ContactName"), QStringLiteral("Contact")},
+                       {QStringLiteral("Phone"), QStringLiteral("Phone")},
+                       {QStringLiteral("ADate"), QStringLiteral("Date")},
+                       {QStringLiteral("ATime"), QStringLiteral("Time")},
+                       {QStringLiteral("LTStr"), QStringLiteral("Lead Time")},
+                       {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
+                       {QStringLiteral("DurationStr"), QStringLiteral("Duration")}});
   Description = Named(new QLabel(this), "Description", QStringLiteral("Description"));
   auto* v = new QVBoxLayout(this);
   v->addLayout(top);
@@ -93,18 +102,20 @@ TTimerEvent* TfmReminder::timer() const {
 
 void TfmReminder::FormCreate() {
   storage_ = new TFormStorage(this, QStringLiteral("ActivityReminderWindow"));
-  storage_->OnRestorePlacement = [this] {
-    restoring_ = true;
-    CheckBox1->setChecked(storage_->ReadBool(QStringLiteral("CheckBox1_Checked"), false));
-    SpinEdit1->setValue(storage_->ReadInteger(QStringLiteral("SpinEdit1_Value"), 60));
-    MinutesWindow = SpinEdit1->value();
-    restoring_ = false;
-  };
-  storage_->OnSavePlacement = [this] {
-    storage_->WriteInteger(QStringLiteral("SpinEdit1_Value"), SpinEdit1->value());
-    storage_->WriteBool(QStringLiteral("CheckBox1_Checked"), CheckBox1->isChecked());
-  };
-  AddGridLookItems(DBGrid1, storage_);
+  storage_->KeepCheck(CheckBox1);
+  // The minutes take effect at once; the list is read when the window shows.
+  storage_->Keep(
+      TKept::Text, QStringLiteral("SpinEdit1_Value"), SpinEdit1,
+      [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("SpinEdit1_Value"), SpinEdit1->value()); },
+      [this](TFormStorage& s) {
+        restoring_ = true;
+        SpinEdit1->setValue(s.ReadInteger(QStringLiteral("SpinEdit1_Value"), SpinEdit1->value()));
+        MinutesWindow = SpinEdit1->value();
+        restoring_ = false;
+      });
+  AddGridLookItems(DBGrid1);
+  storage_->KeepLook(DBGrid1, QStringLiteral("DBGrid1_"));
+  storage_->KeepColumns(DBGrid1);
   storage_->SetActive(true);
 }
 
@@ -175,14 +186,6 @@ void TfmReminder::RefreshReminderList() {
       DBGrid1->setDataSource(&DSquery);
       if (TField* f = Query1.FindField(QStringLiteral("ADate"))) f->setDisplayFormat(QStringLiteral("mmm d, yyyy"));
       if (TField* f = Query1.FindField(QStringLiteral("ATime"))) f->setDisplayFormat(QStringLiteral("hh:mm AM/PM"));
-      DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                           {QStringLiteral("ContactName"), QStringLiteral("Contact")},
-                           {QStringLiteral("Phone"), QStringLiteral("Phone")},
-                           {QStringLiteral("ADate"), QStringLiteral("Date")},
-                           {QStringLiteral("ATime"), QStringLiteral("Time")},
-                           {QStringLiteral("LTStr"), QStringLiteral("Lead Time")},
-                           {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
-                           {QStringLiteral("DurationStr"), QStringLiteral("Duration")}});
     }
     if (fmMain && fmMain->StatusBar1) {
       if (!Query1.IsEmpty()) {

@@ -25,6 +25,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/control_scaling.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 
 namespace {
@@ -329,10 +330,14 @@ void TfmDependEdit::buildMorePage() {
 }
 
 void TfmDependEdit::FormCreate() {
-  // Placement and the panels' scaling, as the client window keeps its own.
+  // Placement, the panels' scaling and the notes' view, as the client
+  // window keeps its own.
   storage_ = new TFormStorage(this, QStringLiteral("DependentEditWindow"));
-  storage_->OnRestorePlacement = [this] { RestoreSharedScaling(*storage_, {PanelGeneral, PanelMore}); };
-  storage_->OnSavePlacement = [this] { SaveSharedScaling(storage_, {PanelGeneral, PanelMore}); };
+  storage_->Keep(
+      TKept::Scaling, QStringLiteral("PanelGeneral"), PanelGeneral,
+      [this](TFormStorage& s) { SaveSharedScaling(&s, {PanelGeneral, PanelMore}); },
+      [this](TFormStorage& s) { RestoreSharedScaling(s, {PanelGeneral, PanelMore}); });
+  KeepNotesView(*storage_, NotesPane->Panel);
   storage_->SetActive(true);
 }
 

@@ -101,6 +101,16 @@ TfmClientLookup::TfmClientLookup(QWidget* owner) : TForm(owner) {
       p.Font.setBold(true);
   };
   ContactGrid->OnDblClick = [this] { ContactGridDblClick(); };
+  // Set once: another sort order keeps the order, widths and hidden columns the user gave them.
+  ContactGrid->setColumns({{"IsDep", "Type", 80},
+                           {"ClientID", "ID", 70},
+                           {"DependentID", "Dep", 45},
+                           {"SearchName", "Name"},
+                           {"Company", "Company"},
+                           {"PreferredPhone", "Preferred Phone"},
+                           {"SSN", "Soc. Sec. #"},
+                           {"TaxID", "TaxID"},
+                           {"CustomerNo", "Customer No."}});
   v->addWidget(ContactGrid, 1);
 
   AddOkCancelButtons(this, v, OKBtn, CancelBtn);
@@ -114,14 +124,12 @@ TfmClientLookup::~TfmClientLookup() = default;
 
 void TfmClientLookup::FormCreate() {
   storage_ = new TFormStorage(this, QStringLiteral("ContactLocatorWindow"));
-  // The grid's font, colour and title font, from its pop-up menu.
-  storage_->OnRestorePlacement = [this] { RestoreGridLook(ContactGrid, *storage_, QStringLiteral("Grid_")); };
-  storage_->OnSavePlacement = [this] {
-    storage_->WriteInteger(QStringLiteral("EditSortByIndex"), EditSortBy->currentIndex());
-    SaveGridLook(ContactGrid, *storage_, QStringLiteral("Grid_"));
-  };
-  EditSortBy->setCurrentIndex(std::clamp(storage_->ReadInteger(QStringLiteral("EditSortByIndex"), 0), 0, 6));
+  storage_->KeepChoice(EditSortBy, QStringLiteral("EditSortByIndex"));
   AddGridLookMenu(ContactGrid, QStringLiteral("ContactGrid"));
+  storage_->KeepLook(ContactGrid, QStringLiteral("Grid_"));
+  storage_->KeepColumns(ContactGrid);
+  // The sort choice is there before the window opens (its query reads it).
+  storage_->RestoreKept();
   storage_->SetActive(true);
 }
 
@@ -146,15 +154,6 @@ void TfmClientLookup::openQuery() {
   rows.EnableControls();
   DSclient.setDataSet(&rows);
   if (ContactGrid->DataSource() != &DSclient) ContactGrid->setDataSource(&DSclient);
-  ContactGrid->setColumns({{"IsDep", "Type", 80},
-                           {"ClientID", "ID", 70},
-                           {"DependentID", "Dep", 45},
-                           {"SearchName", "Name"},
-                           {"Company", "Company"},
-                           {"PreferredPhone", "Preferred Phone"},
-                           {"SSN", "Soc. Sec. #"},
-                           {"TaxID", "TaxID"},
-                           {"CustomerNo", "Customer No."}});
 }
 
 void TfmClientLookup::FormShow() {
@@ -296,28 +295,33 @@ TfmClientList::~TfmClientList() {
 
 void TfmClientList::FormCreate() {
   storage_ = new TFormStorage(this, QStringLiteral("ClientListWindow"));
-  const QString ci = storage_->ReadString(QStringLiteral("DBclient_IndexName"), QStringLiteral("ByName"));
-  const QString di = storage_->ReadString(QStringLiteral("DBdepend_IndexName"), QStringLiteral("ByName"));
-  DataGuard([&] {
-    DBclient.Open();
-    DBclient.setIndexName(ci);
-    DBclient.First();
-  });
-  DataGuard([&] {
-    DBdepend.Open();
-    DBdepend.setIndexName(di);
-    DBdepend.First();
-  });
-  storage_->OnRestorePlacement = [this] { RestoreGridLook(Grid, *storage_, QStringLiteral("Grid_")); };
-  storage_->OnSavePlacement = [this] {
-    if (DBclient.Active()) storage_->WriteString(QStringLiteral("DBclient_IndexName"), DBclient.IndexName());
-    if (DBdepend.Active()) storage_->WriteString(QStringLiteral("DBdepend_IndexName"), DBdepend.IndexName());
-    SaveGridLook(Grid, *storage_, QStringLiteral("Grid_"));
-  };
+  for (TTable* t : {&DBclient, &DBdepend}) {
+    DataGuard([&] {
+      t->Open();
+      t->setIndexName(QStringLiteral("ByName"));
+      t->First();
+    });
+    // Each table's order, as its index name (chosen with Sort By).
+    const QString name = t->Name + QStringLiteral("_IndexName");
+    storage_->Keep(
+        TKept::Choice, name, SortBy,
+        [t, name](TFormStorage& s) {
+          if (t->Active()) s.WriteString(name, t->IndexName());
+        },
+        [t, name](TFormStorage& s) {
+          if (!t->Active() || !s.ValueExists(name)) return;
+          DataGuard([&] {
+            t->setIndexName(s.ReadString(name));
+            t->First();
+          });
+        });
+  }
   AddGridLookMenu(Grid, QStringLiteral("Grid"));
+  storage_->KeepLook(Grid, QStringLiteral("Grid_"));
+  storage_->KeepColumns(Grid);
   storage_->SetActive(true);
   Grid->setDataSource(&DSclient);
-  showColumns();
+  showColumns(false);
 }
 
 bool TfmClientList::ShowingDependents() const { return RadioGroup1->checkedId() == 1; }
@@ -335,11 +339,12 @@ void TfmClientList::FormShow() {
   const int at = ClientListSortNames().indexOf(entry);
   SortBy->setCurrentIndex(at >= 0 ? at : 0);
   changingSort_ = false;
-  showColumns();
+  // The columns the user left, else the order's columns first.
+  showColumns(!storage_->ValueExists(QStringLiteral("Grid_Layout")));
   SearchText->setFocus();
 }
 
-void TfmClientList::showColumns() {
+void TfmClientList::showColumns(bool sortFirst) {
   static const QStringList all = {"ClientID", "LastName", "FirstName", "MI",  "Company", "PreferredPhone",
                                   "CustomerNo", "SSN", "TaxId", "SearchName"};
   QString sort = SortBy->currentText();
@@ -350,11 +355,14 @@ void TfmClientList::showColumns() {
     first = {sort};
   static const QStringList titles = {"ID",         "Last Name",   "First Name",  "MI",     "Company",
                                      "Preferred Phone", "Customer #", "Soc. Sec. #", "Tax ID", "Search Name"};
-  std::vector<TDBGridColumn> cols;
-  for (const QString& f : first) cols.push_back({f, titles[all.indexOf(f)], -1, true});
-  for (const QString& f : all)
-    if (!first.contains(f)) cols.push_back({f, titles[all.indexOf(f)], -1, true});
-  Grid->setColumns(cols);
+  // The columns are given once; another order only brings its columns to
+  // the front, the widths and hidden columns stay the user's.
+  if (!Grid->Model() || Grid->Model()->columns().isEmpty()) {
+    std::vector<TDBGridColumn> cols;
+    for (const QString& f : all) cols.push_back({f, titles[all.indexOf(f)], -1, true});
+    Grid->setColumns(cols);
+  }
+  if (sortFirst) Grid->MoveColumnsFirst(first);
 }
 
 void TfmClientList::SortByChange() {
@@ -376,7 +384,7 @@ void TfmClientList::SortByChange() {
     t.setIndexName(index);
     if (here) t.GotoBookmark(here);
   });
-  showColumns();
+  showColumns(true);
 }
 
 void TfmClientList::RadioGroup1Click() {
@@ -392,7 +400,7 @@ void TfmClientList::RadioGroup1Click() {
   } else {
     Grid->setDataSource(&DSclient);
   }
-  showColumns();
+  showColumns(false);
 }
 
 void TfmClientList::SearchTextChange() {

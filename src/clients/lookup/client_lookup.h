@@ -119,7 +119,9 @@ class TfmClientList : public TForm {
   void FormClose(TCloseAction& action) override;
 
  private:
-  void showColumns();
+  // The grid's columns; with sortFirst, the sort order's columns go to the
+  // front (another order chosen), else they stay as the user left them.
+  void showColumns(bool sortFirst);
   TFormStorage* storage_ = nullptr;
   bool changingSort_ = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/dialogs.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
 
@@ -95,18 +96,8 @@ void TfmANoteList::FormCreate() {
   if (fmMain && fmMain->RxTimerList1)
     Panel->takeOverTimer(fmMain->RxTimerList1->Find(QStringLiteral("AgentNotesSBTimer")), this);
   storage_ = new TFormStorage(this, QStringLiteral("AgentNotesWindow"));
-  // The description list keeps its width beside the placement and the panel's view state.
-  auto* split = findChild<QSplitter*>(QStringLiteral("Splitter"));
-  auto* list = findChild<QWidget*>(QStringLiteral("DescriptionPanel"));
-  storage_->OnRestorePlacement = [this, split] {
-    Panel->restoreViewState(*storage_);
-    const int width = storage_->ReadInteger(QStringLiteral("DescriptionPanel_Width"), -1);
-    if (width > 0) split->setSizes({width, std::max(1, split->width() - width - split->handleWidth())});
-  };
-  storage_->OnSavePlacement = [this, list] {
-    Panel->saveViewState(*storage_);
-    storage_->WriteInteger(QStringLiteral("DescriptionPanel_Width"), list->width());
-  };
+  KeepNotesView(*storage_, Panel);
+  storage_->KeepSize(findChild<QWidget*>(QStringLiteral("DescriptionPanel")), Qt::Horizontal);
   storage_->SetActive(true);
   updateStates();
 }

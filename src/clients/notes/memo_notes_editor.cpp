@@ -6,6 +6,7 @@
 
 #include "clients/notes/notes_pane.h"
 #include "core/main/main_window.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/db/table.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/control_names.h"
@@ -59,8 +60,7 @@ void TMemoNotesEditor::FormCreate() {
     WPT->takeOverTimer(timer_, this);
   }
   storage_ = new TFormStorage(this, QLatin1String(kind_.storageSection));
-  storage_->OnRestorePlacement = [this] { WPT->restoreViewState(*storage_); };
-  storage_->OnSavePlacement = [this] { WPT->saveViewState(*storage_); };
+  KeepNotesView(*storage_, WPT);
   storage_->SetActive(true);
 }
 

@@ -233,38 +233,31 @@ TfmClientSummary::TfmClientSummary(QWidget* owner, int32_t clientId, int16_t dep
 TfmClientSummary::~TfmClientSummary() = default;
 
 void TfmClientSummary::restoreOptions() {
+  // The options are kept from one use to the next (not the placement): the
+  // boxes in an order where a box's own enabling box comes first, so the
+  // range panel and the enabled state follow as the user left them.
   const std::pair<const char*, QCheckBox*> boxes[] = {
       {"IncludeAnnuity", IncludeAnnuity}, {"IncludeDependents", IncludeDependents}, {"IncludeDeposits", IncludeDeposits},
       {"IncludePolicy", IncludePolicy},   {"IncludeStock", IncludeStock},           {"IncludeVanns", IncludeVanns},
-      {"IncludeVlifes", IncludeVlifes},   {"IncludeOAssets", IncludeOAssets},       {"PrintNotice", PrintNotice}};
-  for (const auto& [name, c] : boxes) c->setChecked(storage_->ReadBool(QLatin1String(name), c->isChecked()));
-  if (storage_->ValueExists(QStringLiteral("Memo1")))
-    Memo1->setPlainText(storage_->ReadString(QStringLiteral("Memo1")));
-  PanelFromThru->setVisible(storage_->ReadBool(QStringLiteral("PanelFromThru"), false));
-  DateEditFrom->setText(storage_->ReadString(QStringLiteral("DateEditFrom")));
-  DateEditThru->setText(storage_->ReadString(QStringLiteral("DateEditThru")));
-  PrintAcctPlusFund->setChecked(storage_->ReadBool(QStringLiteral("PrintAcctPlusFund"), false));
-  PrintAcctPlusFund->setEnabled(storage_->ReadBool(QStringLiteral("PrintAcctPlusFundEnabled"), false));
-  SELeftMargin->setValue(storage_->ReadString(QStringLiteral("SELeftMargin"), QStringLiteral("0")).toDouble());
-  FooterFontSize->setValue(storage_->ReadInteger(QStringLiteral("FooterFontSize"), 8));
+      {"IncludeVlifes", IncludeVlifes},   {"IncludeOAssets", IncludeOAssets},       {"PrintNotice", PrintNotice},
+      {"PrintAcctPlusFund", PrintAcctPlusFund}};
+  for (const auto& [name, c] : boxes) storage_->KeepCheck(c, QLatin1String(name));
+  storage_->Keep(
+      TKept::Lines, QStringLiteral("Memo1"), Memo1,
+      [this](TFormStorage& s) { s.WriteString(QStringLiteral("Memo1"), Memo1->toPlainText()); },
+      [this](TFormStorage& s) {
+        if (s.ValueExists(QStringLiteral("Memo1"))) Memo1->setPlainText(s.ReadString(QStringLiteral("Memo1")));
+      });
+  storage_->KeepText(DateEditFrom, QStringLiteral("DateEditFrom"));
+  storage_->KeepText(DateEditThru, QStringLiteral("DateEditThru"));
+  storage_->KeepText(SELeftMargin, QStringLiteral("SELeftMargin"));
+  storage_->KeepText(FooterFontSize, QStringLiteral("FooterFontSize"));
+  storage_->SetStorePlacement(false);
+  storage_->RestoreKept();
   Memo1->setEnabled(PrintNotice->isChecked());
 }
 
-void TfmClientSummary::saveOptions() {
-  const std::pair<const char*, QCheckBox*> boxes[] = {
-      {"IncludeAnnuity", IncludeAnnuity}, {"IncludeDependents", IncludeDependents}, {"IncludeDeposits", IncludeDeposits},
-      {"IncludePolicy", IncludePolicy},   {"IncludeStock", IncludeStock},           {"IncludeVanns", IncludeVanns},
-      {"IncludeVlifes", IncludeVlifes},   {"IncludeOAssets", IncludeOAssets},       {"PrintNotice", PrintNotice}};
-  for (const auto& [name, c] : boxes) storage_->WriteInteger(QLatin1String(name), c->isChecked() ? 1 : 0);
-  storage_->WriteString(QStringLiteral("Memo1"), Memo1->toPlainText());
-  storage_->WriteInteger(QStringLiteral("PanelFromThru"), PanelFromThru->isVisibleTo(this) ? 1 : 0);
-  storage_->WriteString(QStringLiteral("DateEditFrom"), DateEditFrom->text());
-  storage_->WriteString(QStringLiteral("DateEditThru"), DateEditThru->text());
-  storage_->WriteInteger(QStringLiteral("PrintAcctPlusFund"), PrintAcctPlusFund->isChecked() ? 1 : 0);
-  storage_->WriteInteger(QStringLiteral("PrintAcctPlusFundEnabled"), PrintAcctPlusFund->isEnabled() ? 1 : 0);
-  storage_->WriteString(QStringLiteral("SELeftMargin"), QString::number(SELeftMargin->value()));
-  storage_->WriteInteger(QStringLiteral("FooterFontSize"), FooterFontSize->value());
-}
+void TfmClientSummary::saveOptions() { storage_->SaveKept(); }
 
 void TfmClientSummary::FormClose(TCloseAction& action) {
   (void)action;

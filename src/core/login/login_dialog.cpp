@@ -86,15 +86,10 @@ void TfmLoginDlg::FormCreate() {
   TitleLabel->setAccessibleName(TitleLabel->text());
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("Authentication"));
-  FormStorage1->OnRestorePlacement = [this] {
-    UserNameEdit->setText(FormStorage1->ReadString(QStringLiteral("UserNameEdit_Text")));
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteString(QStringLiteral("UserNameEdit_Text"), UserNameEdit->text());
-  };
+  FormStorage1->KeepText(UserNameEdit);
   FormStorage1->SetActive(true);
   // The stored name is shown even before the window is first placed.
-  UserNameEdit->setText(FormStorage1->ReadString(QStringLiteral("UserNameEdit_Text")));
+  FormStorage1->RestoreKept();
 }
 
 void TfmLoginDlg::FormShow() { PasswordEdit->setFocus(); }

@@ -39,6 +39,7 @@
 #include "platform/win/help.h"
 #include "platform/win/paths.h"
 #include "platform/win/shell.h"
+#include "platform/ui/split_panes.h"
 
 TfmMain* fmMain = nullptr;
 
@@ -141,9 +142,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   buildToolPanel();
   buildStatusBar();
 
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setObjectName(QStringLiteral("Splitter1"));
-  splitter_->setChildrenCollapsible(false);
+  splitter_ = NamedSplitter(Qt::Vertical, this, "Splitter1");
   splitter_->addWidget(ToolPanel);
   splitter_->addWidget(mdiArea_);
   splitter_->setStretchFactor(0, 0);
@@ -151,22 +150,17 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   splitter_->setSizes({27, 600});
   setCentralWidget(splitter_);
 
+  // The tool panel's height and the two event-reminder marks; the marks
+  // are restored as marks only: start-up reads them afterwards.
   FormStorage1 = new TFormStorage(this, QStringLiteral("MainWindow"));
-  FormStorage1->OnRestorePlacement = [this] {
-    const int h = FormStorage1->ReadInteger(QStringLiteral("ToolPanel_Height"), 27);
-    splitter_->setSizes({qMax(20, h), qMax(100, height() - h)});
-    Item(QStringLiteral("EnableEventReminder1"))
-        ->setChecked(FormStorage1->ReadBool(QStringLiteral("EnableEventReminder1_Checked"), true));
-    Item(QStringLiteral("EnableAudibleNotification1"))
-        ->setChecked(FormStorage1->ReadBool(QStringLiteral("EnableAudibleNotification1_Checked"), false));
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    if (ToolPanel->isVisible()) FormStorage1->WriteInteger(QStringLiteral("ToolPanel_Height"), ToolPanel->height());
-    FormStorage1->WriteBool(QStringLiteral("EnableEventReminder1_Checked"),
-                            Item(QStringLiteral("EnableEventReminder1"))->isChecked());
-    FormStorage1->WriteBool(QStringLiteral("EnableAudibleNotification1_Checked"),
-                            Item(QStringLiteral("EnableAudibleNotification1"))->isChecked());
-  };
+  FormStorage1->KeepSize(ToolPanel, Qt::Vertical);
+  for (const char* item : {"EnableEventReminder1", "EnableAudibleNotification1"}) {
+    QAction* a = Item(QLatin1String(item));
+    const QString name = QLatin1String(item) + QStringLiteral("_Checked");
+    FormStorage1->Keep(
+        TKept::Check, name, a, [a, name](TFormStorage& s) { s.WriteBool(name, a->isChecked()); },
+        [a, name](TFormStorage& s) { a->setChecked(s.ReadBool(name, a->isChecked())); });
+  }
   FormStorage1->SetActive(true);
 
   Reminder = new TEventReminder(*this);

@@ -67,10 +67,7 @@ TfmZipEdit::TfmZipEdit(QWidget* owner)
   connect(cCloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("ZipCodeEditorWindow"));
-  FormStorage1->OnSavePlacement = [this] { db_zip_grid->SaveLayout(*FormStorage1, QStringLiteral("db_zip_grid")); };
-  FormStorage1->OnRestorePlacement = [this] {
-    db_zip_grid->RestoreLayout(*FormStorage1, QStringLiteral("db_zip_grid"));
-  };
+  FormStorage1->KeepColumns(db_zip_grid);
 }
 
 TfmZipEdit::~TfmZipEdit() = default;

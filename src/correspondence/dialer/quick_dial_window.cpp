@@ -113,14 +113,13 @@ void TfmQuickDial::FormCreate() {
   // Notes are shown in the panel below, not in the grid.
   DBGrid1->setColumnVisible(QStringLiteral("Notes"), false);
   FormStorage1 = new TFormStorage(this, QStringLiteral("QuickDialWindow"));
+  FormStorage1->KeepSize(NotesPanel, Qt::Vertical, QStringLiteral("NotesHeight"));
   rowChanged();
 }
 
 void TfmQuickDial::FormShow() {
   if (FormStorage1) {
     FormStorage1->RestorePlacement();
-    const int height = FormStorage1->ReadInteger(QStringLiteral("NotesHeight"), 0);
-    if (height > 0) Splitter1->setSizes({qMax(100, Splitter1->height() - height), height});
   }
 }
 
@@ -151,7 +150,6 @@ void TfmQuickDial::FormClose(TCloseAction& action) {
   Q_UNUSED(action);
   if (FormStorage1) {
     FormStorage1->SavePlacement();
-    FormStorage1->WriteInteger(QStringLiteral("NotesHeight"), NotesPanel->height());
   }
   DBqdial.Close();
 }

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -32,8 +33,10 @@
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/menu_item.h"
 #include "platform/ui/control_names.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
+#include "platform/ui/split_panes.h"
 
 namespace {
 
@@ -235,12 +238,19 @@ TfmSelectEmail::TfmSelectEmail(QWidget* owner) : TForm(owner) {
   AddBtn = Named(new QPushButton(QStringLiteral("&Add ->"), this), "AddBtn");
   OKBtn = Named(new QPushButton(QStringLiteral("&OK"), this), "OKBtn");
   CancelBtn = Named(new QPushButton(QStringLiteral("&Cancel"), this), "CancelBtn");
-  auto* left = new QVBoxLayout;
-  auto* searchLabel = new QLabel(QStringLiteral("&Search For"), this);
+  // The left panel (the search and the clients) is as wide as the user
+  // makes it; Add and the recipients take the rest.
+  auto* top = NamedSplitter(Qt::Horizontal, this, "Splitter1");
+  auto* left = AddPane(top, "LeftPanel");
+  auto* leftPanel = left->parentWidget();
+  auto* searchLabel = new QLabel(QStringLiteral("&Search For"), leftPanel);
   searchLabel->setBuddy(SearchEdit);
   left->addWidget(searchLabel);
   left->addWidget(SearchEdit);
   left->addWidget(ClientList, 1);
+  auto* rest = new QWidget(top);
+  auto* rl = new QHBoxLayout(rest);
+  rl->setContentsMargins(0, 0, 0, 0);
   auto* mid = new QVBoxLayout;
   mid->addStretch(1);
   mid->addWidget(AddBtn);
@@ -248,16 +258,15 @@ TfmSelectEmail::TfmSelectEmail(QWidget* owner) : TForm(owner) {
   auto* right = new QVBoxLayout;
   right->addWidget(RecipientLabel);
   right->addWidget(RecipientList, 1);
-  auto* top = new QHBoxLayout;
-  top->addLayout(left, 3);
-  top->addLayout(mid);
-  top->addLayout(right, 2);
+  rl->addLayout(mid);
+  rl->addLayout(right, 1);
+  top->setSizes({360, 280});
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(OKBtn);
   buttons->addWidget(CancelBtn);
   auto* v = new QVBoxLayout(this);
-  v->addLayout(top, 1);
+  v->addWidget(top, 1);
   v->addLayout(buttons);
   SetCancelButton(CancelBtn);
   connect(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChange(); });
@@ -268,7 +277,9 @@ TfmSelectEmail::TfmSelectEmail(QWidget* owner) : TForm(owner) {
   connect(clear, &QAction::triggered, RecipientList, &QPlainTextEdit::clear);
   connect(OKBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-  (new TFormStorage(this, QStringLiteral("ClientEmailSelectWindow")))->SetActive(true);
+  auto* storage = new TFormStorage(this, QStringLiteral("ClientEmailSelectWindow"));
+  storage->KeepSize(leftPanel, Qt::Horizontal);
+  storage->SetActive(true);
   resize(640, 420);
 
   Query1.setDatabaseName(QStringLiteral("dbKLDS"));
@@ -477,7 +488,10 @@ void TfmEmail2Cnote::FormCreate() {
     wpMemo->documentFolder = directory(QStringLiteral("Document"));
   }
   PriorityComboBox->setCurrentIndex(0);
-  (new TFormStorage(this, QStringLiteral("EmailComposeWindow")))->SetActive(true);
+  // The body's layout mode and view (the View menu's and the view items' checks).
+  auto* storage = new TFormStorage(this, QStringLiteral("EmailComposeWindow"));
+  KeepNotesView(*storage, wpMemo);
+  storage->SetActive(true);
   MailSent = 0;
 }
 

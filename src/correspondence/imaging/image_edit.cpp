@@ -270,17 +270,23 @@ void TfmImageEdit::FormCreate() {
   }
   documentDir_ = directoryOf("Document");
   imagingDir_ = directoryOf("Imaging");
+  // The display scale (the scale list and the zoom tools change it), the
+  // pages per scan and the scanner chosen.
   storage_ = new TFormStorage(this, QStringLiteral("ImageEditWindow"));
-  storage_->OnRestorePlacement = [this] {
-    Viewer->setScale(storage_->ReadInteger(QStringLiteral("DisplayScale"), kInitialScale));
-    PagesPerScanEdit->setText(QString::number(std::max(1, storage_->ReadInteger(QStringLiteral("PagesPerScan"), 1))));
-    ScannerName = storage_->ReadString(QStringLiteral("Scanner"));
-  };
-  storage_->OnSavePlacement = [this] {
-    storage_->WriteInteger(QStringLiteral("DisplayScale"), Viewer->Scale());
-    storage_->WriteInteger(QStringLiteral("PagesPerScan"), pagesPerScan());
-    storage_->WriteString(QStringLiteral("Scanner"), ScannerName);
-  };
+  storage_->Keep(
+      TKept::Choice, QStringLiteral("DisplayScale"), ScaleList,
+      [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("DisplayScale"), Viewer->Scale()); },
+      [this](TFormStorage& s) { Viewer->setScale(s.ReadInteger(QStringLiteral("DisplayScale"), kInitialScale)); });
+  storage_->Keep(
+      TKept::Text, QStringLiteral("PagesPerScan"), PagesPerScanEdit,
+      [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("PagesPerScan"), pagesPerScan()); },
+      [this](TFormStorage& s) {
+        PagesPerScanEdit->setText(QString::number(std::max(1, s.ReadInteger(QStringLiteral("PagesPerScan"), 1))));
+      });
+  storage_->Keep(
+      TKept::Choice, QStringLiteral("Scanner"), findChild<QAction*>(QStringLiteral("SelectScannerTool")),
+      [this](TFormStorage& s) { s.WriteString(QStringLiteral("Scanner"), ScannerName); },
+      [this](TFormStorage& s) { ScannerName = s.ReadString(QStringLiteral("Scanner")); });
   Viewer->setScale(kInitialScale);
   storage_->SetActive(true);
 }

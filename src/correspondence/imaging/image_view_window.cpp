@@ -250,24 +250,23 @@ void TfmImageView::buildWindow() {
 }
 
 void TfmImageView::FormCreate() {
+  // The image panel's width, the viewer's scale (the zoom tools change it),
+  // the Name button (the name search is enabled with it) and the grid's
+  // columns.
   storage_ = new TFormStorage(this, QStringLiteral("ImageViewWindow"));
-  storage_->OnRestorePlacement = [this] {
-    if (auto* split = findChild<QSplitter*>(QStringLiteral("Splitter1"))) {
-      const int w = storage_->ReadInteger(QStringLiteral("ImagePanel_Width"), 0);
-      if (w > 0) split->setSizes({std::max(100, width() - w), w});
-    }
-    Viewer->setScale(storage_->ReadInteger(QStringLiteral("DisplayScale"), 50));
-    DBGrid1->RestoreLayout(*storage_, QStringLiteral("DBGrid1"));
-  };
-  storage_->OnSavePlacement = [this] {
-    if (auto* panel = findChild<QWidget*>(QStringLiteral("ImagePanel")))
-      storage_->WriteInteger(QStringLiteral("ImagePanel_Width"), panel->width());
-    storage_->WriteInteger(QStringLiteral("DisplayScale"), Viewer->Scale());
-    storage_->WriteBool(QStringLiteral("NameBtn_Down"), NameBtn->isChecked());
-    storage_->WriteBool(QStringLiteral("NameSearchEdit_Enabled"), NameSearchEdit->isEnabled());
-    DBGrid1->SaveLayout(*storage_, QStringLiteral("DBGrid1"));
-  };
-  NameBtn->setChecked(storage_->ReadBool(QStringLiteral("NameBtn_Down"), true));
+  storage_->KeepSize(findChild<QWidget*>(QStringLiteral("ImagePanel")), Qt::Horizontal);
+  storage_->Keep(
+      TKept::Text, QStringLiteral("DisplayScale"), findChild<QAction*>(QStringLiteral("ZoomInTool")),
+      [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("DisplayScale"), Viewer->Scale()); },
+      [this](TFormStorage& s) { Viewer->setScale(s.ReadInteger(QStringLiteral("DisplayScale"), Viewer->Scale())); });
+  storage_->KeepColumns(DBGrid1);
+  storage_->Keep(
+      TKept::Check, QStringLiteral("NameBtn_Down"), NameBtn,
+      [this](TFormStorage& s) {
+        s.WriteBool(QStringLiteral("NameBtn_Down"), NameBtn->isChecked());
+        s.WriteBool(QStringLiteral("NameSearchEdit_Enabled"), NameSearchEdit->isEnabled());
+      },
+      [this](TFormStorage& s) { NameBtn->setChecked(s.ReadBool(QStringLiteral("NameBtn_Down"), NameBtn->isChecked())); });
   storage_->SetActive(true);
 }
 
@@ -283,8 +282,8 @@ void TfmImageView::FormShow() {
   orderLine_ = SortByName() ? QStringLiteral("ORDER BY SearchName,ImageDesc ASC")
                             : QStringLiteral("ORDER BY ImageDesc ASC,SearchName");
   BuildList();
+  // The widths are the user's (kept with the layout); switching Name adjusts them.
   DBGrid1->setColumnVisible(QStringLiteral("searchname"), SortByName());
-  adjustColumns();
 }
 
 void TfmImageView::FormClose(TCloseAction& action) {

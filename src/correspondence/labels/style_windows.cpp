@@ -55,7 +55,9 @@ void TStyleWindow::FormCreate() {
   prepareTable();
   Table->Open();
   DataSource1->setDataSet(Table.get());
+  // The grid's columns (the navigator is as high as its buttons).
   storage_ = new TFormStorage(this, QLatin1String(kind_.storageSection));
+  storage_->KeepColumns(DBGrid1);
   storage_->SetActive(true);
 }
 

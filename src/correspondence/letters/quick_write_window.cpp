@@ -18,9 +18,11 @@
 #include "platform/ui/button_row.h"
 #include "platform/ui/control_names.h"
 #include "platform/db/table.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/split_panes.h"
 
 namespace {
 constexpr int kQuickWriteHelp = 4000;
@@ -111,16 +113,12 @@ TfmQuickWrite::TfmQuickWrite(QWidget* owner, TTable& client, TTable& depend)
   ZoomOutBtn = button(this, "ZoomOutBtn", QStringLiteral("Zoom Out"));
   ZoomInBtn = button(this, "ZoomInBtn", QStringLiteral("Zoom In"));
 
-  auto* left = new QWidget(this);
-  auto* lv = new QVBoxLayout(left);
-  auto* ml = new QLabel(QStringLiteral("C&lient/Dependents"), left);
-  ml->setBuddy(MemberList);
-  auto* dl = new QLabel(QStringLiteral("Document &Library"), left);
-  dl->setBuddy(DocumentList);
-  lv->addWidget(ml);
-  lv->addWidget(MemberList, 1);
-  lv->addWidget(dl);
-  lv->addWidget(DocumentList, 2);
+  // The left panel: the members above the library, the boundary the
+  // user's to move.
+  auto* left = NamedSplitter(Qt::Vertical, this, "LeftPanel");
+  AddListPane(left, "MemberPanel", MemberList, QStringLiteral("C&lient/Dependents"));
+  AddListPane(left, nullptr, DocumentList, QStringLiteral("Document &Library"));
+  left->setSizes({160, 320});
   auto* right = new QWidget(this);
   auto* rv = new QVBoxLayout(right);
   auto* zoom = new QHBoxLayout;
@@ -154,7 +152,13 @@ TfmQuickWrite::TfmQuickWrite(QWidget* owner, TTable& client, TTable& depend)
 TfmQuickWrite::~TfmQuickWrite() = default;
 
 void TfmQuickWrite::FormCreate() {
-  (new TFormStorage(this, QStringLiteral("ClientQuickWriteWindow")))->SetActive(true);
+  // The member panel's height, the left panel's width and the display's
+  // view with its zoom (the zoom bar is as high as its buttons).
+  auto* storage = new TFormStorage(this, QStringLiteral("ClientQuickWriteWindow"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("MemberPanel")), Qt::Vertical);
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("LeftPanel")), Qt::Horizontal);
+  KeepNotesView(*storage, wpDisplay, QStringLiteral("Display"));
+  storage->SetActive(true);
   DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE"}});
   DBqwrite->Open();
   DeclareTables({{*DBletterq, "dbKLDS", "LETTERQ"}});
@@ -404,7 +408,9 @@ TfmQWSelect::TfmQWSelect(QWidget* owner) : TForm(owner), DBqwrite(std::make_uniq
 TfmQWSelect::~TfmQWSelect() = default;
 
 void TfmQWSelect::FormCreate() {
-  (new TFormStorage(this, QStringLiteral("QuickWriteSelectWindow")))->SetActive(true);
+  auto* storage = new TFormStorage(this, QStringLiteral("QuickWriteSelectWindow"));
+  storage->KeepSize(DocumentList, Qt::Horizontal);
+  storage->SetActive(true);
   DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE", {.readOnly = true}}});
   DBqwrite->Open();
 }

@@ -18,6 +18,7 @@
 #include "correspondence/notes/notes_dialogs.h"
 #include "platform/db/db_error.h"
 #include "platform/db/table.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/busy_cursor.h"
@@ -150,8 +151,7 @@ void TfmQWEdit::buildMenus() {
 
 void TfmQWEdit::FormCreate() {
   auto* storage = new TFormStorage(this, QStringLiteral("QuickWriteWindow"));
-  storage->OnRestorePlacement = [this, storage] { qwMemo1->restoreViewState(*storage); };
-  storage->OnSavePlacement = [this, storage] { qwMemo1->saveViewState(*storage); };
+  KeepNotesView(*storage, qwMemo1);
   storage->SetActive(true);
   DeclareTables({{*DBqwrite, "dbKLDS", "QWRITE"}});
   DBqwrite->Open();

@@ -1,6 +1,7 @@
 #include "correspondence/mailing/lead_edit_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -42,6 +43,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
 #include "platform/win/paths.h"
@@ -441,7 +443,45 @@ void TfmLeadEdit::FormCreate() {
         fmMain->UserIni()->ReadString(QStringLiteral("Directories"), QStringLiteral("Document"), QString()));
   if (fmMain && fmMain->RxTimerList1)
     NotesPanel->takeOverTimer(fmMain->RxTimerList1->Find(QStringLiteral("MMNotesSBTimer")), this);
+  // What the window keeps: the notes' view, the General page's scaling,
+  // the sort order (both sort menus and the sort button follow it), the
+  // open list with that order and the grid's columns. The row buttons'
+  // panel is as high as its buttons.
   FormStorage1 = new TFormStorage(this, QStringLiteral("MassMailingWindow"));
+  KeepNotesView(*FormStorage1, NotesPanel, QStringLiteral("Notes"));
+  FormStorage1->KeepScaling(PanelGeneral);
+  auto* sortGroup = new QActionGroup(this);
+  for (int i = 0; i < 4; ++i) sortGroup->addAction(SortItems[0][i]);
+  FormStorage1->Keep(
+      TKept::Choice, QStringLiteral("SortItem"), sortGroup,
+      [this](TFormStorage& st) {
+        st.WriteInteger(QStringLiteral("SortItem"), sortItem_);
+        st.WriteString(QStringLiteral("IndexName"), DBlead.IndexName());
+      },
+      [this](TFormStorage& st) {
+        sortItem_ = qBound(0, st.ReadInteger(QStringLiteral("SortItem"), sortItem_), 3);
+        for (int m = 0; m < 2; ++m)
+          for (int i = 0; i < 4; ++i) SortItems[m][i]->setChecked(i == sortItem_);
+        SortMenuRxSBtn->setText(sortItem_ == 0 ? QStringLiteral("Record ID") : QLatin1String(kSortIndexes[sortItem_]));
+      });
+  FormStorage1->Keep(
+      TKept::Choice, QStringLiteral("TableName"), findChild<QAction*>(QStringLiteral("Open1")),
+      [this](TFormStorage& st) { st.WriteString(QStringLiteral("TableName"), DBlead.Active() ? DBlead.TableName() : QString()); },
+      [this](TFormStorage& st) {
+        const QString stored = st.ReadString(QStringLiteral("TableName"));
+        if (stored.isEmpty()) return;
+        try {
+          DBlead.setTableName(stored);
+          DBlead.setIndexName(QLatin1String(kSortIndexes[sortItem_]));
+          DBlead.Open();
+        } catch (const EDatabaseError&) {
+          DBlead.Close();
+          DBlead.setTableName(QString());
+          MessageDlg(QStringLiteral("Unable To Open Previous File"), mtWarning, mbOK);
+        }
+        updateCaption();
+      });
+  FormStorage1->KeepColumns(DBGrid1);
   PageControl1->setCurrentIndex(0);
   updateButtons();
 }
@@ -449,27 +489,6 @@ void TfmLeadEdit::FormCreate() {
 void TfmLeadEdit::FormShow() {
   if (!FormStorage1) return;
   FormStorage1->RestorePlacement();
-  FormStorage1->RestoreScaledPanel(PanelGeneral);
-  NotesPanel->restoreViewState(*FormStorage1, QStringLiteral("Notes"));
-  const int sort = FormStorage1->ReadInteger(QStringLiteral("SortItem"), 2);
-  sortItem_ = qBound(0, sort, 3);
-  for (int m = 0; m < 2; ++m)
-    for (int i = 0; i < 4; ++i) SortItems[m][i]->setChecked(i == sortItem_);
-  SortMenuRxSBtn->setText(sortItem_ == 0 ? QStringLiteral("Record ID") : QLatin1String(kSortIndexes[sortItem_]));
-  const QString stored = FormStorage1->ReadString(QStringLiteral("TableName"));
-  if (!stored.isEmpty()) {
-    try {
-      DBlead.setTableName(stored);
-      DBlead.setIndexName(QLatin1String(kSortIndexes[sortItem_]));
-      DBlead.Open();
-      updateCaption();
-    } catch (const EDatabaseError&) {
-      DBlead.Close();
-      DBlead.setTableName(QString());
-      MessageDlg(QStringLiteral("Unable To Open Previous File"), mtWarning, mbOK);
-      updateCaption();
-    }
-  }
   updateButtons();
 }
 
@@ -487,11 +506,6 @@ void TfmLeadEdit::FormClose(TCloseAction& action) {
   Q_UNUSED(action);
   if (FormStorage1) {
     FormStorage1->SavePlacement();
-    FormStorage1->WriteTag(PanelGeneral);
-    NotesPanel->saveViewState(*FormStorage1, QStringLiteral("Notes"));
-    FormStorage1->WriteString(QStringLiteral("TableName"), DBlead.Active() ? DBlead.TableName() : QString());
-    FormStorage1->WriteString(QStringLiteral("IndexName"), DBlead.IndexName());
-    FormStorage1->WriteInteger(QStringLiteral("SortItem"), sortItem_);
   }
   if (DBlead.State() == dsEdit || DBlead.State() == dsInsert) DBlead.Cancel();
   DBlead.Close();
@@ -687,19 +701,9 @@ void TfmLeadEdit::SortBy(int itemNo) {
 }
 
 void TfmLeadEdit::moveKeyColumnsFirst() {
+  // The sort's columns to the front; widths and hidden columns stay the user's.
   static const QStringList kKeys[] = {{"ClientID"}, {"Company"}, {"LastName", "FirstName", "MI"}, {"ZipCode", "PlusFour"}};
-  std::vector<TDBGridColumn> cols = DBGrid1->Columns();
-  std::vector<TDBGridColumn> front, rest;
-  for (const QString& k : kKeys[sortItem_])
-    for (const TDBGridColumn& c : cols)
-      if (c.FieldName.compare(k, Qt::CaseInsensitive) == 0) front.push_back(c);
-  for (const TDBGridColumn& c : cols) {
-    bool key = false;
-    for (const QString& k : kKeys[sortItem_]) key = key || c.FieldName.compare(k, Qt::CaseInsensitive) == 0;
-    if (!key) rest.push_back(c);
-  }
-  front.insert(front.end(), rest.begin(), rest.end());
-  DBGrid1->setColumns(front);
+  DBGrid1->MoveColumnsFirst(kKeys[sortItem_]);
 }
 
 void TfmLeadEdit::AddTag(const QString& entry) {

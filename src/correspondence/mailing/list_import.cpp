@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -37,6 +38,7 @@
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/paths.h"
+#include "platform/ui/split_panes.h"
 
 namespace {
 
@@ -492,14 +494,14 @@ TfmSchemaEdit::TfmSchemaEdit(QWidget* owner) : TForm(owner) {
     shownPage_ = index;
   });
   resize(520, 420);
+  // The placement, restored when shown and saved when closed.
+  (new TFormStorage(this, QStringLiteral("ImportFieldEditorWindow")))->SetActive(true);
 }
 
 void TfmSchemaEdit::FormShow() {
   FileTypeCombo->setCurrentIndex(0);
   PageControl1->setCurrentIndex(0);
   PathEdit->setFocus();
-  TFormStorage storage(this, QStringLiteral("ImportFieldEditorWindow"));
-  storage.RestorePlacement();
 }
 
 void TfmSchemaEdit::resizeEvent(QResizeEvent* e) {
@@ -623,25 +625,24 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
   SetCaption(QStringLiteral("Mapping Table Editor"));
   HelpContext = 1500;
   auto* lay = new QGridLayout(this);
-  auto list = [this](const char* name, const QString& caption) {
-    auto* l = Named(new QListWidget(this), name, caption);
-    return l;
+  // The upper panel (the target and import lists side by side) above the
+  // maps: the user moves both boundaries.
+  auto* split = NamedSplitter(Qt::Vertical, this, "Splitter1");
+  auto* upper = NamedSplitter(Qt::Horizontal, split, "UpperPanel");
+  const auto pane = [this](QSplitter* parent, const char* name, const QString& label, QListWidget*& list,
+                           const QString& caption) {
+    list = Named(new QListWidget(this), QByteArray(name).replace("Panel", "List").constData(), caption);
+    return AddListPane(parent, name, list, label);
   };
-  TargetList = list("TargetList", QStringLiteral("Mass Mailing Fields"));
-  ImportList = list("ImportList", QStringLiteral("Import Fields"));
-  MapList = list("MapList", QStringLiteral("Field Maps"));
-  auto label = [this](const QString& caption, QWidget* buddy) {
-    auto* l = new QLabel(caption, this);
-    l->setBuddy(buddy);
-    return l;
-  };
-  TargetLabel = label(QStringLiteral("&Mass Mailing Fields"), TargetList);
-  lay->addWidget(TargetLabel, 0, 0);
-  lay->addWidget(label(QStringLiteral("&Import Fields"), ImportList), 0, 1);
-  lay->addWidget(TargetList, 1, 0);
-  lay->addWidget(ImportList, 1, 1);
-  lay->addWidget(label(QStringLiteral("&Field Maps"), MapList), 2, 0);
-  lay->addWidget(MapList, 3, 0, 1, 2);
+  TargetLabel = pane(upper, "TargetPanel", QStringLiteral("&Mass Mailing Fields"), TargetList,
+                     QStringLiteral("Mass Mailing Fields"));
+  pane(upper, "ImportPanel", QStringLiteral("&Import Fields"), ImportList, QStringLiteral("Import Fields"));
+  pane(split, "MapPanel", QStringLiteral("&Field Maps"), MapList, QStringLiteral("Field Maps"));
+  lay->addWidget(split, 0, 0, 1, 2);
+  auto* storage = new TFormStorage(this, QStringLiteral("ImportMappingEditWindow"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("TargetPanel")), Qt::Horizontal);
+  storage->KeepSize(upper, Qt::Vertical);
+  storage->SetActive(true);
   auto* row = new QHBoxLayout;
   AddBtn = Button(this, "AddBtn", QStringLiteral("&Add"));
   RemoveBtn = Button(this, "RemoveBtn", QStringLiteral("&Remove"), QStringLiteral("Remove Selected Field Mapping"));
@@ -650,7 +651,7 @@ TfmMapEdit::TfmMapEdit(QWidget* owner) : TForm(owner) {
   auto* closeBtn = MakeModalButton(this, QStringLiteral("Close"), mrCancel, false, true);
   Named(closeBtn, "CloseBtn", "Close");
   for (QPushButton* b : {AddBtn, RemoveBtn, EditBtn, SaveBtn, closeBtn}) row->addWidget(b);
-  lay->addLayout(row, 4, 0, 1, 2);
+  lay->addLayout(row, 1, 0, 1, 2);
   connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
   connect(RemoveBtn, &QPushButton::clicked, this, [this] { RemoveBtnClick(); });
   connect(EditBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -102,7 +103,19 @@ QString TQueueWindow::personName(qint32 clientId, int dependentId) {
 }
 
 void TQueueWindow::FormCreate() {
-  (new TFormStorage(this, QLatin1String(kind_.storageSection)))->SetActive(true);
+  auto* storage = new TFormStorage(this, QLatin1String(kind_.storageSection));
+  // Only the label queue's grid keeps the columns the user sized.
+  if (QLatin1String(kind_.storageSection) == QLatin1String("LabelQueueWindow")) {
+    storage->KeepColumns(DBGrid1);
+    userSized_ = storage->ValueExists(QStringLiteral("DBGrid1_Layout"));
+    // A width changed while a mouse button is down on the titles is the user's.
+    auto* titles = DBGrid1->horizontalHeader();
+    auto* pressed = new TPressWatch(titles->viewport());
+    connect(titles, &QHeaderView::sectionResized, this, [this, pressed] {
+      if (!sizing_ && pressed->down) userSized_ = true;
+    });
+  }
+  storage->SetActive(true);
   for (TTable* t : {DBclient.get(), DBdepend.get(), DBlclient.get()}) t->Open();
   DeclareTables({{*Queue, "dbKLDS", QLatin1String(kind_.table)}});
   TField* name = Queue->AddCalcField(QStringLiteral("ClientName"), ftString, 60);
@@ -156,10 +169,21 @@ void TQueueWindow::FormClose(TCloseAction&) {
   for (TTable* t : {DBclient.get(), DBdepend.get(), DBlclient.get()}) t->Close();
 }
 
+TPressWatch::TPressWatch(QWidget* target) : QObject(target) { target->installEventFilter(this); }
+
+bool TPressWatch::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress) down = true;
+  if (e->type() == QEvent::MouseButtonRelease) down = false;
+  return QObject::eventFilter(watched, e);
+}
+
 void TQueueWindow::sizeColumns() {
+  if (userSized_) return;
   const QList<int> pct = columnPercents();
   const int w = DBGrid1->viewport()->width();
+  sizing_ = true;
   for (int i = 0; i < pct.size() && i < DBGrid1->model()->columnCount(); ++i) DBGrid1->setColumnWidth(i, w * pct[i] / 100);
+  sizing_ = false;
 }
 
 void TQueueWindow::resizeEvent(QResizeEvent* e) {

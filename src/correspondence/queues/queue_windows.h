@@ -19,6 +19,16 @@ class TDataSource;
 class TIniFile;
 class TTable;
 
+// Whether a mouse button is down on a widget.
+class TPressWatch : public QObject {
+ public:
+  explicit TPressWatch(QWidget* target);
+  bool down = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
 class TQueueWindow : public TForm {
   Q_OBJECT
  public:
@@ -68,7 +78,11 @@ class TQueueWindow : public TForm {
   virtual QList<int> columnPercents() const = 0;
   // The person's display name ("Unknown" when not found).
   virtual QString personName(qint32 clientId, int dependentId);
+  // The columns as fractions of the grid's width, on show and on every
+  // resize; not once the user sized them in a grid that keeps its layout.
   void sizeColumns();
+  bool userSized_ = false;
+  bool sizing_ = false;
   void refilter();
   // Stamps the items with these keys in one transaction and writes the table.
   void stamp(const QList<QVariantList>& keys);

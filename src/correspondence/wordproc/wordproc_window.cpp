@@ -187,21 +187,14 @@ void TfmWordp::FormCreate() {
       timer_->SetEnabled(true);
     }
   }
+  // The View menu's checks (each restored as the user's click, so the
+  // editor follows) and the zoom.
   storage_ = new TFormStorage(this, QStringLiteral("WordProcessorWindow"));
-  storage_->OnRestorePlacement = [this] {
-    for (const char* n : {"Ruler1", "ShowNumbers1", "Inches1", "Centimeters1", "StatusBarShow1", "StatusBarHide1",
-                          "ToolbarShow1", "ToolbarHide1", "WordWrap1", "Normal1", "Layout1", "FullLayout1", "PageGap1",
-                          "ManualPageBreak1"}) {
-      QAction* a = Action(QLatin1String(n));
-      if (a && storage_->ValueExists(QLatin1String(n)) && storage_->ReadBool(QLatin1String(n)) != a->isChecked()) a->trigger();
-    }
-    ZoomEdit->setValue(storage_->ReadInteger(QStringLiteral("Zoom"), wpMemo1->zoom()));
-  };
-  storage_->OnSavePlacement = [this] {
-    for (QAction* a : MainMenu1->findChildren<QAction*>())
-      if (a->isCheckable() && !a->objectName().isEmpty()) storage_->WriteInteger(a->objectName(), a->isChecked() ? 1 : 0);
-    storage_->WriteInteger(QStringLiteral("Zoom"), wpMemo1->zoom());
-  };
+  for (const char* n : {"Ruler1", "ShowNumbers1", "Inches1", "Centimeters1", "StatusBarShow1", "StatusBarHide1",
+                        "ToolbarShow1", "ToolbarHide1", "WordWrap1", "Normal1", "Layout1", "FullLayout1", "PageGap1",
+                        "ManualPageBreak1"})
+    if (QAction* a = Action(QLatin1String(n))) storage_->KeepCheck(a, QLatin1String(n));
+  storage_->KeepText(ZoomEdit, QStringLiteral("Zoom"));
   storage_->SetActive(true);
 }
 

@@ -134,6 +134,8 @@ void TReportDef::ComputePageLayout() {
 }
 
 void TReportDef::BeginDoc() {
+  pendingPage_ = collecting_ = false;
+  pendingHeading_.items.clear();
   pages_.clear();
   pages_.pages.emplace_back();
   printing_ = true;
@@ -144,6 +146,7 @@ void TReportDef::BeginDoc() {
 
 void TReportDef::newPrinterPage() {
   if (!printing_) BeginDoc();
+  startPendingPage();
   // The pages done wait in a file of their own until EndDoc prints them: a
   // report of any length holds a few pages in memory.
   pages_.spoolPages(kPagesHeld);
@@ -152,9 +155,28 @@ void TReportDef::newPrinterPage() {
   pages_.pages.back().items.reserve(size_t(std::max(1, LinesPerPage)) * std::max<size_t>(1, columns_.size()));
 }
 
+void TReportDef::startPendingPage() {
+  if (!pendingPage_ || collecting_) return;
+  pendingPage_ = false;
+  newPrinterPage();
+  std::vector<TDisplayItem>& items = pages_.pages.back().items;
+  items.insert(items.end(), std::make_move_iterator(pendingHeading_.items.begin()),
+               std::make_move_iterator(pendingHeading_.items.end()));
+  pendingHeading_.items.clear();
+}
+
+TDisplayPage& TReportDef::target() {
+  if (collecting_) return pendingHeading_;
+  startPendingPage();
+  if (pages_.pages.empty()) pages_.pages.emplace_back();
+  return pages_.pages.back();
+}
+
 void TReportDef::EndDoc() {
   if (!printing_) return;
   printing_ = false;
+  pendingPage_ = false;
+  pendingHeading_.items.clear();
   if (aborted_ || !printer_ || pages_.pageCount() == 0) return;
   QPainter painter;
   if (!painter.begin(printer_)) return;
@@ -168,6 +190,8 @@ void TReportDef::EndDoc() {
 void TReportDef::Abort() {
   aborted_ = true;
   printing_ = false;
+  pendingPage_ = collecting_ = false;
+  pendingHeading_.items.clear();
   pages_.clear();
 }
 
@@ -186,9 +210,8 @@ double TReportDef::measure(const QString& s) { return ReportMetrics::textWidth(c
 
 void TReportDef::text(int x, int y, const QString& s, const QRect& clip, double width) {
   if (s.isEmpty() || aborted_) return;
-  if (pages_.pages.empty()) pages_.pages.emplace_back();
   const TReportFont& f = currentFont();
-  TDisplayItem& it = pages_.pages.back().items.emplace_back();
+  TDisplayItem& it = target().items.emplace_back();
   it.kind = TDisplayItemKind::Text;
   it.x = double(x) / XResolution;
   it.y = double(y) / YResolution;
@@ -224,7 +247,7 @@ int TReportDef::PrintHeader(int y) {
   if (PrintPageHeader) {
     text(marginLeft(), CurrentY, FormatDateTime(QStringLiteral("mmmm d\",\" yyyy"), CreatedAt), QRect());
     text(pageWidth / 2 - width(HeaderLine1) / 2, CurrentY, HeaderLine1, QRect());
-    const QString page = QStringLiteral("Page %1").arg(std::max(1, PageNumber()));
+    const QString page = QStringLiteral("Page %1").arg(std::max(1, PageNumber() + (collecting_ ? 1 : 0)));
     text(pageWidth - marginRight() - width(page), CurrentY, page, QRect());
   }
   text(marginLeft(), CurrentY + LineHeight, ReportID, QRect());
@@ -256,14 +279,13 @@ int TReportDef::PrintHeader(int y) {
     drawAligned(c.justification2, c.title2,
                 QRect(QPoint(CurrentX, CurrentY + LineHeight), QPoint(CurrentX + w - 1, CurrentY + 2 * LineHeight - 1)));
     if (!aborted_) {
-      if (pages_.pages.empty()) pages_.pages.emplace_back();
       TDisplayItem line;
       line.kind = TDisplayItemKind::Line;
       line.x = double(CurrentX) / XResolution;
       line.x2 = double(CurrentX + w) / XResolution;
       line.y = line.y2 = double(CurrentY + 2 * LineHeight) / YResolution;
       line.penWidth = 1.0 / XResolution;
-      pages_.pages.back().items.push_back(std::move(line));
+      target().items.push_back(std::move(line));
     }
     CurrentX += w + CharWidth;
     QCoreApplication::processEvents();
@@ -297,8 +319,12 @@ void TReportDef::NewLine() {
   ++LineNo;
   CurrentY += LineHeight;
   if (LineNo > LinesPerPage) {
-    newPrinterPage();
+    // A page of nothing but a heading is printed only when a page follows.
+    startPendingPage();
+    if (!printing_) BeginDoc();
+    pendingPage_ = collecting_ = true;
     PrintHeader(0);
+    collecting_ = false;
   }
 }
 

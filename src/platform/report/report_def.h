@@ -109,6 +109,15 @@ class TReportDef {
   std::vector<Column> columns_;
   size_t column_ = 0;  // the current column row
   void newPrinterPage();
+  // A page whose only content would be the heading of an automatic break
+  // starts when something is printed on it: a printout whose rows end just
+  // at a page's end has no empty last page. Its heading waits here.
+  bool pendingPage_ = false;
+  bool collecting_ = false;  // the pending page's heading is being recorded
+  TDisplayPage pendingHeading_;
+  void startPendingPage();
+  // The page printing goes to (the pending page starts here).
+  TDisplayPage& target();
   TReportFont font() const;
   // width: the text's width in inches when already measured, else < 0.
   void text(int x, int y, const QString& s, const QRect& clip, double width = -1);

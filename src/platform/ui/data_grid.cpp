@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -145,13 +146,20 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setHighlightSections(false);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
+  TFormStorage::TrackHiddenWidths(horizontalHeader());
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!applying_) userLayout_ = true;
     rememberLayout();
     syncFixedView();
   });
   connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+    if (!applying_) userLayout_ = true;
     rememberLayout();
     syncFixedView();
+  });
+  horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    ColumnsMenu()->popup(horizontalHeader()->mapToGlobal(at));
   });
   connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
     if (frozen_) frozen_->horizontalHeader()->setSortIndicator(section, order);
@@ -203,10 +211,35 @@ void TDBGrid::setDataSource(TDataSource* source) {
 }
 
 void TDBGrid::setColumns(const std::vector<TDBGridColumn>& columns) {
+  // What the user made of the columns so far, by field.
+  const std::vector<TColumnLayout> made = userLayout_ ? Layout() : std::vector<TColumnLayout>();
+  const auto madeOf = [&made](const QString& field) {
+    return std::find_if(made.begin(), made.end(),
+                        [&](const TColumnLayout& l) { return l.field.compare(field, Qt::CaseInsensitive) == 0; });
+  };
   columns_ = columns;
-  haveLayout_ = false;
   layout_.clear();
-  for (const auto& c : columns_) layout_.push_back({c.FieldName, c.Width, c.Visible});
+  // Known fields in the user's order, each new one after the column the
+  // window put before it.
+  for (const TColumnLayout& l : made) {
+    const bool wanted = std::any_of(columns_.begin(), columns_.end(), [&](const TDBGridColumn& c) {
+      return c.FieldName.compare(l.field, Qt::CaseInsensitive) == 0;
+    });
+    if (wanted) layout_.push_back(l);
+  }
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const TDBGridColumn& c = columns_[i];
+    if (madeOf(c.FieldName) != made.end()) continue;
+    auto at = layout_.begin();
+    if (i > 0) {
+      const QString before = columns_[i - 1].FieldName;
+      const auto prev = std::find_if(layout_.begin(), layout_.end(), [&](const TColumnLayout& l) {
+        return l.field.compare(before, Qt::CaseInsensitive) == 0;
+      });
+      at = prev == layout_.end() ? layout_.end() : prev + 1;
+    }
+    layout_.insert(at, {c.FieldName, c.Width, c.Visible});
+  }
   haveLayout_ = !layout_.empty();
   if (model_) {
     QStringList names;
@@ -221,7 +254,10 @@ void TDBGrid::setColumns(const std::vector<TDBGridColumn>& columns) {
 
 std::vector<TDBGridColumn> TDBGrid::Columns() const {
   std::vector<TDBGridColumn> out;
-  for (const TColumnLayout& l : Layout()) {
+  const std::vector<TColumnLayout> shown = model_ && model_->columnCount() > 0
+                                               ? TFormStorage::ColumnsOf(horizontalHeader(), FieldNames())
+                                               : layout_;
+  for (const TColumnLayout& l : shown) {
     TDBGridColumn c;
     c.FieldName = l.field;
     c.Width = l.width;
@@ -276,8 +312,46 @@ Qt::Alignment TDBGrid::alignmentOf(int column) const {
 
 void TDBGrid::setColumnVisible(const QString& fieldName, bool visible) {
   int c = ColumnOf(fieldName);
-  if (c >= 0) setColumnHidden(c, !visible);
+  if (c >= 0 && isColumnHidden(c) != !visible) {
+    // Shown again at the width it had (a hidden column's size is 0).
+    const std::vector<TColumnLayout> now = Layout();
+    setColumnHidden(c, !visible);
+    if (visible) {
+      for (const TColumnLayout& l : now)
+        if (l.field.compare(fieldName, Qt::CaseInsensitive) == 0 && l.width > 0 && columnWidth(c) != l.width)
+          setColumnWidth(c, l.width);
+    }
+  }
   rememberLayout();
+}
+
+QMenu* TDBGrid::ColumnsMenu() {
+  if (columnsMenu_) return columnsMenu_;
+  columnsMenu_ = new QMenu(this);
+  columnsMenu_->setObjectName(objectName() + QStringLiteral("_Columns"));
+  connect(columnsMenu_, &QMenu::aboutToShow, this, [this] {
+    columnsMenu_->clear();
+    if (!model_) return;
+    const QStringList names = FieldNames();
+    QHeaderView* h = horizontalHeader();
+    int shown = 0;
+    for (int v = 0; v < h->count(); ++v) shown += h->isSectionHidden(h->logicalIndex(v)) ? 0 : 1;
+    for (int v = 0; v < h->count(); ++v) {
+      const int logical = h->logicalIndex(v);
+      if (logical < 0 || logical >= names.size()) continue;
+      const QString field = names[logical];
+      QAction* a = columnsMenu_->addAction(model_->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString());
+      a->setObjectName(field);
+      a->setCheckable(true);
+      a->setChecked(!h->isSectionHidden(logical));
+      a->setEnabled(!(a->isChecked() && shown == 1));
+      connect(a, &QAction::toggled, this, [this, field](bool on) {
+        userLayout_ = true;
+        setColumnVisible(field, on);
+      });
+    }
+  });
+  return columnsMenu_;
 }
 
 void TDBGrid::setColumnWidthOf(const QString& fieldName, int width) {
@@ -295,12 +369,22 @@ void TDBGrid::setReadOnly(bool on) {
 
 std::vector<TColumnLayout> TDBGrid::Layout() const {
   if (!model_ || model_->columnCount() == 0) return layout_;
-  return TFormStorage::ColumnsOf(horizontalHeader(), FieldNames());
+  // The columns shown, then what the user made of fields the grid showed
+  // before (another table, another category): they come back as they were.
+  std::vector<TColumnLayout> out = TFormStorage::ColumnsOf(horizontalHeader(), FieldNames());
+  for (const TColumnLayout& l : layout_) {
+    const bool shown = std::any_of(out.begin(), out.end(), [&](const TColumnLayout& o) {
+      return o.field.compare(l.field, Qt::CaseInsensitive) == 0;
+    });
+    if (!shown) out.push_back(l);
+  }
+  return out;
 }
 
 void TDBGrid::ApplyLayout(const std::vector<TColumnLayout>& layout) {
   layout_ = layout;
   haveLayout_ = true;
+  userLayout_ = true;
   if (!model_ || model_->columnCount() == 0) return;
   applying_ = true;
   TFormStorage::ApplyColumns(horizontalHeader(), FieldNames(), layout_);
@@ -327,14 +411,18 @@ void TDBGrid::rememberLayout() {
   // A header that has not caught up with the model's columns yet holds no
   // layout: taking it would drop the widths the window asked for.
   if (horizontalHeader()->count() != model_->columnCount()) return;
-  layout_ = TFormStorage::ColumnsOf(horizontalHeader(), FieldNames());
+  layout_ = Layout();
   haveLayout_ = true;
 }
 
 bool TDBGrid::SaveLayout(TFormStorage& storage, const QString& name) const {
   const QString fixed = name + QStringLiteral("_FixedCols");
   if (fixedColumns_ > 0 || storage.ValueExists(fixed)) storage.WriteInteger(fixed, fixedColumns_);
-  return storage.WriteColumns(name, Layout());
+  // A grid that never showed its columns (its table closed first) has none
+  // to keep: the stored ones stay.
+  const std::vector<TColumnLayout> layout = Layout();
+  if (layout.empty()) return true;
+  return storage.WriteColumns(name, layout);
 }
 
 bool TDBGrid::RestoreLayout(TFormStorage& storage, const QString& name) {

@@ -16,6 +16,13 @@
 // left while the others scroll horizontally under them (a second view over
 // the same model and selection, kept in step with rows, widths, fonts and
 // the sort indicator). The number is part of the stored layout.
+//
+// The user arranges the columns through the titles: drags a title to move
+// its column, drags its edge to widen it, and picks the columns to show from
+// the titles' pop-up menu (ColumnsMenu). What the user made is kept: a
+// refresh or a reopened query shows the same columns, and setColumns called
+// again keeps the order, widths and hidden columns of the fields the grid
+// already shows (only new fields take the widths given).
 #pragma once
 
 #include <QColor>
@@ -27,6 +34,7 @@
 #include "platform/db/dataset_model.h"
 #include "platform/ui/form_storage.h"
 
+class QMenu;
 class TDBGridModel;
 
 struct TDBGridColumn {
@@ -73,6 +81,8 @@ class TDBGrid : public QTableView {
   DataSetModel* Model() const;
 
   // Columns in display order; none: every visible field of the dataset.
+  // Once the user (or a stored layout) has arranged the columns, fields
+  // the grid already shows keep their place, width and hidden state.
   void setColumns(const std::vector<TDBGridColumn>& columns);
   std::vector<TDBGridColumn> Columns() const;
   // Field names of the model's columns (logical order).
@@ -113,6 +123,10 @@ class TDBGrid : public QTableView {
   // Shows the named columns first, in the order given, and the others after
   // them in their present order; widths and hidden columns stay as they are.
   void MoveColumnsFirst(const QStringList& fields);
+
+  // The titles' pop-up menu: one checked item per column (its title) that
+  // shows or hides it; the last shown column cannot be hidden.
+  QMenu* ColumnsMenu();
 
   // Row of the grid's current cell (-1 for none).
   int CurrentRow() const;
@@ -162,6 +176,8 @@ class TDBGrid : public QTableView {
   std::vector<TDBGridColumn> columns_;
   std::vector<TColumnLayout> layout_;  // what the user sees, re-applied after each reset
   bool haveLayout_ = false;
+  bool userLayout_ = false;  // the user or a stored layout arranged the columns
+  QMenu* columnsMenu_ = nullptr;
   bool syncing_ = false;
   bool applying_ = false;
   bool readOnly_ = false;

@@ -1,9 +1,23 @@
 #include "platform/ui/form_storage.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 #include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
@@ -13,8 +27,10 @@
 #include <typeinfo>
 
 #include "platform/ui/control_scaling.h"
+#include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
+#include "platform/ui/grid_look.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/registry.h"
 
@@ -275,12 +291,15 @@ bool TFormStorage::RestorePlacement() {
     if (ws != w->windowState()) w->setWindowState(ws);
     found = found || backend_->exists(QStringLiteral("State"));
   }
+  // Items the window restored itself before it was shown are not restored
+  // again over what happened since.
+  if (!property("corvantaKeptRestored").toBool()) RestoreKept();
   if (OnRestorePlacement) OnRestorePlacement();
   return found;
 }
 
 bool TFormStorage::SavePlacement() {
-  bool ok = true;
+  bool ok = SaveKept();
   if (OnSavePlacement) OnSavePlacement();
   QWidget* w = placementWidget();
   if (!w || !storePlacement_) return ok;
@@ -333,22 +352,25 @@ QColor TFormStorage::ReadColor(const QString& name, const QColor& def) const {
   return c.isValid() ? c : def;
 }
 
-bool TFormStorage::WriteString(const QString& name, const QString& value) {
-  return backend_->writeString(name, value);
+bool TFormStorage::counted(bool ok) {
+  if (!ok) ++failedWrites_;
+  return ok;
 }
 
-bool TFormStorage::WriteInteger(const QString& name, int value) { return backend_->writeInteger(name, value); }
+bool TFormStorage::WriteString(const QString& name, const QString& value) {
+  return counted(backend_->writeString(name, value));
+}
+
+bool TFormStorage::WriteInteger(const QString& name, int value) { return counted(backend_->writeInteger(name, value)); }
 
 bool TFormStorage::WriteBool(const QString& name, bool value) {
-  return backend_->writeString(name, value ? QStringLiteral("True") : QStringLiteral("False"));
+  return WriteString(name, value ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-bool TFormStorage::WriteFont(const QString& name, const QFont& value) {
-  return backend_->writeString(name, value.toString());
-}
+bool TFormStorage::WriteFont(const QString& name, const QFont& value) { return WriteString(name, value.toString()); }
 
 bool TFormStorage::WriteColor(const QString& name, const QColor& value) {
-  return backend_->writeString(name, value.name(QColor::HexArgb));
+  return WriteString(name, value.name(QColor::HexArgb));
 }
 
 bool TFormStorage::DeleteValue(const QString& name) { return backend_->erase(name); }
@@ -366,7 +388,7 @@ bool TFormStorage::WriteStrings(const QString& name, const QStringList& lines) {
   bool ok = sub->clear();
   ok = sub->writeInteger(QStringLiteral("Count"), int(lines.size())) && ok;
   for (int i = 0; i < lines.size(); ++i) ok = sub->writeString(QStringLiteral("Item%1").arg(i), lines[i]) && ok;
-  return ok;
+  return counted(ok);
 }
 
 QString TFormStorage::PropName(const QObject* control, const char* property) {
@@ -410,7 +432,38 @@ bool TFormStorage::WriteColumns(const QString& grid, const std::vector<TColumnLa
   for (const TColumnLayout& c : columns)
     items << c.field + QLatin1Char(':') + QString::number(c.width) + QLatin1Char(':') +
                  (c.visible ? QLatin1Char('1') : QLatin1Char('0'));
-  return backend_->writeString(grid + QStringLiteral("_Layout"), items.join(QLatin1Char(';')));
+  return WriteString(grid + QStringLiteral("_Layout"), items.join(QLatin1Char(';')));
+}
+
+namespace {
+
+// A header hides a section by sizing it to 0 and keeps the old size to
+// itself; this map beside it (by logical index) lets a stored layout keep
+// a hidden column's width, so showing the column again brings it back.
+constexpr const char* kHiddenWidths = "corvantaHiddenWidths";
+
+void rememberHiddenWidth(QHeaderView* header, int logical, int width) {
+  if (width <= 0) return;
+  QVariantMap m = header->property(kHiddenWidths).toMap();
+  m.insert(QString::number(logical), width);
+  header->setProperty(kHiddenWidths, m);
+}
+
+int hiddenWidth(const QHeaderView* header, int logical) {
+  const QVariant w = header->property(kHiddenWidths).toMap().value(QString::number(logical));
+  return w.isValid() ? w.toInt() : -1;
+}
+
+}  // namespace
+
+void TFormStorage::TrackHiddenWidths(QHeaderView* header) {
+  if (!header || header->property("corvantaTracksHidden").toBool()) return;
+  header->setProperty("corvantaTracksHidden", true);
+  // Only hiding sizes a section to 0 (the user's drag stops at the least
+  // section size); the header marks it hidden right after.
+  QObject::connect(header, &QHeaderView::sectionResized, header, [header](int logical, int oldSize, int newSize) {
+    if (newSize == 0 && oldSize > 0) rememberHiddenWidth(header, logical, oldSize);
+  });
 }
 
 std::vector<TColumnLayout> TFormStorage::ColumnsOf(const QHeaderView* header, const QStringList& fields) {
@@ -419,7 +472,8 @@ std::vector<TColumnLayout> TFormStorage::ColumnsOf(const QHeaderView* header, co
   for (int v = 0; v < header->count(); ++v) {
     const int logical = header->logicalIndex(v);
     if (logical < 0 || logical >= fields.size()) continue;
-    cols.push_back({fields[logical], header->sectionSize(logical), !header->isSectionHidden(logical)});
+    const bool hidden = header->isSectionHidden(logical);
+    cols.push_back({fields[logical], hidden ? hiddenWidth(header, logical) : header->sectionSize(logical), !hidden});
   }
   return cols;
 }
@@ -439,8 +493,19 @@ void TFormStorage::ApplyColumns(QHeaderView* header, const QStringList& fields,
     const int from = header->visualIndex(li);
     if (from != pos) header->moveSection(from, pos);
     ++pos;
-    if (c.width > 0) header->resizeSection(li, c.width);
-    header->setSectionHidden(li, !c.visible);
+    if (c.visible) {
+      header->setSectionHidden(li, false);
+      if (c.width > 0) header->resizeSection(li, c.width);
+    } else {
+      if (!header->isSectionHidden(li)) {
+        if (c.width > 0) header->resizeSection(li, c.width);
+        rememberHiddenWidth(header, li, header->sectionSize(li));
+        header->setSectionHidden(li, true);
+      } else if (c.width > 0) {
+        header->resizeSection(li, c.width);  // the width it comes back with
+        rememberHiddenWidth(header, li, c.width);
+      }
+    }
   }
 }
 
@@ -453,4 +518,256 @@ bool TFormStorage::RestoreGridLayout(const QString& grid, QHeaderView* header, c
   if (cols.empty()) return false;
   ApplyColumns(header, fields, cols);
   return true;
+}
+
+// ------------------------------------------------------------------ declared items
+
+QString KeptItemText(const TKeptItem& item) {
+  static const char* const kinds[] = {"Columns", "Look", "Size",    "Check",    "Choice",
+                                      "Text",    "Lines", "Scaling", "NotesView"};
+  return QLatin1String(kinds[int(item.kind)]) + QLatin1Char(' ') + item.name;
+}
+
+TKeptItem& TFormStorage::Keep(TKept kind, const QString& name, QObject* control,
+                              std::function<void(TFormStorage&)> save, std::function<void(TFormStorage&)> restore) {
+  kept_.push_back({kind, name, control, std::move(save), std::move(restore)});
+  return kept_.back();
+}
+
+void TFormStorage::RestoreKept() {
+  setProperty("corvantaKeptRestored", true);
+  for (TKeptItem& item : kept_)
+    if (item.control && item.restore) item.restore(*this);
+}
+
+bool TFormStorage::SaveKept() {
+  const int failed = failedWrites_;
+  for (TKeptItem& item : kept_)
+    if (item.control && item.save) item.save(*this);
+  return failedWrites_ == failed;
+}
+
+namespace {
+
+QString nameOr(const QString& name, const QObject* control, const char* suffix = "") {
+  if (!name.isEmpty()) return name;
+  return (control ? control->objectName() : QString()) + QLatin1String(suffix);
+}
+
+}  // namespace
+
+void TFormStorage::KeepColumns(TDBGrid* grid, const QString& name) {
+  const QString n = nameOr(name, grid);
+  QPointer<TDBGrid> g(grid);
+  Keep(TKept::Columns, n, grid, [g, n](TFormStorage& s) { if (g) g->SaveLayout(s, n); },
+       [g, n](TFormStorage& s) { if (g) g->RestoreLayout(s, n); });
+}
+
+void TFormStorage::KeepColumns(QAbstractItemView* view, std::function<QStringList()> fields, const QString& name) {
+  const QString n = nameOr(name, view);
+  QHeaderView* header = nullptr;
+  if (auto* t = qobject_cast<QTableView*>(view)) header = t->horizontalHeader();
+  if (auto* t = qobject_cast<QTreeView*>(view)) header = t->header();
+  if (!header) return;
+  TrackHiddenWidths(header);
+  QPointer<QHeaderView> h(header);
+  Keep(TKept::Columns, n, view, [h, n, fields](TFormStorage& s) { if (h) s.SaveGridLayout(n, h, fields()); },
+       [h, n, fields](TFormStorage& s) { if (h) s.RestoreGridLayout(n, h, fields()); });
+}
+
+void TFormStorage::KeepLook(QWidget* body, const QString& name, const QList<QWidget*>& titles) {
+  const QString n = nameOr(name, body);
+  QPointer<QWidget> b(body);
+  QList<QPointer<QWidget>> heads;
+  for (QWidget* t : titles) heads << t;
+  const auto alive = [heads] {
+    QList<QWidget*> out;
+    for (const auto& t : heads)
+      if (t) out << t;
+    return out;
+  };
+  Keep(TKept::Look, n, body, [b, n, alive](TFormStorage& s) { if (b) SaveGridLook(b, s, n, alive()); },
+       [b, n, alive](TFormStorage& s) { if (b) RestoreGridLook(b, s, n, alive()); });
+}
+
+void SetPaneSize(QWidget* pane, int size) {
+  auto* split = pane ? qobject_cast<QSplitter*>(pane->parentWidget()) : nullptr;
+  if (!split || size < 0) return;
+  const int index = split->indexOf(pane);
+  if (index < 0) return;
+  QList<int> sizes = split->sizes();
+  int others = 0;
+  for (int i = 0; i < sizes.size(); ++i)
+    if (i != index) others += sizes[i];
+  for (int i = 0; i < sizes.size(); ++i)
+    if (i != index && sizes[i] <= 0) sizes[i] = 1;
+  if (others <= 0) others = 1;
+  sizes[index] = size;
+  split->setSizes(sizes);
+}
+
+namespace {
+
+// A pane of a splitter that keeps its size: it gets no share of a change in
+// the splitter's size, the other panes take it all.
+void holdPane(QWidget* pane) {
+  auto* split = qobject_cast<QSplitter*>(pane->parentWidget());
+  if (!split) return;
+  const int index = split->indexOf(pane);
+  bool othersStretch = false;
+  for (int i = 0; i < split->count(); ++i) {
+    if (i == index) continue;
+    const QSizePolicy p = split->widget(i)->sizePolicy();
+    othersStretch = othersStretch || (split->orientation() == Qt::Horizontal ? p.horizontalStretch() : p.verticalStretch()) > 0;
+  }
+  split->setStretchFactor(index, 0);
+  if (!othersStretch)
+    for (int i = 0; i < split->count(); ++i)
+      if (i != index) split->setStretchFactor(i, 1);
+}
+
+int paneSize(const QWidget* pane, Qt::Orientation o) {
+  if (auto* split = qobject_cast<const QSplitter*>(pane->parentWidget())) {
+    const int index = split->indexOf(const_cast<QWidget*>(pane));
+    if (split->orientation() == o && index >= 0) return split->sizes().value(index);
+  }
+  return o == Qt::Horizontal ? pane->width() : pane->height();
+}
+
+}  // namespace
+
+void TFormStorage::KeepSize(QWidget* pane, Qt::Orientation o, const QString& name) {
+  const QString n = nameOr(name, pane, o == Qt::Horizontal ? "_Width" : "_Height");
+  holdPane(pane);
+  QPointer<QWidget> p(pane);
+  Keep(TKept::Size, n, pane,
+       [p, n, o](TFormStorage& s) {
+         // A hidden pane (shown on demand) keeps the size it had; a window
+         // that was never laid out has no size worth keeping (a pane the
+         // user closed up has 0 in a splitter that has room).
+         if (!p || p->isHidden()) return;
+         auto* split = qobject_cast<QSplitter*>(p->parentWidget());
+         int room = o == Qt::Horizontal ? p->width() : p->height();
+         if (split) {
+           room = 0;
+           for (int size : split->sizes()) room += size;
+         }
+         if (room > 0) s.WriteInteger(n, paneSize(p, o));
+       },
+       [p, n, o](TFormStorage& s) {
+         if (!p || !s.ValueExists(n)) return;
+         int size = s.ReadInteger(n, -1);
+         if (size < 0) return;
+         auto* split = qobject_cast<QSplitter*>(p->parentWidget());
+         if (split && split->orientation() == o) {
+           SetPaneSize(p, size);
+           return;
+         }
+         // Never taller or wider than the screen, whatever was stored.
+         const QSize room = p->screen() ? p->screen()->availableSize() : QSize(4096, 4096);
+         if (o == Qt::Horizontal) p->setMinimumWidth(std::min(size, room.width() / 2));
+         else p->setMinimumHeight(std::min(size, room.height() / 2));
+       });
+}
+
+void TFormStorage::KeepCheck(QAction* item, const QString& name) {
+  const QString n = nameOr(name, item, "_Checked");
+  QPointer<QAction> a(item);
+  Keep(TKept::Check, n, item, [a, n](TFormStorage& s) { if (a) s.WriteBool(n, a->isChecked()); },
+       [a, n](TFormStorage& s) {
+         // As the user's click: the item's own handler applies it.
+         if (a && s.ValueExists(n) && s.ReadBool(n, a->isChecked()) != a->isChecked()) a->trigger();
+       });
+}
+
+void TFormStorage::KeepCheck(QAbstractButton* box, const QString& name) {
+  const QString n = nameOr(name, box, "_Checked");
+  QPointer<QAbstractButton> b(box);
+  Keep(TKept::Check, n, box, [b, n](TFormStorage& s) { if (b) s.WriteBool(n, b->isChecked()); },
+       [b, n](TFormStorage& s) { if (b) b->setChecked(s.ReadBool(n, b->isChecked())); });
+}
+
+namespace {
+
+// A choice kept as its position among the control's items: `at` reads the
+// position chosen, `items` how many there are, `choose` picks one as the
+// user does. A stored position the control no longer has is ignored.
+template <class Control, class At, class Items, class Choose>
+void keepPosition(TFormStorage& st, const QString& n, Control* control, At at, Items items, Choose choose) {
+  QPointer<Control> c(control);
+  st.Keep(TKept::Choice, n, control, [c, n, at](TFormStorage& s) { if (c) s.WriteInteger(n, at(c.data())); },
+          [c, n, at, items, choose](TFormStorage& s) {
+            if (!c) return;
+            const int i = s.ReadInteger(n, at(c.data()));
+            if (i >= 0 && i < items(c.data()) && i != at(c.data())) choose(c.data(), i);
+          });
+}
+
+}  // namespace
+
+void TFormStorage::KeepChoice(QComboBox* list, const QString& name) {
+  keepPosition(*this, nameOr(name, list, "_ItemIndex"), list, [](QComboBox* c) { return c->currentIndex(); },
+               [](QComboBox* c) { return c->count(); }, [](QComboBox* c, int i) { c->setCurrentIndex(i); });
+}
+
+void TFormStorage::KeepChoice(QButtonGroup* group, const QString& name) {
+  keepPosition(*this, name, group, [](QButtonGroup* g) { return int(g->buttons().indexOf(g->checkedButton())); },
+               [](QButtonGroup* g) { return int(g->buttons().size()); },
+               [](QButtonGroup* g, int i) { g->buttons()[i]->click(); });
+}
+
+void TFormStorage::KeepChoice(QActionGroup* group, const QString& name) {
+  keepPosition(*this, name, group, [](QActionGroup* g) { return int(g->actions().indexOf(g->checkedAction())); },
+               [](QActionGroup* g) { return int(g->actions().size()); },
+               [](QActionGroup* g, int i) { g->actions()[i]->trigger(); });
+}
+
+void TFormStorage::KeepChoice(QTabWidget* tabs, const QString& name) {
+  keepPosition(*this, nameOr(name, tabs, "_ActivePage"), tabs, [](QTabWidget* t) { return t->currentIndex(); },
+               [](QTabWidget* t) { return t->count(); }, [](QTabWidget* t, int i) { t->setCurrentIndex(i); });
+}
+
+void TFormStorage::KeepText(QLineEdit* edit, const QString& name) {
+  const QString n = nameOr(name, edit, "_Text");
+  QPointer<QLineEdit> e(edit);
+  Keep(TKept::Text, n, edit, [e, n](TFormStorage& s) { if (e) s.WriteString(n, e->text()); },
+       [e, n](TFormStorage& s) { if (e && s.ValueExists(n)) e->setText(s.ReadString(n)); });
+}
+
+void TFormStorage::KeepText(QAbstractSpinBox* box, const QString& name) {
+  const QString n = nameOr(name, box, "_Value");
+  QPointer<QAbstractSpinBox> b(box);
+  Keep(TKept::Text, n, box,
+       [b, n](TFormStorage& s) {
+         if (auto* i = qobject_cast<QSpinBox*>(b.data())) s.WriteInteger(n, i->value());
+         else if (auto* d = qobject_cast<QDoubleSpinBox*>(b.data())) s.WriteString(n, QString::number(d->value()));
+         else if (b) s.WriteString(n, b->text());
+       },
+       [b, n](TFormStorage& s) {
+         if (!b || !s.ValueExists(n)) return;
+         if (auto* i = qobject_cast<QSpinBox*>(b.data())) {
+           i->setValue(s.ReadInteger(n, i->value()));
+         } else if (auto* d = qobject_cast<QDoubleSpinBox*>(b.data())) {
+           bool ok = false;
+           const double v = s.ReadString(n).toDouble(&ok);
+           if (ok) d->setValue(v);
+         }
+       });
+}
+
+void TFormStorage::KeepLines(QPlainTextEdit* memo, const QString& name) {
+  const QString n = nameOr(name, memo, "_Lines");
+  QPointer<QPlainTextEdit> m(memo);
+  Keep(TKept::Lines, n, memo,
+       [m, n](TFormStorage& s) { if (m) s.WriteStrings(n, m->toPlainText().split(QLatin1Char('\n'))); },
+       [m, n](TFormStorage& s) {
+         const QStringList lines = s.ReadStrings(n);
+         if (m && !lines.isEmpty()) m->setPlainText(lines.join(QLatin1Char('\n')));
+       });
+}
+
+void TFormStorage::KeepScaling(QWidget* panel) {
+  QPointer<QWidget> p(panel);
+  Keep(TKept::Scaling, panel->objectName(), panel, [p](TFormStorage& s) { if (p) s.WriteTag(p); },
+       [p](TFormStorage& s) { if (p) s.RestoreScaledPanel(p); });
 }

@@ -47,15 +47,18 @@ void SetGridLookChoosers(TGridFontChooser font, TGridColorChooser color) {
   colorChooser() = std::move(color);
 }
 
-void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles, const QString& name) {
+void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles, const QString& name,
+                      bool titleFont) {
   const QList<QWidget*> heads = titlesOf(body, titles);
   QAction* font = menu->addAction(QStringLiteral("Change &Font"));
+  font->setProperty("lookBody", QVariant::fromValue<QObject*>(body));
   font->setObjectName(name + QStringLiteral("_Font"));
   QObject::connect(font, &QAction::triggered, body, [body] {
     if (const auto f = chooseFont(body->font(), body->window())) body->setFont(*f);
   });
   QAction* color = menu->addAction(QStringLiteral("Change &Background Color"));
   color->setObjectName(name + QStringLiteral("_Color"));
+  color->setProperty("lookBody", QVariant::fromValue<QObject*>(body));
   QObject::connect(color, &QAction::triggered, body, [body] {
     const auto c = chooseColor(body->palette().color(QPalette::Active, QPalette::Base), body->window());
     if (!c) return;
@@ -63,8 +66,10 @@ void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles,
     p.setColor(QPalette::Base, *c);
     body->setPalette(p);
   });
+  if (!titleFont) return;
   QAction* title = menu->addAction(QStringLiteral("Change &Title Font"));
   title->setObjectName(name + QStringLiteral("_TitleFont"));
+  title->setProperty("lookBody", QVariant::fromValue<QObject*>(body));
   title->setEnabled(!heads.isEmpty());
   QObject::connect(title, &QAction::triggered, body, [body, heads] {
     if (heads.isEmpty()) return;
@@ -73,10 +78,21 @@ void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles,
   });
 }
 
-QMenu* AddGridLookMenu(QAbstractItemView* view, const QString& name, const QList<QWidget*>& titles) {
+QAction* AddFontItem(QMenu* menu, QWidget* target, const QString& caption, const QString& name) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  a->setProperty("lookBody", QVariant::fromValue<QObject*>(target));
+  QObject::connect(a, &QAction::triggered, target, [target] {
+    if (const auto f = chooseFont(target->font(), target->window())) target->setFont(*f);
+  });
+  return a;
+}
+
+QMenu* AddGridLookMenu(QAbstractItemView* view, const QString& name, const QList<QWidget*>& titles,
+                       bool titleFont) {
   auto* menu = new QMenu(view);
   menu->setObjectName(name + QStringLiteral("Menu"));
-  AddGridLookItems(menu, view, titles, name);
+  AddGridLookItems(menu, view, titles, name, titleFont);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(view, &QWidget::customContextMenuRequested, menu,
                    [view, menu](const QPoint& at) { menu->popup(view->viewport()->mapToGlobal(at)); });

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QAbstractItemView;
+class QAction;
 class QMenu;
 class QWidget;
 class TFormStorage;
@@ -27,11 +28,18 @@ class TFormStorage;
 // Adds the three items to a menu (object names "<name>_Font", "<name>_Color",
 // "<name>_TitleFont"): the font and background colour of `body`, the title
 // font of every widget in `titles` (the first one's font is offered). Without
-// titles, a table's titles are its header.
-void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles, const QString& name);
-// Gives a list its own pop-up menu (object name "<name>Menu") with the three
+// titles, a table's titles are its header. A list whose titles keep their
+// font gets the first two only (titleFont false). Each item names the list it
+// changes in its property "lookBody".
+void AddGridLookItems(QMenu* menu, QWidget* body, const QList<QWidget*>& titles, const QString& name,
+                      bool titleFont = true);
+// Gives a list its own pop-up menu (object name "<name>Menu") with the
 // items; returns it.
-QMenu* AddGridLookMenu(QAbstractItemView* view, const QString& name, const QList<QWidget*>& titles = {});
+QMenu* AddGridLookMenu(QAbstractItemView* view, const QString& name, const QList<QWidget*>& titles = {},
+                       bool titleFont = true);
+// One item that changes the font of `target` alone (the calendar's "Change
+// &Font" items), through the same chooser; "lookBody" names the target.
+QAction* AddFontItem(QMenu* menu, QWidget* target, const QString& caption, const QString& name);
 void RestoreGridLook(QWidget* body, const TFormStorage& storage, const QString& name,
                      const QList<QWidget*>& titles = {});
 void SaveGridLook(const QWidget* body, TFormStorage& storage, const QString& name,

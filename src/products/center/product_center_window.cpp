@@ -32,6 +32,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/grid_look.h"
+#include "platform/ui/split_panes.h"
 #include "products/center/product_editor.h"
 #include "products/center/product_kinds.h"
 
@@ -322,9 +323,7 @@ void TfmProductE1::buildControls() {
   connect(HelpBtn, &QPushButton::clicked, this, [] { InvokeHelp(kProductCenterHelpContext); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
-  auto* split = Splitter1 = new QSplitter(Qt::Vertical, this);
-  split->setObjectName(QStringLiteral("Splitter1"));
-  split->setChildrenCollapsible(false);
+  auto* split = Splitter1 = NamedSplitter(Qt::Vertical, this, "Splitter1");
   root->addWidget(split, 1);
 
   // Upper half: search, client list, relations (their widths shared by a
@@ -333,9 +332,7 @@ void TfmProductE1::buildControls() {
   top->setObjectName(QStringLiteral("ClientPanel"));
   auto* topLay = new QHBoxLayout(top);
   topLay->setContentsMargins(2, 2, 2, 2);
-  Splitter2 = new QSplitter(Qt::Horizontal, top);
-  Splitter2->setObjectName(QStringLiteral("Splitter2"));
-  Splitter2->setChildrenCollapsible(false);
+  Splitter2 = NamedSplitter(Qt::Horizontal, top, "Splitter2");
   topLay->addWidget(Splitter2);
   auto* left = new QWidget(Splitter2);
   auto* leftLay = new QVBoxLayout(left);
@@ -486,55 +483,28 @@ void TfmProductE1::buildControls() {
     if (!building_) DSmtproductDataChange();
   });
 
+  // What the window keeps: the client panel's height and the relations
+  // panel's width, the lists' looks (the product list's title font is the
+  // status bar's too, the relations list's its label's) and the columns of
+  // both grids. The top bar and the status bar are as high as their
+  // contents.
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductE1Window"));
-  FormStorage1->OnRestorePlacement = [this] {
-    restoreLook();
-    ProductGrid->RestoreLayout(*FormStorage1, QStringLiteral("ProductGrid"));
-    watchFixedView();
-    ClientList->RestoreLayout(*FormStorage1, QStringLiteral("ClientList"));
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    saveLook();
-    ProductGrid->SaveLayout(*FormStorage1, QStringLiteral("ProductGrid"));
-    ClientList->SaveLayout(*FormStorage1, QStringLiteral("ClientList"));
-  };
+  FormStorage1->KeepSize(ClientPanel, Qt::Vertical);
+  FormStorage1->KeepSize(RelationsPanel, Qt::Horizontal);
+  FormStorage1->KeepLook(ProductGrid, QStringLiteral("ProductGrid"), {ProductGrid->horizontalHeader(), StatusBar1});
+  FormStorage1->KeepLook(DependentList, QStringLiteral("Relations"), {RelationsLabel});
+  FormStorage1->KeepLook(ClientList, QStringLiteral("ClientList"));
+  FormStorage1->Keep(
+      TKept::Columns, QStringLiteral("ProductGrid"), ProductGrid,
+      [this](TFormStorage& s) { ProductGrid->SaveLayout(s, QStringLiteral("ProductGrid")); },
+      [this](TFormStorage& s) {
+        ProductGrid->RestoreLayout(s, QStringLiteral("ProductGrid"));
+        watchFixedView();
+      });
+  FormStorage1->KeepColumns(ClientList);
   // Every column of the client list beside the relations list, and so of
   // the product list too; the frame keeps the window inside its workspace.
   resize(widths.total() + kRelationsWidth + 40, 640);
-}
-
-void TfmProductE1::restoreLook() {
-  TFormStorage& st = *FormStorage1;
-  RestoreGridLook(ProductGrid, st, QStringLiteral("ProductGrid"), {ProductGrid->horizontalHeader()});
-  StatusBar1->setFont(st.ReadFont(QStringLiteral("StatusBarFont"), StatusBar1->font()));
-  RestoreGridLook(DependentList, st, QStringLiteral("Relations"), {RelationsLabel});
-  // The panes as the user left them.
-  const auto size = [&st](QWidget* w, const char* prop, int def) {
-    return st.ReadInteger(TFormStorage::PropName(w, prop), def);
-  };
-  TopBar->setFixedHeight(std::max(20, size(TopBar, "Height", TopBar->height())));
-  StatusBar1->setFixedHeight(std::max(16, size(StatusBar1, "Height", StatusBar1->sizeHint().height())));
-  const int clientHeight = size(ClientPanel, "Height", -1);
-  if (clientHeight > 0) {
-    const int total = std::max(Splitter1->height(), clientHeight + 40);
-    Splitter1->setSizes({clientHeight, total - clientHeight});
-  }
-  const int relationsWidth = size(RelationsPanel, "Width", -1);
-  if (relationsWidth > 0) {
-    const int total = std::max(Splitter2->width(), relationsWidth + 40);
-    Splitter2->setSizes({total - relationsWidth, relationsWidth});
-  }
-}
-
-void TfmProductE1::saveLook() {
-  TFormStorage& st = *FormStorage1;
-  SaveGridLook(ProductGrid, st, QStringLiteral("ProductGrid"), {ProductGrid->horizontalHeader()});
-  st.WriteFont(QStringLiteral("StatusBarFont"), StatusBar1->font());
-  SaveGridLook(DependentList, st, QStringLiteral("Relations"), {RelationsLabel});
-  st.WriteInteger(TFormStorage::PropName(TopBar, "Height"), TopBar->height());
-  st.WriteInteger(TFormStorage::PropName(StatusBar1, "Height"), StatusBar1->height());
-  st.WriteInteger(TFormStorage::PropName(ClientPanel, "Height"), Splitter1->sizes().value(0));
-  st.WriteInteger(TFormStorage::PropName(RelationsPanel, "Width"), Splitter2->sizes().value(1));
 }
 
 void TfmProductE1::TopBarResize() {

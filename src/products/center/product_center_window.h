@@ -189,8 +189,6 @@ class TfmProductE1 : public TForm {
  private:
   void buildControls();
   // Fonts, colours and pane sizes kept in the window's registry section.
-  void restoreLook();
-  void saveLook();
   void watchFixedView();
   void openTables();
   void closeTables();

@@ -61,10 +61,13 @@ TfmProductFind::TfmProductFind(TfmProductE1& centre) : TForm(&centre), centre_(c
     auto* t = dynamic_cast<TTable*>(DataSource1.DataSet());
     if (t && !text.isEmpty()) t->FindNearest({text});
   });
+  {
+    QSignalBlocker block(CategoryList);
+    CategoryList->setCurrentIndex(3);  // "Variable Annuity" until one was used
+  }
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductFindWindow"));
-  const int index = FormStorage1->ReadInteger(QStringLiteral("CategoryListIndex"), 3);
-  QSignalBlocker block(CategoryList);
-  CategoryList->setCurrentIndex(index >= 0 && index < 6 ? index : 3);
+  FormStorage1->KeepChoice(CategoryList, QStringLiteral("CategoryListIndex"));
+  FormStorage1->KeepColumns(DBGrid1);
   resize(700, 400);
 }
 
@@ -76,10 +79,7 @@ void TfmProductFind::FormShow() {
   Edit1->setFocus();
 }
 
-void TfmProductFind::FormClose(TCloseAction& action) {
-  (void)action;
-  FormStorage1->WriteInteger(QStringLiteral("CategoryListIndex"), CategoryList->currentIndex());
-}
+void TfmProductFind::FormClose(TCloseAction& action) { (void)action; }
 
 void TfmProductFind::SelectCategoryTable() {
   TTable* t = centre_.ProductTable(CategoryKind(CategoryList->currentIndex()));

@@ -12,6 +12,7 @@
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "core/zipcodes/zip_lookup.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/db/data_source.h"
 #include "platform/db/table.h"
 #include "platform/format/format.h"
@@ -112,8 +113,7 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
 
   connect(CompanyBtn, &QPushButton::clicked, this, [this] { CompanyBtnClick(); });
   FormStorage1 = new TFormStorage(this, QStringLiteral("AgentRepEditWindow"));
-  FormStorage1->OnSavePlacement = [this] { WPT->saveViewState(*FormStorage1); };
-  FormStorage1->OnRestorePlacement = [this] { WPT->restoreViewState(*FormStorage1); };
+  KeepNotesView(*FormStorage1, WPT);
 }
 
 TfmComAgentEdit::~TfmComAgentEdit() {

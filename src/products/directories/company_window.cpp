@@ -87,18 +87,10 @@ TfmCompanyEdit::TfmCompanyEdit(QWidget* owner)
   connect(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChange(); });
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Close(); });
 
+  // The panels' scaling (the navigator is as high as its buttons).
   FormStorage1 = new TFormStorage(this, QStringLiteral("CompanyInformationWindow"));
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteInteger(QStringLiteral("DBNavigator1_Height"), DBNavigator1->height());
-    FormStorage1->WriteTag(PanelGeneral);
-    FormStorage1->WriteTag(PanelMore);
-  };
-  FormStorage1->OnRestorePlacement = [this] {
-    const int h = FormStorage1->ReadInteger(QStringLiteral("DBNavigator1_Height"), 0);
-    if (h > 0) DBNavigator1->setFixedHeight(h);
-    FormStorage1->RestoreScaledPanel(PanelGeneral);
-    FormStorage1->RestoreScaledPanel(PanelMore);
-  };
+  FormStorage1->KeepScaling(PanelGeneral);
+  FormStorage1->KeepScaling(PanelMore);
 }
 
 TfmCompanyEdit::~TfmCompanyEdit() = default;

@@ -82,8 +82,7 @@ TfmCusipEdit::TfmCusipEdit(QWidget* owner)
   connect(SelectBtn, &QPushButton::clicked, this, [this] { SelectBtnClick(); });
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("CusipEditWindow"));
-  FormStorage1->OnSavePlacement = [this] { DBGrid1->SaveLayout(*FormStorage1, QStringLiteral("DBGrid1")); };
-  FormStorage1->OnRestorePlacement = [this] { DBGrid1->RestoreLayout(*FormStorage1, QStringLiteral("DBGrid1")); };
+  FormStorage1->KeepColumns(DBGrid1);
 }
 
 TfmCusipEdit::~TfmCusipEdit() = default;
@@ -184,8 +183,7 @@ TfmTxTypeEdit::TfmTxTypeEdit(QWidget* owner)
   outer->addLayout(bottom);
   resize(520, 400);
   FormStorage1 = new TFormStorage(this, QStringLiteral("TransactionTypeEditWindow"));
-  FormStorage1->OnSavePlacement = [this] { DBGrid1->SaveLayout(*FormStorage1, QStringLiteral("DBGrid1")); };
-  FormStorage1->OnRestorePlacement = [this] { DBGrid1->RestoreLayout(*FormStorage1, QStringLiteral("DBGrid1")); };
+  FormStorage1->KeepColumns(DBGrid1);
 }
 
 TfmTxTypeEdit::~TfmTxTypeEdit() = default;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "clients/images/image_container_tab.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/data_link.h"
@@ -63,14 +64,8 @@ TfmAgentAppEdit::TfmAgentAppEdit(QWidget* owner) : TNotesEditor(DSagentapp, owne
     connect(b, &QPushButton::clicked, this, [this, b] { CompanyEditBtnClick(ObjectTag(b)); });
   PanelGeneral->installEventFilter(this);
   FormStorage1 = new TFormStorage(this, QStringLiteral("AgentAppointmentEditWindow"));
-  FormStorage1->OnRestorePlacement = [this] {
-    FormStorage1->RestoreScaledPanel(PanelGeneral);
-    RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteTag(PanelGeneral);
-    SaveNotesView(*FormStorage1, QString(), *Notes->Panel);
-  };
+  FormStorage1->KeepScaling(PanelGeneral);
+  KeepNotesView(*FormStorage1, Notes->Panel);
   resize(640, 480);
   fmAgentAppEdit = this;
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "clients/images/image_container_tab.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/db/db_error.h"
 #include "platform/format/format.h"
 #include "platform/richtext/rich_edit_panel.h"
@@ -263,16 +264,9 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TSalesEditor(DSannuity, ckAnnui
   AllocationGrid->installEventFilter(this);
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("AnnuityEditWindow"));
-  FormStorage1->OnRestorePlacement = [this] {
-    FormStorage1->RestoreScaledPanel(PanelGeneral);
-    RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
-    RestoreGridLook(DepositGrid, *FormStorage1, QStringLiteral("DepositGrid_"));
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteTag(PanelGeneral);
-    SaveNotesView(*FormStorage1, QString(), *Notes->Panel);
-    SaveGridLook(DepositGrid, *FormStorage1, QStringLiteral("DepositGrid_"));
-  };
+  FormStorage1->KeepScaling(PanelGeneral);
+  KeepNotesView(*FormStorage1, Notes->Panel);
+  FormStorage1->KeepLook(DepositGrid, QStringLiteral("DepositGrid_"));
   resize(780, 580);
   fmAnnuityEdit = this;
 }

@@ -10,6 +10,7 @@
 
 #include "clients/images/image_container_tab.h"
 #include "core/zipcodes/zip_lookup.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/data_link.h"
 #include "platform/ui/form_storage.h"
@@ -87,12 +88,7 @@ TfmAssetsEdit::TfmAssetsEdit(QWidget* owner)
     }
   });
   FormStorage1 = new TFormStorage(this, QStringLiteral("OAssetEditWindow"));
-  FormStorage1->OnRestorePlacement = [this] {
-    RestoreNotesView(*FormStorage1, QString(), *Notes->Panel);
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    SaveNotesView(*FormStorage1, QString(), *Notes->Panel);
-  };
+  KeepNotesView(*FormStorage1, Notes->Panel);
   resize(720, 520);
   fmAssetsEdit = this;
 }

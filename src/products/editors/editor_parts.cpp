@@ -19,18 +19,6 @@
 
 namespace editors {
 
-void SaveNotesView(TFormStorage& st, const QString& prefix, const TRichEditPanel& p) {
-  p.saveViewState(st, prefix);
-  st.WriteInteger(prefix + QStringLiteral("ToolPanel_Height"), p.WPToolPanel1->height());
-}
-
-void RestoreNotesView(const TFormStorage& st, const QString& prefix, TRichEditPanel& p) {
-  p.restoreViewState(st, prefix);
-  // A taller tool panel stays taller; it never shrinks below its buttons.
-  const int height = st.ReadInteger(prefix + QStringLiteral("ToolPanel_Height"), 0);
-  if (height > 0) p.WPToolPanel1->setMinimumHeight(std::min(height, 200));
-}
-
 const QStringList& ModeItems() {
   static const QStringList items = PaymentModeItems();
   return items;

@@ -133,11 +133,6 @@ class TFieldNotes : public QObject {
   bool loading_ = false;
 };
 
-// The view of a notes panel kept with an editor's placement: the panel's own
-// view state (tool panel, ruler, status bar, word wrap, layout, zoom) and the
-// tool panel's height as "<prefix>ToolPanel_Height".
-void SaveNotesView(TFormStorage& storage, const QString& prefix, const TRichEditPanel& panel);
-void RestoreNotesView(const TFormStorage& storage, const QString& prefix, TRichEditPanel& panel);
 
 // True while the row is in edit or insert state.
 bool Editing(const TDataSource& source);

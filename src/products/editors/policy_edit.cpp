@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "clients/images/image_container_tab.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/db/transaction.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/control_scaling.h"
@@ -114,18 +115,10 @@ TfmPolicyEdit::TfmPolicyEdit(QWidget* owner) : TSalesEditor(DSpolicy, ckPolicy, 
   PanelMore->installEventFilter(this);
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("PolicyEditWindow"));
-  FormStorage1->OnRestorePlacement = [this] {
-    FormStorage1->RestoreScaledPanel(PanelGeneral);
-    FormStorage1->RestoreScaledPanel(PanelMore);
-    RestoreNotesView(*FormStorage1, QStringLiteral("Riders"), *Riders->Panel);
-    RestoreNotesView(*FormStorage1, QStringLiteral("Comments"), *Comments->Panel);
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteTag(PanelGeneral);
-    FormStorage1->WriteTag(PanelMore);
-    SaveNotesView(*FormStorage1, QStringLiteral("Riders"), *Riders->Panel);
-    SaveNotesView(*FormStorage1, QStringLiteral("Comments"), *Comments->Panel);
-  };
+  FormStorage1->KeepScaling(PanelGeneral);
+  FormStorage1->KeepScaling(PanelMore);
+  KeepNotesView(*FormStorage1, Riders->Panel, QStringLiteral("Riders"));
+  KeepNotesView(*FormStorage1, Comments->Panel, QStringLiteral("Comments"));
   resize(760, 560);
   fmPolicyEdit = this;
 }

@@ -142,13 +142,8 @@ TfmPolicyUpdate::TfmPolicyUpdate(QWidget* owner) : TForm(owner) {
   SetButtonModalResult(CloseBtn, this, mrCancel);
   SetCancelButton(CloseBtn);
   FormStorage1 = new TFormStorage(this, QStringLiteral("PolicyPremiumUpdateWindow"));
-  FormStorage1->OnRestorePlacement = [this] {
-    const int w = FormStorage1->ReadInteger(QStringLiteral("PanelPayments_Width"), 0);
-    if (w > 0) PanelPayments->resize(w, PanelPayments->height());
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteInteger(QStringLiteral("PanelPayments_Width"), PanelPayments->width());
-  };
+  // The payments panel's width (its buttons' row is as high as the buttons).
+  FormStorage1->KeepSize(PanelPayments, Qt::Horizontal);
   resize(760, 460);
   fmPolicyUpdate = this;
 }

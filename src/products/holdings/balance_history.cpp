@@ -103,10 +103,7 @@ TfmBalanceHistoryList::TfmBalanceHistoryList(QWidget* owner) : TForm(owner) {
   connect(&DSsaQuery, &TDataSource::dataSetChanged, this, [this] { saQueryAfterScroll(); });
   resize(640, 420);
   TFormStorage* storage = AttachPlacement(this, QStringLiteral("BalanceHistoryListWindow"), {}, {});
-  storage->OnRestorePlacement = [storage, this] {
-    LeftPanel->resize(storage->ReadInteger(QStringLiteral("LeftPanel_Width"), LeftPanel->width()), LeftPanel->height());
-  };
-  storage->OnSavePlacement = [storage, this] { storage->WriteInteger(QStringLiteral("LeftPanel_Width"), LeftPanel->width()); };
+  storage->KeepSize(LeftPanel, Qt::Horizontal);
 }
 
 TfmBalanceHistoryList::~TfmBalanceHistoryList() = default;

@@ -19,6 +19,7 @@
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
+#include "platform/richtext/notes_view_storage.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/grid_look.h"
 #include "products/editors/editor_parts.h"
@@ -160,67 +161,18 @@ TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<Q
                               const QList<QWidget*>& grids, TRichEditPanel* notes) {
   auto* storage = new TFormStorage(form, section);
   auto* scaling = new TScalingOnDblClick(form);
-  for (QWidget* p : panels) p->installEventFilter(scaling);
+  for (QWidget* p : panels) {
+    p->installEventFilter(scaling);
+    storage->KeepScaling(p);
+  }
   // A grid's look is kept as "<grid>_Font", "<grid>_Color" and "<grid>_TitleFont".
-  storage->OnRestorePlacement = [storage, panels, grids, notes] {
-    for (QWidget* p : panels) storage->RestoreScaledPanel(p);
-    for (QWidget* g : grids) RestoreGridLook(g, *storage, g->objectName() + QLatin1Char('_'));
-    if (notes) editors::RestoreNotesView(*storage, QString(), *notes);
-  };
-  storage->OnSavePlacement = [storage, panels, grids, notes] {
-    for (QWidget* p : panels) storage->WriteTag(p);
-    for (QWidget* g : grids) SaveGridLook(g, *storage, g->objectName() + QLatin1Char('_'));
-    if (notes) editors::SaveNotesView(*storage, QString(), *notes);
-  };
-  for (QWidget* g : grids)
+  for (QWidget* g : grids) {
     if (auto* view = qobject_cast<QAbstractItemView*>(g)) AddGridLookMenu(view, g->objectName());
+    storage->KeepLook(g, g->objectName() + QLatin1Char('_'));
+  }
+  if (notes) KeepNotesView(*storage, notes);
   storage->SetActive(true);
   return storage;
-}
-
-namespace {
-
-// Sizes a splitter's first pane once the splitter is laid out (a page not
-// shown yet is laid out all the same).
-class TSplitterSizer : public QObject {
- public:
-  TSplitterSizer(QSplitter* splitter, int size) : QObject(splitter), splitter_(splitter), size_(size) {}
-  bool apply() {
-    const QList<int> now = splitter_->sizes();
-    int total = 0;
-    for (int s : now) total += s;
-    if (now.size() < 2 || total <= size_) return false;
-    splitter_->setSizes({size_, total - size_});
-    return true;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    // The panes take the new size after the event: size them then.
-    if (watched == splitter_ && e->type() == QEvent::Resize && !pending_) {
-      pending_ = true;
-      QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        if (apply()) deleteLater();
-      });
-    }
-    return QObject::eventFilter(watched, e);
-  }
-
- private:
-  QSplitter* splitter_;
-  int size_;
-  bool pending_ = false;
-};
-
-}  // namespace
-
-void RestoreSplitterFirst(QSplitter* splitter, int size) {
-  auto* sizer = new TSplitterSizer(splitter, size);
-  if (sizer->apply())
-    delete sizer;
-  else
-    splitter->installEventFilter(sizer);
 }
 
 ::TTimerEvent* SetupNotesPanel(TRichEditPanel& panel, const QString& category, const char* timerName,

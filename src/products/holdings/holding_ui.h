@@ -95,9 +95,6 @@ bool ServiceMode();
 TFormStorage* AttachPlacement(TForm* form, const QString& section, const QList<QWidget*>& panels,
                               const QList<QWidget*>& grids, TRichEditPanel* notes = nullptr);
 
-// Gives the first pane of a splitter its stored size, once the splitter has
-// its own (a splitter on a page not shown yet gets it when first shown).
-void RestoreSplitterFirst(QSplitter* splitter, int size);
 
 // The notes page of a holding: its category, the commands its notes leave
 // out, and the main window's shared status-bar timer of this editor, whose

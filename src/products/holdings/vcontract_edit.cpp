@@ -231,17 +231,7 @@ void TfmVContractEdit::buildWindow() {
   TFormStorage* storage = AttachPlacement(this, QLatin1String(Spec.kind == 4 ? "VannEditWindow" : "VLifeEditWindow"),
                                           {PanelGeneral, PanelMore}, {SubAccountGrid, TxSAGrid, TxGrid}, WPT);
   // The width of the transaction page's sub-account list.
-  const auto restore = storage->OnRestorePlacement;
-  storage->OnRestorePlacement = [this, storage, restore] {
-    restore();
-    const int width = storage->ReadInteger(QStringLiteral("TxSAPanel_Width"), 0);
-    if (width > 0) RestoreSplitterFirst(TxSplitter, width);
-  };
-  const auto save = storage->OnSavePlacement;
-  storage->OnSavePlacement = [this, storage, save] {
-    save();
-    storage->WriteInteger(QStringLiteral("TxSAPanel_Width"), TxSplitter->sizes().value(0));
-  };
+  storage->KeepSize(TxSplitter->widget(0), Qt::Horizontal, QStringLiteral("TxSAPanel_Width"));
 }
 
 void TfmVContractEdit::openTables() {

@@ -91,6 +91,8 @@ TfmPaymentsView::TfmPaymentsView(TfmProductE1& centre, QWidget* owner) : TForm(o
   SetCancelButton(CloseBtn);
   AddGridLookMenu(PaymentGrid, QStringLiteral("PaymentGrid"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("PaymentViewWindow"));
+  // The grid's look (the button bar is as high as its buttons).
+  FormStorage1->KeepLook(PaymentGrid, QStringLiteral("PaymentGrid"));
   resize(760, 320);
 }
 
@@ -106,15 +108,9 @@ void TfmPaymentsView::FormCreate() {
                            {QStringLiteral("SendMethod"), QStringLiteral("How Sent")},
                            {QStringLiteral("DateEntered"), QStringLiteral("Last Changed")}});
   FormStorage1->SetActive(true);
-  ButtonBar->setFixedHeight(FormStorage1->ReadInteger(QStringLiteral("ButtonBarHeight"), 30));
-  RestoreGridLook(PaymentGrid, *FormStorage1, QStringLiteral("PaymentGrid"));
 }
 
-void TfmPaymentsView::FormClose(TCloseAction& action) {
-  (void)action;
-  FormStorage1->WriteInteger(QStringLiteral("ButtonBarHeight"), ButtonBar->height());
-  SaveGridLook(PaymentGrid, *FormStorage1, QStringLiteral("PaymentGrid"));
-}
+void TfmPaymentsView::FormClose(TCloseAction& action) { (void)action; }
 
 void TfmPaymentsView::EditBtnClick(int mode) {
   EditReceipt(this, centre_.DBppay, mode, selectedProduct(centre_), headingOf(centre_));

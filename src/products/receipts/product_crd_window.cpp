@@ -127,14 +127,12 @@ TfmProductCRD::TfmProductCRD(QWidget* owner) : TForm(owner) {
   AddGridLookMenu(ProductGrid, QStringLiteral("ProductGrid"));
   AddGridLookMenu(TxGrid, QStringLiteral("TxGrid"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("CRDWindow"));
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteInteger(QStringLiteral("CategoryListIndex"), CategoryList->currentIndex());
-    FormStorage1->WriteInteger(QStringLiteral("DetailHeight"), PanelBottomClient->height());
-    SaveGridLook(ProductGrid, *FormStorage1, QStringLiteral("ProductGrid"));
-    SaveGridLook(TxGrid, *FormStorage1, QStringLiteral("TxGrid"));
-    ProductGrid->SaveLayout(*FormStorage1, QStringLiteral("ProductGrid"));
-    TxGrid->SaveLayout(*FormStorage1, QStringLiteral("TxGrid"));
-  };
+  FormStorage1->KeepSize(PanelBottomClient, Qt::Vertical, QStringLiteral("DetailHeight"));
+  FormStorage1->KeepLook(ProductGrid, QStringLiteral("ProductGrid"));
+  FormStorage1->KeepLook(TxGrid, QStringLiteral("TxGrid"));
+  FormStorage1->KeepColumns(ProductGrid);
+  FormStorage1->KeepColumns(TxGrid);
+  FormStorage1->KeepChoice(CategoryList, QStringLiteral("CategoryListIndex"));
   resize(780, 480);
 }
 
@@ -146,9 +144,8 @@ TfmProductCRD::~TfmProductCRD() {
 }
 
 void TfmProductCRD::FormCreate() {
+  CategoryList->setCurrentIndex(3);  // until one was used
   FormStorage1->SetActive(true);
-  const int index = FormStorage1->ReadInteger(QStringLiteral("CategoryListIndex"), 3);
-  CategoryList->setCurrentIndex(index >= 0 && index < CategoryList->count() ? index : 3);
 }
 
 void TfmProductCRD::FormShow() {
@@ -157,13 +154,6 @@ void TfmProductCRD::FormShow() {
     DBppay.Open();
   });
   CategoryListClick();
-  const int detail = FormStorage1->ReadInteger(QStringLiteral("DetailHeight"), 0);
-  const int total = Splitter1->height();
-  if (detail > 0 && detail < total) Splitter1->setSizes({total - detail, detail});
-  RestoreGridLook(ProductGrid, *FormStorage1, QStringLiteral("ProductGrid"));
-  RestoreGridLook(TxGrid, *FormStorage1, QStringLiteral("TxGrid"));
-  ProductGrid->RestoreLayout(*FormStorage1, QStringLiteral("ProductGrid"));
-  TxGrid->RestoreLayout(*FormStorage1, QStringLiteral("TxGrid"));
   EditNumber->setFocus();
 }
 

@@ -55,6 +55,7 @@ TfmCommList::TfmCommList(QWidget* owner) : TForm(owner) {
   SetButtonModalResult(CloseBtn, this, mrCancel);
   SetCancelButton(CloseBtn);
   FormStorage1 = new TFormStorage(this, QStringLiteral("CommissionListWindow"));
+  FormStorage1->KeepColumns(CommGrid);
   resize(480, 300);
 }
 
@@ -92,12 +93,10 @@ void TfmCommList::FormShow() {
   CommGrid->setColumns({{QStringLiteral("Agent"), policy ? QStringLiteral("Agent Name") : QStringLiteral("Agent")},
                         {QStringLiteral("AgentNo"), QStringLiteral("Agent Number")},
                         {QStringLiteral("Split"), policy ? QStringLiteral("Split %") : QStringLiteral("Split")}});
-  CommGrid->RestoreLayout(*FormStorage1, QStringLiteral("CommGrid"));
 }
 
 void TfmCommList::FormClose(TCloseAction& action) {
   (void)action;
-  CommGrid->SaveLayout(*FormStorage1, QStringLiteral("CommGrid"));
   for (TTable* t : {&DBpcomm, &DBacomm, &DBscomm}) {
     if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
     t->Close();

@@ -59,20 +59,18 @@ TfmProductTracking::TfmProductTracking(QWidget* owner) : TForm(owner) {
   SetCancelButton(CloseBtn);
   AddGridLookMenu(TrackingList, QStringLiteral("TrackingList"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingWindow"));
+  FormStorage1->KeepLook(TrackingList, QStringLiteral("TrackingList"));
+  FormStorage1->KeepColumns(TrackingList);
   resize(640, 320);
 }
 
 void TfmProductTracking::FormShow() {
   FormStorage1->SetActive(true);
-  RestoreGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
-  TrackingList->RestoreLayout(*FormStorage1, QStringLiteral("TrackingList"));
   RefreshTrackingList();
 }
 
 void TfmProductTracking::FormClose(TCloseAction& action) {
   (void)action;
-  SaveGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
-  TrackingList->SaveLayout(*FormStorage1, QStringLiteral("TrackingList"));
   Query1.Close();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 #include "products/dialog_rows.h"
+#include "platform/ui/split_panes.h"
 
 TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmProductTrackingAdd"));
@@ -26,24 +27,15 @@ TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
   QueryTypes.SQL() << QStringLiteral("select * from uwtypes order by typeid");
   DStypes.setDataSet(&QueryTypes);
   auto* lay = new QVBoxLayout(this);
-  Splitter1 = new QSplitter(Qt::Vertical, this);
-  Splitter1->setObjectName(QStringLiteral("Splitter1"));
-  Splitter1->setChildrenCollapsible(false);
+  Splitter1 = NamedSplitter(Qt::Vertical, this, "Splitter1");
   lay->addWidget(Splitter1, 1);
-  auto* listPanel = new QWidget(Splitter1);
-  listPanel->setObjectName(QStringLiteral("ListPanel"));
-  auto* listLay = new QVBoxLayout(listPanel);
-  listLay->setContentsMargins(0, 0, 0, 0);
-  auto* listLabel = new QLabel(QStringLiteral("Select Tracking Types"), listPanel);
-  listLay->addWidget(listLabel);
-  TrackingList = Named(new TDBGrid(listPanel), "TrackingList", QStringLiteral("Select Tracking Types"));
+  TrackingList = Named(new TDBGrid(this), "TrackingList", QStringLiteral("Select Tracking Types"));
   TrackingList->setToolTip(QStringLiteral("Use control-click to select"));
   TrackingList->setReadOnly(true);
   TrackingList->setSelectionBehavior(QAbstractItemView::SelectRows);
   TrackingList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   TrackingList->setDataSource(&DStypes);
-  listLabel->setBuddy(TrackingList);
-  listLay->addWidget(TrackingList, 1);
+  AddListPane(Splitter1, "ListPanel", TrackingList, QStringLiteral("Select Tracking Types"));
   auto* fields = new QWidget(Splitter1);
   fields->setObjectName(QStringLiteral("FieldsPanel"));
   auto* g = new QGridLayout(fields);
@@ -62,15 +54,7 @@ TfmProductTrackingAdd::TfmProductTrackingAdd(QWidget* owner) : TForm(owner) {
   resize(420, 360);
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingAddWindow"));
   FormStorage1->SetStorePlacement(false);
-  FormStorage1->OnRestorePlacement = [this] {
-    const int top = FormStorage1->ReadInteger(QStringLiteral("Splitter1_Position"), 0);
-    if (top <= 0) return;
-    const int total = Splitter1->sizes().value(0) + Splitter1->sizes().value(1);
-    Splitter1->setSizes({top, std::max(total - top, 40)});
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteInteger(QStringLiteral("Splitter1_Position"), Splitter1->sizes().value(0));
-  };
+  FormStorage1->KeepSize(Splitter1->widget(0), Qt::Vertical, QStringLiteral("Splitter1_Position"));
 }
 
 void TfmProductTrackingAdd::FormCreate() {

@@ -147,17 +147,32 @@ TfmProductTrackingGlobal::TfmProductTrackingGlobal(QWidget* owner) : TForm(owner
 
   AddGridLookMenu(TrackingList, QStringLiteral("TrackingList"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("ProductTrackingGlobalWindow"));
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteInteger(QStringLiteral("CategoryListIndex"), CategoryList->currentIndex());
-    FormStorage1->WriteInteger(QStringLiteral("SortOrderListIndex"), OrderList->currentIndex());
-    FormStorage1->WriteInteger(QStringLiteral("HideCompleted"), HideCompleted->isChecked() ? 1 : 0);
-    // The type and agent filters as chosen, by their texts.
-    FormStorage1->WriteString(QStringLiteral("FilterList_Text"), FilterList->currentText());
-    FormStorage1->WriteString(QStringLiteral("AgentList_Text"), AgentList->currentText());
-    FormStorage1->WriteString(QStringLiteral("OrderList_Text"), OrderList->currentText());
-    SaveGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
-    TrackingList->SaveLayout(*FormStorage1, QStringLiteral("TrackingList"));
-  };
+  HideCompleted->setChecked(true);
+  FormStorage1->KeepChoice(CategoryList, QStringLiteral("CategoryListIndex"));
+  FormStorage1->KeepCheck(HideCompleted, QStringLiteral("HideCompleted"));
+  // The type and agent filters by their texts, while that type and agent
+  // still exist; the order by its place and its text.
+  for (QComboBox* list : {FilterList, AgentList}) {
+    const QString name = list->objectName() + QStringLiteral("_Text");
+    FormStorage1->Keep(
+        TKept::Choice, name, list, [list, name](TFormStorage& st) { st.WriteString(name, list->currentText()); },
+        [list, name](TFormStorage& st) {
+          const int i = list->findText(st.ReadString(name), Qt::MatchFixedString);
+          if (i >= 0) list->setCurrentIndex(i);
+        });
+  }
+  FormStorage1->Keep(
+      TKept::Choice, QStringLiteral("SortOrderListIndex"), OrderList,
+      [this](TFormStorage& st) {
+        st.WriteInteger(QStringLiteral("SortOrderListIndex"), OrderList->currentIndex());
+        st.WriteString(QStringLiteral("OrderList_Text"), OrderList->currentText());
+      },
+      [this](TFormStorage& st) {
+        const int i = st.ReadInteger(QStringLiteral("SortOrderListIndex"), OrderList->currentIndex());
+        if (i >= 0 && i < OrderList->count()) OrderList->setCurrentIndex(i);
+      });
+  FormStorage1->KeepLook(TrackingList, QStringLiteral("TrackingList"));
+  FormStorage1->KeepColumns(TrackingList);
   resize(1170, 460);
 }
 
@@ -166,29 +181,17 @@ TfmProductTrackingGlobal::~TfmProductTrackingGlobal() {
 }
 
 void TfmProductTrackingGlobal::FormCreate() {
-  FormStorage1->SetActive(true);
+  // The filters are filled first, so that the stored choices (restored as
+  // the window shows) find their entries; they read the list once, when
+  // the window shows.
+  FillTrackingFilters();
   filling_ = true;
-  const int category = FormStorage1->ReadInteger(QStringLiteral("CategoryListIndex"), 0);
-  CategoryList->setCurrentIndex(category >= 0 && category < CategoryList->count() ? category : 0);
-  HideCompleted->setChecked(FormStorage1->ReadInteger(QStringLiteral("HideCompleted"), 1) != 0);
-  filling_ = false;
+  FormStorage1->SetActive(true);
 }
 
 void TfmProductTrackingGlobal::FormShow() {
-  FillTrackingFilters();
-  // The filters of the last run, while their type and agent still exist.
-  filling_ = true;
-  const auto choose = [this](QComboBox* list, const char* name) {
-    const int i = list->findText(FormStorage1->ReadString(QLatin1String(name)), Qt::MatchFixedString);
-    if (i >= 0) list->setCurrentIndex(i);
-  };
-  choose(FilterList, "FilterList_Text");
-  choose(AgentList, "AgentList_Text");
-  choose(OrderList, "OrderList_Text");
   filling_ = false;
   RefreshGlobalTrackingList();
-  RestoreGridLook(TrackingList, *FormStorage1, QStringLiteral("TrackingList"));
-  TrackingList->RestoreLayout(*FormStorage1, QStringLiteral("TrackingList"));
   Timer1->start();
 }
 
@@ -222,8 +225,6 @@ void TfmProductTrackingGlobal::FillTrackingFilters() {
   });
   FilterList->setCurrentIndex(0);
   AgentList->setCurrentIndex(0);
-  const int order = FormStorage1->ReadInteger(QStringLiteral("SortOrderListIndex"), 0);
-  OrderList->setCurrentIndex(order >= 0 && order < OrderList->count() ? order : 0);
   filling_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
@@ -19,6 +20,7 @@
 #include "reports/agents/agent_report_parts.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
+#include "platform/ui/split_panes.h"
 
 using namespace agentrep;
 using namespace listrep;
@@ -45,22 +47,32 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
   BitBtn1 = Named(new QPushButton(QStringLiteral("&Print Report"), this), "BitBtn1", "Print Report");
   BitBtn2 = Named(new QPushButton(QStringLiteral("&Close"), this), "BitBtn2", "Close");
 
+  // The person panel beside the company and product lists; the user moves
+  // both boundaries.
   auto* top = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
-  left->addWidget(CaptionFor(EditSearch, QStringLiteral("&Search"), this));
+  auto* columns = NamedSplitter(Qt::Horizontal, this, "Splitter1");
+  auto* left = AddPane(columns, "LeftPanel");
+  auto* leftPanel = left->parentWidget();
+  left->addWidget(CaptionFor(EditSearch, QStringLiteral("&Search"), leftPanel));
   left->addWidget(EditSearch);
   left->addWidget(ClientList, 1);
   AddSelectButtons(left, ClientList, BitBtn3, BitBtn4);
-  top->addLayout(left, 1);
-  mid->addWidget(CaptionFor(StatusList, QStringLiteral("S&tatus"), this));
-  mid->addWidget(StatusList);
-  top->addLayout(mid, 1);
+  columns->addWidget(mid);
+  // The status choice belongs to the lower (products) panel.
+  QWidget* lower = mid->findChild<QWidget*>(QStringLiteral("PanelProducts"));
+  auto* lowerLayout = static_cast<QVBoxLayout*>(lower->layout());
+  lowerLayout->addWidget(CaptionFor(StatusList, QStringLiteral("S&tatus"), lower));
+  lowerLayout->addWidget(StatusList);
+  top->addWidget(columns, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(BitBtn1);
   right->addWidget(BitBtn2);
   right->addStretch(1);
   top->addLayout(right);
   resize(820, 480);
+  // The person list gets the larger share at first: its names are the
+  // longest texts in the window. A stored width replaces this.
+  columns->setSizes({440, 260});
 
   connect(EditSearch, &QLineEdit::textChanged, this, &TfmReportAapt::EditSearchChange);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -73,7 +85,13 @@ TfmReportAapt::TfmReportAapt(QWidget* owner) : TForm(owner) {
       [this](TReportWriter& w) { PrintHeader(w); }, [this](TReportWriter& w) { PrintBody(w); });
   RvSystem1.OnPrintFooter = [this](TReportWriter& w) { PrintFooter(w); };
   RvSystem1.TitleSetup = QStringLiteral("Output Options");
-  (new TFormStorage(this, QStringLiteral("ReportAgentApptWindow")))->SetActive(true);
+  // The left panel's width, the lower panel's height and the person list's
+  // columns.
+  auto* storage = new TFormStorage(this, QStringLiteral("ReportAgentApptWindow"));
+  storage->KeepSize(leftPanel, Qt::Horizontal);
+  storage->KeepSize(lower, Qt::Vertical);
+  storage->KeepColumns(ClientList, [] { return QStringList{QStringLiteral("SearchName"), QStringLiteral("DependentID")}; });
+  storage->SetActive(true);
 }
 
 void TfmReportAapt::FormShow() {

@@ -1,5 +1,8 @@
 #include "reports/agents/agent_report_parts.h"
 
+#include <QSplitter>
+#include <tuple>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -7,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "reports/report_controls.h"
+#include "platform/ui/split_panes.h"
 
 namespace agentrep {
 
@@ -16,15 +20,18 @@ QListWidget* ChoiceList(QWidget* owner, const char* name, const QString& caption
   return l;
 }
 
-QVBoxLayout* CompanyProductColumn(QWidget* owner, QListWidget*& companies, QListWidget*& products,
-                                  const QString& companyCaption, const QString& productCaption) {
+QSplitter* CompanyProductColumn(QWidget* owner, QListWidget*& companies, QListWidget*& products,
+                                const QString& companyCaption, const QString& productCaption) {
+  auto* column = NamedSplitter(Qt::Vertical, owner, "CompanyProductSplitter");
   companies = ChoiceList(owner, "CompanyListBox", QStringLiteral("Select Companies"));
   products = ChoiceList(owner, "ProductListBox", QStringLiteral("Select Products"));
-  auto* column = new QVBoxLayout;
-  for (auto [list, caption] : {std::pair{companies, companyCaption}, std::pair{products, productCaption}}) {
+  for (auto [list, caption, pane] : {std::tuple{companies, companyCaption, "PanelCompanies"},
+                                     std::tuple{products, productCaption, "PanelProducts"}}) {
+    auto* v = AddPane(column, pane);
+    auto* w = v->parentWidget();
     list->setToolTip(QStringLiteral("To select more than one product, press Control then Click"));
-    column->addWidget(CaptionFor(list, caption, owner));
-    column->addWidget(list, 1);
+    v->addWidget(CaptionFor(list, caption, w));
+    v->addWidget(list, 1);
   }
   return column;
 }

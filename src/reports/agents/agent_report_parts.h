@@ -8,6 +8,7 @@
 class QAbstractItemView;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QVBoxLayout;
 class QWidget;
 
@@ -17,9 +18,11 @@ namespace agentrep {
 QListWidget* ChoiceList(QWidget* owner, const char* name, const QString& caption);
 
 // "CompanyListBox" and "ProductListBox" with the hint on choosing several,
-// each under its caption, in one column.
-QVBoxLayout* CompanyProductColumn(QWidget* owner, QListWidget*& companies, QListWidget*& products,
-                                  const QString& companyCaption, const QString& productCaption);
+// each under its caption, one above the other in the panes "PanelCompanies"
+// and "PanelProducts" of a vertical splitter whose boundary the user moves.
+// A window adds more to the lower pane through its layout (a QVBoxLayout).
+QSplitter* CompanyProductColumn(QWidget* owner, QListWidget*& companies, QListWidget*& products,
+                                const QString& companyCaption, const QString& productCaption);
 
 // The two buttons in a row at the foot of `column`, selecting all of `list`
 // or none.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/main/main_window.h"
@@ -76,7 +77,7 @@ TfmReportBob::TfmReportBob(QWidget* owner) : TForm(owner) {
   left->addWidget(AgentList, 1);
   AddSelectButtons(left, AgentList, BitBtn3, BitBtn4);
   top->addLayout(left, 1);
-  top->addLayout(mid, 1);
+  top->addWidget(mid, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(FileType);
   right->addWidget(CaptionFor(StatusList, QStringLiteral("&Status"), this));
@@ -102,7 +103,19 @@ TfmReportBob::TfmReportBob(QWidget* owner) : TForm(owner) {
       RvSystem1, QStringLiteral("Book of Business Report"), 0.25, 0.25, 0.25, 0.25,
       [this](TReportWriter& w) { PrintHeader(w); }, [this](TReportWriter& w) { PrintBody(w); });
   RvSystem1.TitleSetup = QStringLiteral("Output Options");
-  (new TFormStorage(this, QStringLiteral("ReportBobWindow")))->SetActive(true);
+  // The chosen category and the height of the "Select Products" group, kept
+  // from one use to the next (the agents are a list of names, its one
+  // column as wide as the list).
+  auto* storage = new TFormStorage(this, QStringLiteral("ReportBobWindow"));
+  storage->Keep(
+      TKept::Choice, QStringLiteral("FileType_ItemIndex"), FileType,
+      [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("FileType_ItemIndex"), FileType->ItemIndex()); },
+      [this](TFormStorage& s) {
+        const int i = s.ReadInteger(QStringLiteral("FileType_ItemIndex"), FileType->ItemIndex());
+        if (i >= 0 && i < FileType->Items.size()) FileType->SetItemIndex(i);
+      });
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("PanelProducts")), Qt::Vertical);
+  storage->SetActive(true);
 }
 
 void TfmReportBob::FormShow() {

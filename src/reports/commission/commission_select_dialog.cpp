@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <list>
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -23,19 +24,26 @@ const int kPercent[7] = {2, 30, 15, 12, 15, 13, 12};
 
 // The rows of the selection: two heading rows, then one row per scratch row
 // with its mark. Marked rows are blue, unmarked grey, headings black; the
-// mark itself is red and centred.
+// mark itself is red and centred. The texts are read from the scratch table
+// when a row is shown, a block of rows at a time, and only the last few
+// blocks are kept: a selection of any length holds its marks and a few
+// screenfuls.
 class TCommSelectModel : public QAbstractTableModel {
  public:
-  TCommSelectModel(std::vector<TfmCommRptSelect::Column>& columns, QObject* parent)
-      : QAbstractTableModel(parent), columns_(columns) {}
+  TCommSelectModel(TDataSet& rows, std::vector<TfmCommRptSelect::Column>& columns, QObject* parent)
+      : QAbstractTableModel(parent), rows_(rows), columns_(columns) {}
   int rowCount(const QModelIndex& = QModelIndex()) const override { return kHeadingRows + int(marks.size()); }
   int columnCount(const QModelIndex& = QModelIndex()) const override { return int(columns_.size()) + 1; }
   QString text(int row, int col) const {
+    if (col < 0 || col > int(columns_.size()) || row < 0 || row >= rowCount()) return QString();
     if (col == 0) return row < kHeadingRows ? QString() : (marks[size_t(row - kHeadingRows)] ? kMark : QStringLiteral(" "));
     const TfmCommRptSelect::Column& c = columns_[size_t(col - 1)];
     if (row == 0) return c.Heading0;
     if (row == 1) return c.Heading1;
-    return texts[size_t(row - kHeadingRows) * columns_.size() + size_t(col - 1)];
+    const size_t dataRow = size_t(row - kHeadingRows);
+    const Block& b = block(dataRow / kBlockRows);
+    const size_t at = (dataRow % kBlockRows) * columns_.size() + size_t(col - 1);
+    return at < b.texts.size() ? b.texts[at] : QString();
   }
   QVariant data(const QModelIndex& i, int role) const override {
     const int row = i.row(), col = i.column();
@@ -59,17 +67,45 @@ class TCommSelectModel : public QAbstractTableModel {
     marks[size_t(dataRow)] = on;
     emit dataChanged(index(dataRow + kHeadingRows, 0), index(dataRow + kHeadingRows, columnCount() - 1));
   }
-  void reset(std::vector<QString>&& t, size_t rows) {
+  void reset(size_t rows) {
     beginResetModel();
-    texts = std::move(t);
+    blocks_.clear();
     marks.assign(rows, true);
     endResetModel();
   }
-  std::vector<QString> texts;
   std::vector<bool> marks;
 
  private:
+  static constexpr size_t kBlockRows = 64;
+  static constexpr size_t kBlocksKept = 16;
+  struct Block {
+    size_t number = 0;
+    std::vector<QString> texts;  // row by row, a text per column
+  };
+  // The block of rows, read when it is not among the last ones read.
+  const Block& block(size_t number) const {
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+      if (it->number == number) {
+        if (it != blocks_.begin()) blocks_.splice(blocks_.begin(), blocks_, it);
+        return blocks_.front();
+      }
+    if (blocks_.size() >= kBlocksKept) blocks_.pop_back();
+    Block& b = blocks_.emplace_front();
+    b.number = number;
+    try {
+      rows_.DisableControls();
+      rows_.setRecNo(int(number * kBlockRows) + 1);
+      for (size_t r = 0; r < kBlockRows && !rows_.Eof(); ++r, rows_.Next())
+        for (const TfmCommRptSelect::Column& c : columns_) b.texts.push_back(c.Text(rows_));
+      rows_.EnableControls();
+    } catch (const EDatabaseError&) {
+      rows_.EnableControls();  // the rows show empty; the close reports the error
+    }
+    return b;
+  }
+  TDataSet& rows_;
   std::vector<TfmCommRptSelect::Column>& columns_;
+  mutable std::list<Block> blocks_;
 };
 
 TfmCommRptSelect::TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget* owner)
@@ -78,7 +114,7 @@ TfmCommRptSelect::TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget
   SetCaption(QStringLiteral("Select Commissions"));
   AgentSelected = Named(new QLabel(label, this), QStringLiteral("AgentSelected"), label);
   SelectList = Named(new QTableView(this), QStringLiteral("SelectList"), QStringLiteral("Select Commissions"));
-  model_ = new TCommSelectModel(Columns, this);
+  model_ = new TCommSelectModel(rows_, Columns, this);
   SelectList->setModel(model_);
   SelectList->setToolTip(QStringLiteral("Double Click To Toggle On/Off"));
   SelectList->horizontalHeader()->hide();
@@ -117,16 +153,9 @@ TfmCommRptSelect::TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget
 }
 
 void TfmCommRptSelect::LoadRows() {
-  std::vector<QString> texts;
-  size_t rows = 0;
-  texts.reserve(size_t(rows_.RecordCount()) * Columns.size());
-  rows_.DisableControls();
-  for (rows_.First(); !rows_.Eof(); rows_.Next(), ++rows)
-    for (const Column& c : Columns) texts.push_back(c.Text(rows_));
-  rows_.EnableControls();
-  model_->reset(std::move(texts), rows);
+  model_->reset(size_t(std::max(0, rows_.RecordCount())));
   layoutColumns();
-  if (rows > 0) SetCurrentRow(kHeadingRows);
+  if (model_->rowCount() > kHeadingRows) SetCurrentRow(kHeadingRows);
 }
 
 void TfmCommRptSelect::layoutColumns() {

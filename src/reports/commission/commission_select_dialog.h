@@ -30,7 +30,8 @@ class TfmCommRptSelect : public TForm {
   // rows: the open scratch table; label: "<date> - <agent>".
   TfmCommRptSelect(TDataSet& rows, const QString& label, QWidget* owner = nullptr);
 
-  // Fills the grid from the scratch table (call once the columns are set).
+  // Sizes the grid to the scratch table (call once the columns are set); the
+  // texts of a row are read from the table when it is shown.
   void LoadRows();
   void ToggleBtnClick();
   void SelectAll(bool on);

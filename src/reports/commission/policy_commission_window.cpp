@@ -44,21 +44,6 @@ QString TfmCommRpt::ReportTitleText() const {
   return QStringLiteral("%1 - %2 - %3 - %4").arg(ReportType->Text(), QueryDates->Text(), range, AgentName());
 }
 
-void TfmCommRpt::FormShow() {
-  TCommissionReportForm::FormShow();
-  try {
-    DeclareTables({{DBlclient, "dbKLDS", "LCLIENT", {.readOnly = true}}});
-    DBlclient.Open();
-  } catch (const EDatabaseError& e) {
-    MessageDlg(e.Message(), mtError, mbOK);
-  }
-}
-
-void TfmCommRpt::FormClose(TCloseAction& action) {
-  DBlclient.Close();
-  TCommissionReportForm::FormClose(action);
-}
-
 bool TfmCommRpt::BuildCommissionQuery() {
   const QString qd = QueryDateField();
   Query1.Close();
@@ -82,11 +67,19 @@ bool TfmCommRpt::BuildCommissionQuery() {
       << QStringLiteral("B.Company,B.ProductType,B.Number,B.PlanName,")
       << QStringLiteral("B.ModalPremium,B.AnnualPremium,")
       << QStringLiteral("B.AddlSum,B.LumpSum,B.Mode,B.Cancelled,B.AppDate,B.ReqDate,")
-      << QStringLiteral("B.IssueDate,B.Commission")
+      << QStringLiteral("B.IssueDate,B.Commission,")
+      // The insured's name comes along with the policy (the client rows are
+      // met in key order, as the policies are): the report streams its rows
+      // without looking each name up.
+      << QStringLiteral("C.ClientID AS InsuredClientID,C.FirstName AS InsuredFirstName,C.MI AS InsuredMI,")
+      << QStringLiteral("C.LastName AS InsuredLastName,C.Company AS InsuredCompany,C.EnableGroup AS InsuredGroup")
       << QStringLiteral(" FROM %1 AS A JOIN %2 AS B").arg(QStringLiteral("PCOMM"), QStringLiteral("POLICY"))
       << QStringLiteral(" ON  A.ClientID = B.ClientID")
       << QStringLiteral(" AND A.DependentID = B.DependentID")
       << QStringLiteral(" AND A.SequenceNo = B.SequenceNo")
+      << QStringLiteral(" LEFT JOIN LCLIENT AS C")
+      << QStringLiteral(" ON  C.ClientID = B.ClientID")
+      << QStringLiteral(" AND C.DependentID = B.DependentID")
       // The agent's name and the date are bound, never pasted into the text.
       << QStringLiteral(" WHERE A.Agent = :Agent")
       << QStringLiteral(" and B.Commission = \"True\" and B.Cancelled = \"False\"")
@@ -134,62 +127,29 @@ bool TfmCommRpt::BuildCommissionQuery() {
   return !any.IsEmpty();
 }
 
-QString TfmCommRpt::NameOf(int clientId, int dependentId) {
-  const qint64 key = (qint64(clientId) << 16) | quint16(dependentId);
-  auto it = names_.constFind(key);
-  if (it != names_.constEnd()) return *it;
-  QString name;
-  if (DBlclient.Active() && DBlclient.FindKey({clientId, dependentId})) {
-    auto s = [this](const char* f) { return DBlclient.FieldByName(QLatin1String(f))->AsString(); };
-    name = InsuredName(s("FirstName"), s("MI"), s("LastName"), s("Company"),
-                       DBlclient.FieldByName(QStringLiteral("EnableGroup"))->AsBoolean(), 45)
-               .left(40);
-  } else {
-    name = QStringLiteral("Invalid: %1-%2").arg(clientId).arg(dependentId);
-  }
-  names_.insert(key, name);
-  return name;
+TfmCommRpt::TInsuredFields::TInsuredFields(const TDataSet& rows) {
+  auto field = [&rows](const char* name) { return rows.FieldByName(QLatin1String(name)); };
+  clientId = field("ClientID");
+  dependentId = field("DependentID");
+  insured = field("InsuredClientID");
+  first = field("InsuredFirstName");
+  mi = field("InsuredMI");
+  last = field("InsuredLastName");
+  company = field("InsuredCompany");
+  group = field("InsuredGroup");
 }
 
-void TfmCommRpt::LoadNames() {
-  names_.clear();
-  TQuery q;
-  q.setDatabaseName(PrivateFolder());
-  q.SQL() << QStringLiteral("SELECT DISTINCT R.ClientID, R.DependentID, L.FirstName, L.MI, L.LastName, L.Company, "
-                            "L.EnableGroup")
-          << QStringLiteral("FROM COMMRPT AS R JOIN \":dbKLDS:LCLIENT\" AS L")
-          << QStringLiteral("ON L.ClientID = R.ClientID AND L.DependentID = R.DependentID");
-  q.Open();
-  TField* cid = q.FieldByName(QStringLiteral("ClientID"));
-  TField* did = q.FieldByName(QStringLiteral("DependentID"));
-  TField* first = q.FieldByName(QStringLiteral("FirstName"));
-  TField* mi = q.FieldByName(QStringLiteral("MI"));
-  TField* last = q.FieldByName(QStringLiteral("LastName"));
-  TField* company = q.FieldByName(QStringLiteral("Company"));
-  TField* group = q.FieldByName(QStringLiteral("EnableGroup"));
-  for (q.First(); !q.Eof(); q.Next()) {
-    const qint64 key = (qint64(cid->AsInteger()) << 16) | quint16(did->AsInteger());
-    names_.insert(key, InsuredName(first->AsString(), mi->AsString(), last->AsString(), company->AsString(),
-                                   group->AsBoolean(), 45)
-                           .left(40));
-  }
-}
-
-void TfmCommRpt::BeforeSelect() {
-  try {
-    LoadNames();
-  } catch (const EDatabaseError&) {
-    names_.clear();  // each name is then looked up by itself
-  }
+QString TfmCommRpt::TInsuredFields::Name() const {
+  if (insured->IsNull())
+    return QStringLiteral("Invalid: %1-%2").arg(clientId->AsInteger()).arg(dependentId->AsInteger());
+  return InsuredName(first->AsString(), mi->AsString(), last->AsString(), company->AsString(), group->AsBoolean(), 45)
+      .left(40);
 }
 
 TfmCommRptSelect* TfmCommRpt::CreateSelect(const QString& label) {
   return CreatePolicyCommissionSelect(
       DBscratch, label,
-      [this](const TDataSet& d) {
-        return NameOf(d.FieldByName(QStringLiteral("ClientID"))->AsInteger(),
-                      d.FieldByName(QStringLiteral("DependentID"))->AsInteger());
-      },
+      [fields = std::make_shared<TInsuredFields>(DBscratch)](const TDataSet&) { return fields->Name(); },
       this);
 }
 
@@ -197,13 +157,12 @@ int TfmCommRpt::ForEachPolicy(TPolicyCommissionLines& lines,
                               const std::function<bool(const std::vector<QStringList>&)>& each) {
   if (!QueryRpt.Active()) return 0;
   TPolicyCommissionReader reader(QueryRpt, QueryDateField());
-  TField* cid = QueryRpt.FieldByName(QStringLiteral("ClientID"));
-  TField* did = QueryRpt.FieldByName(QStringLiteral("DependentID"));
+  const TInsuredFields insured(QueryRpt);
   TPolicyCommission p;
   int n = 0;
   for (QueryRpt.First(); !QueryRpt.Eof(); QueryRpt.Next()) {
     reader.Read(p);
-    p.Name = NameOf(cid->AsInteger(), did->AsInteger());
+    p.Name = insured.Name();
     ++n;
     if (!each(lines.PolicyLines(p))) break;
   }

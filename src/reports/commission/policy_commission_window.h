@@ -5,13 +5,14 @@
 // "CRPC" and "CRPO").
 #pragma once
 
-#include <QHash>
 #include <memory>
 
 #include "platform/report/display_list.h"
 #include "reports/commission/commission_calc.h"
 #include "reports/commission/commission_form.h"
 
+class TDataSet;
+class TField;
 class TfmRptView;
 class TfmCommRptSelect;
 
@@ -21,7 +22,6 @@ class TfmCommRpt : public TCommissionReportForm {
   explicit TfmCommRpt(QWidget* owner = nullptr);
 
   TRadioGroup* QueryDates = nullptr;
-  TTable DBlclient;
 
   // "AppDate" or "IssueDate" (from QueryDates).
   QString QueryDateField() const;
@@ -34,14 +34,21 @@ class TfmCommRpt : public TCommissionReportForm {
 
   // The query Process runs (its parameters bound), for tests and support.
   bool BuildCommissionQuery();
-  // The insured's name for a scratch row's ClientID and DependentID.
-  QString NameOf(int clientId, int dependentId);
-  // Reads the names of every scratch row in one pass (NameOf then needs no
-  // look-up of its own).
-  void LoadNames();
+  // The insured's name of the current row of the scratch table or of a
+  // query over it ("Invalid: <ClientID>-<DependentID>" without a client
+  // row); the fields are looked up once.
+  class TInsuredFields {
+   public:
+    explicit TInsuredFields(const TDataSet& rows);
+    QString Name() const;
+
+   private:
+    TField *clientId, *dependentId, *insured, *first, *mi, *last, *company, *group;
+  };
 
   // Calls back once per policy of the ordered query with its lines; the
-  // callback returns false to stop. Returns the number of policies.
+  // callback returns false to stop. Returns the number of policies. The
+  // rows stream from the query, each with its insured's name.
   int ForEachPolicy(commission::TPolicyCommissionLines& lines,
                     const std::function<bool(const std::vector<QStringList>&)>& each);
   void FillViewGrid(TfmRptView& view);
@@ -55,10 +62,4 @@ class TfmCommRpt : public TCommissionReportForm {
   void FilterRows() override {}
   TfmCommRptSelect* CreateSelect(const QString& label) override;
   QString OrderField() const override { return QueryDateField(); }
-  void BeforeSelect() override;
-  void FormShow() override;
-  void FormClose(TCloseAction& action) override;
-
- private:
-  QHash<qint64, QString> names_;
 };

@@ -357,7 +357,7 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
   resize(760, 460);
 
   FormStorage1 = new TFormStorage(this, QStringLiteral("ReportSetupWindow"));
-  FormStorage1->OnSavePlacement = [this] { ColumnGrid->SaveLayout(*FormStorage1, QStringLiteral("ColumnGrid")); };
+  FormStorage1->KeepColumns(ColumnGrid);
   FormStorage1->SetActive(true);
 
   connect(HideBtn, &QPushButton::clicked, ReportList, &QTreeWidget::collapseAll);
@@ -458,7 +458,6 @@ void TfmRptEdit::FormShow() {
                             {QStringLiteral("JustifyData"), QStringLiteral("JD")},
                             {QStringLiteral("TableName"), QStringLiteral("Table")},
                             {QStringLiteral("FieldName"), QStringLiteral("Field")}});
-    ColumnGrid->RestoreLayout(*FormStorage1, QStringLiteral("ColumnGrid"));
   } catch (const EDatabaseError& e) {
     MessageDlg(e.Message(), mtError, mbOK);
   }

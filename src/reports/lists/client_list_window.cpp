@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/helpers/date_helpers.h"
@@ -29,6 +30,7 @@
 #include "reports/lists/criteria_grid.h"
 #include "reports/lists/list_output.h"
 #include "reports/report_controls.h"
+#include "platform/ui/split_panes.h"
 
 using namespace listrep;
 
@@ -119,10 +121,12 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
 
   MakeOutputButtons();
 
-  // Page 1.
+  // Page 1: the choices, the sort fields and the agents side by side; the
+  // user moves the boundaries (and the one between the two sort lists).
   auto* page1 = new QWidget;
   auto* g = new QGridLayout(page1);
-  auto* left = new QVBoxLayout;
+  auto* columns = NamedSplitter(Qt::Horizontal, page1, "Splitter1");
+  auto* left = AddPane(columns, "PanelStyle");
   left->addWidget(ReportStyle);
   left->addWidget(CaptionFor(StatusList, QStringLiteral("Status"), page1));
   left->addWidget(StatusList);
@@ -142,13 +146,17 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
   dates->addWidget(ageThru, 2, 1);
   left->addWidget(PanelDates);
   left->addStretch(1);
-  g->addLayout(left, 0, 0, 4, 1);
-  g->addWidget(CaptionFor(FieldList, QStringLiteral("A&vailable Sort Fields"), page1), 0, 1);
-  g->addWidget(FieldList, 1, 1);
-  g->addWidget(CaptionFor(SortFieldList, QStringLiteral("Sort Fields Used"), page1), 2, 1);
-  g->addWidget(SortFieldList, 3, 1);
-  g->addWidget(CaptionFor(AdHocLookupGrid1, QStringLiteral("Select Agents"), page1), 0, 2);
-  g->addWidget(AdHocLookupGrid1, 1, 2, 3, 1);
+  auto* sort = NamedSplitter(Qt::Vertical, columns, "PanelSort");
+  const auto listPane = [](QSplitter* parent, QWidget* list, const QString& caption, const char* name) {
+    auto* v = AddPane(parent, name);
+    v->addWidget(CaptionFor(list, caption, v->parentWidget()));
+    v->addWidget(list, 1);
+  };
+  listPane(sort, FieldList, QStringLiteral("A&vailable Sort Fields"), "PanelSortTop");
+  listPane(sort, SortFieldList, QStringLiteral("Sort Fields Used"), "PanelSortBottom");
+  listPane(columns, AdHocLookupGrid1, QStringLiteral("Select Agents"), "PanelAgents");
+  columns->setStretchFactor(2, 1);
+  g->addWidget(columns, 0, 0);
   PageControl1->addTab(page1, QStringLiteral("&1 Main Query"));
 
   // Page 2: the criteria grid.
@@ -224,7 +232,14 @@ TfmListRpt::TfmListRpt(QWidget* owner) : TResultReportForm(qResultSet, owner) {
   SetupLandscapeReport(
       ReportSystem1, QStringLiteral("Client List"), 0.25, 0.5, 0.25, 0.25, [this](TReportWriter& w) { PrintHeader(w); },
       [this](TReportWriter& w) { PrintBody(w); });
-  (new TFormStorage(this, QStringLiteral("ClientListReportWindow")))->SetActive(true);
+  // The widths of the style column and of the sort panel, the height of
+  // the sort fields used, and the result grid's columns.
+  auto* storage = new TFormStorage(this, QStringLiteral("ClientListReportWindow"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("PanelStyle")), Qt::Horizontal, QStringLiteral("ReportStyle_Width"));
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("PanelSort")), Qt::Horizontal);
+  storage->KeepSize(findChild<QWidget*>(QStringLiteral("PanelSortBottom")), Qt::Vertical);
+  storage->KeepColumns(RxDBGrid1);
+  storage->SetActive(true);
   DisableOutputs();
 }
 

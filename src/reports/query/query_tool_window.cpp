@@ -296,16 +296,10 @@ TfrmQTool::TfrmQTool(QWidget* owner, const QString& tablePassword) : TForm(owner
     return QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"), start);
   };
   resize(760, 520);
+  // The query panel's height and the query's lines.
   FormStorage1 = new TFormStorage(this, QStringLiteral("QueryNReportToolWindow"));
-  FormStorage1->OnRestorePlacement = [this] {
-    const int h = FormStorage1->ReadInteger(QStringLiteral("QueryPanelHeight"), 0);
-    if (h > 0) Splitter1->setSizes({h, std::max(100, height() - h)});
-    queryLines->setPlainText(FormStorage1->ReadStrings(QStringLiteral("QueryLines")).join(QLatin1Char('\n')));
-  };
-  FormStorage1->OnSavePlacement = [this] {
-    FormStorage1->WriteInteger(QStringLiteral("QueryPanelHeight"), Splitter1->sizes().value(0));
-    FormStorage1->WriteStrings(QStringLiteral("QueryLines"), queryLines->toPlainText().split(QLatin1Char('\n')));
-  };
+  FormStorage1->KeepSize(Splitter1->widget(0), Qt::Vertical, QStringLiteral("QueryPanelHeight"));
+  FormStorage1->KeepLines(queryLines, QStringLiteral("QueryLines"));
 }
 
 TfrmQTool::~TfrmQTool() {

@@ -204,18 +204,26 @@ void TfrmWizFirst::FormCreate() {
   vendorPassword_ = user.ReadString(section, QStringLiteral("Password"), kVendorPassword);
   archivePassword_ = user.ReadString(section, QStringLiteral("ArchivePassword"), kArchivePassword);
 
+  // The wizard's values (not the placement), restored now: the server
+  // after the one allowed a plain login (its change handler reads it) and
+  // before the folder (the handler may reset it).
+  FtpFolderEdit->setText(kDefaultFolder);
+  PortEdit->setText(QStringLiteral("21"));
+  ArchiveNameEdit->setText(QStringLiteral("your-name.zip"));
   FormStorage1 = new TFormStorage(this, QStringLiteral("FTPToTarvicoWizard"));
   FormStorage1->SetStorePlacement(false);
+  // The one server the user allowed to be logged on to without TLS.
+  FormStorage1->Keep(
+      TKept::Text, QStringLiteral("PlainLoginServer"), this,
+      [this](TFormStorage& st) { st.WriteString(QStringLiteral("PlainLoginServer"), plainLoginServer_); },
+      [this](TFormStorage& st) { plainLoginServer_ = st.ReadString(QStringLiteral("PlainLoginServer")); });
+  FormStorage1->KeepText(ServerEdit, QStringLiteral("Server"));
+  FormStorage1->KeepText(FtpFolderEdit, QStringLiteral("FtpFolder"));
+  FormStorage1->KeepText(PortEdit, QStringLiteral("Port"));
+  FormStorage1->KeepText(UserNameEdit, QStringLiteral("UserName"));
+  FormStorage1->KeepText(ArchiveNameEdit, QStringLiteral("ArchiveName"));
+  FormStorage1->RestoreKept();
   FormStorage1->SetActive(true);
-  TFormStorage& s = *FormStorage1;
-  FtpFolderEdit->setText(s.ReadString(QStringLiteral("FtpFolder"), kDefaultFolder));
-  PortEdit->setText(s.ReadString(QStringLiteral("Port"), QStringLiteral("21")));
-  UserNameEdit->setText(s.ReadString(QStringLiteral("UserName")));
-  ArchiveNameEdit->setText(s.ReadString(QStringLiteral("ArchiveName"), QStringLiteral("your-name.zip")));
-  plainLoginServer_ = s.ReadString(QStringLiteral("PlainLoginServer"));
-  const QString folder = FtpFolderEdit->text();
-  ServerEdit->setText(s.ReadString(QStringLiteral("Server")));
-  FtpFolderEdit->setText(folder);  // the server's change handler may not reset a stored folder
 
   PageControl1->setCurrentIndex(0);
   BytesLabel->clear();
@@ -224,15 +232,7 @@ void TfrmWizFirst::FormCreate() {
   UpdateListBox(sourceFolder_);
 }
 
-void TfrmWizFirst::FormClose(TCloseAction&) {
-  TFormStorage& s = *FormStorage1;
-  s.WriteString(QStringLiteral("FtpFolder"), FtpFolderEdit->text());
-  s.WriteString(QStringLiteral("Port"), PortEdit->text());
-  s.WriteString(QStringLiteral("UserName"), UserNameEdit->text());
-  s.WriteString(QStringLiteral("ArchiveName"), ArchiveNameEdit->text());
-  s.WriteString(QStringLiteral("Server"), ServerEdit->text());
-  s.WriteString(QStringLiteral("PlainLoginServer"), plainLoginServer_);
-}
+void TfrmWizFirst::FormClose(TCloseAction&) { FormStorage1->SaveKept(); }
 
 void TfrmWizFirst::UpdateListBox(const QString& folder) {
   TBusyCursor busy;

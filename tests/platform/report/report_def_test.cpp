@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -209,6 +210,55 @@ TEST_F(ReportDefFixture, PrintsToThePrinterAndClearsTheJobTitle) {
   EXPECT_TRUE(infoText.contains(QStringLiteral("792 x 612"))) << infoText.toStdString();
 }
 
+int PdfPages(const QString& pdf) {
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {pdf});
+  info.waitForFinished(30000);
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(ReportDefFixture, RowsThatFillTheirLastPagePrintNoPageAfterIt) {
+  // The rows one page holds: the row after them starts page 2.
+  int perPage = 0;
+  {
+    TReportDef def(QStringLiteral("dbSYS"), QStringLiteral("CRPC"));
+    def.BeginDoc();
+    def.PrintHeader(0);
+    while (def.PageNumber() < 2) def.PrintRow({QStringLiteral("Client %1").arg(perPage++)});
+    --perPage;
+  }
+  ASSERT_GT(perPage, 5);
+  const struct {
+    int rows, blankLinesAfter, pages;
+  } cases[] = {
+      {perPage, 0, 1},         {2 * perPage, 0, 2},     {3 * perPage, 0, 3},
+      {3 * perPage, 2, 3},     {2 * perPage + 1, 0, 3}, {perPage - 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 rows, %2 blank lines").arg(c.rows).arg(c.blankLinesAfter).toStdString());
+    const QString pdf = dir.file(QStringLiteral("fill.pdf"));
+    QFile::remove(pdf);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    TReportDef def(QStringLiteral("dbSYS"), QStringLiteral("CRPC"), &printer);
+    def.BeginDoc();
+    def.PrintHeader(0);
+    for (int r = 0; r < c.rows; ++r) def.PrintRow({QStringLiteral("Client %1").arg(r)});
+    def.SkipLines(c.blankLinesAfter);
+    EXPECT_EQ(def.PageNumber(), c.pages);
+    const TDisplayList pages = def.Pages();
+    def.EndDoc();
+    EXPECT_EQ(PdfPages(pdf), c.pages);
+    // The last page holds the last row under its page's heading.
+    const QStringList last = pages.texts(c.pages);
+    EXPECT_TRUE(last.contains(QStringLiteral("Page %1").arg(c.pages))) << last.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(last.last(), QStringLiteral("Client %1").arg(c.rows - 1));
+  }
+}
+
 TEST_F(ReportDefFixture, ALongReportHoldsAFewPagesAndPrintsEveryOne) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -219,11 +269,8 @@ TEST_F(ReportDefFixture, ALongReportHoldsAFewPagesAndPrintsEveryOne) {
     TReportDef def(QStringLiteral("dbSYS"), QStringLiteral("CRPC"), &printer);
     def.BeginDoc();
     def.PrintHeader(0);
-    int row = 0, lastRowPage = 0;
-    while (def.PageNumber() < 40) {
-      lastRowPage = def.PageNumber();  // a row that fills its page starts the next one
-      def.PrintRow({QStringLiteral("Client %1").arg(row++), QStringLiteral("P-%1").arg(row)});
-    }
+    int row = 0;
+    while (def.PageNumber() < 40) def.PrintRow({QStringLiteral("Client %1").arg(row++), QStringLiteral("P-%1").arg(row)});
     // Only the last pages are held; the others wait in the spool.
     EXPECT_LE(int(def.Pages().pages.size()), TReportDef::kPagesHeld + 1);
     EXPECT_EQ(def.Pages().pageCount(), 40);
@@ -236,7 +283,7 @@ TEST_F(ReportDefFixture, ALongReportHoldsAFewPagesAndPrintsEveryOne) {
     EXPECT_TRUE(kept.texts(20).contains(QStringLiteral("Page 20")));
     const auto found = kept.find(QStringLiteral("Client %1").arg(row - 1));
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].first, lastRowPage);
+    EXPECT_EQ(found[0].first, 40);
     const auto first = kept.find(QStringLiteral("Client 0"));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].first, 1);

@@ -18,6 +18,7 @@
 #include "platform/ui/form_storage.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/user_actions.h"
 
 namespace {
 
@@ -353,6 +354,86 @@ TEST_F(DataGridTest, ColumnsTitlesAndStoredLayout) {
   std::vector<TDBGridColumn> cols = again.Columns();
   ASSERT_EQ(cols.size(), 3u);
   EXPECT_EQ(cols[0].FieldName, "Contact");
+}
+
+// Hidden from the titles' menu, the window closed and a new one opened:
+// showing the column again brings it back at the width it had, not at 0 or
+// a default. The last shown column cannot be hidden.
+TEST_F(DataGridTest, AHiddenColumnComesBackAtItsWidthAfterARestart) {
+  fill(3);
+  openAct();
+  QWidget form;
+  TFormStorage storage(&form, QStringLiteral("GridTestWindow"));
+  const std::vector<TDBGridColumn> cols = {{QStringLiteral("ID")}, {QStringLiteral("Contact")}, {QStringLiteral("Status")}};
+  {
+    TDBGrid grid(&form);
+    grid.setDataSource(&ds);
+    grid.setColumns(cols);
+    grid.resize(500, 200);
+    grid.show();
+    QApplication::processEvents();
+    DragTitleEdge(grid.horizontalHeader(), 1, 83);
+    const int wide = grid.columnWidth(1);
+    ASSERT_TRUE(ChooseColumn(&grid, QStringLiteral("Contact"), false));
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    ASSERT_TRUE(grid.SaveLayout(storage, QStringLiteral("ActGrid")));
+    EXPECT_EQ(storage.ReadString(QStringLiteral("ActGrid_Layout")).section(QLatin1Char(';'), 1, 1),
+              QStringLiteral("Contact:%1:0").arg(wide));
+    // Down to one shown column: its item is greyed.
+    ASSERT_TRUE(ChooseColumn(&grid, QStringLiteral("Status"), false));
+    EXPECT_FALSE(ChooseColumn(&grid, QStringLiteral("ID"), false));
+    EXPECT_FALSE(grid.isColumnHidden(0));
+    ASSERT_TRUE(ChooseColumn(&grid, QStringLiteral("Status"), true));
+    // Written again after a refresh, the width is still the shown one.
+    act.Refresh();
+    ASSERT_TRUE(grid.SaveLayout(storage, QStringLiteral("ActGrid")));
+    EXPECT_EQ(storage.ReadString(QStringLiteral("ActGrid_Layout")).section(QLatin1Char(';'), 1, 1),
+              QStringLiteral("Contact:%1:0").arg(wide));
+
+    TDBGrid again(&form);
+    again.setDataSource(&ds);
+    again.setColumns(cols);
+    again.RestoreLayout(storage, QStringLiteral("ActGrid"));
+    again.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again.isColumnHidden(1));
+    ASSERT_TRUE(ChooseColumn(&again, QStringLiteral("Contact"), true));
+    EXPECT_EQ(again.columnWidth(1), wide);
+  }
+}
+
+// Windows that give the grid its columns again (a refresh, another
+// category) keep what the user made of the ones it already shows; new
+// fields take the window's widths after the column before them.
+TEST_F(DataGridTest, ColumnsGivenAgainKeepTheUsersLayout) {
+  fill(3);
+  openAct();
+  TDBGrid grid;
+  grid.setDataSource(&ds);
+  grid.setColumns({{QStringLiteral("ID"), QString(), 50}, {QStringLiteral("Contact"), QString(), 120},
+                   {QStringLiteral("Status"), QString(), 60}});
+  grid.resize(500, 200);
+  grid.show();
+  QApplication::processEvents();
+  // Nothing arranged yet: the window's widths.
+  EXPECT_EQ(grid.columnWidth(1), 120);
+  DragTitle(grid.horizontalHeader(), 2, 0);
+  DragTitleEdge(grid.horizontalHeader(), 0, 30);
+  ASSERT_TRUE(ChooseColumn(&grid, QStringLiteral("Contact"), false));
+  const std::vector<TColumnLayout> made = grid.Layout();
+  ASSERT_EQ(made.front().field, QStringLiteral("Status"));
+
+  grid.setColumns({{QStringLiteral("ID"), QString(), 50}, {QStringLiteral("Contact"), QString(), 120},
+                   {QStringLiteral("Status"), QString(), 60}});
+  EXPECT_EQ(grid.Layout(), made);
+  // Another set: Notes is new and follows Contact; Status is no longer wanted.
+  grid.setColumns({{QStringLiteral("ID"), QString(), 50}, {QStringLiteral("Contact"), QString(), 120},
+                   {QStringLiteral("Notes"), QStringLiteral("Notes"), 90}});
+  const std::vector<TColumnLayout> now = grid.Layout();
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now[0], made[1]);
+  EXPECT_EQ(now[1], made[2]);
+  EXPECT_EQ(now[2], (TColumnLayout{QStringLiteral("Notes"), 90, true}));
 }
 
 TEST_F(DataGridTest, FixedColumnsStayWhileTheRestScrollsSideways) {

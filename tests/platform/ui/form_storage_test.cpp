@@ -1,21 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include "platform/ui/control_scaling.h"
 #include "platform/ui/form.h"
 #include "platform/ui/form_storage.h"
+#include "platform/ui/grid_look.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/registry.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/user_actions.h"
 
 namespace {
 
@@ -116,6 +131,251 @@ TEST_F(FormStorageTest, PlacementScalingAndGridRoundTripThroughRegistry) {
   EXPECT_TRUE(h->isSectionHidden(0));
   EXPECT_FALSE(h->isSectionHidden(1));
   g->Free();
+}
+
+// A window that declares one item of every kind beside its controls.
+class TfmKeeps : public TForm {
+  Q_OBJECT
+ public:
+  TfmKeeps() {
+    auto* lay = new QVBoxLayout(this);
+    Split = new QSplitter(Qt::Horizontal, this);
+    Split->setObjectName("Split");
+    LeftPanel = new QWidget(Split);
+    LeftPanel->setObjectName("LeftPanel");
+    Pages = new QTabWidget(Split);
+    Pages->setObjectName("Pages");
+    General = new QWidget;
+    General->setObjectName("PanelGeneral");
+    auto* gl = new QVBoxLayout(General);
+    gl->addWidget(new QLabel("Account #", General));
+    Pages->addTab(General, "&1 General");
+    Pages->addTab(new QWidget, "&2 More");
+    lay->addWidget(Split, 1);
+    model.setColumnCount(3);
+    model.setHorizontalHeaderLabels({"ID", "Name", "Phone"});
+    Grid = new QTableView(this);
+    Grid->setObjectName("Grid");
+    Grid->setModel(&model);
+    Grid->horizontalHeader()->setSectionsMovable(true);
+    lay->addWidget(Grid);
+    Category = new QComboBox(this);
+    Category->setObjectName("CategoryList");
+    Category->addItems({"Policy", "Annuity", "Stock", "Variable Annuity"});
+    Category->setCurrentIndex(3);
+    lay->addWidget(Category);
+    Hide = new QCheckBox("Hide Completed", this);
+    Hide->setObjectName("HideCompleted");
+    lay->addWidget(Hide);
+    Radios = new QButtonGroup(this);
+    for (const char* t : {"Ascending", "Descending"}) {
+      auto* r = new QRadioButton(t, this);
+      Radios->addButton(r);
+      lay->addWidget(r);
+    }
+    Radios->buttons().first()->setChecked(true);
+    View = new QMenu(this);
+    WordWrap = View->addAction("&Word Wrap");
+    WordWrap->setObjectName("WordWrap1");
+    WordWrap->setCheckable(true);
+    connect(WordWrap, &QAction::triggered, this, [this] { ++wraps; });
+    Order = new QActionGroup(this);
+    for (const char* t : {"By &Name", "By &ID", "By &Zip"}) {
+      QAction* a = View->addAction(t);
+      a->setCheckable(true);
+      Order->addAction(a);
+    }
+    Order->actions().first()->setChecked(true);
+    Name = new QLineEdit(this);
+    Name->setObjectName("UserNameEdit");
+    lay->addWidget(Name);
+    Minutes = new QSpinBox(this);
+    Minutes->setObjectName("SpinEdit1");
+    Minutes->setRange(1, 999);
+    Minutes->setValue(60);
+    lay->addWidget(Minutes);
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName("Memo1");
+    lay->addWidget(Memo);
+    resize(640, 520);
+  }
+  QSplitter* Split;
+  QWidget *LeftPanel, *General;
+  QTabWidget* Pages;
+  QTableView* Grid;
+  QStandardItemModel model;
+  QComboBox* Category;
+  QCheckBox* Hide;
+  QButtonGroup* Radios;
+  QMenu* View;
+  QAction* WordWrap;
+  QActionGroup* Order;
+  QLineEdit* Name;
+  QSpinBox* Minutes;
+  QPlainTextEdit* Memo;
+  TFormStorage* FormStorage1 = nullptr;
+  int wraps = 0;
+
+ protected:
+  void FormCreate() override {
+    FormStorage1 = new TFormStorage(this, "KeepsWindow");
+    FormStorage1->KeepSize(LeftPanel, Qt::Horizontal);
+    FormStorage1->KeepChoice(Pages);
+    FormStorage1->KeepScaling(General);
+    FormStorage1->KeepColumns(Grid, [] { return QStringList{"ClientID", "SearchName", "Phone"}; });
+    FormStorage1->KeepLook(Grid, "Grid");
+    FormStorage1->KeepChoice(Category, "CategoryListIndex");
+    FormStorage1->KeepCheck(Hide);
+    FormStorage1->KeepChoice(Radios, "SortDirection");
+    FormStorage1->KeepCheck(WordWrap);
+    FormStorage1->KeepChoice(Order, "SortOrder");
+    FormStorage1->KeepText(Name);
+    FormStorage1->KeepText(Minutes);
+    FormStorage1->KeepLines(Memo);
+    FormStorage1->SetActive(true);
+  }
+};
+
+// Every kind of item, changed as a user changes it, comes back in a new
+// window after the old one closed; what landed in the registry is named
+// after the control.
+TEST_F(FormStorageTest, DeclaredItemsComeBackInTheNextWindow) {
+  SetGridLookChoosers([](const QFont& f, QWidget*) -> std::optional<QFont> {
+    QFont bigger(f);
+    bigger.setPointSize(f.pointSize() + 3);
+    return bigger;
+  }, [](const QColor&, QWidget*) -> std::optional<QColor> { return QColor(Qt::yellow); });
+  QStringList listed;
+  int leftWidth = 0, phoneWidth = 0;
+  QFont gridFont;
+  {
+    auto* f = CreateForm<TfmKeeps>();
+    for (const TKeptItem& item : f->FormStorage1->Kept()) listed << KeptItemText(item);
+    f->show();
+    settle();
+    DragSplitterHandle(f->Split, 1, 45);
+    leftWidth = f->Split->sizes()[0];
+    EXPECT_GT(leftWidth, 0);
+    QTest::mouseClick(f->Pages->tabBar(), Qt::LeftButton, {}, f->Pages->tabBar()->tabRect(1).center());
+    SetObjectTag(f->General, 20);
+    QHeaderView* h = f->Grid->horizontalHeader();
+    DragTitle(h, 2, 0);
+    DragTitleEdge(h, 1, 57);
+    phoneWidth = h->sectionSize(2);
+    h->setSectionHidden(0, true);
+    QMenu look;
+    AddGridLookItems(&look, f->Grid, {}, "Grid");
+    for (QAction* a : look.actions()) a->trigger();
+    gridFont = f->Grid->font();
+    QTest::keyClick(f->Category, Qt::Key_Up);
+    QTest::mouseClick(f->Hide, Qt::LeftButton, {}, QPoint(6, f->Hide->height() / 2));
+    f->Radios->buttons().last()->click();
+    f->WordWrap->trigger();
+    f->Order->actions()[2]->trigger();
+    QTest::keyClicks(f->Name, "agnes");
+    f->Minutes->stepBy(5);
+    QTest::keyClicks(f->Memo, "first");
+    QTest::keyClick(f->Memo, Qt::Key_Return);
+    QTest::keyClicks(f->Memo, "second");
+    f->Close();
+    f->Free();
+  }
+  EXPECT_EQ(listed, QStringList({"Size LeftPanel_Width", "Choice Pages_ActivePage", "Scaling PanelGeneral",
+                                 "Columns Grid", "Look Grid", "Choice CategoryListIndex", "Check HideCompleted_Checked",
+                                 "Choice SortDirection", "Check WordWrap1_Checked", "Choice SortOrder",
+                                 "Text UserNameEdit_Text", "Text SpinEdit1_Value", "Lines Memo1_Lines"}));
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\corvanta\\KeepsWindow"));
+  EXPECT_EQ(reg.ReadInteger("LeftPanel_Width"), leftWidth);
+  EXPECT_EQ(reg.ReadInteger("CategoryListIndex"), 2);
+  EXPECT_EQ(reg.ReadString("HideCompleted_Checked"), "True");
+  EXPECT_EQ(reg.ReadString("UserNameEdit_Text"), "agnes");
+  EXPECT_EQ(reg.ReadInteger("SpinEdit1_Value"), 65);
+  EXPECT_EQ(reg.ReadInteger("PanelGeneral_Tag"), 20);
+  EXPECT_TRUE(reg.ReadString("Grid_Layout").startsWith("Phone:")) << reg.ReadString("Grid_Layout").toStdString();
+  reg.CloseKey();
+
+  auto* g = CreateForm<TfmKeeps>();
+  const qreal labelBefore = g->General->findChild<QLabel*>()->font().pointSizeF();
+  g->show();
+  settle();
+  EXPECT_EQ(g->Split->sizes()[0], leftWidth);
+  EXPECT_EQ(g->Pages->currentIndex(), 1);
+  EXPECT_EQ(ObjectTag(g->General), 20);
+  EXPECT_NEAR(g->General->findChild<QLabel*>()->font().pointSizeF(), labelBefore * 1.2, 0.01);
+  QHeaderView* h = g->Grid->horizontalHeader();
+  EXPECT_EQ(h->logicalIndex(0), 2);
+  EXPECT_EQ(h->sectionSize(2), phoneWidth);
+  EXPECT_TRUE(h->isSectionHidden(0));
+  EXPECT_EQ(g->Grid->font(), gridFont);
+  EXPECT_EQ(g->Grid->palette().color(QPalette::Base), QColor(Qt::yellow));
+  EXPECT_EQ(g->Category->currentText(), "Stock");
+  EXPECT_TRUE(g->Hide->isChecked());
+  EXPECT_TRUE(g->Radios->buttons().last()->isChecked());
+  EXPECT_TRUE(g->WordWrap->isChecked());
+  EXPECT_EQ(g->wraps, 1) << "the item's own handler applied the stored check";
+  EXPECT_TRUE(g->Order->actions()[2]->isChecked());
+  EXPECT_EQ(g->Name->text(), "agnes");
+  EXPECT_EQ(g->Minutes->value(), 65);
+  EXPECT_EQ(g->Memo->toPlainText(), "first\nsecond");
+  g->Free();
+  SetGridLookChoosers({}, {});
+}
+
+// Nothing stored yet: every control keeps what the window gave it. Values
+// that are not of their kind, or out of range, are taken as missing.
+TEST_F(FormStorageTest, DeclaredItemsKeepTheWindowsDefaultsOverMissingOrBadValues) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\corvanta\\KeepsWindow", true));
+  reg.WriteString("CategoryListIndex", "many");
+  reg.WriteInteger("SortOrder", 17);
+  reg.WriteString("LeftPanel_Width", "-5");
+  reg.WriteString("Grid_Layout", "Nothing:abc:x;;");
+  reg.CloseKey();
+  auto* g = CreateForm<TfmKeeps>();
+  g->show();
+  settle();
+  EXPECT_EQ(g->Category->currentIndex(), 3);
+  EXPECT_TRUE(g->Order->actions()[0]->isChecked());
+  EXPECT_GT(g->Split->sizes()[0], 0);
+  EXPECT_EQ(g->Grid->horizontalHeader()->logicalIndex(0), 0);
+  EXPECT_FALSE(g->Hide->isChecked());
+  EXPECT_EQ(g->Minutes->value(), 60);
+  EXPECT_EQ(g->wraps, 0);
+  g->Free();
+}
+
+// A kept pane holds its size while the window around it grows or shrinks,
+// as it did when the window opened at its stored size.
+TEST_F(FormStorageTest, AKeptPaneHoldsItsSizeWhenTheWindowIsResized) {
+  QWidget main;
+  main.resize(1000, 800);
+  auto* area = new QMdiArea(&main);
+  area->resize(1000, 800);
+  main.show();
+  int left = 0;
+  {
+    auto* f = CreateForm<TfmKeeps>();
+    area->addSubWindow(f);
+    f->MdiChild()->show();
+    settle();
+    DragSplitterHandle(f->Split, 1, 60);
+    left = f->Split->sizes()[0];
+    f->Close();
+    settle();
+  }
+  auto* g = CreateForm<TfmKeeps>();
+  area->addSubWindow(g);
+  g->MdiChild()->show();
+  settle();
+  EXPECT_EQ(g->Split->sizes()[0], left);
+  for (const QSize s : {QSize(900, 700), QSize(500, 500), QSize(700, 600)}) {
+    g->MdiChild()->resize(s);
+    settle();
+    EXPECT_EQ(g->Split->sizes()[0], left) << s.width();
+  }
+  g->Close();
+  settle();
 }
 
 TEST_F(FormStorageTest, MaximisedMdiChildKeepsNormalSize) {
@@ -221,7 +481,12 @@ TEST_F(FormStorageTest, NamedValuesTypesAndFailures) {
   TFormStorage other(&w, "ClientWindow");
   EXPECT_FALSE(other.ValueExists("ToolPanel_Height"));
 
-  // A failing registry write is reported and the old value stays.
+  // A failing registry write is reported and the old value stays; so is
+  // one of a declared item's.
+  QCheckBox box(&w);
+  box.setObjectName("CheckBox1");
+  st.KeepCheck(&box);
+  st.SetStorePlacement(false);
   TRegistry::setFailWritesForTesting(true);
   EXPECT_FALSE(st.WriteInteger("ToolPanel_Height", 99));
   EXPECT_FALSE(st.SavePlacement());
