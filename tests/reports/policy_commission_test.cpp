@@ -232,6 +232,29 @@ TEST_F(PolicyCommissionTest, ALongSelectionShowsEveryRowAndDropsTheUnmarkedOnes)
   EXPECT_TRUE(form->LastPrintout.find(number1200).empty());
 }
 
+TEST_F(PolicyCommissionTest, OnlyTheUnmarkedRowsAreDropped) {
+  const struct {
+    std::vector<int> unmarked;
+    QStringList kept;
+  } cases[] = {
+      {{}, {"A300", "A100", "B200"}}, {{0}, {"A100", "B200"}}, {{2}, {"A300", "A100"}},
+      {{0, 2}, {"A100"}},             {{0, 1, 2}, {}},
+  };
+  for (const auto& c : cases) {
+    process([&](TfmCommRptSelect& s) {
+      for (int row : c.unmarked) {
+        s.SetCurrentRow(2 + row);
+        ClickButton(s.ToggleBtn);
+      }
+      return int(mrOk);
+    });
+    QStringList numbers;
+    for (form->QueryRpt.First(); !form->QueryRpt.Eof(); form->QueryRpt.Next())
+      numbers << form->QueryRpt.FieldByName("Number")->AsString();
+    EXPECT_EQ(numbers, c.kept);
+  }
+}
+
 TEST_F(PolicyCommissionTest, FiltersByYearRangeCompanyAndMonth) {
   struct Case {
     const char* what;

@@ -249,15 +249,17 @@ void checkParkedNowAndThen() {
 void parkQuery(std::unique_ptr<TQuery::Impl> d) {
   if (!d || !d->conn || !d->openPlan.valid || !d->locks.empty() || d->liveLock || !d->ops.empty()) return;
   if (!sqlite3_get_autocommit(d->conn->db())) return;
-  // The rows of the last result are of no use to the next query.
-  if (!d->resultLayout.isEmpty() &&
-      sqlite3_exec(d->conn->db(), "DELETE FROM temp._r", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return;
+  // A spilled result goes with its connection: emptying it first would only
+  // write the pages it frees.
   try {
     if (resultSpilled(*d->conn)) return;
   } catch (const EDatabaseError&) {
     return;
   }
+  // The rows of the last result are of no use to the next query.
+  if (!d->resultLayout.isEmpty() &&
+      sqlite3_exec(d->conn->db(), "DELETE FROM temp._r", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return;
   d->live = false;
   d->baseTable.clear();
   d->basePath.clear();

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <QDataStream>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -200,8 +201,10 @@ int InchesToPixels(float inches, int dpi) { return int(double(inches) * double(d
 // ---------------------------------------------------------------- spool
 
 // Pages written one after another into an unnamed temporary file and read
-// back one at a time. Fonts are written once, as numbers into a table kept
-// here.
+// back one at a time. Each item is written as its plain bytes (numbers as
+// they are held, texts as their UTF-16 units): a page is one copy into a
+// buffer kept for the next page and one write. Fonts are written once, as
+// numbers into a table kept here.
 class TPageSpool {
  public:
   TPageSpool() { ok_ = file_.open(); }
@@ -209,16 +212,13 @@ class TPageSpool {
   int count() const { return int(offsets_.size()); }
 
   bool append(const TDisplayPage& page) {
-    QByteArray bytes;
-    {
-      QDataStream out(&bytes, QIODevice::WriteOnly);
-      out << quint32(page.items.size());
-      for (const TDisplayItem& it : page.items) write(out, it);
-    }
+    buf_.clear();
+    put(quint32(page.items.size()));
+    for (const TDisplayItem& it : page.items) write(it);
     const qint64 at = end_;
-    if (!file_.seek(at) || file_.write(bytes) != bytes.size()) return false;
+    if (!file_.seek(at) || file_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size())) return false;
     offsets_.push_back(at);
-    end_ = at + bytes.size();
+    end_ = at + qint64(buf_.size());
     return true;
   }
 
@@ -230,44 +230,141 @@ class TPageSpool {
     const qint64 next = size_t(index) + 1 < offsets_.size() ? offsets_[size_t(index) + 1] : end_;
     if (!file_.seek(at)) return page_;
     const QByteArray bytes = file_.read(next - at);
-    QDataStream in(bytes);
+    Reader in{bytes.constData(), bytes.constData() + bytes.size()};
     quint32 n = 0;
-    in >> n;
-    page_.items.reserve(n);
-    for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) page_.items.push_back(readItem(in));
+    in.get(n);
+    page_.items.reserve(std::min<quint32>(n, quint32(bytes.size())));
+    for (quint32 i = 0; i < n && in.ok; ++i) page_.items.push_back(readItem(in));
     return page_;
   }
 
  private:
-  enum : quint8 { kClip = 1, kImage = 2 };
+  enum : quint8 { kClip = 1, kImage = 2, kInvalidColor = 4 };
+  template <class T>
+  void put(const T& v) {
+    const char* p = reinterpret_cast<const char*>(&v);
+    buf_.insert(buf_.end(), p, p + sizeof(T));
+  }
+  void putText(const QString& s) {
+    put(quint32(s.size()));
+    const char* p = reinterpret_cast<const char*>(s.constData());
+    buf_.insert(buf_.end(), p, p + s.size() * qsizetype(sizeof(QChar)));
+  }
+  void putColor(const QColor& c) { put(c.isValid() ? c.rgba64() : QRgba64()); }
+  struct Reader {
+    const char* p;
+    const char* end;
+    bool ok = true;
+    template <class T>
+    void get(T& v) {
+      if (end - p < qsizetype(sizeof(T))) {
+        ok = false;
+        v = T();
+        return;
+      }
+      std::memcpy(&v, p, sizeof(T));
+      p += sizeof(T);
+    }
+    QString text() {
+      quint32 n = 0;
+      get(n);
+      if (!ok || quint64(end - p) < quint64(n) * sizeof(QChar)) {
+        ok = false;
+        return QString();
+      }
+      QString s(reinterpret_cast<const QChar*>(p), qsizetype(n));
+      p += qsizetype(n) * qsizetype(sizeof(QChar));
+      return s;
+    }
+    QColor color(bool valid) {
+      QRgba64 c;
+      get(c);
+      return valid ? QColor::fromRgba64(c) : QColor();
+    }
+  };
+
   quint16 fontNumber(const TReportFont& f) {
+    // Item after item comes in the same font.
+    if (lastFont_ < fonts_.size() && fonts_[lastFont_] == f) return quint16(lastFont_);
     for (size_t i = 0; i < fonts_.size(); ++i)
-      if (fonts_[i] == f) return quint16(i);
+      if (fonts_[i] == f) return quint16(lastFont_ = i);
     fonts_.push_back(f);
-    return quint16(fonts_.size() - 1);
+    lastFont_ = fonts_.size() - 1;
+    return quint16(lastFont_);
   }
-  void write(QDataStream& out, const TDisplayItem& it) {
-    const quint8 flags = (it.clip.isNull() ? 0 : kClip) | (it.image.isNull() ? 0 : kImage);
-    out << quint8(it.kind) << flags << it.x << it.y << it.x2 << it.y2 << it.baseline << it.text.toUtf8()
-        << fontNumber(it.font) << it.penWidth << it.color << quint8(it.lines) << qint16(it.shade);
-    if (flags & kClip) out << it.clip;
-    if (flags & kImage) out << it.image;
+  void write(const TDisplayItem& it) {
+    const quint8 flags =
+        (it.clip.isNull() ? 0 : kClip) | (it.image.isNull() ? 0 : kImage) | (it.color.isValid() ? 0 : kInvalidColor);
+    put(quint8(it.kind));
+    put(flags);
+    put(it.x);
+    put(it.y);
+    put(it.x2);
+    put(it.y2);
+    put(it.baseline);
+    putText(it.text);
+    put(fontNumber(it.font));
+    put(it.penWidth);
+    putColor(it.color);
+    put(quint8(it.lines));
+    put(qint16(it.shade));
+    if (flags & kClip) {
+      put(it.clip.x());
+      put(it.clip.y());
+      put(it.clip.width());
+      put(it.clip.height());
+    }
+    if (flags & kImage) {
+      QByteArray image;
+      {
+        QDataStream out(&image, QIODevice::WriteOnly);
+        out << it.image;
+      }
+      put(quint32(image.size()));
+      buf_.insert(buf_.end(), image.constData(), image.constData() + image.size());
+    }
   }
-  TDisplayItem readItem(QDataStream& in) const {
+  TDisplayItem readItem(Reader& in) const {
     TDisplayItem it;
     quint8 kind = 0, flags = 0, lines = 0;
-    QByteArray text;
     quint16 font = 0;
     qint16 shade = 0;
-    in >> kind >> flags >> it.x >> it.y >> it.x2 >> it.y2 >> it.baseline >> text >> font >> it.penWidth >> it.color >>
-        lines >> shade;
+    in.get(kind);
+    in.get(flags);
+    in.get(it.x);
+    in.get(it.y);
+    in.get(it.x2);
+    in.get(it.y2);
+    in.get(it.baseline);
+    it.text = in.text();
+    in.get(font);
+    in.get(it.penWidth);
+    it.color = in.color(!(flags & kInvalidColor));
+    in.get(lines);
+    in.get(shade);
     it.kind = TDisplayItemKind(kind);
-    it.text = QString::fromUtf8(text);
     if (font < fonts_.size()) it.font = fonts_[font];
     it.lines = lines;
     it.shade = shade;
-    if (flags & kClip) in >> it.clip;
-    if (flags & kImage) in >> it.image;
+    if (flags & kClip) {
+      double x = 0, y = 0, w = 0, h = 0;
+      in.get(x);
+      in.get(y);
+      in.get(w);
+      in.get(h);
+      it.clip = QRectF(x, y, w, h);
+    }
+    if (flags & kImage) {
+      quint32 n = 0;
+      in.get(n);
+      if (in.ok && quint64(in.end - in.p) >= n) {
+        QDataStream image(QByteArray::fromRawData(in.p, qsizetype(n)));
+        image >> it.image;
+        in.p += n;
+      } else {
+        in.ok = false;
+      }
+    }
     return it;
   }
 
@@ -276,6 +373,8 @@ class TPageSpool {
   qint64 end_ = 0;
   std::vector<qint64> offsets_;
   std::vector<TReportFont> fonts_;
+  size_t lastFont_ = 0;
+  std::vector<char> buf_;  // the page being written
   mutable int cached_ = -1;
   mutable TDisplayPage page_;
 };

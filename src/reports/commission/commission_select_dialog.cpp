@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <list>
 
 #include "platform/db/dataset.h"
@@ -200,14 +201,17 @@ void TfmCommRptSelect::FormClose(TCloseAction& action) {
   (void)action;
   if (applied_) return;
   applied_ = true;
-  // Grid row i + 2 is the i-th table row: walk both together and delete the
-  // unmarked ones in one batch.
+  // Grid row i + 2 is the i-th table row: walk both together, up to the last
+  // unmarked row, and delete the unmarked ones in one batch.
+  const auto& marks = model_->marks;
+  const int lastUnmarked = int(std::find(marks.rbegin(), marks.rend(), false).base() - marks.begin()) - 1;
+  if (lastUnmarked < 0) return;
   try {
     rows_.DisableControls();
     rows_.StartBatch();
     int i = 0;
     rows_.First();
-    while (!rows_.Eof()) {
+    while (!rows_.Eof() && i <= lastUnmarked) {
       if (Marked(i)) rows_.Next();
       else rows_.Delete();
       ++i;

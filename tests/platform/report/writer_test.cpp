@@ -263,3 +263,55 @@ TEST_F(WriterFixture, NewPageInsideAPageEventIsIgnored) {
   EXPECT_EQ(headers, 2);
   EXPECT_EQ(list.pageCount(), 2);
 }
+
+TEST_F(WriterFixture, SpooledPagesReadBackAsRecorded) {
+  QImage img(8, 8, QImage::Format_ARGB32);
+  img.fill(QColor(0, 128, 255, 200));
+  w->BeginDoc();
+  for (int p = 0; p < 3; ++p) {
+    if (p > 0) w->NewPage();
+    w->SetTab(1.0, pjRight, 1.5, 0.05, blAll, 20);
+    w->SetTab(2.5, pjCenter, 2.0, 0.1, blTop | blBottom, 0);
+    w->Println(QStringLiteral("\tÜnïcødé € %1\t\"quoted\" page").arg(p));
+    w->SetBold(true);
+    w->SetItalic(p == 1);
+    w->SetFontColor(QColor(200, 10, 30));
+    w->PrintLeft(QStringLiteral("coloured %1").arg(p), 1.0);
+    w->SetFontColor(Qt::black);
+    w->SetBold(false);
+    w->NewLine();
+    w->PenWidth = 0.03;
+    w->PenColor = QColor(0, 160, 0);
+    w->Line(0.5, 3.0, 8.0, 3.5 + p);
+    w->PenColor = QColor();  // an unset colour stays unset
+    w->Box(1.0, 4.0, 3.0, 4.5, blLeft | blRight, 40);
+    w->PrintImage(4.0, 4.0, 5.0, 5.0, img);
+    w->ClearTabs();
+  }
+  w->EndDoc();
+  const std::vector<TDisplayPage> held = list.pages;
+  const QString dump = list.dump();
+  std::vector<QImage> shown;
+  for (int p = 1; p <= 3; ++p) shown.push_back(list.renderImage(p, 40));
+
+  list.spoolPages(1);
+  ASSERT_EQ(list.spooledPages(), 2);
+  EXPECT_EQ(list.dump(), dump);
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(list.renderImage(p, 40), shown[size_t(p - 1)]);
+    const TDisplayPage& back = list.page(p);
+    const TDisplayPage& was = held[size_t(p - 1)];
+    ASSERT_EQ(back.items.size(), was.items.size());
+    for (size_t i = 0; i < was.items.size(); ++i) {
+      const TDisplayItem &a = was.items[i], &b = back.items[i];
+      EXPECT_EQ(std::tie(a.kind, a.x, a.y, a.x2, a.y2, a.baseline, a.text, a.clip, a.penWidth, a.lines, a.shade),
+                std::tie(b.kind, b.x, b.y, b.x2, b.y2, b.baseline, b.text, b.clip, b.penWidth, b.lines, b.shade))
+          << i;
+      EXPECT_TRUE(a.font == b.font) << i;
+      EXPECT_EQ(a.color.isValid(), b.color.isValid()) << i;
+      if (a.color.isValid()) EXPECT_EQ(a.color.rgba64(), b.color.rgba64()) << i;
+      EXPECT_EQ(a.image, b.image) << i;
+    }
+  }
+}
