@@ -2028,21 +2028,31 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
     rows = rowsByNumber(*this, *c_, first, count);
   }
   c_->numberedRead = nullptr;
-  bool anyCalc = false;
-  for (const auto& f : fields_) anyCalc = anyCalc || (f->Calculated() && wanted(*f));
+  // The fields to fill, found once for all the rows.
+  std::vector<const TField*> stored, calculated;
+  std::vector<size_t> anyCalculated;  // what a row's calculation may set
+  for (const auto& f : fields_) {
+    if (f->Calculated()) anyCalculated.push_back(size_t(f->index_));
+    if (!wanted(*f)) continue;
+    if (f->column_ >= 0) stored.push_back(f.get());
+    else if (f->Calculated()) calculated.push_back(f.get());
+  }
+  const bool calc = !calculated.empty() && OnCalcFields;
+  // One buffer of calculated values serves every row, emptied in between.
+  dbi::CalcValues spare;
+  out.reserve(rows.size());
   for (const Rec& r : rows) {
     TRecordData d;
     d.rowid = r.rowid;
     d.values.resize(fields_.size());
-    for (const auto& f : fields_) {
-      if (f->column_ >= 0 && wanted(*f)) {
-        d.values[size_t(f->index_)] = dbi::cellValue(r, f->column_, f->type_);
-      }
-    }
-    if (anyCalc && OnCalcFields) {
+    for (const TField* f : stored) d.values[size_t(f->index_)] = dbi::cellValue(r, f->column_, f->type_);
+    if (calc) {
       auto* self = const_cast<TDataSet*>(this);
       StateSaver ss(self->state_, dsCalcFields);
-      r.calc.assign(fields_.size(), QVariant());
+      r.calc = std::move(spare);
+      if (r.calc.size() != fields_.size()) r.calc.assign(fields_.size(), QVariant());
+      else
+        for (size_t i : anyCalculated) r.calc[i] = QVariant();
       c_->calcRec = &r;
       try {
         OnCalcFields(*self);
@@ -2051,8 +2061,8 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
         throw;
       }
       c_->calcRec = nullptr;
-      for (const auto& f : fields_)
-        if (f->Calculated() && wanted(*f)) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
+      for (const TField* f : calculated) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
+      spare = std::move(r.calc);
     }
     out.push_back(std::move(d));
   }

@@ -155,19 +155,20 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   TDataSet* ds = source_->DataSet();
   // The row being edited shows the edit buffer.
   bool editingRow = (ds->State() == dsEdit || ds->State() == dsInsert) && index.row() == currentRow();
-  QVariant v;
+  QVariant edited;
+  const QVariant* v = &edited;
   if (editingRow) {
-    v = f->Value();
+    edited = f->Value();
   } else {
     const TRecordData* r = record(index.row());
     if (!r) return QVariant();
-    v = r->values[size_t(f->Index())];
+    v = &r->values[size_t(f->Index())];
   }
   switch (role) {
     case Qt::DisplayRole:
-      return f->DisplayTextOf(v);
+      return f->DisplayTextOf(*v);
     case Qt::EditRole:
-      return v;
+      return *v;
     case Qt::TextAlignmentRole:
       if (IsNumericType(f->DataType())) return int(Qt::AlignRight | Qt::AlignVCenter);
       return QVariant();
