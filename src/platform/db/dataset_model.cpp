@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+
+// The model placing the row a search found (while the dataset tells its
+// grids, before it tells of the move itself).
+const DataSetModel* placingFound = nullptr;
+
+}  // namespace
+
 DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
   connect(source_, &TDataSource::dataSetChanged, this, &DataSetModel::reload);
   connect(source_, &TDataSource::layoutChanged, this, &DataSetModel::reload);
@@ -12,7 +20,13 @@ DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTabl
     bool inserting = ds && ds->State() == dsInsert;
     if (inserting != insertRowShown_) reload();
   });
-  connect(source_, &TDataSource::positioned, this, [this] { currentRow_ = -2; });
+  connect(source_, &TDataSource::positioned, this, [this] {
+    // The found row's place, before the grid reads the rows around it.
+    currentRow_ = -2;
+    placingFound = this;
+    currentRow();
+    placingFound = nullptr;
+  });
   connect(source_, &TDataSource::scrolled, this, [this] { currentRow_ = -2; });
   connect(source_, &TDataSource::dataChanged, this, [this](TField* f) {
     // A field of the current record changed while editing: repaint its row.
@@ -89,6 +103,14 @@ void DataSetModel::followNumbering() const {
   numbering_ = ds->RowNumbering();
   dropRows();
   if (first || renumberPending_) return;
+  if (placingFound == this) {
+    // Placing a found row: the rows shown may now hold other records and
+    // are drawn again; the view finds the current record as the dataset
+    // tells of the move, right after.
+    const int rows = rowCount(), cols = columnCount();
+    if (rows > 0 && cols > 0) emit const_cast<DataSetModel*>(this)->dataChanged(index(0, 0), index(rows - 1, cols - 1));
+    return;
+  }
   // Rows shown may now hold other records: repaint them and let the view
   // find the current record again, once the current call is over.
   renumberPending_ = true;

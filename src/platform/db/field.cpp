@@ -541,6 +541,9 @@ QString TField::DisplayTextOf(const QVariant& v) const {
       // Display formats are the FormatFloat masks of the table layouts
       // ("### lbs.").
       if (!displayFormat_.isEmpty()) return FormatFloat(displayFormat_, v.toDouble());
+      // Stored integers straight to digits (a grid shows many of them); a
+      // text a file holds in such a column shows as it is.
+      if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return QString::number(v.toLongLong());
       return v.toString();
     case ftBoolean:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
