@@ -375,14 +375,16 @@ int main(int argc, char** argv) {
   setDialogService(&silent);
   Fixture& f = fixture();
   // BENCH_SIDE=layer (raw) runs only that side of the lookup keystroke at
-  // 130,000 contacts, many times, for profiling.
+  // 130,000 contacts, BENCH_ROUNDS times (200), for profiling.
   if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
     LookupLayer layer;
     LookupRaw raw(f.klds, layer.screenRows);
+    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 200;
+    std::fprintf(stderr, "timing starts\n");
     const double t = bench::timeOf([&] {
-      for (int i = 0; i < 200; ++i) benchmark::DoNotOptimize(side == "layer" ? layer.run() : raw.run());
+      for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(side == "layer" ? layer.run() : raw.run());
     });
-    std::printf("%s: %.1f us a keystroke\n", side.constData(), t / 200 / keystrokes() / 1e3);
+    std::printf("%s: %.1f us a keystroke\n", side.constData(), t / rounds / keystrokes() / 1e3);
     layer.f.Close();
     return 0;
   }

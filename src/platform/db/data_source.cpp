@@ -43,6 +43,10 @@ void TDataSource::Edit() {
   if (autoEdit_ && dataSet_ && dataSet_->State() == dsBrowse) dataSet_->Edit();
 }
 
+void TDataSource::notifyPositioned() {
+  if (enabled_) emit positioned();
+}
+
 void TDataSource::notify(TDataEvent event, TField* field) {
   if (!enabled_ && event != deActiveChange) return;
   for (TDataLink* l : std::vector<TDataLink*>(links_)) l->DataEvent(event, field);

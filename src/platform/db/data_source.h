@@ -53,6 +53,9 @@ class TDataSource : public QObject {
 
   // Called by the dataset.
   void notify(TDataEvent event, TField* field);
+  // Called by the dataset when a search has found the row it moves to,
+  // while the search's read of the file is still open (see positioned).
+  void notifyPositioned();
 
  signals:
   void stateChanged();
@@ -62,6 +65,11 @@ class TDataSource : public QObject {
   void dataSetChanged();
   // The current record moved.
   void scrolled();
+  // A search found the row the dataset now stands on, and scrolled() is to
+  // follow. Grids read the rows they are about to show now, inside the
+  // search's own read of the file, so that a keystroke's search and the
+  // screen it shows lock and check the file once. Slots only read rows.
+  void positioned();
   void layoutChanged();
   void activeChanged(bool active);
   // About to post: write pending edits into the fields now.

@@ -150,16 +150,49 @@ QString TDataSetCursor::selectList() const {
   return selectListText;
 }
 
-QString TDataSetCursor::orderBy(bool forward) const {
-  QStringList parts;
-  for (const auto& o : order) {
-    bool desc = o.desc != !forward;
-    parts << colExpr(*this, o) + (desc ? QStringLiteral(" DESC") : QString());
+const TDataSetCursor::SqlPieces& TDataSetCursor::sqlPieces() const {
+  SqlPieces& p = pieces;
+  if (p.valid && p.order == order && p.orderDesc == orderDesc &&
+      (p.columns.constData() == columns.constData() || p.columns == columns))
+    return p;
+  p = SqlPieces();
+  p.order = order;
+  p.orderDesc = orderDesc;
+  p.columns = columns;
+  for (const bool forward : {false, true}) {
+    QStringList parts;
+    for (const auto& o : order) {
+      bool desc = o.desc != !forward;
+      parts << colExpr(*this, o) + (desc ? QStringLiteral(" DESC") : QString());
+    }
+    bool desc = orderDesc != !forward;
+    parts << (desc ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
+    p.orderBy[forward] = parts.join(QStringLiteral(", "));
   }
-  bool desc = orderDesc != !forward;
-  parts << (desc ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
-  return parts.join(QStringLiteral(", "));
+  // The row value of the order's columns and rowid against the anchor's.
+  // Each term's collation goes on its bound value, not on the column:
+  // SQLite then seeks on the whole key in the order's index (a collation on
+  // the column's side would stop it seeking on the row value at all), so
+  // rows sharing the anchor's leading value are not walked one by one.
+  QStringList l, q;
+  for (const auto& o : order) {
+    l << (o.col < 0 ? QStringLiteral("rowid") : quotedColumns()[o.col]);
+    q << (o.nocase ? QStringLiteral("? COLLATE NOCASE") : QStringLiteral("?"));
+  }
+  l << QStringLiteral("rowid");
+  q << QStringLiteral("?");
+  for (int greater = 0; greater < 2; ++greater)
+    for (int inclusive = 0; inclusive < 2; ++inclusive) {
+      const QString op = greater ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                                 : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
+      p.bound[greater * 2 + inclusive] =
+          QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+    }
+  p.valid = true;
+  return p;
 }
+
+QString TDataSetCursor::orderBy(bool forward) const { return sqlPieces().orderBy[forward]; }
 
 QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const {
   std::vector<dbi::OrderCol> cols = order;
@@ -176,21 +209,10 @@ QString TDataSetCursor::keyset(const Rec& anchor, bool after, bool inclusive, st
     vals.push_back(v);
   }
   if (!anyNull && sameDir) {
-    // The row value alone bounds the read. Each term's collation goes on its
-    // bound value, not on the column: SQLite then seeks on the whole key in
-    // the order's index (a collation on the column's side would stop it
-    // seeking on the row value at all), so rows sharing the anchor's leading
-    // value are not walked one by one.
-    bool greater = after != cols.front().desc;
-    QStringList l, q;
-    for (const auto& o : cols) {
-      l << (o.col < 0 ? QStringLiteral("rowid") : quotedColumns()[o.col]);
-      q << (o.nocase ? QStringLiteral("? COLLATE NOCASE") : QStringLiteral("?"));
-    }
-    for (auto& v : vals) args.push_back(v);
-    QString op = greater ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
-                         : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
-    return QStringLiteral("(%1) %2 (%3)").arg(l.join(QStringLiteral(", ")), op, q.join(QStringLiteral(", ")));
+    // The row value alone bounds the read.
+    const bool greater = after != cols.front().desc;
+    for (auto& v : vals) args.push_back(std::move(v));
+    return sqlPieces().bound[(greater ? 2 : 0) + (inclusive ? 1 : 0)];
   }
   // A plain bound on the leading column lets SQLite seek in the index.
   QString lead;
@@ -383,6 +405,11 @@ QString TDataSetCursor::selectListOf(const std::vector<char>& mask, std::vector<
   places.clear();
   if (mask.size() != size_t(columns.size()) || std::find(mask.begin(), mask.end(), 0) == mask.end())
     return selectList();
+  const SqlPieces& p = sqlPieces();
+  if (p.mask == mask) {
+    places = p.maskPlaces;
+    return p.maskList;
+  }
   const QStringList& q = quotedColumns();
   places.assign(mask.size(), -1);
   QString list = QStringLiteral("rowid");
@@ -392,6 +419,9 @@ QString TDataSetCursor::selectListOf(const std::vector<char>& mask, std::vector<
     list += QStringLiteral(", ") + q[qsizetype(i)];
     places[i] = at++;
   }
+  pieces.mask = mask;
+  pieces.maskList = list;
+  pieces.maskPlaces = places;
   return list;
 }
 
@@ -646,6 +676,37 @@ struct StateSaver {
   TDataSetState saved;
   StateSaver(TDataSetState& r, TDataSetState tmp) : ref(r), saved(r) { ref = tmp; }
   ~StateSaver() { ref = saved; }
+};
+
+// Statements run between its start and its end see the file as it was at
+// the first of them, and the file is locked and checked for changes once
+// for all of them. Nothing is started inside a transaction already open
+// (theirs holds). Only reads run inside: no handler, no dialog, no write.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(dbi::Connection* c, bool start = true) : conn_(c) {
+    if (start) begin();
+  }
+  ~ReadTransaction() { end(); }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+  void begin() {
+    if (!own_) own_ = conn_ && sqlite3_get_autocommit(conn_->db()) && run(QStringLiteral("BEGIN"));
+  }
+  void end() {
+    if (own_ && !run(QStringLiteral("COMMIT"))) sqlite3_exec(conn_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    own_ = false;
+  }
+
+ private:
+  bool run(const QString& sql) {
+    sqlite3_stmt* st = conn_->cached(sql).get();
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
+  }
+  dbi::Connection* conn_;
+  bool own_ = false;
 };
 
 // Makes r the first row of the cursor's window, followed by up to
@@ -1148,8 +1209,14 @@ void TDataSet::setRecNo(int recNo) {
 }
 
 bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& args, bool nearestFallbackLast) {
+  // The seek and the rows the grids show around the row it finds are read
+  // in one read transaction (as a raw reader reads them with one statement
+  // still open): the file is locked and checked for changes once a search.
+  // The handlers run outside it.
+  ReadTransaction read(c_->conn.get(), !sources_.empty() && disableCount_ == 0);
   auto rows = c_->fetch(true, nullptr, false, 1, where, args, true);
   if (rows.empty()) {
+    read.end();
     if (nearestFallbackLast) {
       if (BeforeScroll) BeforeScroll(*this);
       fetchLast();
@@ -1157,11 +1224,18 @@ bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& 
     }
     return false;
   }
-  if (BeforeScroll) BeforeScroll(*this);
+  if (BeforeScroll) {
+    read.end();
+    BeforeScroll(*this);
+    read.begin();
+  }
   // The window after a seek is the row found: searches typed key by key read
   // one row each; the rows after it come when the cursor or a grid moves on.
   startWindowAt(*c_, std::move(rows.front()), 0);
   bof_ = eof_ = false;
+  if (disableCount_ == 0)
+    for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->notifyPositioned();
+  read.end();
   NotifyAfterScroll();
   return true;
 }
@@ -1950,23 +2024,7 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
   {
     // The reads on either side of the window share one read transaction:
     // the files are locked and checked for changes once.
-    struct Read {
-      dbi::Connection* conn;
-      bool own = false;
-      static bool run(dbi::Connection& c, const QString& sql) {
-        sqlite3_stmt* st = c.cached(sql).get();
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        return rc == SQLITE_DONE;
-      }
-      explicit Read(dbi::Connection* c) : conn(c) {
-        own = conn && sqlite3_get_autocommit(conn->db()) && run(*conn, QStringLiteral("BEGIN"));
-      }
-      ~Read() {
-        if (own && !run(*conn, QStringLiteral("COMMIT")))
-          sqlite3_exec(conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-      }
-    } read(c_->conn.get());
+    ReadTransaction read(c_->conn.get());
     rows = rowsByNumber(*this, *c_, first, count);
   }
   c_->numberedRead = nullptr;

@@ -12,6 +12,7 @@ DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTabl
     bool inserting = ds && ds->State() == dsInsert;
     if (inserting != insertRowShown_) reload();
   });
+  connect(source_, &TDataSource::positioned, this, [this] { currentRow_ = -2; });
   connect(source_, &TDataSource::scrolled, this, [this] { currentRow_ = -2; });
   connect(source_, &TDataSource::dataChanged, this, [this](TField* f) {
     // A field of the current record changed while editing: repaint its row.
@@ -139,6 +140,12 @@ const TRecordData* DataSetModel::record(int row) const {
   if (rows.empty()) return nullptr;
   rowsHeld_ += int(rows.size());
   return &runs_.insert_or_assign(row, std::move(rows)).first->second.front();
+}
+
+void DataSetModel::readRows(int first, int count) const {
+  const int end = std::min(first + count, rowCount());
+  for (int row = std::max(first, 0); row < end; ++row)
+    if (!record(row)) break;
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {

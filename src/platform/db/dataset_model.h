@@ -58,6 +58,9 @@ class DataSetModel : public QAbstractTableModel {
   static constexpr int kBlockSize = 32;
   void setRowsPerRead(int rows);
   int rowsPerRead() const { return rowsPerRead_; }
+  // Reads the rows among these that are not read yet: a grid reads the
+  // rows it is about to show while a search's read of the file is open.
+  void readRows(int first, int count) const;
 
  public slots:
   void reload();

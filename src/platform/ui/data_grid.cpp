@@ -189,6 +189,7 @@ void TDBGrid::setDataSource(TDataSource* source) {
     }
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { aboutToReset(); });
     connect(model_, &DataSetModel::rowsRenumbered, this, [this] { followDataSet(); });
+    connect(source_, &TDataSource::positioned, this, [this] { readRowsToShow(); });
     connect(source_, &TDataSource::scrolled, this, [this] { followDataSet(); });
     connect(source_, &TDataSource::stateChanged, this, [this] { viewport()->update(); });
     // A window may free its data source before its grid.
@@ -665,6 +666,22 @@ void TDBGrid::fitRowsPerRead() {
   if (!model_) return;
   // The rows the viewport shows, the last one perhaps in part.
   model_->setRowsPerRead(viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) + 1);
+}
+
+void TDBGrid::readRowsToShow() {
+  if (!model_ || !isVisible()) return;
+  const int row = model_->currentRow();
+  if (row < 0) return;
+  // Where following the row leaves the rows (scrollTo, EnsureVisible): a
+  // row above the screen comes to its top, one below it to its bottom, one
+  // on it stays; the last rows never scroll up past the bottom.
+  const int height = std::max(1, verticalHeader()->defaultSectionSize());
+  const int whole = std::max(1, viewport()->height() / height);
+  int top = std::max(0, rowAt(0));
+  if (row < top) top = row;
+  else if (row >= top + whole) top = row - whole + 1;
+  top = std::max(0, std::min(top, model_->rowCount() - whole));
+  model_->readRows(top, model_->rowsPerRead());
 }
 
 void TDBGrid::updateGeometries() {

@@ -159,6 +159,9 @@ class TDBGrid : public QTableView {
   void placeFixedView();
   // Tells the model to read a screenful of rows at a time.
   void fitRowsPerRead();
+  // Reads the rows the grid will show once it follows the dataset to the
+  // row a search found (the search's read of the file is still open).
+  void readRowsToShow();
   int fixedWidth() const;
   void followDataSet();
   void aboutToReset();

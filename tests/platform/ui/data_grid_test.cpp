@@ -193,6 +193,54 @@ TEST_F(DataGridTest, PagingJumpsAndSearchesShowTheRecordsAtTheirRows) {
   EXPECT_LT(t.elapsed(), 5000);
 }
 
+// Each search reads the screen the grid then shows along with the row it
+// finds: drawing the grid reads nothing more. The found row comes to the
+// top of the screen from below it, to the bottom from above it, stays where
+// it is on it, and the last row ends the screen.
+TEST_F(DataGridTest, ASearchReadsTheScreenItShows) {
+  fill(100000);
+  openAct();
+  TDBGrid grid;
+  grid.resize(600, 400);
+  grid.setDataSource(&ds);
+  grid.show();
+  QApplication::processEvents();
+  DataSetModel* m = grid.Model();
+  const int idCol = grid.ColumnOf("ID");
+  auto idAt = [&](int row) { return m->data(m->index(row, idCol), Qt::EditRole).toInt(); };
+  const int whole = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
+  ASSERT_GT(whole, 3);
+  enum Place { Top, Bottom, Stays, LastScreen };
+  const struct {
+    int id;
+    Place place;
+  } searches[] = {{61234, Bottom}, {61231, Stays}, {30000, Top},    {30002, Stays},
+                  {99998, Bottom}, {100000, LastScreen}, {99990, Stays}, {1, Top}};
+  for (const auto& s : searches) {
+    SCOPED_TRACE(s.id);
+    const int topBefore = grid.rowAt(0);
+    const int before = m->rowsFetched();
+    ASSERT_TRUE(act.Locate(QStringLiteral("ID"), {s.id}));
+    QApplication::processEvents();
+    // A screenful, read again when the rows read show that an estimated
+    // position was wrong.
+    const int read = m->rowsFetched() - before;
+    EXPECT_LE(read, 2 * m->rowsPerRead());
+    grid.grab();  // draws every row on screen
+    EXPECT_EQ(m->rowsFetched() - before, read) << "rows read after the search";
+    const int row = grid.CurrentRow(), top = grid.rowAt(0);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(idAt(row), s.id);
+    for (int r = top + 1; r < std::min(top + whole, m->rowCount()); ++r) ASSERT_EQ(idAt(r), idAt(r - 1) + 1) << r;
+    switch (s.place) {
+      case Top: EXPECT_EQ(top, row); break;
+      case Bottom: EXPECT_EQ(top + whole - 1, row); break;
+      case Stays: EXPECT_EQ(top, topBefore); break;
+      case LastScreen: EXPECT_EQ(top + whole, m->rowCount()); break;
+    }
+  }
+}
+
 TEST_F(DataGridTest, ActivityRowsAreColouredByStatusAndBoldWithNotes) {
   fill(8);
   openAct();

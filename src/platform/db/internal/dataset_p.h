@@ -145,6 +145,7 @@ struct OrderCol {
   int col = -1;  // column index; -1 = rowid
   bool nocase = false;
   bool desc = false;
+  bool operator==(const OrderCol&) const = default;
 };
 
 // The cell of a column of a row, read in first when a partial read left it
@@ -264,6 +265,23 @@ struct TDataSetCursor {
   // while the field list stays as it is.
   mutable QHash<QString, int> fieldIndexByName;
   QString orderBy(bool forward) const;
+  // Pieces of SQL every read names, made once for the order and columns
+  // they were made for: ORDER BY either way, the row-value bound of a
+  // keyset read (by direction and inclusiveness), and the select list of
+  // the column mask used last.
+  struct SqlPieces {
+    std::vector<dbi::OrderCol> order;
+    bool orderDesc = false;
+    QStringList columns;
+    bool valid = false;
+    QString orderBy[2];  // [forward]
+    QString bound[4];    // [greater * 2 + inclusive]
+    std::vector<char> mask;
+    QString maskList;
+    std::vector<int> maskPlaces;
+  };
+  mutable SqlPieces pieces;
+  const SqlPieces& sqlPieces() const;
   // Keyset condition relative to an anchor row.
   QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;
   // Rows after (forward) or before the anchor, or from either end. A long
