@@ -8,11 +8,13 @@
 // (what remains above the raw read).
 //
 // Memory: the report's peak resident size, measured in a process of its own
-// that makes the data and runs the report once (peak reset after the data is
-// made). With BENCH_REPORT_LARGE=1 it is measured at 50,000 and at 500,000
-// policies, with the time of each run: the memory ratio (peak at 500,000
-// over peak at 50,000, 2 at most) and the time ratio (time at 500,000 over
-// ten times the time at 50,000: 1 is linear). Last line:
+// that makes the data, runs the report once to warm up, resets the peak and
+// runs it three times more. With BENCH_REPORT_LARGE=1 it is measured at
+// 50,000 and at 500,000 policies, with the CPU time of each run (the median
+// of the three; CPU time, so that the load of the machine weighs less than
+// on the clock): the memory ratio (peak at 500,000 over peak at 50,000, 2 at
+// most) and the time ratio (time at 500,000 over ten times the time at
+// 50,000: 1 is linear). Last line:
 //   report_ratio=<x> report_peak_mb_50k=<MB>
 //   [report_peak_mb_500k=<MB> report_memory_ratio=<x> report_time_ratio=<x>]
 #include <benchmark/benchmark.h>
@@ -213,15 +215,23 @@ void resetPeak() {
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// One report at the size of BENCH_REPORT_POLICIES in a process of its own.
+// The report at the size of BENCH_REPORT_POLICIES in a process of its own:
+// the peak over three runs and the median of their CPU times.
 int peakRun() {
   fixture();
   runReport();  // warms the caches and fonts as a first run does
   resetPeak();
-  QElapsedTimer t;
-  t.start();
-  runReport();
-  std::printf("peak_mb=%.1f time_ms=%.1f\n", peakMb(), double(t.nsecsElapsed()) / 1e6);
+  std::vector<double> cpu, wall;
+  for (int i = 0; i < 3; ++i) {
+    QElapsedTimer t;
+    t.start();
+    const double start = bench::threadCpuNs();
+    runReport();
+    cpu.push_back(bench::threadCpuNs() - start);
+    wall.push_back(double(t.nsecsElapsed()));
+  }
+  std::printf("peak_mb=%.1f time_ms=%.1f wall_ms=%.1f\n", peakMb(), bench::median(cpu) / 1e6,
+              bench::median(wall) / 1e6);
   return 0;
 }
 
@@ -240,8 +250,8 @@ std::pair<double, double> measureChild(const char* self, int policies) {
     std::fprintf(stderr, "report at %d policies failed:\n%s\n", policies, p.readAllStandardError().constData());
     return {0, 0};
   }
-  std::printf("report at %d policies: peak %s MB, %s ms\n", policies, qPrintable(m.captured(1)),
-              qPrintable(m.captured(2)));
+  std::printf("report at %d policies: peak %s MB, %s ms CPU (median of three runs)\n", policies,
+              qPrintable(m.captured(1)), qPrintable(m.captured(2)));
   return {m.captured(1).toDouble(), m.captured(2).toDouble()};
 }
 

@@ -66,6 +66,13 @@ struct PolicyCommissionTest : AgencyFixture {
     script.expect<TfmCommRptSelect>(std::move(select));
     ClickButton(form->ProcessBtn);
   }
+  // The policy numbers of the report's query, in order.
+  QStringList reportNumbers() {
+    QStringList numbers;
+    for (form->QueryRpt.First(); !form->QueryRpt.Eof(); form->QueryRpt.Next())
+      numbers << form->QueryRpt.FieldByName("Number")->AsString();
+    return numbers;
+  }
   // The printed lines between the column headings and the end, as texts
   // joined by "|" per line (page 1).
   static QStringList rowTexts(const QStringList& lines) { return lines; }
@@ -219,9 +226,7 @@ TEST_F(PolicyCommissionTest, ALongSelectionShowsEveryRowAndDropsTheUnmarkedOnes)
     EXPECT_EQ(s.MarkedCount(), 3 + n - 1);
     return int(mrOk);
   });
-  QStringList numbers;
-  for (form->QueryRpt.First(); !form->QueryRpt.Eof(); form->QueryRpt.Next())
-    numbers << form->QueryRpt.FieldByName("Number")->AsString();
+  const QStringList numbers = reportNumbers();
   EXPECT_EQ(numbers.size(), 3 + n - 1);
   EXPECT_FALSE(numbers.contains(number1200));
   EXPECT_TRUE(numbers.contains("N1199") && numbers.contains("N1201"));
@@ -248,9 +253,7 @@ TEST_F(PolicyCommissionTest, OnlyTheUnmarkedRowsAreDropped) {
       }
       return int(mrOk);
     });
-    QStringList numbers;
-    for (form->QueryRpt.First(); !form->QueryRpt.Eof(); form->QueryRpt.Next())
-      numbers << form->QueryRpt.FieldByName("Number")->AsString();
+    const QStringList numbers = reportNumbers();
     EXPECT_EQ(numbers, c.kept);
   }
 }
@@ -281,9 +284,7 @@ TEST_F(PolicyCommissionTest, FiltersByYearRangeCompanyAndMonth) {
     form->CompanyList->selectAll();
     c.setup(*form);
     process();
-    QStringList numbers;
-    for (form->QueryRpt.First(); !form->QueryRpt.Eof(); form->QueryRpt.Next())
-      numbers << form->QueryRpt.FieldByName("Number")->AsString();
+    const QStringList numbers = reportNumbers();
     EXPECT_EQ(numbers, c.numbers) << c.what;
   }
 }
