@@ -10,7 +10,8 @@
 //   - the contact lookup's keystroke with its grid: the partial-key Locate,
 //     the grid following it and the cells of its visible rows as text (raw:
 //     the same seek and a screenful of rows read and converted to text).
-// CPU time, the median of three interleaved pairs. Each search has its own
+// CPU time, the median of three interleaved pairs (the lookup keystroke's
+// sides type their words 20 times a pair). Each search has its own
 // ratio (a slow search would hide a fast one in a sum); the lookup
 // keystroke, the one a user feels on every key, is timed at 130,000 and at
 // 1,000,000 contacts. Last line:
@@ -352,6 +353,8 @@ int keystrokes() {
   return n;
 }
 
+constexpr int kPasses = 20;
+
 // The lookup keystroke over the contacts of a folder: layer over raw.
 bench::Pairs keystrokePairs(const QString& folder) {
   Session.AddAlias("dbKLDS", folder);
@@ -359,8 +362,15 @@ bench::Pairs keystrokePairs(const QString& folder) {
   LookupRaw raw(folder, layer.screenRows);
   layer.run();  // first runs: caches and samples as a user's first keystrokes make them
   raw.run();
-  const bench::Pairs p = bench::interleaved([&] { benchmark::DoNotOptimize(layer.run()); },
-                                            [&] { benchmark::DoNotOptimize(raw.run()); });
+  // A keystroke takes tens of microseconds: each side of a pair types the
+  // words kPasses times, so that a pair is not one burst of load elsewhere.
+  const bench::Pairs p = bench::interleaved(
+      [&] {
+        for (int i = 0; i < kPasses; ++i) benchmark::DoNotOptimize(layer.run());
+      },
+      [&] {
+        for (int i = 0; i < kPasses; ++i) benchmark::DoNotOptimize(raw.run());
+      });
   layer.f.Close();
   Session.AddAlias("dbKLDS", fixture().klds);
   return p;
@@ -408,9 +418,9 @@ int main(int argc, char** argv) {
   std::printf("incremental search: %.1f us, raw %.1f us a keystroke\n", incr.measuredMedian() / keys / 1e3,
               incr.baselineMedian() / keys / 1e3);
   std::printf("lookup keystroke at %d contacts: %.1f us, raw %.1f us\n", kClients + kDependents,
-              look.measuredMedian() / keys / 1e3, look.baselineMedian() / keys / 1e3);
+              look.measuredMedian() / kPasses / keys / 1e3, look.baselineMedian() / kPasses / keys / 1e3);
   std::printf("lookup keystroke at %d contacts: %.1f us, raw %.1f us\n", kBigContacts,
-              big.measuredMedian() / keys / 1e3, big.baselineMedian() / keys / 1e3);
+              big.measuredMedian() / kPasses / keys / 1e3, big.baselineMedian() / kPasses / keys / 1e3);
   std::printf("open_ms=%.1f phonetic_ratio=%.2f incremental_ratio=%.2f keystroke_raw_ratio_130k=%.2f "
               "keystroke_raw_ratio_1m=%.2f keystroke_ratio=%.2f\n",
               open, phon.ratio(), incr.ratio(), look.ratio(), big.ratio(), big.measuredMedian() / look.measuredMedian());
