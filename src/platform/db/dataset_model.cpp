@@ -165,13 +165,16 @@ const TRecordData* DataSetModel::record(int row) const {
 }
 
 void DataSetModel::readRows(int first, int count) const {
+  if (readAheadUnshown_) return;
   const int end = std::min(first + count, rowCount());
   for (int row = std::max(first, 0); row < end; ++row)
     if (!record(row)) break;
+  readAheadUnshown_ = true;
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return QVariant();
+  readAheadUnshown_ = false;
   TField* f = fieldAt(index.column());
   if (!f) return QVariant();
   TDataSet* ds = source_->DataSet();

@@ -60,6 +60,8 @@ class DataSetModel : public QAbstractTableModel {
   int rowsPerRead() const { return rowsPerRead_; }
   // Reads the rows among these that are not read yet: a grid reads the
   // rows it is about to show while a search's read of the file is open.
+  // Nothing is read while the rows read so before were not shown yet (a
+  // loop of searches with the grid in view reads its screen once).
   void readRows(int first, int count) const;
 
  public slots:
@@ -90,6 +92,8 @@ class DataSetModel : public QAbstractTableModel {
   mutable int fetched_ = 0;
   mutable int currentRow_ = -2;  // -2: not known
   mutable bool insertRowShown_ = false;
+  // Rows were read ahead by readRows and no cell was asked for since.
+  mutable bool readAheadUnshown_ = false;
   // Fields whose values the blocks hold (by field index): the columns and
   // the fields asked for by valueAt.
   mutable std::vector<char> wanted_;

@@ -196,7 +196,8 @@ TEST_F(DataGridTest, PagingJumpsAndSearchesShowTheRecordsAtTheirRows) {
 // Each search reads the screen the grid then shows along with the row it
 // finds: drawing the grid reads nothing more. The found row comes to the
 // top of the screen from below it, to the bottom from above it, stays where
-// it is on it, and the last row ends the screen.
+// it is on it, and the last row ends the screen. Searches in a loop read
+// ahead once.
 TEST_F(DataGridTest, ASearchReadsTheScreenItShows) {
   fill(100000);
   openAct();
@@ -239,6 +240,18 @@ TEST_F(DataGridTest, ASearchReadsTheScreenItShows) {
       case LastScreen: EXPECT_EQ(top + whole, m->rowCount()); break;
     }
   }
+
+  // Searches in a loop, nothing drawn in between: the screen is read ahead
+  // once, and the grid still shows the last record found among its own.
+  const int before = m->rowsFetched();
+  for (int id : {5000, 15000, 25000, 35000}) ASSERT_TRUE(act.Locate(QStringLiteral("ID"), {id}));
+  EXPECT_LE(m->rowsFetched() - before, m->rowsPerRead());
+  QApplication::processEvents();
+  grid.grab();
+  const int row = grid.CurrentRow(), top = grid.rowAt(0);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(idAt(row), 35000);
+  for (int r = top + 1; r < top + whole; ++r) ASSERT_EQ(idAt(r), idAt(r - 1) + 1) << r;
 }
 
 TEST_F(DataGridTest, ActivityRowsAreColouredByStatusAndBoldWithNotes) {
