@@ -88,7 +88,12 @@ bool TCrashChild::WaitReady(const QString& file, int ms) {
   t.start();
   while (!QFile::exists(file)) {
     reap(false);
-    if (pid_ <= 0 || t.elapsed() > ms) return false;
+    // A child may signal and finish its whole run between two looks: a
+    // child that is gone was ready if its file is there.
+    if (pid_ <= 0 || t.elapsed() > ms) {
+      if (!QFile::exists(file)) return false;
+      break;
+    }
     QThread::usleep(200);
   }
   QFile::remove(file);
