@@ -472,15 +472,10 @@ void TDBGrid::afterReset() {
   if (model_ && model_->columnCount() > 0) {
     applying_ = true;
     QStringList names = FieldNames();
-    if (haveLayout_) {
-      // Columns the layout gives no width keep the field's width.
-      for (int i = 0; i < names.size(); ++i)
-        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
-      TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
-    } else {
-      for (int i = 0; i < names.size(); ++i)
-        if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
-    }
+    // Every column starts at the field's width; a layout then gives its own.
+    for (int i = 0; i < names.size(); ++i)
+      if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
+    if (haveLayout_) TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
     applying_ = false;
   }
   syncFixedView();

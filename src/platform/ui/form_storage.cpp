@@ -596,12 +596,9 @@ void SetPaneSize(QWidget* pane, int size) {
   const int index = split->indexOf(pane);
   if (index < 0) return;
   QList<int> sizes = split->sizes();
-  int others = 0;
-  for (int i = 0; i < sizes.size(); ++i)
-    if (i != index) others += sizes[i];
+  // A pane at 0 would take no share of what is left: give each one a pixel.
   for (int i = 0; i < sizes.size(); ++i)
     if (i != index && sizes[i] <= 0) sizes[i] = 1;
-  if (others <= 0) others = 1;
   sizes[index] = size;
   split->setSizes(sizes);
 }
