@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 
 #include "backup/engine/ubackpro.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ void Drop(const QString& path) { QDir(path).removeRecursively(); }
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   if (qEnvironmentVariableIsSet("BENCH_BACKUP_CLIENTS")) gClients = qEnvironmentVariableIntValue("BENCH_BACKUP_CLIENTS");
   if (qEnvironmentVariableIsSet("BENCH_BACKUP_THREADS")) gThreads = qEnvironmentVariableIntValue("BENCH_BACKUP_THREADS");
   const int threads = gThreads > 0 ? gThreads : int(std::max(1u, std::thread::hardware_concurrency()));

@@ -14,6 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
 #include "reports/updates/global_update.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ double LayerMs(const QString& folder, double price, int day) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   QTemporaryDir dir;
   Fill(dir.path());
   // Interleaved best-of-three: the machine's load moves both alike.

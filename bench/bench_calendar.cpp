@@ -19,6 +19,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "bench_ratio.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -205,11 +206,25 @@ struct RawCalendar {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   SilentDialogs silent;
   setDialogService(&silent);
   fixture();
   auto* cal = CreateForm<TfmCalendar>();
   RawCalendar raw;
+  // BENCH_SIDE=layer (raw) runs only that side of both views, BENCH_ROUNDS
+  // times (50), for profiling.
+  if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
+    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 50;
+    std::fprintf(stderr, "timing starts\n");
+    const double t = bench::timeOf([&] {
+      for (int i = 0; i < rounds; ++i)
+        for (int mode : {3, 2}) benchmark::DoNotOptimize(side == "layer" ? layerView(*cal, mode) : raw.view(mode));
+    });
+    std::printf("%s: %.2f ms both views\n", side.constData(), t / rounds / 1e6);
+    cal->Free();
+    return 0;
+  }
   if (layerView(*cal, 3) != raw.view(3) || layerView(*cal, 2) != raw.view(2))
     std::fprintf(stderr, "calendar: the list and the raw read disagree\n");
   const bench::Pairs month = bench::interleaved([&] { benchmark::DoNotOptimize(layerView(*cal, 3)); },

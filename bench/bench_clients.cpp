@@ -42,6 +42,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 #include "bench_ratio.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -381,6 +382,7 @@ bench::Pairs keystrokePairs(const QString& folder) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   bench::QuietDialogs silent;
   setDialogService(&silent);
   Fixture& f = fixture();

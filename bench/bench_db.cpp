@@ -34,6 +34,7 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "bench_ratio.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -565,6 +566,7 @@ double postRatio() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  NameLocalTimeZone();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

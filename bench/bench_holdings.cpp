@@ -23,6 +23,7 @@
 #include "products/holdings/holding_math.h"
 #include "products/holdings/stock_edit.h"
 #include "bench_ratio.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ void repeat(qint64 (*fn)()) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   bench::QuietDialogs quiet;
   setDialogService(&quiet);
   fixture = new Fixture;

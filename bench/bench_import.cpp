@@ -21,6 +21,7 @@
 #include "platform/db/text_table.h"
 #include "platform/ui/dialogs.h"
 #include "bench_ratio.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ qint64 importRaw(const QString& name) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   QuietDialogs quiet;
   setDialogService(&quiet);
   fixture = new Fixture;

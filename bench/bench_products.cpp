@@ -17,6 +17,7 @@
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "products/center/product_center_window.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ double timeOf(qint64 (*fn)(), int reps) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   SilentDialogs silent;
   setDialogService(&silent);
   fixture();

@@ -44,6 +44,7 @@
 #include "platform/ui/form.h"
 #include "reports/commission/policy_commission_window.h"
 #include "bench_ratio.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -260,6 +261,7 @@ std::pair<double, double> measureChild(const char* self, int policies) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   bench::QuietDialogs quiet;
   setDialogService(&quiet);
   // The selection dialog keeps every row.

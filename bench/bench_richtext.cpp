@@ -15,6 +15,7 @@
 
 #include "platform/richtext/rich_document.h"
 #include "platform/richtext/rich_edit_panel.h"
+#include "platform/format/format.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ BENCHMARK(BM_OpenAndSaveNote)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  NameLocalTimeZone();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -10,12 +10,14 @@
 #include "core/startup/app_state.h"
 #include "core/startup/program_entry.h"
 #include "platform/db/database.h"
+#include "platform/format/format.h"
 #include "platform/report/print_status.h"
 #include "platform/ui/dialogs.h"
 #include "platform/win/crash_handler.h"
 #include "platform/win/help.h"
 
 int main(int argc, char** argv) {
+  NameLocalTimeZone();
   CorvantaApplication app(argc, argv);
   InstallCrashLog();
   // Errors no window catches are shown and the program keeps running.

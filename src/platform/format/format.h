@@ -63,6 +63,12 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+// Local-time conversions ask the C library, which checks the zone file again
+// on every call while TZ is unset (a file system call per date shown in a
+// list or report). Called once at start, this names the zone the system uses
+// so that the file is read once; a TZ the user set is kept. A change of the
+// system's zone is seen by the next start.
+void NameLocalTimeZone();
 // Whether a year is a leap year in the Gregorian calendar.
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);

@@ -2,6 +2,7 @@
 #include <QTime>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 
 #include "platform/format/format.h"
 
@@ -501,4 +502,12 @@ QDateTime StrToDateTime(const QString& s) {
 QDateTime StrToDateTimeDef(const QString& s, const QDateTime& def) {
   QDateTime dt;
   return TryStrToDateTime(s, dt) ? dt : def;
+}
+
+void NameLocalTimeZone() {
+  if (qEnvironmentVariableIsSet("TZ")) return;
+  // The file the C library reads when TZ is unset; with it named, a missing
+  // file still means UTC, as before.
+  qputenv("TZ", ":/etc/localtime");
+  tzset();
 }

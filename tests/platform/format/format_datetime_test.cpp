@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <ctime>
+#include <vector>
 
 #include "platform/format/format.h"
 
@@ -106,6 +108,37 @@ TEST(DateTimeValue, StoredTimeInADaylightSavingGapShowsAsStored) {
   DecodeTime(v, h, m, s, ms);
   EXPECT_EQ(h, 2);
   EXPECT_EQ(m, 30);
+}
+
+// The zone named at start is the one local times used before; a zone the
+// user set (even an empty one, which means UTC) is left alone.
+TEST(DateTimeValue, NamingTheLocalZoneKeepsLocalTimes) {
+  const QByteArray suite = qgetenv("TZ");
+  const auto offsets = [] {
+    std::vector<long> out;
+    for (const time_t t : {time_t(1767225600), time_t(1782864000)}) {  // Jan 1 and Jul 1, 2026
+      tm parts{};
+      localtime_r(&t, &parts);
+      out.push_back(parts.tm_gmtoff);
+    }
+    return out;
+  };
+  struct Case {
+    const char* tz;  // nullptr: unset
+    const char* named;
+  } cases[] = {{"America/Chicago", "America/Chicago"}, {"", ""}, {nullptr, ":/etc/localtime"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz ? c.tz : "(unset)");
+    if (c.tz) qputenv("TZ", c.tz);
+    else qunsetenv("TZ");
+    tzset();
+    const std::vector<long> before = offsets();
+    NameLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(c.named));
+    EXPECT_EQ(offsets(), before);
+  }
+  qputenv("TZ", suite);
+  tzset();
 }
 
 TEST(DateTimeValue, CalendarHelpers) {
