@@ -10,6 +10,21 @@
 
 #include "platform/ui/data_link.h"
 
+namespace {
+
+// Field names compare without case, as the tables' own do.
+const QString& fieldOf(const TColumnLayout& l) { return l.field; }
+const QString& fieldOf(const TDBGridColumn& c) { return c.FieldName; }
+
+// The entry of a column list (columns or layout) for a field, or end.
+template <class List>
+auto findField(List& list, const QString& field) {
+  return std::find_if(list.begin(), list.end(),
+                      [&](const auto& e) { return fieldOf(e).compare(field, Qt::CaseInsensitive) == 0; });
+}
+
+}  // namespace
+
 // The grid's model: the lazy dataset model plus column titles, cell colours
 // and guarded editing.
 class TDBGridModel : public DataSetModel {
@@ -213,29 +228,20 @@ void TDBGrid::setDataSource(TDataSource* source) {
 void TDBGrid::setColumns(const std::vector<TDBGridColumn>& columns) {
   // What the user made of the columns so far, by field.
   const std::vector<TColumnLayout> made = userLayout_ ? Layout() : std::vector<TColumnLayout>();
-  const auto madeOf = [&made](const QString& field) {
-    return std::find_if(made.begin(), made.end(),
-                        [&](const TColumnLayout& l) { return l.field.compare(field, Qt::CaseInsensitive) == 0; });
-  };
   columns_ = columns;
+  aligned_ = std::any_of(columns_.begin(), columns_.end(),
+                         [](const TDBGridColumn& c) { return c.Alignment != Qt::Alignment(); });
   layout_.clear();
   // Known fields in the user's order, each new one after the column the
   // window put before it.
-  for (const TColumnLayout& l : made) {
-    const bool wanted = std::any_of(columns_.begin(), columns_.end(), [&](const TDBGridColumn& c) {
-      return c.FieldName.compare(l.field, Qt::CaseInsensitive) == 0;
-    });
-    if (wanted) layout_.push_back(l);
-  }
+  for (const TColumnLayout& l : made)
+    if (findField(columns_, l.field) != columns_.end()) layout_.push_back(l);
   for (size_t i = 0; i < columns_.size(); ++i) {
     const TDBGridColumn& c = columns_[i];
-    if (madeOf(c.FieldName) != made.end()) continue;
+    if (findField(made, c.FieldName) != made.end()) continue;
     auto at = layout_.begin();
     if (i > 0) {
-      const QString before = columns_[i - 1].FieldName;
-      const auto prev = std::find_if(layout_.begin(), layout_.end(), [&](const TColumnLayout& l) {
-        return l.field.compare(before, Qt::CaseInsensitive) == 0;
-      });
+      const auto prev = findField(layout_, columns_[i - 1].FieldName);
       at = prev == layout_.end() ? layout_.end() : prev + 1;
     }
     layout_.insert(at, {c.FieldName, c.Width, c.Visible});
@@ -262,11 +268,10 @@ std::vector<TDBGridColumn> TDBGrid::Columns() const {
     c.FieldName = l.field;
     c.Width = l.width;
     c.Visible = l.visible;
-    for (const auto& d : columns_)
-      if (d.FieldName.compare(l.field, Qt::CaseInsensitive) == 0) {
-        c.Title = d.Title;
-        c.Alignment = d.Alignment;
-      }
+    if (const auto d = findField(columns_, l.field); d != columns_.end()) {
+      c.Title = d->Title;
+      c.Alignment = d->Alignment;
+    }
     out.push_back(c);
   }
   return out;
@@ -293,21 +298,16 @@ QString TDBGrid::titleOf(int column) const {
   if (!model_) return QString();
   QStringList names = FieldNames();
   if (column < 0 || column >= names.size()) return QString();
-  for (const auto& c : columns_)
-    if (c.FieldName.compare(names[column], Qt::CaseInsensitive) == 0) return c.Title;
-  return QString();
+  const auto c = findField(columns_, names[column]);
+  return c == columns_.end() ? QString() : c->Title;
 }
 
 Qt::Alignment TDBGrid::alignmentOf(int column) const {
-  if (!model_) return {};
-  bool any = false;
-  for (const auto& c : columns_) any = any || c.Alignment != Qt::Alignment();
-  if (!any) return {};  // most grids: no lookup per cell
+  if (!model_ || !aligned_) return {};  // most grids: no lookup per cell
   TField* f = model_->fieldAt(column);
   if (!f) return {};
-  for (const auto& c : columns_)
-    if (c.FieldName.compare(f->FieldName(), Qt::CaseInsensitive) == 0) return c.Alignment;
-  return {};
+  const auto c = findField(columns_, f->FieldName());
+  return c == columns_.end() ? Qt::Alignment() : c->Alignment;
 }
 
 void TDBGrid::setColumnVisible(const QString& fieldName, bool visible) {
@@ -316,11 +316,8 @@ void TDBGrid::setColumnVisible(const QString& fieldName, bool visible) {
     // Shown again at the width it had (a hidden column's size is 0).
     const std::vector<TColumnLayout> now = Layout();
     setColumnHidden(c, !visible);
-    if (visible) {
-      for (const TColumnLayout& l : now)
-        if (l.field.compare(fieldName, Qt::CaseInsensitive) == 0 && l.width > 0 && columnWidth(c) != l.width)
-          setColumnWidth(c, l.width);
-    }
+    if (const auto l = findField(now, fieldName); visible && l != now.end() && l->width > 0 && columnWidth(c) != l->width)
+      setColumnWidth(c, l->width);
   }
   rememberLayout();
 }
@@ -372,12 +369,8 @@ std::vector<TColumnLayout> TDBGrid::Layout() const {
   // The columns shown, then what the user made of fields the grid showed
   // before (another table, another category): they come back as they were.
   std::vector<TColumnLayout> out = TFormStorage::ColumnsOf(horizontalHeader(), FieldNames());
-  for (const TColumnLayout& l : layout_) {
-    const bool shown = std::any_of(out.begin(), out.end(), [&](const TColumnLayout& o) {
-      return o.field.compare(l.field, Qt::CaseInsensitive) == 0;
-    });
-    if (!shown) out.push_back(l);
-  }
+  for (const TColumnLayout& l : layout_)
+    if (findField(out, l.field) == out.end()) out.push_back(l);
   return out;
 }
 
@@ -394,9 +387,7 @@ void TDBGrid::ApplyLayout(const std::vector<TColumnLayout>& layout) {
 void TDBGrid::MoveColumnsFirst(const QStringList& fields) {
   std::vector<TColumnLayout> rest = Layout(), order;
   for (const QString& name : fields) {
-    const auto it = std::find_if(rest.begin(), rest.end(), [&](const TColumnLayout& c) {
-      return c.field.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto it = findField(rest, name);
     if (it == rest.end()) continue;
     order.push_back(*it);
     rest.erase(it);

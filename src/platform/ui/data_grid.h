@@ -174,6 +174,7 @@ class TDBGrid : public QTableView {
   TDataSource* source_ = nullptr;
   TDBGridModel* model_ = nullptr;
   std::vector<TDBGridColumn> columns_;
+  bool aligned_ = false;  // some column sets its cells' alignment
   std::vector<TColumnLayout> layout_;  // what the user sees, re-applied after each reset
   bool haveLayout_ = false;
   bool userLayout_ = false;  // the user or a stored layout arranged the columns

@@ -731,24 +731,22 @@ void TFormStorage::KeepText(QLineEdit* edit, const QString& name) {
        [e, n](TFormStorage& s) { if (e && s.ValueExists(n)) e->setText(s.ReadString(n)); });
 }
 
-void TFormStorage::KeepText(QAbstractSpinBox* box, const QString& name) {
+void TFormStorage::KeepText(QSpinBox* box, const QString& name) {
   const QString n = nameOr(name, box, "_Value");
-  QPointer<QAbstractSpinBox> b(box);
-  Keep(TKept::Text, n, box,
-       [b, n](TFormStorage& s) {
-         if (auto* i = qobject_cast<QSpinBox*>(b.data())) s.WriteInteger(n, i->value());
-         else if (auto* d = qobject_cast<QDoubleSpinBox*>(b.data())) s.WriteString(n, QString::number(d->value()));
-         else if (b) s.WriteString(n, b->text());
-       },
+  QPointer<QSpinBox> b(box);
+  Keep(TKept::Text, n, box, [b, n](TFormStorage& s) { if (b) s.WriteInteger(n, b->value()); },
+       [b, n](TFormStorage& s) { if (b && s.ValueExists(n)) b->setValue(s.ReadInteger(n, b->value())); });
+}
+
+void TFormStorage::KeepText(QDoubleSpinBox* box, const QString& name) {
+  const QString n = nameOr(name, box, "_Value");
+  QPointer<QDoubleSpinBox> b(box);
+  Keep(TKept::Text, n, box, [b, n](TFormStorage& s) { if (b) s.WriteString(n, QString::number(b->value())); },
        [b, n](TFormStorage& s) {
          if (!b || !s.ValueExists(n)) return;
-         if (auto* i = qobject_cast<QSpinBox*>(b.data())) {
-           i->setValue(s.ReadInteger(n, i->value()));
-         } else if (auto* d = qobject_cast<QDoubleSpinBox*>(b.data())) {
-           bool ok = false;
-           const double v = s.ReadString(n).toDouble(&ok);
-           if (ok) d->setValue(v);
-         }
+         bool ok = false;
+         const double v = s.ReadString(n).toDouble(&ok);
+         if (ok) b->setValue(v);
        });
 }
 

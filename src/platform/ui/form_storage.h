@@ -41,7 +41,8 @@
 
 class QAbstractButton;
 class QAbstractItemView;
-class QAbstractSpinBox;
+class QSpinBox;
+class QDoubleSpinBox;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
@@ -165,7 +166,8 @@ class TFormStorage : public QObject {
   void KeepChoice(QActionGroup* group, const QString& name);
   void KeepChoice(QTabWidget* tabs, const QString& name = QString());
   void KeepText(QLineEdit* edit, const QString& name = QString());
-  void KeepText(QAbstractSpinBox* box, const QString& name = QString());
+  void KeepText(QSpinBox* box, const QString& name = QString());
+  void KeepText(QDoubleSpinBox* box, const QString& name = QString());
   void KeepLines(QPlainTextEdit* memo, const QString& name = QString());
   void KeepScaling(QWidget* panel);
   // Anything else, with its own stored form.
