@@ -44,6 +44,8 @@ TEST_F(ClientLookupTest, ContactLookupFindsByTypedPrefixAndReturnsThePickedPerso
   auto* box = CreateForm<TfmClientLookup>();
   TModalScript script;
   QString afterTyping, type;
+  QStringList rows;
+  int current = -1;
   script.expect<TfmClientLookup>([&](TfmClientLookup& f) {
     f.EditSortBy->setCurrentIndex(1);  // Name
     emit f.EditSortBy->activated(1);
@@ -51,12 +53,20 @@ TEST_F(ClientLookupTest, ContactLookupFindsByTypedPrefixAndReturnsThePickedPerso
     afterTyping = f.Contacts().FieldByName("SearchName")->AsString();
     f.Edit1->setText("you");
     type = f.Contacts().FieldByName("IsDep")->AsString();
+    // Each row's Type as its own Dep number makes it, the found one current.
+    DataSetModel* m = f.ContactGrid->Model();
+    const int typeCol = f.ContactGrid->ColumnOf("IsDep"), depCol = f.ContactGrid->ColumnOf("DependentID");
+    for (int r = 0; r < m->rowCount(); ++r)
+      rows << m->data(m->index(r, typeCol)).toString() + " " + m->data(m->index(r, depCol)).toString();
+    current = f.ContactGrid->CurrentRow();
     ClickButton(f.OKBtn);
     return mrNone;
   });
   EXPECT_EQ(box->ShowModal(), mrOk);
   EXPECT_EQ(afterTyping, "Smithers Bob ");
   EXPECT_EQ(type, "Dep/Emp");
+  EXPECT_EQ(rows, QStringList({"Client 0", "Client 0", "Client 0", "Dep/Emp 1", "Dep/Emp 2"}));
+  EXPECT_EQ(current, 4);
   EXPECT_EQ(box->ClientID, 3);
   EXPECT_EQ(box->DependentID, 2);
   box->Free();

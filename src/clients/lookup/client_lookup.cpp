@@ -38,6 +38,27 @@ QString NameText(const QString& last, const QString& first, const QString& mi) {
   return last + QStringLiteral(", ") + first + QLatin1Char(' ') + mi;
 }
 
+// A field of a dataset found by name once and kept while the dataset keeps
+// it at the same place under the same name.
+class KnownField {
+ public:
+  explicit KnownField(QString name) : name_(std::move(name)) {}
+  TField* in(const TDataSet& d) {
+    const bool kept = f_ && at_ < d.FieldCount() && d.Fields(at_) == f_ &&
+                      f_->FieldName().compare(name_, Qt::CaseInsensitive) == 0;
+    if (!kept) {
+      f_ = d.FieldByName(name_);
+      at_ = f_->Index();
+    }
+    return f_;
+  }
+
+ private:
+  QString name_;
+  TField* f_ = nullptr;
+  int at_ = 0;
+};
+
 }  // namespace
 
 // ===================================================================== lookup
@@ -70,10 +91,11 @@ TfmClientLookup::TfmClientLookup(QWidget* owner) : TForm(owner) {
   DeclareTables({{tClient, "dbKLDS", "LCLIENT", {.name = "tClient", .readOnly = true}}});
   for (TDataSet* ds : {static_cast<TDataSet*>(&qClient), static_cast<TDataSet*>(&tClient)}) {
     ds->AddCalcField(QStringLiteral("IsDep"), ftString, 7);
-    ds->OnCalcFields = [](TDataSet& d) {
-      d.FieldByName(QStringLiteral("IsDep"))
-          ->setAsString(d.FieldByName(QStringLiteral("DependentID"))->AsInteger() < 1 ? QStringLiteral("Client")
-                                                                                     : QStringLiteral("Dep/Emp"));
+    // Runs for every row a grid shows: the two fields are found by name
+    // once for the dataset's field list, not for every row.
+    ds->OnCalcFields = [isDep = KnownField(QStringLiteral("IsDep")),
+                        dep = KnownField(QStringLiteral("DependentID"))](TDataSet& d) mutable {
+      isDep.in(d)->setAsString(dep.in(d)->AsInteger() < 1 ? QStringLiteral("Client") : QStringLiteral("Dep/Emp"));
     };
   }
 

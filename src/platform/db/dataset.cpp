@@ -152,9 +152,15 @@ QString TDataSetCursor::selectList() const {
 
 const TDataSetCursor::SqlPieces& TDataSetCursor::sqlPieces() const {
   SqlPieces& p = pieces;
-  if (p.valid && p.order == order && p.orderDesc == orderDesc &&
-      (p.columns.constData() == columns.constData() || p.columns == columns))
-    return p;
+  if (p.valid && p.order == order && p.orderDesc == orderDesc) {
+    if (p.columns.constData() == columns.constData()) return p;
+    if (p.columns == columns) {
+      // Equal but a copy of its own (the list detached): share it again, so
+      // that the next read compares no column names.
+      p.columns = columns;
+      return p;
+    }
+  }
   p = SqlPieces();
   p.order = order;
   p.orderDesc = orderDesc;
@@ -2028,14 +2034,24 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
     rows = rowsByNumber(*this, *c_, first, count);
   }
   c_->numberedRead = nullptr;
-  // The fields to fill, found once for all the rows.
-  std::vector<const TField*> stored, calculated;
+  // The fields to fill and their places in a row, found once for all the
+  // rows: a read for some fields makes rows of those fields only.
+  struct Slot {
+    const TField* f;
+    size_t at;
+  };
+  std::vector<Slot> stored, calculated;
   std::vector<size_t> anyCalculated;  // what a row's calculation may set
+  std::shared_ptr<std::vector<int>> places;
+  if (fields) places = std::make_shared<std::vector<int>>(fields_.size(), -1);
+  size_t width = fields ? 0 : fields_.size();
   for (const auto& f : fields_) {
     if (f->Calculated()) anyCalculated.push_back(size_t(f->index_));
     if (!wanted(*f)) continue;
-    if (f->column_ >= 0) stored.push_back(f.get());
-    else if (f->Calculated()) calculated.push_back(f.get());
+    size_t at = size_t(f->index_);
+    if (places) (*places)[at] = int(width), at = width++;
+    if (f->column_ >= 0) stored.push_back({f.get(), at});
+    else if (f->Calculated()) calculated.push_back({f.get(), at});
   }
   const bool calc = !calculated.empty() && OnCalcFields;
   // One buffer of calculated values serves every row, emptied in between.
@@ -2044,8 +2060,9 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
   for (const Rec& r : rows) {
     TRecordData d;
     d.rowid = r.rowid;
-    d.values.resize(fields_.size());
-    for (const TField* f : stored) d.values[size_t(f->index_)] = dbi::cellValue(r, f->column_, f->type_);
+    d.places = places;
+    d.values.resize(width);
+    for (const Slot& s : stored) d.values[s.at] = dbi::cellValue(r, s.f->column_, s.f->type_);
     if (calc) {
       auto* self = const_cast<TDataSet*>(this);
       StateSaver ss(self->state_, dsCalcFields);
@@ -2061,7 +2078,7 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
         throw;
       }
       c_->calcRec = nullptr;
-      for (const TField* f : calculated) d.values[size_t(f->index_)] = r.calc[size_t(f->index_)];
+      for (const Slot& s : calculated) d.values[s.at] = std::move(r.calc[size_t(s.f->index_)]);
       spare = std::move(r.calc);
     }
     out.push_back(std::move(d));

@@ -73,11 +73,26 @@ struct TBookmark {
   bool operator==(const TBookmark& o) const { return valid == o.valid && rowid == o.rowid; }
 };
 
-// One record's values by field index (calculated fields included); used by
-// grid models to show rows other than the current one.
+// One record's values (calculated fields included); used by grid models to
+// show rows other than the current one. A record read whole holds every
+// field's value by field index; one read for some fields holds only theirs
+// (a screenful of a wide table costs what its shown fields cost), placed by
+// `places`, which the rows of one read share.
 struct TRecordData {
   qint64 rowid = 0;
   std::vector<QVariant> values;
+  // Each field's place among `values` by field index, -1 for a field the
+  // read left out; null when the record was read whole.
+  std::shared_ptr<const std::vector<int>> places;
+  // A field's value by field index; nullptr for a field the read left out,
+  // which a caller reads again with that field, never takes for empty.
+  const QVariant* find(int fieldIndex) const {
+    if (fieldIndex < 0) return nullptr;
+    if (!places) return size_t(fieldIndex) < values.size() ? &values[size_t(fieldIndex)] : nullptr;
+    if (size_t(fieldIndex) >= places->size()) return nullptr;
+    const int at = (*places)[size_t(fieldIndex)];
+    return at < 0 ? nullptr : &values[size_t(at)];
+  }
 };
 
 class TDataSet {
@@ -204,7 +219,7 @@ class TDataSet {
   // --- for grid models and data links
   // Rows first..first+count-1 (0-based, current order, numbered as
   // RecNoEstimate numbers them) with every field value, or only those of the
-  // fields whose index `fields` marks (the others stay invalid).
+  // fields whose index `fields` marks (TRecordData::find has no other).
   int ReadRecords(int first, int count, std::vector<TRecordData>& out,
                   const std::vector<char>* fields = nullptr) const;
   qint64 CurrentRowId() const;

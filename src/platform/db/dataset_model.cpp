@@ -185,12 +185,14 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (editingRow) {
     edited = f->Value();
   } else {
-    const TRecordData* r = record(index.row());
-    if (!r) return QVariant();
-    v = &r->values[size_t(f->Index())];
+    v = valueOf(index.row(), f);
+    if (!v) return QVariant();
   }
   switch (role) {
     case Qt::DisplayRole:
+      // Text shows as it is stored: the cell's own value, not a copy made
+      // into another variant.
+      if (f->DataType() == ftString && v->typeId() == QMetaType::QString) return *v;
       return f->DisplayTextOf(*v);
     case Qt::EditRole:
       return *v;
@@ -236,15 +238,27 @@ QVariant DataSetModel::valueAt(int row, const QString& fieldName) const {
   if (!ds) return QVariant();
   TField* f = ds->FindField(fieldName);
   if (!f) return QVariant();
+  const QVariant* v = valueOf(row, f);
+  return v ? *v : QVariant();
+}
+
+const QVariant* DataSetModel::valueOf(int row, const TField* f) const {
   wantColumns();
-  if (size_t(f->Index()) < wanted_.size() && !wanted_[size_t(f->Index())]) {
+  const size_t i = size_t(f->Index());
+  const bool known = i < wanted_.size();
+  if (known && !wanted_[i]) {
     // A field no column shows (a cell colour's): read again with it.
-    wanted_[size_t(f->Index())] = 1;
+    wanted_[i] = 1;
     dropRows();
   }
   const TRecordData* r = record(row);
-  if (!r) return QVariant();
-  return r->values[size_t(f->Index())];
+  if (!r) return nullptr;
+  if (const QVariant* v = r->find(f->Index())) return v;
+  if (!known) return nullptr;
+  // Rows read for other fields than this one: read them again with it.
+  dropRows();
+  r = record(row);
+  return r ? r->find(f->Index()) : nullptr;
 }
 
 int DataSetModel::currentRow() const {

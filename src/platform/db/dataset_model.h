@@ -74,6 +74,9 @@ class DataSetModel : public QAbstractTableModel {
 
  private:
   const TRecordData* record(int row) const;
+  // A field's value in a row, read with the row (and the row read again
+  // when the rows held were read without that field); nullptr when none.
+  const QVariant* valueOf(int row, const TField* f) const;
   void dropRows() const;
   // Rows held at most; beyond, the rows read before go.
   static constexpr int kRowsHeld = 1600;

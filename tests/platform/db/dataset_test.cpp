@@ -247,6 +247,30 @@ TEST_F(DataSetTest, CalculatedFields) {
   t.ReadRecords(1, 2, rows);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].values[size_t(t.FieldByName("Name")->Index())].toString(), "adams, ");
+
+  // A read for some fields (a grid's): the rows hold only theirs, the
+  // calculation still gets the columns it reads, a field left out is
+  // missing (not empty), and the current record keeps every field.
+  const std::vector<TRecordData> whole = rows;
+  const size_t name = size_t(t.FieldByName("Name")->Index()), id = size_t(t.FieldByName("ClientID")->Index());
+  std::vector<char> mask(size_t(t.FieldCount()), 0);
+  mask[name] = mask[id] = 1;
+  t.ReadRecords(1, 2, rows, &mask);
+  ASSERT_EQ(rows.size(), 2u);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(rows[k].rowid, whole[k].rowid);
+    EXPECT_EQ(rows[k].values.size(), 2u);
+    ASSERT_NE(rows[k].find(int(name)), nullptr);
+    ASSERT_NE(rows[k].find(int(id)), nullptr);
+    EXPECT_EQ(*rows[k].find(int(name)), whole[k].values[name]);
+    EXPECT_EQ(*rows[k].find(int(id)), whole[k].values[id]);
+    EXPECT_EQ(rows[k].find(t.FieldByName("LastName")->Index()), nullptr);
+    EXPECT_EQ(rows[k].find(t.FieldCount()), nullptr);
+  }
+  EXPECT_EQ(rows[0].find(int(name))->toString(), "adams, ");
+  EXPECT_EQ(t.FieldByName("FirstName")->AsString(), "Ann");
+  EXPECT_EQ(t.FieldByName("Name")->AsString(), "Miller, Ann");
 }
 
 TEST_F(DataSetTest, FieldConversions) {

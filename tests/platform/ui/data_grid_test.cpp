@@ -254,6 +254,73 @@ TEST_F(DataGridTest, ASearchReadsTheScreenItShows) {
   for (int r = top + 1; r < top + whole; ++r) ASSERT_EQ(idAt(r), idAt(r - 1) + 1) << r;
 }
 
+// A grid reads the fields it shows; every other field still gives its
+// stored value wherever something asks for it: a calculated column, the
+// cell colours, the current record, and an edit that posts the row.
+TEST_F(DataGridTest, FieldsTheGridDoesNotShowKeepTheirValues) {
+  fill(3000);
+  act.setDatabaseName(QStringLiteral("dbGRID"));
+  act.setTableName(QStringLiteral("ACT"));
+  act.AddCalcField(QStringLiteral("Kind"), ftString, 5);
+  act.OnCalcFields = [](TDataSet& d) {
+    d.FieldByName(QStringLiteral("Kind"))
+        ->setAsString(d.FieldByName(QStringLiteral("Status"))->AsInteger() >= 2 ? QStringLiteral("high")
+                                                                                : QStringLiteral("low"));
+  };
+  act.Open();
+  ds.setDataSet(&act);
+  TDBGrid grid;
+  grid.resize(600, 400);
+  grid.setDataSource(&ds);
+  grid.setColumns({{QStringLiteral("Kind")}, {QStringLiteral("Contact")}});
+  grid.OnGetCellParams = TDBGrid::ActivityCellParams();
+  grid.show();
+  QApplication::processEvents();
+  DataSetModel* m = grid.Model();
+  const int kind = grid.ColumnOf("Kind"), contact = grid.ColumnOf("Contact");
+  const int whole = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
+  const QColor byStatus[] = {QColor(0, 0, 128), QColor(0, 128, 128), QColor(0, 0, 255), QColor(Qt::black)};
+  for (int id : {2500, 7, 1999, 3000}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(act.Locate(QStringLiteral("ID"), {id}));
+    QApplication::processEvents();
+    grid.grab();
+    const int row = grid.CurrentRow(), top = grid.rowAt(0);
+    ASSERT_GE(row, 0);
+    for (int r = top; r < std::min(top + whole, m->rowCount()); ++r) {
+      SCOPED_TRACE(r);
+      const int rid = id + r - row;
+      EXPECT_EQ(m->data(m->index(r, contact)).toString(), QStringLiteral("Contact %1").arg(rid, 6, 10, QLatin1Char('0')));
+      EXPECT_EQ(m->data(m->index(r, kind)).toString(), rid % 4 >= 2 ? "high" : "low");
+      const TCellParams p = grid.CellParams(r, contact, false);
+      EXPECT_EQ(p.Foreground, byStatus[rid % 4]);
+      EXPECT_EQ(p.Font.bold(), rid % 5 == 0);
+    }
+    EXPECT_EQ(act.FieldByName("Status")->AsInteger(), id % 4);
+    EXPECT_EQ(act.FieldByName("Notes")->AsString(), id % 5 == 0 ? "called" : "");
+  }
+
+  // Typing into the current row's cell and posting writes that field and
+  // leaves the others as stored.
+  ASSERT_TRUE(m->setData(m->index(grid.CurrentRow(), contact), QStringLiteral("Edited")));
+  act.Post();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir + QStringLiteral("/ACT.DB")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                            nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Contact, Status, Notes FROM ACT WHERE ID = 3000", -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "Edited");
+  EXPECT_EQ(sqlite3_column_int(st, 1), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), "called");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_EQ(m->data(m->index(grid.CurrentRow(), contact)).toString(), "Edited");
+  EXPECT_EQ(m->data(m->index(grid.CurrentRow(), kind)).toString(), "low");
+}
+
 TEST_F(DataGridTest, ActivityRowsAreColouredByStatusAndBoldWithNotes) {
   fill(8);
   openAct();
