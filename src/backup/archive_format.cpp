@@ -361,65 +361,157 @@ qint64 TBlockWriter::WriteFile(QIODevice& source, const std::function<void(qint6
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Turns one block's payload back into its bytes: decrypts it in place and
+// inflates it when it is compressed.
+class BlockDecoder {
+ public:
+  BlockDecoder(bool encrypted, const QString& key) {
+    std::memset(&zs_, 0, sizeof zs_);
+    if (encrypted) {
+      cipher_ = std::make_unique<TBlowFish>();
+      cipher_->SetKey(key);
+      cipher_->PrepareKey();
+    }
+  }
+  ~BlockDecoder() {
+    if (zInit_) inflateEnd(&zs_);
+  }
+  BlockDecoder(const BlockDecoder&) = delete;
+  BlockDecoder& operator=(const BlockDecoder&) = delete;
+
+  // The block's `source` bytes, in `payload` or in `plain`; throws
+  // EUB_ZipError when a compressed block does not inflate to exactly them.
+  const char* Decode(char* payload, int length, int stored, int source, bool compressed, QByteArray& plain) {
+    if (cipher_) cipher_->DecryptECB(reinterpret_cast<uint8_t*>(payload), size_t(length));
+    if (!compressed) return payload;
+    const QString wrong = QStringLiteral("Decompressed block has not the right length");
+    if (!zInit_) {
+      if (inflateInit(&zs_) != Z_OK) throw EUB_ZipError(wrong);
+      zInit_ = true;
+    } else {
+      inflateReset(&zs_);
+    }
+    plain.resize(kMaxBlockSource + 1);
+    zs_.next_in = reinterpret_cast<Bytef*>(payload);
+    zs_.avail_in = uInt(stored);
+    zs_.next_out = reinterpret_cast<Bytef*>(plain.data());
+    zs_.avail_out = uInt(source + 1);  // room for one byte too many shows a long block
+    const int rc = inflate(&zs_, Z_FINISH);
+    if (rc != Z_STREAM_END || int(zs_.total_out) != source) throw EUB_ZipError(wrong);
+    return plain.constData();
+  }
+
+ private:
+  z_stream zs_;
+  bool zInit_ = false;
+  std::unique_ptr<TBlowFish> cipher_;
+};
+
+}  // namespace
+
 struct TBlockReader::Impl {
+  // One block read from the stream, decoded on a worker thread.
+  struct Job {
+    QByteArray payload;
+    QByteArray plain;
+    int stored = 0, source = 0;
+    bool compressed = false;
+    const char* bytes = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
   TArchiveStream& stream;
   bool encrypted;
-  std::unique_ptr<TBlowFish> cipher;
-  z_stream zs;
-  bool zInit = false;
+  QString key;
+  std::unique_ptr<BlockDecoder> inlineDecoder;
   QByteArray payload;
   QByteArray plain;
   bool leftOut = false;
 
-  Impl(TArchiveStream& s, bool enc) : stream(s), encrypted(enc) { std::memset(&zs, 0, sizeof zs); }
-  ~Impl() {
-    if (zInit) inflateEnd(&zs);
+  std::mutex m;
+  std::condition_variable workCv;
+  std::condition_variable doneCv;
+  std::deque<std::shared_ptr<Job>> work;  // waiting to be decoded
+  std::vector<std::thread> threads;
+  bool stop = false;
+  size_t maxInFlight = 0;
+
+  Impl(TArchiveStream& s, bool enc, const QString& k) : stream(s), encrypted(enc), key(k) {}
+
+  void WorkerLoop() {
+    BlockDecoder decoder(encrypted, key);
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(m);
+        workCv.wait(lock, [&] { return stop || !work.empty(); });
+        if (stop) return;
+        job = work.front();
+        work.pop_front();
+      }
+      try {
+        job->bytes = decoder.Decode(job->payload.data(), int(job->payload.size()), job->stored, job->source,
+                                    job->compressed, job->plain);
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(m);
+        job->done = true;
+      }
+      doneCv.notify_all();
+    }
   }
 
-  // Inflates the payload into exactly `expected` bytes, or throws.
-  const char* Inflate(const char* data, int stored, int expected) {
-    const QString wrong = QStringLiteral("Decompressed block has not the right length");
-    if (!zInit) {
-      if (inflateInit(&zs) != Z_OK) throw EUB_ZipError(wrong);
-      zInit = true;
-    } else {
-      inflateReset(&zs);
-    }
-    plain.resize(kMaxBlockSource + 1);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    zs.avail_in = uInt(stored);
-    zs.next_out = reinterpret_cast<Bytef*>(plain.data());
-    zs.avail_out = uInt(expected + 1);  // room for one byte too many shows a long block
-    const int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END || int(zs.total_out) != expected) throw EUB_ZipError(wrong);
-    return plain.constData();
+  void WaitDone(const Job& job) {
+    std::unique_lock lock(m);
+    doneCv.wait(lock, [&] { return job.done; });
   }
+
+  qint64 ReadInline(const std::function<void(const char*, int)>& sink);
+  qint64 ReadAhead(const std::function<void(const char*, int)>& sink);
 };
 
-TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key)
-    : d_(std::make_unique<Impl>(stream, encrypted)) {
-  if (encrypted) {
-    d_->cipher = std::make_unique<TBlowFish>();
-    d_->cipher->SetKey(key);
-    d_->cipher->PrepareKey();
+TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key, int threads)
+    : d_(std::make_unique<Impl>(stream, encrypted, key)) {
+  if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads == 1) {
+    d_->inlineDecoder = std::make_unique<BlockDecoder>(encrypted, key);
+    d_->payload.resize(Padded(kMaxBlockSource));
+    return;
   }
-  d_->payload.resize(Padded(kMaxBlockSource));
+  d_->maxInFlight = size_t(threads) * 4;
+  for (int i = 0; i < threads; ++i) d_->threads.emplace_back([impl = d_.get()] { impl->WorkerLoop(); });
 }
 
-TBlockReader::~TBlockReader() = default;
+TBlockReader::~TBlockReader() {
+  {
+    std::lock_guard lock(d_->m);
+    d_->stop = true;
+  }
+  d_->workCv.notify_all();
+  for (auto& t : d_->threads) t.join();
+}
 
 bool TBlockReader::LastFileLeftOut() const { return d_->leftOut; }
 
 qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink) {
-  qint64 total = 0;
   d_->leftOut = false;
+  return d_->inlineDecoder ? d_->ReadInline(sink) : d_->ReadAhead(sink);
+}
+
+qint64 TBlockReader::Impl::ReadInline(const std::function<void(const char*, int)>& sink) {
+  qint64 total = 0;
   // The first fault of this file. Once a block is found bad the rest of the
   // file's blocks are still read (and passed over) up to its end block, so
   // that the next file starts where it should; the fault is raised then.
   std::exception_ptr fault;
   for (;;) {
     char head[kBlockHeaderSize];
-    if (d_->stream.Read(head, kBlockHeaderSize) != kBlockHeaderSize)
+    if (stream.Read(head, kBlockHeaderSize) != kBlockHeaderSize)
       throw EUB_BackupReadError(QStringLiteral("Premature end of file reading a block header"));
     const int32_t source = int32_t(GetLE32(head));
     const int32_t stored = int32_t(GetLE32(head + 4));
@@ -432,11 +524,11 @@ qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink)
     if (stored == 0) {
       if (sourceBad && !fault) fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
       if (fault) std::rethrow_exception(fault);
-      d_->leftOut = source == 0 && head[8] == 0 && head[9] == kEndBlockLeftOut;
+      leftOut = source == 0 && head[8] == 0 && head[9] == kEndBlockLeftOut;
       return total;
     }
-    const int length = d_->encrypted ? Padded(stored) : stored;
-    if (d_->stream.Read(d_->payload.data(), length) != length)
+    const int length = encrypted ? Padded(stored) : stored;
+    if (stream.Read(payload.data(), length) != length)
       throw EUB_BackupReadError(QStringLiteral("Premature end of file reading blockdata"));
     if (fault) continue;
     // A block kept as it is stores exactly its bytes, and a compressed one
@@ -445,19 +537,100 @@ qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink)
       fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
       continue;
     }
-    if (d_->encrypted)
-      d_->cipher->DecryptECB(reinterpret_cast<uint8_t*>(d_->payload.data()), size_t(length));
-    const char* piece = d_->payload.constData();
-    if (compressed) {
-      try {
-        piece = d_->Inflate(piece, stored, source);
-      } catch (...) {
-        fault = std::current_exception();
-        continue;
-      }
+    const char* piece = nullptr;
+    try {
+      piece = inlineDecoder->Decode(payload.data(), length, stored, source, compressed, plain);
+    } catch (...) {
+      fault = std::current_exception();
+      continue;
     }
     if (sink) sink(piece, source);
     total += source;
+  }
+}
+
+// The same reading with the blocks decoded on the worker threads: the stream
+// is read on the caller's thread, never past the file's end block, and the
+// blocks reach the sink in their order, each checked before any of its bytes
+// is handed on, as above.
+qint64 TBlockReader::Impl::ReadAhead(const std::function<void(const char*, int)>& sink) {
+  qint64 total = 0;
+  std::exception_ptr fault;
+  bool faultQueued = false;  // a block known bad as it was read waits in `ahead`
+  std::deque<std::shared_ptr<Job>> ahead;  // this file's blocks, in order
+  // Hands on the decoded blocks from the front: all of them, or those beyond
+  // the read-ahead allowance and those already done.
+  const auto handOn = [&](bool all) {
+    while (!ahead.empty()) {
+      Job& job = *ahead.front();
+      if (!all && ahead.size() <= maxInFlight) {
+        std::lock_guard lock(m);
+        if (!job.done) return;
+      }
+      WaitDone(job);
+      if (!fault && job.error) fault = job.error;
+      if (!fault) {
+        if (sink) sink(job.bytes, job.source);
+        total += job.source;
+      }
+      ahead.pop_front();
+    }
+  };
+  const auto doneJob = [&](std::shared_ptr<Job> job) {
+    job->done = true;
+    ahead.push_back(std::move(job));
+  };
+  for (;;) {
+    char head[kBlockHeaderSize];
+    if (stream.Read(head, kBlockHeaderSize) != kBlockHeaderSize) {
+      handOn(true);
+      throw EUB_BackupReadError(QStringLiteral("Premature end of file reading a block header"));
+    }
+    const int32_t source = int32_t(GetLE32(head));
+    const int32_t stored = int32_t(GetLE32(head + 4));
+    const bool compressed = head[8] == 1;
+    if (stored < 0 || stored > kMaxBlockSource) {
+      handOn(true);
+      throw EUB_BackupReadError(kBlockDamaged);
+    }
+    const bool sourceBad = source < 0 || source > kMaxBlockSource;
+    if (stored == 0) {
+      handOn(true);
+      if (sourceBad && !fault) fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
+      if (fault) std::rethrow_exception(fault);
+      leftOut = source == 0 && head[8] == 0 && head[9] == kEndBlockLeftOut;
+      return total;
+    }
+    const int length = encrypted ? Padded(stored) : stored;
+    auto job = std::make_shared<Job>();
+    job->payload = QByteArray(length, Qt::Uninitialized);
+    if (stream.Read(job->payload.data(), length) != length) {
+      handOn(true);
+      throw EUB_BackupReadError(QStringLiteral("Premature end of file reading blockdata"));
+    }
+    if (fault || faultQueued) continue;
+    if (sourceBad || source == 0 || stored > source || (!compressed && stored != source)) {
+      job->error = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
+      faultQueued = true;
+      doneJob(std::move(job));
+      continue;
+    }
+    job->stored = stored;
+    job->source = source;
+    job->compressed = compressed;
+    if (!compressed && !encrypted) {
+      // Nothing to decode: the block waits only for those before it.
+      job->bytes = job->payload.constData();
+      doneJob(std::move(job));
+    } else {
+      {
+        std::lock_guard lock(m);
+        work.push_back(job);
+      }
+      workCv.notify_one();
+      ahead.push_back(std::move(job));
+    }
+    handOn(false);
   }
 }
 

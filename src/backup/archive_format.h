@@ -105,7 +105,9 @@ class TBlockReader {
   // Decryption follows the archive header's flag; a key the cipher does not
   // use decrypts with the cipher's starting tables, as such archives were
   // written.
-  TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key);
+  // Blocks are decrypted and inflated on `threads` threads (0 one per core,
+  // 1 the caller's thread alone); the stream is read on the caller's.
+  TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key, int threads = 1);
   ~TBlockReader();
   TBlockReader(const TBlockReader&) = delete;
   TBlockReader& operator=(const TBlockReader&) = delete;

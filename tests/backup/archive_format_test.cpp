@@ -66,15 +66,17 @@ TEST_F(ArchiveFormatTest, RoundTripsEveryCombinationOfOptions) {
         o.split = split;
         o.threads = (n % 2) ? 4 : 1;
         o.comment = "run " + QString::number(n);
-        SCOPED_TRACE(QString("compress %1 encrypt %2 split %3 threads %4")
-                         .arg(compress).arg(encrypt).arg(split).arg(o.threads).toStdString());
+        // Written and read on one thread or several, in every pairing.
+        const int readThreads = (n % 4 == 0 || n % 4 == 3) ? 4 : 1;
+        SCOPED_TRACE(QString("compress %1 encrypt %2 split %3 threads %4 read on %5")
+                         .arg(compress).arg(encrypt).arg(split).arg(o.threads).arg(readThreads).toStdString());
         TempDir out;
         const QString base = out.file(o.span ? "vol/arch" : "arch.arc");
         ASSERT_EQ(ResultOf([&] { WriteTestArchive(base, *files_, o); }), 0);
         TStreamSettings s;
         s.SpanDisks = o.span;
         ReadBack r;
-        ASSERT_EQ(ResultOf([&] { r = ReadTestArchive(base, key, s); }), 0);
+        ASSERT_EQ(ResultOf([&] { r = ReadTestArchive(base, key, s, readThreads); }), 0);
         EXPECT_EQ(r.header.Compressed, compress);
         EXPECT_EQ(r.header.Encrypted, encrypt);
         EXPECT_EQ(r.header.Spanned, o.span);
@@ -259,9 +261,12 @@ TEST(ArchiveFormat, DamagedArchivesGiveTheirResultCodes) {
     QFile::remove(path);
     QFile::copy(dir.file("good.arc"), path);
     Rewrite(path, c.damage);
-    QString message;
-    EXPECT_EQ(ResultOf([&] { ReadTestArchive(path, {}); }, &message), c.code);
-    EXPECT_EQ(message, QString::fromLatin1(c.message));
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      QString message;
+      EXPECT_EQ(ResultOf([&] { ReadTestArchive(path, {}, {}, threads); }, &message), c.code);
+      EXPECT_EQ(message, QString::fromLatin1(c.message));
+    }
   }
 
   // A count of zero or less means no entries.
@@ -272,6 +277,51 @@ TEST(ArchiveFormat, DamagedArchivesGiveTheirResultCodes) {
   f.write(none);
   f.close();
   EXPECT_TRUE(ReadTestArchive(dir.file("none.arc"), {}).entries.isEmpty());
+}
+
+// A bad block in the middle of a file: the blocks before it are handed on,
+// none after it, the file's error is raised at its end block, and the next
+// file reads whole, whether the blocks are decoded on the reading thread or
+// ahead of it on others.
+TEST(ArchiveFormat, ABadBlockStopsItsFileAndNotTheNext) {
+  TempDir dir;
+  const QByteArray a = TextBytes(5 * 32768 + 100), b = TextBytes(40000);
+  const QStringList files{dir.write("a.txt", a), dir.write("b.txt", b)};
+  ArchiveOptions zipped;
+  zipped.compress = true;
+  WriteTestArchive(dir.file("good.arc"), files, zipped);
+  const int firstBlock = 263 + 4 + 2 * 277;
+  const QByteArray good = readFileBytes(dir.file("good.arc"));
+  const int second = firstBlock + 10 + Le32At(good, firstBlock + 4);
+  const int third = second + 10 + Le32At(good, second + 4);
+  struct Case {
+    const char* name;
+    std::function<void(QByteArray&)> damage;
+    int code;
+  } cases[] = {
+      {"payload garbled", [&](QByteArray& bytes) { bytes[third + 10 + 5] ^= 0x55; }, 3},
+      {"header damaged", [&](QByteArray& bytes) { PutLe32At(bytes, third, 40000); }, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.file("bad.arc");
+    QFile::remove(path);
+    QFile::copy(dir.file("good.arc"), path);
+    Rewrite(path, c.damage);
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      TArchiveStream stream({}, path, amRead);
+      ReadArchiveHeader(stream);
+      ReadCatalog(stream);
+      TBlockReader reader(stream, false, {}, threads);
+      QByteArray handed;
+      EXPECT_EQ(ResultOf([&] { reader.ReadFile([&](const char* d, int n) { handed.append(d, n); }); }), c.code);
+      EXPECT_TRUE(handed == a.left(2 * 32768)) << handed.size();
+      QByteArray next;
+      EXPECT_EQ(ResultOf([&] { reader.ReadFile([&](const char* d, int n) { next.append(d, n); }); }), 0);
+      EXPECT_TRUE(next == b);
+    }
+  }
 }
 
 TEST(ArchiveFormat, WrongPasswordShowsAsDamageNotACrash) {

@@ -38,12 +38,12 @@ void WriteTestArchive(const QString& base, const QStringList& files, const Archi
   stream.Close();
 }
 
-ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSettings settings) {
+ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSettings settings, int threads) {
   ReadBack r;
   TArchiveStream stream(settings, base, amRead);
   r.header = ReadArchiveHeader(stream);
   r.entries = ReadCatalog(stream);
-  TBlockReader reader(stream, r.header.Encrypted, key);
+  TBlockReader reader(stream, r.header.Encrypted, key, threads);
   for (int i = 0; i < r.entries.size(); ++i) {
     QByteArray content;
     reader.ReadFile([&](const char* data, int n) { content.append(data, n); });

@@ -34,7 +34,8 @@ struct ReadBack {
   QList<TCatalogEntry> entries;
   QList<QByteArray> contents;
 };
-ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSettings settings = {});
+// Read with blocks decoded on `threads` threads.
+ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSettings settings = {}, int threads = 1);
 
 // The result code the engine would give for what `action` throws; 0 when it
 // throws nothing. `message` receives the error's text.

@@ -62,17 +62,27 @@ int TFileSyncs::Wait(uint64_t ticket) {
 
 void TFileSyncs::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<std::pair<uint64_t, int>> batch;
+  std::vector<std::pair<uint64_t, int>> answers;
   for (;;) {
     ++idle_;
     work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
     --idle_;
     if (queue_.empty()) return;  // stopping, nothing left
-    const auto [ticket, fd] = queue_.front();
-    queue_.pop_front();
+    // Everything queued goes as one batch: one journal commit for the lot
+    // costs about what one file's costs, where a sync per file waits for a
+    // commit each.
+    batch.assign(queue_.begin(), queue_.end());
+    queue_.clear();
     lock.unlock();
-    const int error = ::fdatasync(fd) == 0 ? 0 : errno;
+    if (batch.size() > 1) ::syncfs(batch.front().second);
+    // Each file is still synced on its own: after the batch it has nothing
+    // left to write, and this is what reports that file's own write errors.
+    answers.clear();
+    for (const auto& [ticket, fd] : batch)
+      answers.emplace_back(ticket, ::fdatasync(fd) == 0 ? 0 : errno);
     lock.lock();
-    results_[ticket] = error;
+    for (const auto& [ticket, error] : answers) results_[ticket] = error;
     done_.notify_all();
   }
 }

@@ -1,8 +1,9 @@
 // Writing restored files' data through to the disk on threads of their own,
 // so that the restore decodes the next files while the disk writes the last
-// ones. Each file is synced with fdatasync, as it would be on the restoring
-// thread; several syncs in flight at once let the file system commit them
-// together.
+// ones. What has queued up while a sync ran is synced as one batch (the file
+// system's in one call, then each file, which then costs nothing but still
+// reports that file's write errors), so a run of small files waits for a
+// few journal commits, not one per file.
 #pragma once
 
 #include <condition_variable>

@@ -897,7 +897,7 @@ void TUBackPro::ReadBack(Run& run, const QString& archiveName, TStagedVolumes* s
   TArchiveStream in(settings, archiveName, amRead, 0, std::move(medium));
   const TArchiveHeader header = ReadArchiveHeader(in);
   const QList<TCatalogEntry> entries = ReadCatalog(in);
-  TBlockReader reader(in, header.Encrypted, EncryptKey);
+  TBlockReader reader(in, header.Encrypted, EncryptKey, Threads);
   for (int i = 0; i < entries.size(); ++i) {
     const Run::Written& w = run.written[size_t(i)];
     uint32_t reg = kFileCRCStart;

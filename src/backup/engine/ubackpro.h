@@ -132,7 +132,8 @@ class TUBackPro {
   bool FlatRestore = false;
   TRestoreMode RestoreMode = RM_All;
   bool RestoreAttributes = false;
-  // Compression and encryption threads of a backup: 0 one per core.
+  // Threads that compress and encrypt a backup, and decode the archive a
+  // restore or verification reads: 0 one per core.
   int Threads = 0;
 
   // ---- events

@@ -381,7 +381,7 @@ int TUBackPro::Restore() {
     }
     for (const QByteArray& folder : std::as_const(folders)) RemoveLeftRestoreTemps(folder.isEmpty() ? QByteArray("/") : folder);
 
-    TBlockReader reader(*stream, header.Encrypted, EncryptKey);
+    TBlockReader reader(*stream, header.Encrypted, EncryptKey, Threads);
     int skipCount = 0;
     for (int i = 0; i < FileList.size(); ++i) {
       const TCatalogEntry& e = FileList[i];
@@ -469,7 +469,7 @@ int TUBackPro::Verify() {
     FileList = ReadCatalog(*stream);
     ClearStatistic();
     for (const TCatalogEntry& e : FileList) stat_.TotalBytes += e.Size;
-    TBlockReader reader(*stream, header.Encrypted, EncryptKey);
+    TBlockReader reader(*stream, header.Encrypted, EncryptKey, Threads);
     QByteArray disk(kMaxBlockSource, Qt::Uninitialized);
     for (const TCatalogEntry& e : FileList) {
       bool readFailed = false;
