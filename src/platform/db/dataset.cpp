@@ -1237,7 +1237,13 @@ bool TDataSet::positionOnKey(const QString& where, const std::vector<QVariant>& 
   }
   // The window after a seek is the row found: searches typed key by key read
   // one row each; the rows after it come when the cursor or a grid moves on.
-  startWindowAt(*c_, std::move(rows.front()), 0);
+  // A seek that finds the row it stands on (a name typed on, letter by
+  // letter) keeps the window and its row numbers, so a grid keeps the rows
+  // it shows; the row takes the values just read.
+  if (const Rec* cur = c_->current(); cur && cur->rowid == rows.front().rowid)
+    c_->win[size_t(c_->cur)] = std::move(rows.front());
+  else
+    startWindowAt(*c_, std::move(rows.front()), 0);
   bof_ = eof_ = false;
   if (disableCount_ == 0)
     for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->notifyPositioned();

@@ -196,8 +196,8 @@ TEST_F(DataGridTest, PagingJumpsAndSearchesShowTheRecordsAtTheirRows) {
 // Each search reads the screen the grid then shows along with the row it
 // finds: drawing the grid reads nothing more. The found row comes to the
 // top of the screen from below it, to the bottom from above it, stays where
-// it is on it, and the last row ends the screen. Searches in a loop read
-// ahead once.
+// it is on it, and the last row ends the screen; a search that finds the
+// row already current reads nothing. Searches in a loop read ahead once.
 TEST_F(DataGridTest, ASearchReadsTheScreenItShows) {
   fill(100000);
   openAct();
@@ -211,12 +211,13 @@ TEST_F(DataGridTest, ASearchReadsTheScreenItShows) {
   auto idAt = [&](int row) { return m->data(m->index(row, idCol), Qt::EditRole).toInt(); };
   const int whole = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
   ASSERT_GT(whole, 3);
-  enum Place { Top, Bottom, Stays, LastScreen };
+  enum Place { Top, Bottom, Stays, LastScreen, Again };
   const struct {
     int id;
     Place place;
   } searches[] = {{61234, Bottom}, {61231, Stays}, {30000, Top},    {30002, Stays},
-                  {99998, Bottom}, {100000, LastScreen}, {99990, Stays}, {1, Top}};
+                  {30002, Again},
+                  {99998, Bottom}, {100000, LastScreen}, {99990, Stays}, {99990, Again}, {1, Top}};
   for (const auto& s : searches) {
     SCOPED_TRACE(s.id);
     const int topBefore = grid.rowAt(0);
@@ -238,6 +239,10 @@ TEST_F(DataGridTest, ASearchReadsTheScreenItShows) {
       case Bottom: EXPECT_EQ(top + whole - 1, row); break;
       case Stays: EXPECT_EQ(top, topBefore); break;
       case LastScreen: EXPECT_EQ(top + whole, m->rowCount()); break;
+      case Again:
+        EXPECT_EQ(read, 0);
+        EXPECT_EQ(top, topBefore);
+        break;
     }
   }
 
