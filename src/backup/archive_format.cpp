@@ -186,6 +186,98 @@ class BlockEncoder {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The worker threads of a block writer or reader. Jobs are worked on in the
+// order queued, each by one thread; a job is marked done under the lock, so
+// whoever sees it done sees all the thread wrote into it. The threads end
+// when the pool goes, before anything it was declared after.
+template <class Job>
+class BlockWorkers {
+ public:
+  using Work = std::function<void(Job&)>;
+  BlockWorkers() = default;
+  BlockWorkers(const BlockWorkers&) = delete;
+  BlockWorkers& operator=(const BlockWorkers&) = delete;
+  ~BlockWorkers() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    workCv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  // `threads` threads, each running the work `makeWork` gives it on its own
+  // thread (what that throws becomes the error of every job it takes).
+  void Start(int threads, std::function<Work()> makeWork) {
+    maxInFlight_ = size_t(threads) * 4;
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, makeWork] { Loop(makeWork); });
+  }
+  // Jobs waiting or under way that their user may hold before handing on
+  // the first.
+  size_t MaxInFlight() const { return maxInFlight_; }
+
+  void Queue(const std::shared_ptr<Job>& job) {
+    {
+      std::lock_guard lock(m_);
+      work_.push_back(job);
+    }
+    workCv_.notify_one();
+  }
+  bool Done(const Job& job) {
+    std::lock_guard lock(m_);
+    return job.done;
+  }
+  void Wait(const Job& job) {
+    std::unique_lock lock(m_);
+    doneCv_.wait(lock, [&] { return job.done; });
+  }
+
+ private:
+  void Loop(const std::function<Work()>& makeWork) {
+    Work work;
+    std::exception_ptr startError;
+    try {
+      work = makeWork();
+    } catch (...) {
+      startError = std::current_exception();
+    }
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(m_);
+        workCv_.wait(lock, [&] { return stop_ || !work_.empty(); });
+        if (stop_) return;
+        job = work_.front();
+        work_.pop_front();
+      }
+      try {
+        if (startError) std::rethrow_exception(startError);
+        work(*job);
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(m_);
+        job->done = true;
+      }
+      doneCv_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable workCv_, doneCv_;
+  std::deque<std::shared_ptr<Job>> work_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+  size_t maxInFlight_ = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
 struct TBlockWriter::Impl {
   struct Job {
     QByteArray input;
@@ -197,76 +289,28 @@ struct TBlockWriter::Impl {
   TArchiveStream& stream;
   TBlockOptions options;
   std::unique_ptr<BlockEncoder> inlineEncoder;
-
-  std::mutex m;
-  std::condition_variable workCv;
-  std::condition_variable doneCv;
   std::deque<std::shared_ptr<Job>> order;  // waiting to be written, archive order
-  std::deque<std::shared_ptr<Job>> work;   // waiting to be encoded
-  std::vector<std::thread> threads;
-  bool stop = false;
-  size_t maxInFlight = 0;
+  BlockWorkers<Job> workers;               // last: its threads end first
 
   Impl(TArchiveStream& s, const TBlockOptions& o) : stream(s), options(o) {}
 
-  void WorkerLoop() {
-    std::unique_ptr<BlockEncoder> encoder;
-    std::exception_ptr startError;
-    try {
-      encoder = std::make_unique<BlockEncoder>(options.Compress, options.Encrypt, options.Key);
-    } catch (...) {
-      startError = std::current_exception();
-    }
-    for (;;) {
-      std::shared_ptr<Job> job;
-      {
-        std::unique_lock lock(m);
-        workCv.wait(lock, [&] { return stop || !work.empty(); });
-        if (stop) return;
-        job = work.front();
-        work.pop_front();
-      }
-      try {
-        if (startError) std::rethrow_exception(startError);
-        encoder->Encode(job->input.constData(), int(job->input.size()), job->output);
-      } catch (...) {
-        job->error = std::current_exception();
-      }
-      job->input = QByteArray();
-      {
-        std::lock_guard lock(m);
-        job->done = true;
-      }
-      doneCv.notify_all();
-    }
-  }
-
   // Writes finished jobs from the front; with `all` waits for every job.
   void Drain(bool all) {
-    for (;;) {
-      std::shared_ptr<Job> job;
-      {
-        std::unique_lock lock(m);
-        if (order.empty()) return;
-        if (!order.front()->done) {
-          if (!all && order.size() < maxInFlight) return;
-          doneCv.wait(lock, [&] { return order.front()->done; });
-        }
-        job = order.front();
-        order.pop_front();
+    while (!order.empty()) {
+      const std::shared_ptr<Job> job = order.front();
+      if (!workers.Done(*job)) {
+        if (!all && order.size() < workers.MaxInFlight()) return;
+        workers.Wait(*job);
       }
+      order.pop_front();
       if (job->error) std::rethrow_exception(job->error);
       stream.Write(job->output.constData(), job->output.size());
     }
   }
 
   void Queue(std::shared_ptr<Job> job, bool encode) {
-    {
-      std::lock_guard lock(m);
-      order.push_back(job);
-      if (encode) work.push_back(job);
-    }
-    if (encode) workCv.notify_one();
+    order.push_back(job);
+    if (encode) workers.Queue(job);
     Drain(false);
   }
 };
@@ -285,18 +329,16 @@ TBlockWriter::TBlockWriter(TArchiveStream& stream, const TBlockOptions& options)
     d_->inlineEncoder = std::make_unique<BlockEncoder>(options.Compress, options.Encrypt, options.Key);
     return;
   }
-  d_->maxInFlight = size_t(threads) * 4;
-  for (int i = 0; i < threads; ++i) d_->threads.emplace_back([impl = d_.get()] { impl->WorkerLoop(); });
+  d_->workers.Start(threads, [o = options] {
+    auto encoder = std::make_shared<BlockEncoder>(o.Compress, o.Encrypt, o.Key);
+    return [encoder](Impl::Job& job) {
+      encoder->Encode(job.input.constData(), int(job.input.size()), job.output);
+      job.input = QByteArray();
+    };
+  });
 }
 
-TBlockWriter::~TBlockWriter() {
-  {
-    std::lock_guard lock(d_->m);
-    d_->stop = true;
-  }
-  d_->workCv.notify_all();
-  for (auto& t : d_->threads) t.join();
-}
+TBlockWriter::~TBlockWriter() = default;
 
 void TBlockWriter::WriteBlock(const char* data, int count) {
   if (count <= 0 || count > kMaxBlockSource)
@@ -430,46 +472,9 @@ struct TBlockReader::Impl {
   QByteArray payload;
   QByteArray plain;
   bool leftOut = false;
-
-  std::mutex m;
-  std::condition_variable workCv;
-  std::condition_variable doneCv;
-  std::deque<std::shared_ptr<Job>> work;  // waiting to be decoded
-  std::vector<std::thread> threads;
-  bool stop = false;
-  size_t maxInFlight = 0;
+  BlockWorkers<Job> workers;  // last: its threads end first
 
   Impl(TArchiveStream& s, bool enc, const QString& k) : stream(s), encrypted(enc), key(k) {}
-
-  void WorkerLoop() {
-    BlockDecoder decoder(encrypted, key);
-    for (;;) {
-      std::shared_ptr<Job> job;
-      {
-        std::unique_lock lock(m);
-        workCv.wait(lock, [&] { return stop || !work.empty(); });
-        if (stop) return;
-        job = work.front();
-        work.pop_front();
-      }
-      try {
-        job->bytes = decoder.Decode(job->payload.data(), int(job->payload.size()), job->stored, job->source,
-                                    job->compressed, job->plain);
-      } catch (...) {
-        job->error = std::current_exception();
-      }
-      {
-        std::lock_guard lock(m);
-        job->done = true;
-      }
-      doneCv.notify_all();
-    }
-  }
-
-  void WaitDone(const Job& job) {
-    std::unique_lock lock(m);
-    doneCv.wait(lock, [&] { return job.done; });
-  }
 
   qint64 ReadInline(const std::function<void(const char*, int)>& sink);
   qint64 ReadAhead(const std::function<void(const char*, int)>& sink);
@@ -483,18 +488,16 @@ TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString
     d_->payload.resize(Padded(kMaxBlockSource));
     return;
   }
-  d_->maxInFlight = size_t(threads) * 4;
-  for (int i = 0; i < threads; ++i) d_->threads.emplace_back([impl = d_.get()] { impl->WorkerLoop(); });
+  d_->workers.Start(threads, [encrypted, key] {
+    auto decoder = std::make_shared<BlockDecoder>(encrypted, key);
+    return [decoder](Impl::Job& job) {
+      job.bytes = decoder->Decode(job.payload.data(), int(job.payload.size()), job.stored, job.source,
+                                  job.compressed, job.plain);
+    };
+  });
 }
 
-TBlockReader::~TBlockReader() {
-  {
-    std::lock_guard lock(d_->m);
-    d_->stop = true;
-  }
-  d_->workCv.notify_all();
-  for (auto& t : d_->threads) t.join();
-}
+TBlockReader::~TBlockReader() = default;
 
 bool TBlockReader::LastFileLeftOut() const { return d_->leftOut; }
 
@@ -563,11 +566,8 @@ qint64 TBlockReader::Impl::ReadAhead(const std::function<void(const char*, int)>
   const auto handOn = [&](bool all) {
     while (!ahead.empty()) {
       Job& job = *ahead.front();
-      if (!all && ahead.size() <= maxInFlight) {
-        std::lock_guard lock(m);
-        if (!job.done) return;
-      }
-      WaitDone(job);
+      if (!all && ahead.size() <= workers.MaxInFlight() && !workers.Done(job)) return;
+      workers.Wait(job);
       if (!fault && job.error) fault = job.error;
       if (!fault) {
         if (sink) sink(job.bytes, job.source);
@@ -623,11 +623,7 @@ qint64 TBlockReader::Impl::ReadAhead(const std::function<void(const char*, int)>
       job->bytes = job->payload.constData();
       doneJob(std::move(job));
     } else {
-      {
-        std::lock_guard lock(m);
-        work.push_back(job);
-      }
-      workCv.notify_one();
+      workers.Queue(job);
       ahead.push_back(std::move(job));
     }
     handOn(false);

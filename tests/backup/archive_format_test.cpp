@@ -25,6 +25,15 @@ void Rewrite(const QString& path, const std::function<void(QByteArray&)>& change
   f.write(bytes);
 }
 
+// A copy of the archive `good` with `damage` done to it, as "bad.arc" beside it.
+QString DamagedCopy(const TempDir& dir, const QString& good, const std::function<void(QByteArray&)>& damage) {
+  const QString path = dir.file("bad.arc");
+  QFile::remove(path);
+  QFile::copy(good, path);
+  Rewrite(path, damage);
+  return path;
+}
+
 // A tree of the sizes that matter: empty, one byte, exactly one block, one
 // byte more, and a few MB of text and binary data.
 class ArchiveFormatTest : public ::testing::Test {
@@ -257,10 +266,7 @@ TEST(ArchiveFormat, DamagedArchivesGiveTheirResultCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = dir.file("bad.arc");
-    QFile::remove(path);
-    QFile::copy(dir.file("good.arc"), path);
-    Rewrite(path, c.damage);
+    const QString path = DamagedCopy(dir, dir.file("good.arc"), c.damage);
     for (int threads : {1, 4}) {
       SCOPED_TRACE(threads);
       QString message;
@@ -304,10 +310,7 @@ TEST(ArchiveFormat, ABadBlockStopsItsFileAndNotTheNext) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = dir.file("bad.arc");
-    QFile::remove(path);
-    QFile::copy(dir.file("good.arc"), path);
-    Rewrite(path, c.damage);
+    const QString path = DamagedCopy(dir, dir.file("good.arc"), c.damage);
     for (int threads : {1, 4}) {
       SCOPED_TRACE(threads);
       TArchiveStream stream({}, path, amRead);
