@@ -454,7 +454,8 @@ class BlockDecoder {
 }  // namespace
 
 struct TBlockReader::Impl {
-  // One block read from the stream, decoded on a worker thread.
+  // One block read from the stream, decoded on a worker thread (at once on
+  // the reading thread when there are none).
   struct Job {
     QByteArray payload;
     QByteArray plain;
@@ -468,16 +469,13 @@ struct TBlockReader::Impl {
   TArchiveStream& stream;
   bool encrypted;
   QString key;
-  std::unique_ptr<BlockDecoder> inlineDecoder;
-  QByteArray payload;
-  QByteArray plain;
+  std::unique_ptr<BlockDecoder> inlineDecoder;  // with no worker threads
   bool leftOut = false;
   BlockWorkers<Job> workers;  // last: its threads end first
 
   Impl(TArchiveStream& s, bool enc, const QString& k) : stream(s), encrypted(enc), key(k) {}
 
-  qint64 ReadInline(const std::function<void(const char*, int)>& sink);
-  qint64 ReadAhead(const std::function<void(const char*, int)>& sink);
+  qint64 Read(const std::function<void(const char*, int)>& sink);
 };
 
 TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key, int threads)
@@ -485,7 +483,6 @@ TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
   if (threads == 1) {
     d_->inlineDecoder = std::make_unique<BlockDecoder>(encrypted, key);
-    d_->payload.resize(Padded(kMaxBlockSource));
     return;
   }
   d_->workers.Start(threads, [encrypted, key] {
@@ -503,61 +500,17 @@ bool TBlockReader::LastFileLeftOut() const { return d_->leftOut; }
 
 qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink) {
   d_->leftOut = false;
-  return d_->inlineDecoder ? d_->ReadInline(sink) : d_->ReadAhead(sink);
+  return d_->Read(sink);
 }
 
-qint64 TBlockReader::Impl::ReadInline(const std::function<void(const char*, int)>& sink) {
+// The stream is read on the caller's thread, never past the file's end
+// block; the blocks are decoded there or on the worker threads and reach the
+// sink in their order, each checked before any of its bytes is handed on.
+qint64 TBlockReader::Impl::Read(const std::function<void(const char*, int)>& sink) {
   qint64 total = 0;
   // The first fault of this file. Once a block is found bad the rest of the
   // file's blocks are still read (and passed over) up to its end block, so
   // that the next file starts where it should; the fault is raised then.
-  std::exception_ptr fault;
-  for (;;) {
-    char head[kBlockHeaderSize];
-    if (stream.Read(head, kBlockHeaderSize) != kBlockHeaderSize)
-      throw EUB_BackupReadError(QStringLiteral("Premature end of file reading a block header"));
-    const int32_t source = int32_t(GetLE32(head));
-    const int32_t stored = int32_t(GetLE32(head + 4));
-    const bool compressed = head[8] == 1;
-    // No writer ever stores more than a block's own bytes: a larger stored
-    // length means the header itself is unusable, and with it the position of
-    // everything after it.
-    if (stored < 0 || stored > kMaxBlockSource) throw EUB_BackupReadError(kBlockDamaged);
-    const bool sourceBad = source < 0 || source > kMaxBlockSource;
-    if (stored == 0) {
-      if (sourceBad && !fault) fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
-      if (fault) std::rethrow_exception(fault);
-      leftOut = source == 0 && head[8] == 0 && head[9] == kEndBlockLeftOut;
-      return total;
-    }
-    const int length = encrypted ? Padded(stored) : stored;
-    if (stream.Read(payload.data(), length) != length)
-      throw EUB_BackupReadError(QStringLiteral("Premature end of file reading blockdata"));
-    if (fault) continue;
-    // A block kept as it is stores exactly its bytes, and a compressed one
-    // never more of them.
-    if (sourceBad || source == 0 || stored > source || (!compressed && stored != source)) {
-      fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
-      continue;
-    }
-    const char* piece = nullptr;
-    try {
-      piece = inlineDecoder->Decode(payload.data(), length, stored, source, compressed, plain);
-    } catch (...) {
-      fault = std::current_exception();
-      continue;
-    }
-    if (sink) sink(piece, source);
-    total += source;
-  }
-}
-
-// The same reading with the blocks decoded on the worker threads: the stream
-// is read on the caller's thread, never past the file's end block, and the
-// blocks reach the sink in their order, each checked before any of its bytes
-// is handed on, as above.
-qint64 TBlockReader::Impl::ReadAhead(const std::function<void(const char*, int)>& sink) {
-  qint64 total = 0;
   std::exception_ptr fault;
   bool faultQueued = false;  // a block known bad as it was read waits in `ahead`
   std::deque<std::shared_ptr<Job>> ahead;  // this file's blocks, in order
@@ -589,6 +542,9 @@ qint64 TBlockReader::Impl::ReadAhead(const std::function<void(const char*, int)>
     const int32_t source = int32_t(GetLE32(head));
     const int32_t stored = int32_t(GetLE32(head + 4));
     const bool compressed = head[8] == 1;
+    // No writer ever stores more than a block's own bytes: a larger stored
+    // length means the header itself is unusable, and with it the position of
+    // everything after it.
     if (stored < 0 || stored > kMaxBlockSource) {
       handOn(true);
       throw EUB_BackupReadError(kBlockDamaged);
@@ -609,6 +565,8 @@ qint64 TBlockReader::Impl::ReadAhead(const std::function<void(const char*, int)>
       throw EUB_BackupReadError(QStringLiteral("Premature end of file reading blockdata"));
     }
     if (fault || faultQueued) continue;
+    // A block kept as it is stores exactly its bytes, and a compressed one
+    // never more of them.
     if (sourceBad || source == 0 || stored > source || (!compressed && stored != source)) {
       job->error = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
       faultQueued = true;
@@ -618,7 +576,14 @@ qint64 TBlockReader::Impl::ReadAhead(const std::function<void(const char*, int)>
     job->stored = stored;
     job->source = source;
     job->compressed = compressed;
-    if (!compressed && !encrypted) {
+    if (inlineDecoder) {
+      try {
+        job->bytes = inlineDecoder->Decode(job->payload.data(), length, stored, source, compressed, job->plain);
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+      doneJob(std::move(job));
+    } else if (!compressed && !encrypted) {
       // Nothing to decode: the block waits only for those before it.
       job->bytes = job->payload.constData();
       doneJob(std::move(job));
