@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QtEndian>
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -36,6 +37,40 @@ QString GetShortString(const char* p) {
 int Padded(int n) { return (n + 7) & ~7; }
 
 const QString kBlockDamaged = QStringLiteral("Blockheader damaged");
+
+// Byte 8 of a marked end block: its kind (byte 9) under this mask.
+constexpr uint8_t kEndKindCheck = 0x5A;
+uint8_t EndKindByte(TFileEnd end) { return end == TFileEnd::LeftOut ? 1 : end == TFileEnd::Changed ? 2 : 0; }
+
+void EncodeEndBlock(char* p, TFileEnd end, uint32_t crc) {
+  std::memset(p, 0, kBlockHeaderSize);
+  if (end == TFileEnd::Whole) return;
+  if (end == TFileEnd::Changed) PutLE32(p, crc);
+  p[9] = char(EndKindByte(end));
+  p[8] = char(EndKindByte(end) ^ kEndKindCheck);
+}
+
+// The kind of an end block (StoredLength 0); false for one of no known kind.
+bool DecodeEndBlock(const char* p, TFileEnd& end, uint32_t& crc) {
+  const uint8_t kind = uint8_t(p[9]), check = uint8_t(p[8]);
+  const uint32_t first = GetLE32(p);
+  crc = 0;
+  if (kind == 0 && check == 0 && first == 0) {
+    end = TFileEnd::Whole;
+    return true;
+  }
+  if (check != (kind ^ kEndKindCheck)) return false;
+  if (kind == EndKindByte(TFileEnd::LeftOut) && first == 0) {
+    end = TFileEnd::LeftOut;
+    return true;
+  }
+  if (kind == EndKindByte(TFileEnd::Changed)) {
+    end = TFileEnd::Changed;
+    crc = first;
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -354,9 +389,9 @@ void TBlockWriter::WriteBlock(const char* data, int count) {
   d_->Queue(job, true);
 }
 
-void TBlockWriter::EndFile(bool leftOut) {
-  char endBlock[kBlockHeaderSize] = {};
-  if (leftOut) endBlock[9] = kEndBlockLeftOut;
+void TBlockWriter::EndFile(TFileEnd end, uint32_t crc) {
+  char endBlock[kBlockHeaderSize];
+  EncodeEndBlock(endBlock, end, crc);
   if (d_->inlineEncoder) {
     d_->stream.Write(endBlock, kBlockHeaderSize);
     return;
@@ -470,13 +505,218 @@ struct TBlockReader::Impl {
   bool encrypted;
   QString key;
   std::unique_ptr<BlockDecoder> inlineDecoder;  // with no worker threads
-  bool leftOut = false;
+  TFileEnd end = TFileEnd::Whole;
+  uint32_t copiedCrc = 0;
+  // Finding files again after damage.
+  QList<TCatalogEntry> catalogue;
+  bool follow = false;
+  int entry = -1;      // the entry being read
+  int foundAt = -1;    // an entry found further on: the stream stands at its start
+  bool lost = false;   // the last file did not end at its end block
+  bool lostBefore = false;  // so it was when this file's read began
+  std::unique_ptr<BlockDecoder> checkDecoder;
+  // The bytes read last (at most about kReplay of them), from which the
+  // search for a file starts: the file before it may have read on past the
+  // next one's start before its damage showed.
+  QByteArray history;
+  qsizetype fileStart = -1, prevFileStart = -1;  // in `history`; -1 gone
+  static constexpr qsizetype kReplay = 4 << 20;
+
+  qint64 ReadRaw(char* data, qint64 count) {
+    stream.Read(data, count);
+    if (follow) {
+      history.append(data, count);
+      if (history.size() > 2 * kReplay) {
+        const qsizetype cut = history.size() - kReplay;
+        history.remove(0, cut);
+        fileStart = fileStart >= cut ? fileStart - cut : -1;
+        prevFileStart = prevFileStart >= cut ? prevFileStart - cut : -1;
+      }
+    }
+    return count;
+  }
+  // `bytes` are the last ones ReadRaw gave.
+  void UnreadRaw(const QByteArray& bytes) {
+    stream.Unread(bytes);
+    if (follow) history.chop(std::min(bytes.size(), history.size()));
+  }
   BlockWorkers<Job> workers;  // last: its threads end first
 
   Impl(TArchiveStream& s, bool enc, const QString& k) : stream(s), encrypted(enc), key(k) {}
 
   qint64 Read(const std::function<void(const char*, int)>& sink);
+  // The first block header of the entry being read, found again when the
+  // reader lost its place; throws for an entry passed over.
+  void ReadFirstHeader(char* head);
+  enum class Chain { Match, Other, Broken };
+  // Reads on from the header `chain` holds, appending every byte read.
+  Chain TryChain(QByteArray& chain, int& matched);
+  int Resync(char* head);
 };
+
+namespace {
+
+const QString kNotFound = QStringLiteral("The file's blocks were not found in the damaged archive");
+
+// A data block header as some writer could have made it.
+bool PlausibleData(const char* h) {
+  const int32_t source = int32_t(GetLE32(h)), stored = int32_t(GetLE32(h + 4));
+  if (source < 1 || source > kMaxBlockSource || stored < 1 || stored > kMaxBlockSource || h[9] != 0) return false;
+  if (h[8] == 1) return stored < source;
+  return h[8] == 0 && stored == source;
+}
+
+// A header a file's block sequence may start with: a data block, or an end
+// block of a known kind (a plain one only for an empty file).
+bool PlausibleStart(const char* h, const TCatalogEntry& e) {
+  if (GetLE32(h + 4) != 0) return PlausibleData(h);
+  TFileEnd kind;
+  uint32_t crc;
+  return DecodeEndBlock(h, kind, crc) && (kind != TFileEnd::Whole || e.Size == 0);
+}
+
+bool SizeAndCrcMatch(qint64 size, uint32_t crc, const TCatalogEntry& e) {
+  if (e.SelectFlag == 1) return false;
+  const bool sizeOk = size == e.Size || (e.Size == INT32_MAX && size >= INT32_MAX);
+  return sizeOk && e.CRC == crc;
+}
+
+// Sequences longer than this are taken as the entry's on the strength of
+// their first blocks alone: the checksum then decides after the read.
+constexpr int kLongestCheckedChain = 64 << 20;
+
+}  // namespace
+
+void TBlockReader::FollowCatalogue(const QList<TCatalogEntry>& entries) {
+  d_->catalogue = entries;
+  d_->follow = true;
+  d_->foundAt = -1;
+}
+
+void TBlockReader::NextEntry(int index) { d_->entry = index; }
+
+void TBlockReader::Impl::ReadFirstHeader(char* head) {
+  if (foundAt > entry) throw EUB_BackupReadError(kNotFound);
+  ReadRaw(head, kBlockHeaderSize);
+  if (foundAt == entry) {
+    foundAt = -1;
+    return;
+  }
+  if (!lostBefore && PlausibleStart(head, catalogue[entry])) return;
+  // Looked for from just after the previous file's first header, so that
+  // whatever that file read beyond its own blocks is looked at again.
+  const qsizetype from = std::clamp<qsizetype>(prevFileStart >= 0 ? prevFileStart + kBlockHeaderSize : 0, 0,
+                                               history.size() - kBlockHeaderSize);
+  UnreadRaw(history.mid(from));
+  ReadRaw(head, kBlockHeaderSize);
+  const int k = Resync(head);
+  if (k > entry) {
+    UnreadRaw(QByteArray(head, kBlockHeaderSize));
+    foundAt = k;
+    // Where the file should start stood a header no writer makes.
+    throw EUB_BackupReadError(lostBefore ? kNotFound : kBlockDamaged);
+  }
+}
+
+// Looks from the header in `head` on, byte by byte, for a block sequence that
+// is a later entry's (this one's or one after it). Leaves its first header in
+// `head` with the stream standing right after it; returns its entry.
+int TBlockReader::Impl::Resync(char* head) {
+  QByteArray window(head, kBlockHeaderSize);
+  for (;;) {
+    TFileEnd kind;
+    uint32_t crc;
+    const bool candidate = GetLE32(window.constData() + 4) == 0 ? DecodeEndBlock(window.constData(), kind, crc)
+                                                                : PlausibleData(window.constData());
+    if (candidate) {
+      QByteArray chain = window;
+      int matched = -1;
+      const Chain r = TryChain(chain, matched);
+      if (r == Chain::Match) {
+        std::memcpy(head, chain.constData(), kBlockHeaderSize);
+        UnreadRaw(chain.mid(kBlockHeaderSize));
+        return matched;
+      }
+      // A sequence of no entry is passed over whole; from one that breaks
+      // off the search goes on at the next byte.
+      if (r == Chain::Broken) UnreadRaw(chain.mid(1));
+      window.resize(kBlockHeaderSize);
+      ReadRaw(window.data(), kBlockHeaderSize);
+      continue;
+    }
+    window.remove(0, 1);
+    char c;
+    ReadRaw(&c, 1);
+    window.append(c);
+  }
+}
+
+TBlockReader::Impl::Chain TBlockReader::Impl::TryChain(QByteArray& chain, int& matched) {
+  if (GetLE32(chain.constData() + 4) == 0) {
+    // A lone end block: an empty file, but only the one being read (empty
+    // files cannot tell themselves apart).
+    TFileEnd kind;
+    uint32_t crc;
+    if (DecodeEndBlock(chain.constData(), kind, crc) && kind == TFileEnd::Whole &&
+        catalogue[entry].Size == 0 && catalogue[entry].SelectFlag != 1) {
+      matched = entry;
+      return Chain::Match;
+    }
+    // Ten bytes only, which a real sequence may start inside of.
+    return Chain::Broken;
+  }
+  if (!checkDecoder) checkDecoder = std::make_unique<BlockDecoder>(encrypted, key);
+  qint64 sum = 0;
+  uint32_t crc = kFileCRCStart;
+  QByteArray work, plain;
+  qsizetype known = chain.size();  // bytes really read into `chain`
+  try {
+    for (;;) {
+      const char* h = chain.constData() + chain.size() - kBlockHeaderSize;
+      if (!PlausibleData(h)) return Chain::Broken;
+      const int source = int(GetLE32(h)), stored = int(GetLE32(h + 4));
+      const bool compressed = h[8] == 1;
+      const int length = encrypted ? Padded(stored) : stored;
+      const qsizetype at = chain.size();
+      chain.resize(at + length);
+      ReadRaw(chain.data() + at, length);
+      known = chain.size();
+      work = chain.mid(at, length);
+      const char* bytes = checkDecoder->Decode(work.data(), length, stored, source, compressed, plain);
+      crc = UpdateFileCRC(crc, bytes, source);
+      sum += source;
+      if (chain.size() > kLongestCheckedChain && sum <= catalogue[entry].Size) {
+        matched = entry;
+        return Chain::Match;
+      }
+      const qsizetype next = chain.size();
+      chain.resize(next + kBlockHeaderSize);
+      ReadRaw(chain.data() + next, kBlockHeaderSize);
+      known = chain.size();
+      const char* end = chain.constData() + next;
+      if (GetLE32(end + 4) != 0) continue;
+      TFileEnd kind;
+      uint32_t copied;
+      if (!DecodeEndBlock(end, kind, copied)) return Chain::Broken;
+      if (kind == TFileEnd::LeftOut) return Chain::Other;
+      if (kind == TFileEnd::Changed && copied != crc) return Chain::Broken;
+      // An entry without a checksum can only be the one being read.
+      for (int j = entry; j < catalogue.size(); ++j) {
+        const TCatalogEntry& e = catalogue[j];
+        if (SizeAndCrcMatch(sum, crc, e) ||
+            (j == entry && e.CRC == 0 && e.SelectFlag != 1 && sum == e.Size)) {
+          matched = j;
+          return Chain::Match;
+        }
+      }
+      return Chain::Other;
+    }
+  } catch (const EUB_Exception&) {
+    // Undecodable, or the archive ended (what a short read took is gone).
+    chain.truncate(known);
+    return Chain::Broken;
+  }
+}
 
 TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key, int threads)
     : d_(std::make_unique<Impl>(stream, encrypted, key)) {
@@ -496,10 +736,18 @@ TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString
 
 TBlockReader::~TBlockReader() = default;
 
-bool TBlockReader::LastFileLeftOut() const { return d_->leftOut; }
+TFileEnd TBlockReader::LastFileEnd() const { return d_->end; }
+
+uint32_t TBlockReader::LastFileCopiedCRC() const { return d_->copiedCrc; }
 
 qint64 TBlockReader::ReadFile(const std::function<void(const char*, int)>& sink) {
-  d_->leftOut = false;
+  d_->end = TFileEnd::Whole;
+  d_->copiedCrc = 0;
+  // Cleared when the file ends at its end block, where the next one starts.
+  d_->lostBefore = d_->lost;
+  d_->lost = true;
+  d_->prevFileStart = d_->fileStart;
+  d_->fileStart = d_->history.size();
   return d_->Read(sink);
 }
 
@@ -533,12 +781,17 @@ qint64 TBlockReader::Impl::Read(const std::function<void(const char*, int)>& sin
     job->done = true;
     ahead.push_back(std::move(job));
   };
+  const bool findFirst = follow && entry >= 0 && entry < catalogue.size();
+  bool first = true;
   for (;;) {
     char head[kBlockHeaderSize];
-    if (stream.Read(head, kBlockHeaderSize) != kBlockHeaderSize) {
+    if (first && findFirst) {
+      ReadFirstHeader(head);
+    } else if (ReadRaw(head, kBlockHeaderSize) != kBlockHeaderSize) {
       handOn(true);
       throw EUB_BackupReadError(QStringLiteral("Premature end of file reading a block header"));
     }
+    first = false;
     const int32_t source = int32_t(GetLE32(head));
     const int32_t stored = int32_t(GetLE32(head + 4));
     const bool compressed = head[8] == 1;
@@ -552,15 +805,19 @@ qint64 TBlockReader::Impl::Read(const std::function<void(const char*, int)>& sin
     const bool sourceBad = source < 0 || source > kMaxBlockSource;
     if (stored == 0) {
       handOn(true);
-      if (sourceBad && !fault) fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
+      TFileEnd kind;
+      uint32_t crc;
+      if (!DecodeEndBlock(head, kind, crc) && !fault) fault = std::make_exception_ptr(EUB_BackupReadError(kBlockDamaged));
+      lost = false;
       if (fault) std::rethrow_exception(fault);
-      leftOut = source == 0 && head[8] == 0 && head[9] == kEndBlockLeftOut;
+      end = kind;
+      copiedCrc = crc;
       return total;
     }
     const int length = encrypted ? Padded(stored) : stored;
     auto job = std::make_shared<Job>();
     job->payload = QByteArray(length, Qt::Uninitialized);
-    if (stream.Read(job->payload.data(), length) != length) {
+    if (ReadRaw(job->payload.data(), length) != length) {
       handOn(true);
       throw EUB_BackupReadError(QStringLiteral("Premature end of file reading blockdata"));
     }

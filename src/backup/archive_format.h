@@ -17,9 +17,18 @@ constexpr int kArchiveHeaderSize = 263;
 constexpr int kCatalogEntrySize = 277;
 constexpr int kBlockHeaderSize = 10;
 constexpr int kMaxBlockSource = 32768;
-// Byte 9 of a block header (reserved, written as 0 in data blocks) holds this
-// in the end block of a file the backup left out.
-constexpr char kEndBlockLeftOut = 1;
+// How a file's block sequence ends. A plain end block is ten zero bytes. The
+// two marked kinds carry their kind in byte 9 (reserved, 0 in data blocks)
+// and a check of it in byte 8, so that no single changed byte turns a plain
+// end block into a marked one:
+//   LeftOut  the backup could not copy the file (open or read error): the
+//            entry holds no copy of it;
+//   Changed  the file changed between the scan and its copy: the blocks hold
+//            it as copied, and the end block's first four bytes hold the
+//            checksum (FileCRC32) of those bytes, since the catalogue still
+//            describes the file as scanned.
+// Any other end block is damaged.
+enum class TFileEnd { Whole, LeftOut, Changed };
 
 struct TArchiveHeader {
   bool Compressed = false;
@@ -75,12 +84,12 @@ class TBlockWriter {
 
   // One piece (1..32,768 bytes) of the current file.
   void WriteBlock(const char* data, int count);
-  // Ends the current file's sequence. `leftOut` marks a file the backup could
-  // not copy whole (it could not be opened or read): its end block then
-  // carries kEndBlockLeftOut in the byte every reader passes over, so that
-  // restore and verify know the entry holds no copy of the file, whether or
-  // not the catalogue could be brought up to date afterwards.
-  void EndFile(bool leftOut = false);
+  // Ends the current file's sequence. A file the backup could not copy whole
+  // is marked LeftOut, so that restore and verify know the entry holds no
+  // copy of it whether or not the catalogue could be brought up to date
+  // afterwards; a file that changed since the scan is marked Changed with
+  // `crc`, the checksum of the bytes copied.
+  void EndFile(TFileEnd end = TFileEnd::Whole, uint32_t crc = 0);
   // Writes every queued block to the stream.
   void Flush();
 
@@ -113,11 +122,26 @@ class TBlockReader {
   TBlockReader& operator=(const TBlockReader&) = delete;
 
   // Reads one file up to its end block; `sink` (may be empty) receives each
-  // piece. Returns the number of file bytes.
+  // piece. Returns the number of file bytes. An end block of no known kind
+  // throws EUB_BackupReadError "Blockheader damaged".
   qint64 ReadFile(const std::function<void(const char*, int)>& sink);
-  // Whether the file ReadFile read last was left out by its backup (its end
-  // block says so): whatever bytes it holds are no copy of the file.
-  bool LastFileLeftOut() const;
+  // How the file ReadFile read last ended.
+  TFileEnd LastFileEnd() const;
+  // Whether that file was left out by its backup: whatever bytes it holds
+  // are no copy of the file.
+  bool LastFileLeftOut() const { return LastFileEnd() == TFileEnd::LeftOut; }
+  // For a Changed file, the checksum of the bytes its backup copied.
+  uint32_t LastFileCopiedCRC() const;
+
+  // Lets the reader find files' blocks again after damage made it lose its
+  // place in the archive (a damaged block length, a volume of another set):
+  // a file whose blocks do not start where it stands is looked for further
+  // on, and a sequence counts as an entry's only when its length and
+  // checksum are the entry's. Files passed over so are each reported as
+  // damaged. Not for tape, where every file starts after its file mark.
+  void FollowCatalogue(const QList<TCatalogEntry>& entries);
+  // The catalogue entry the next ReadFile reads (with FollowCatalogue).
+  void NextEntry(int index);
 
  private:
   struct Impl;

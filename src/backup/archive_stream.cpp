@@ -178,16 +178,25 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
   }
 
   bool ReadUnit(char* unit) override {
+    if (!dev_ && !missing_.isEmpty()) throw EUB_BackupReadError(MissingVolume());
     if (!dev_) throw EUB_CreateStreamError(kNotCreated);
+    short_ = 0;
     for (;;) {
       const qint64 n = ReadFully(dev_.get(), unit, kArchiveUnit);
       if (n < 0)
         throw EUB_BackupReadError(QStringLiteral("File I/O error during read of backup archive"));
       if (n == kArchiveUnit) return true;
-      if (!s_.SpanDisks) return false;
+      // A volume of a spanned archive may end in part of a unit that went
+      // whole onto the next volume: those bytes are never data.
+      if (!s_.SpanDisks) {
+        short_ = int(n);
+        return false;
+      }
       NextReadVolume();
     }
   }
+
+  int ShortUnitBytes() const override { return short_; }
 
   void Close(TArchiveMode mode) override {
     if (!dev_) return;
@@ -251,7 +260,10 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
       const QString next = VolumeFileName(base_, volume_);
       if (!files_->Exists(next)) {
         // Nobody to put the next medium in: the archive ends here.
-        if (!s_.AskForNextDisk) throw EUB_BackupReadError(kEarlyEnd);
+        if (!s_.AskForNextDisk) {
+          missing_ = next;
+          throw EUB_BackupReadError(MissingVolume());
+        }
         const int answer = AskForDisk(s_, volume_);
         if (answer == 2) throw EUB_UserAbortion(kDiskChange);
         if (answer != 1) continue;
@@ -259,7 +271,10 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
       }
       dev_ = files_->Open(next);
       if (!dev_) {
-        if (s_.HandleFileReadError == AW_ABORT) throw EUB_CreateStreamError(kNotCreated);
+        if (s_.HandleFileReadError == AW_ABORT) {
+          missing_ = next;
+          throw EUB_BackupReadError(MissingVolume());
+        }
         continue;
       }
       return;
@@ -273,8 +288,16 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
   TVolumeFiles ownFiles_;
   TVolumeFiles* files_;
   std::unique_ptr<QIODevice> dev_;
+  // Reading: the volume that could not be had; every later read fails
+  // naming it.
+  QString MissingVolume() const {
+    return QStringLiteral("Volume %1 of the backup set is missing: ").arg(volume_) + missing_;
+  }
+
   int volume_ = 1;
   qint64 volBytes_ = 0;
+  int short_ = 0;
+  QString missing_;
 };
 
 // ---------------------------------------------------------------------------
@@ -327,12 +350,42 @@ void TArchiveStream::Write(const void* data, qint64 count) {
   }
 }
 
+void TArchiveStream::Unread(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  unread_ = bytes + unread_.mid(unreadPos_);
+  unreadPos_ = 0;
+  counters_->BytesRead -= bytes.size();
+}
+
 qint64 TArchiveStream::Read(void* data, qint64 count) {
   char* p = static_cast<char*>(data);
   qint64 left = count;
+  while (left > 0 && unreadPos_ < unread_.size()) {
+    const qint64 n = std::min<qint64>(left, unread_.size() - unreadPos_);
+    std::memcpy(p, unread_.constData() + unreadPos_, size_t(n));
+    unreadPos_ += int(n);
+    p += n;
+    left -= n;
+    if (unreadPos_ == unread_.size()) {
+      unread_.clear();
+      unreadPos_ = 0;
+    }
+  }
   while (left > 0) {
-    if (pos_ >= kArchiveUnit) FillBuffer();
-    const qint64 n = std::min<qint64>(left, kArchiveUnit - pos_);
+    if (pos_ >= end_) {
+      try {
+        FillBuffer();
+      } catch (...) {
+        // A read that fails takes nothing: what it copied is read again.
+        const qint64 got = count - left;
+        if (got > 0) {
+          unread_ = QByteArray(static_cast<const char*>(data), got) + unread_.mid(unreadPos_);
+          unreadPos_ = 0;
+        }
+        throw;
+      }
+    }
+    const qint64 n = std::min<qint64>(left, end_ - pos_);
     std::memcpy(p, buffer_.constData() + pos_, size_t(n));
     pos_ += int(n);
     p += n;
@@ -362,7 +415,15 @@ void TArchiveStream::FlushBuffer() {
 }
 
 void TArchiveStream::FillBuffer() {
-  if (!medium_->ReadUnit(buffer_.data())) throw EUB_BackupReadError(kEarlyEnd);
+  if (lastUnit_) throw EUB_BackupReadError(kEarlyEnd);
+  if (!medium_->ReadUnit(buffer_.data())) {
+    // Cut short inside its last unit: what did come is still read, and
+    // whatever needs more ends early.
+    const int got = std::clamp(medium_->ShortUnitBytes(), 0, kArchiveUnit);
+    if (got == 0) throw EUB_BackupReadError(kEarlyEnd);
+    lastUnit_ = true;
+    end_ = got;
+  }
   pos_ = 0;
 }
 
@@ -374,6 +435,8 @@ void TArchiveStream::AlignToUnit() {
     }
   } else {
     pos_ = kArchiveUnit;
+    unread_.clear();
+    unreadPos_ = 0;
   }
 }
 
@@ -384,6 +447,8 @@ void TArchiveStream::FinishTapeFile() {
 void TArchiveStream::SkipTapeFiles(int count) {
   if (mode_ != amRead || count <= 0) return;
   pos_ = kArchiveUnit;
+  unread_.clear();
+  unreadPos_ = 0;
   medium_->SkipFiles(count);
 }
 

@@ -57,6 +57,10 @@ class TArchiveMedium {
   virtual bool WriteUnit(const char* unit) = 0;
   // Reads one unit; false when fewer bytes came. Device faults throw.
   virtual bool ReadUnit(char* unit) = 0;
+  // After ReadUnit returned false: how many bytes of the unit did come
+  // because the archive ends there (cut short inside its last unit); 0 when
+  // none can be used.
+  virtual int ShortUnitBytes() const { return 0; }
   // Value of the bytes that fill a unit no data reached.
   virtual char FillByte() const { return '\0'; }
   // Tape: ends the current file with a file mark. Others: nothing.
@@ -121,6 +125,9 @@ class TArchiveStream {
   void Write(const void* data, qint64 count);
   // Returns count; missing data throws (never a short count).
   qint64 Read(void* data, qint64 count);
+  // Reading: puts bytes back in front of what is still to be read, so that
+  // the next reads give them again (a reader that looked ahead).
+  void Unread(const QByteArray& bytes);
   // Write: fills and writes the current unit; read: drops its rest.
   void AlignToUnit();
   // Tape: ends the current file with a file mark.
@@ -150,6 +157,12 @@ class TArchiveStream {
   DiskVolumes* disk_ = nullptr;  // medium_ when it is the built-in disk medium
   QByteArray buffer_;
   int pos_ = 0;
+  // Reading: the bytes of the buffer that hold data; less than a unit only
+  // in an archive cut short inside its last unit, which then ends there.
+  int end_ = kArchiveUnit;
+  bool lastUnit_ = false;
+  QByteArray unread_;  // put back, read before the buffer
+  int unreadPos_ = 0;
   bool closed_ = false;
   bool failed_ = false;
 };

@@ -17,23 +17,6 @@ constexpr int kFirstBlock = 263 + 4 + 277;  // header, count and one entry
 int32_t Le32At(const QByteArray& b, int at) { return qFromLittleEndian<qint32>(b.constData() + at); }
 void PutLe32At(QByteArray& b, int at, int32_t v) { qToLittleEndian<qint32>(v, b.data() + at); }
 
-void Rewrite(const QString& path, const std::function<void(QByteArray&)>& change) {
-  QByteArray bytes = readFileBytes(path);
-  change(bytes);
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
-// A copy of the archive `good` with `damage` done to it, as "bad.arc" beside it.
-QString DamagedCopy(const TempDir& dir, const QString& good, const std::function<void(QByteArray&)>& damage) {
-  const QString path = dir.file("bad.arc");
-  QFile::remove(path);
-  QFile::copy(good, path);
-  Rewrite(path, damage);
-  return path;
-}
-
 // A tree of the sizes that matter: empty, one byte, exactly one block, one
 // byte more, and a few MB of text and binary data.
 class ArchiveFormatTest : public ::testing::Test {

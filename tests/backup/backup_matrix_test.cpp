@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "backup/backup_errors.h"
+#include "backup/engine/file_attributes.h"
 #include "backup/engine/file_names.h"
 #include "backup/engine/ubackpro.h"
 #include "backup/media/backup_media.h"
@@ -316,8 +317,8 @@ namespace {
 TEST_F(BackupMatrixTest, AFileChangedDuringABackupOnMediaIsRecordedOnTheFirstDisk) {
   // The catalogue on the first disk was written as the scan found the files;
   // a file that changes before its copy is recorded there at the end, when
-  // the first disk comes back. When it does not, the log says the file's
-  // copy will be refused.
+  // the first disk comes back. When it does not, the copy's end block still
+  // vouches for it: the restore writes it and logs the difference.
   const QString changed = src + "/notes.txt";
   for (const bool comesBack : {true, false}) {
     SCOPED_TRACE(comesBack ? "the first disk comes back" : "the first disk stays out");
@@ -344,7 +345,7 @@ TEST_F(BackupMatrixTest, AFileChangedDuringABackupOnMediaIsRecordedOnTheFirstDis
     EXPECT_EQ(prompts.last(), 1) << "asked for the first disk at the end";
     EXPECT_EQ(prompts.count(1), 1);
     EXPECT_EQ(log.contains("No Errors during backup"), comesBack) << log.toStdString();
-    EXPECT_EQ(log.contains(BackslashForm(changed) + " changed while it was being backed up"), !comesBack);
+    EXPECT_TRUE(log.contains(BackslashForm(changed) + " changed while it was being backed up"));
 
     TUBackPro restore;
     Setup(restore, Target::Media, Data::Compressed, cell);
@@ -355,16 +356,82 @@ TEST_F(BackupMatrixTest, AFileChangedDuringABackupOnMediaIsRecordedOnTheFirstDis
     const int restored = restore.Restore();
     const Tree back = ReadTree(tmp.file(cell + "/restored") + src);
     Tree expected = ReadTree(src);
-    if (comesBack) {
-      EXPECT_EQ(restored, 0) << LogText(restore.LogFileName).toStdString();
-    } else {
-      // Refused against the values on the first disk, and said so.
-      EXPECT_EQ(restored, 9);
-      EXPECT_TRUE(LogText(restore.LogFileName).contains("CRC checksum is different"));
-      expected.remove(QStringLiteral("notes.txt"));
-    }
+    EXPECT_EQ(restored, 0) << LogText(restore.LogFileName).toStdString();
+    EXPECT_EQ(LogText(restore.LogFileName).contains("CRC checksum differs"), !comesBack);
     EXPECT_EQ(back, expected);
   }
+}
+
+TEST_F(BackupMatrixTest, AFileChangedAfterTheScanIsNamedKeptForTheNextBackupAndRestoredAsCopied) {
+  const QString changed = src + "/notes.txt";
+  const QString name = BackslashForm(changed);
+  const QByteArray now = TextBytes(41000) + "changed";
+  int cellNo = 0;
+  for (const Target target : {Target::Folder, Target::Media, Target::Tape, Target::Ftp})
+    for (const bool verify : {false, true}) {
+      if (target == Target::Tape && verify) continue;  // refused before anything is written
+      const QString cell = QStringLiteral("ch%1").arg(++cellNo);
+      SCOPED_TRACE(QStringLiteral("%1, verify %2").arg(QLatin1String(Name(target))).arg(verify).toStdString());
+      if (target == Target::Ftp && !ftp) {
+        QDir(ftpRoot.path()).mkpath(QStringLiteral("htdocs/remote"));
+        ftp = std::make_unique<FtpPeer>(FtpPeer::Server(ftpRoot.path(), QStringLiteral("agent"), QStringLiteral("pw-1")));
+        ASSERT_GT(ftp->port(), 0);
+      }
+      ASSERT_TRUE(WriteTestFile(changed, original[QStringLiteral("notes.txt")]));
+      tmp.mkdir(cell);
+      drive = std::make_unique<MediaDrive>(tmp.file(cell + "/drive"), tmp.file(cell + "/shelf"), 2 * 32768);
+      tapes.clear();
+      for (int i = 1; i <= 4; ++i) tapes << tmp.file(cell + QStringLiteral("/tape%1.sim").arg(i));
+      TUBackPro backup;
+      Setup(backup, target, Data::Compressed, cell);
+      backup.LogFileName = tmp.file(cell + "-backup.log");
+      backup.VerifyDuringBackup = verify;
+      backup.OnEndFileScan = [&](const QString&, TReaction&) { WriteTestFile(changed, now); };
+      ASSERT_EQ(backup.Backup(), 0) << LogText(backup.LogFileName).toStdString();
+      const QString log = LogText(backup.LogFileName);
+      EXPECT_TRUE(log.contains(name + " changed while it was being backed up")) << log.toStdString();
+      EXPECT_FALSE(log.contains(name + " backed up and verified successfully")) << log.toStdString();
+      // Tape and server keep the catalogue as it was first written: an error
+      // of the run. Disks take the copy's values at the end.
+      const bool recorded = target == Target::Folder || target == Target::Media;
+      EXPECT_EQ(log.contains("No Errors during backup"), recorded) << log.toStdString();
+      EXPECT_EQ(backup.Errors(), recorded ? 0 : 1);
+      // Its archive bit stays set for the next incremental backup, while
+      // the others' are cleared (where the file system keeps the bit).
+      EXPECT_TRUE(DiskFileInfo(QFile::encodeName(changed)).attributes & faArchive);
+      if (!(DiskFileInfo(QFile::encodeName(src + "/CLIENT.DB")).attributes & faArchive)) {
+        TUBackPro next;
+        Setup(next, Target::Folder, Data::Plain, cell + "-next");
+        next.BackupMode = BM_Incremental;
+        next.SpanDisks = false;
+        next.ArchiveBaseName = QStringLiteral("NEXT.UBK");
+        next.LogFileName = tmp.file(cell + "-next.log");
+        next.KeepArchiveFlags = true;
+        ASSERT_EQ(next.Backup(), 0);
+        ASSERT_EQ(next.FileList.size(), 1);
+        EXPECT_EQ(next.FileList[0].Name, name);
+      }
+
+      TUBackPro restore;
+      Setup(restore, target, Data::Compressed, cell);
+      restore.LogFileName = tmp.file(cell + "-restore.log");
+      restore.IncludeNames = {QStringLiteral("*.*")};
+      restore.RedirectRestore = true;
+      restore.RestoreTo = tmp.file(cell + "/out");
+      const QString restoreLogName = restore.LogFileName;
+      ASSERT_EQ(restore.Restore(), 0) << LogText(restoreLogName).toStdString();
+      EXPECT_EQ(ReadTree(tmp.file(cell + "/out") + src), ReadTree(src));
+      EXPECT_EQ(LogText(restoreLogName).contains(name + " restored to ") &&
+                    LogText(restoreLogName).contains("CRC checksum differs"),
+                !recorded)
+          << LogText(restoreLogName).toStdString();
+
+      TUBackPro check;
+      Setup(check, target, Data::Compressed, cell);
+      check.LogFileName = tmp.file(cell + "-verify.log");
+      EXPECT_EQ(check.Verify(), 0) << LogText(check.LogFileName).toStdString();
+      EXPECT_TRUE(LogText(check.LogFileName).contains(name + " verified ok"));
+    }
 }
 
 TEST_F(BackupMatrixTest, AMediumThatFillsSoonerThanItSaidStillGetsEveryChecksum) {

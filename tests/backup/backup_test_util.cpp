@@ -38,6 +38,23 @@ void WriteTestArchive(const QString& base, const QStringList& files, const Archi
   stream.Close();
 }
 
+void Rewrite(const QString& path, const std::function<void(QByteArray&)>& change) {
+  QByteArray bytes = readFileBytes(path);
+  change(bytes);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot rewrite test file");
+  f.write(bytes);
+}
+
+QString DamagedCopy(const TempDir& dir, const QString& good, const std::function<void(QByteArray&)>& damage,
+                    const QString& name) {
+  const QString path = dir.file(name);
+  QFile::remove(path);
+  QFile::copy(good, path);
+  Rewrite(path, damage);
+  return path;
+}
+
 ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSettings settings, int threads) {
   ReadBack r;
   TArchiveStream stream(settings, base, amRead);

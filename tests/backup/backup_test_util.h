@@ -41,6 +41,14 @@ ReadBack ReadTestArchive(const QString& base, const QString& key, TStreamSetting
 // throws nothing. `message` receives the error's text.
 int ResultOf(const std::function<void()>& action, QString* message = nullptr);
 
+class TempDir;
+// Rewrites the file at `path` with `change` done to its bytes.
+void Rewrite(const QString& path, const std::function<void(QByteArray&)>& change);
+// A copy of the archive `good` with `damage` done to it, as `name` (default
+// "bad.arc") in `dir`.
+QString DamagedCopy(const TempDir& dir, const QString& good, const std::function<void(QByteArray&)>& damage,
+                    const QString& name = QStringLiteral("bad.arc"));
+
 // Writes a file, making its folder; false when it cannot be written.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
 

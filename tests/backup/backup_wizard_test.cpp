@@ -308,9 +308,8 @@ TEST_F(BackupWizardTest, AWrongPasswordShowsTheResultAndChangesNothing) {
       if (!(*it)->parent()) w.ToggleRestoreNode(*it);
     next(w);
     w.RestoreLocationEdit->setText(target);
-    const int result = run(w);
-    EXPECT_NE(result, 0);
-    EXPECT_EQ(dialogs.last(), "Restore has been aborted.\n\n" + BackupErrorMessage(result));
+    EXPECT_EQ(run(w), 14);
+    EXPECT_EQ(dialogs.last(), "Restore has been aborted.\n\nPassword provided incorrect or too short.");
   }
   EXPECT_EQ(FilesBelow(target, ""), QStringList{target + "/KEEP.TXT"});
 
@@ -504,21 +503,66 @@ TEST_F(BackupWizardTest, AFloppyDestinationOffersErasingTheTarget) {
   const QString floppy = tmp.mkdir("floppy");
   ASSERT_TRUE(WriteTestFile(app + "/PLATFORM.INI", "[Drives]\r\nA=" + floppy.toUtf8() + "\r\n"));
   ASSERT_TRUE(WriteTestFile(floppy + "/OLD.TXT", "old"));
-  TfmDataBackup& w = open();
-  prepareBackup(w, "A:\\", QString());
-  EXPECT_TRUE(w.BackupEraseTargetCheck->isEnabled());
-  w.BackupEraseTargetCheck->setChecked(true);
-  dialogs.answer(mrNo);  // keep the files after all
-  dialogs.answer(mrOk);  // "Erase Target Directory Option Turned Off"
-  dialogs.answer(mrOk);  // first disk
-  EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
-  EXPECT_TRUE(dialogs.texts().contains(
-      "You have selected to \"Erase Target Directory\".\r\rEvery volume of an earlier backup set WEEKLY (WEEKLY.001, "
-      "WEEKLY.002 ...) in A:\\ will be erased! Other files there are kept.\r\rARE YOU SURE?"));
-  EXPECT_TRUE(dialogs.texts().contains("Erase Target Directory Option Turned Off"));
-  EXPECT_FALSE(w.BackupEraseTargetCheck->isChecked());
-  EXPECT_TRUE(QFile::exists(floppy + "/OLD.TXT"));
-  EXPECT_TRUE(QFile::exists(floppy + "/WEEKLY.001")) << "A: maps to its folder";
+  ASSERT_TRUE(WriteTestFile(floppy + "/.hidden", "old"));
+  ASSERT_TRUE(WriteTestFile(floppy + "/keep/KEEP.TXT", "a sub-folder stays"));
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    // The second time the first set's volume lies there too.
+    const QString asked = QStringLiteral(
+                              "You have selected to \"Erase Target Directory\".\r\rThe folder A:\\ holds %1 file(s); "
+                              "every one of them will be erased before the backup is written (its sub-folders are "
+                              "kept).\r\rARE YOU SURE?")
+                              .arg(yes ? 3 : 2);
+    TfmDataBackup& w = open();
+    prepareBackup(w, "A:\\", QString());
+    EXPECT_TRUE(w.BackupEraseTargetCheck->isEnabled());
+    w.BackupEraseTargetCheck->setChecked(true);
+    dialogs.answer(yes ? mrYes : mrNo);
+    if (!yes) dialogs.answer(mrOk);  // "Erase Target Directory Option Turned Off"
+    dialogs.answer(mrOk);            // first disk
+    EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+    EXPECT_TRUE(dialogs.texts().contains(asked)) << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(dialogs.texts().contains("Erase Target Directory Option Turned Off"), !yes);
+    EXPECT_EQ(w.BackupEraseTargetCheck->isChecked(), yes);
+    EXPECT_EQ(QFile::exists(floppy + "/OLD.TXT"), !yes);
+    EXPECT_EQ(QFile::exists(floppy + "/.hidden"), !yes);
+    EXPECT_TRUE(QFile::exists(floppy + "/keep/KEEP.TXT"));
+    EXPECT_TRUE(QFile::exists(floppy + "/WEEKLY.001")) << "A: maps to its folder";
+    ClickButton(w.CloseButton);
+    QApplication::processEvents();
+    dialogs.clear();
+  }
+}
+
+TEST_F(BackupWizardTest, EraseTargetDirectoryRefusesTheDataFolderAndItsParents) {
+  // A: is the folder above every data folder, B: the client base data itself.
+  ASSERT_TRUE(WriteTestFile(app + "/PLATFORM.INI",
+                            "[Drives]\r\nA=" + tmp.path().toUtf8() + "\r\nB=" + folders["data"].toUtf8() + "\r\n"));
+  const Tree before = ReadTree(folders["data"]);
+  const QByteArray top = readFileBytes(tmp.write("TOP.TXT", "stays"));
+  for (const char* drive : {"A:\\", "B:\\"}) {
+    SCOPED_TRACE(drive);
+    TfmDataBackup& w = open();
+    prepareBackup(w, QString::fromLatin1(drive), QString());
+    w.BackupEraseTargetCheck->setChecked(true);
+    dialogs.answer(mrOk);  // the refusal
+    dialogs.answer(mrOk);  // "Erase Target Directory Option Turned Off"
+    dialogs.answer(mrOk);  // first disk
+    EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+    const QString refusal = QStringLiteral("\"Erase Target Directory\" cannot empty ") + drive +
+                            ": it holds data that is being backed up";
+    const QStringList shown = dialogs.texts();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& t) { return t.startsWith(refusal); }))
+        << dialogs.texts().join("|").toStdString();
+    EXPECT_FALSE(dialogs.texts().join("|").contains("ARE YOU SURE?"));
+    EXPECT_FALSE(w.BackupEraseTargetCheck->isChecked());
+    for (auto it = before.begin(); it != before.end(); ++it)
+      EXPECT_EQ(readFileBytes(folders["data"] + "/" + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(readFileBytes(tmp.file("TOP.TXT")), top);
+    ClickButton(w.CloseButton);
+    QApplication::processEvents();
+    dialogs.clear();
+  }
 }
 
 TEST_F(BackupWizardTest, PageChecks) {

@@ -309,6 +309,7 @@ TEST_F(EngineTest, ParameterAndPasswordErrors) {
   EXPECT_EQ(e.Backup(), 14);
   EXPECT_TRUE(LogText(e.LogFileName).contains("Backup aborted due to Password too long (more than 65 characters)"))
       << LogText(e.LogFileName).toStdString();
+  EXPECT_FALSE(LogText(e.LogFileName).contains("No Errors during backup")) << "a refused run had an error";
   e.EncryptKey.clear();
   EXPECT_EQ(e.Backup(), 1);
   e.EncryptKey = QStringLiteral("\u041F\u0430\u0440\u043E\u043B\u044C-long");  // not single-byte text
@@ -558,8 +559,9 @@ TEST_F(EngineTest, CancelFromAnEventEndsTheRunWithoutAnArchive) {
   EXPECT_EQ(b.Backup(), 12);
 }
 
-TEST_F(EngineTest, EraseTargetRemovesOnlyThisArchivesVolumes) {
-  WriteFile(dest + "/keep.txt", "other");
+TEST_F(EngineTest, EraseTargetEmptiesTheFolderButNeverASourceOrThisRunsVolumes) {
+  WriteFile(dest + "/other.txt", "other");
+  WriteFile(dest + "/sub/kept.txt", "a sub-folder stays");
   WriteFile(dest + "/ARCH.007", "old volume");
   WriteFile(src + "/ARCH.002", "a source named like a volume");
   TUBackPro b;
@@ -569,9 +571,12 @@ TEST_F(EngineTest, EraseTargetRemovesOnlyThisArchivesVolumes) {
   b.MaxSplitSize = 40000;
   b.EraseTargetDir = true;
   ASSERT_EQ(b.Backup(), 0);
-  EXPECT_EQ(ReadAll(dest + "/keep.txt"), QByteArray("other"));
+  EXPECT_FALSE(QFileInfo::exists(dest + "/other.txt"));
+  EXPECT_EQ(ReadAll(dest + "/sub/kept.txt"), QByteArray("a sub-folder stays"));
   EXPECT_FALSE(QFileInfo::exists(dest + "/ARCH.007"));
   EXPECT_TRUE(QFileInfo::exists(dest + "/ARCH.001"));
+  EXPECT_TRUE(QFileInfo::exists(dest + "/ARCH.002"));
+  EXPECT_EQ(ReadAll(src + "/ARCH.002"), QByteArray("a source named like a volume"));
 
   // Backing up the destination folder itself: its archive is a source and is
   // not erased before it is read.

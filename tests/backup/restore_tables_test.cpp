@@ -197,7 +197,9 @@ TEST_F(RestoreTablesTest, TheLockRegistryAndTableJournalsInAnArchiveAreNeverWrit
   ASSERT_TRUE(QFileInfo::exists(registry));
   tmp.write(QStringLiteral("data/GONE.DB-journal"), RandomBytes(2048, 3));
   BackUp(true);
-  ASSERT_TRUE(Log().contains(kLockRegistryFileName)) << "the archive holds the registry";
+  EXPECT_FALSE(Log().contains(kLockRegistryFileName)) << "a backup never takes the registry";
+  // An archive that holds them all the same.
+  WriteTestArchive(dest + "/ARCH.UBK", {registry, data + "/CLIENT.DB", data + "/GONE.DB-journal"}, {});
   QFile::remove(data + "/GONE.DB-journal");
   struct stat was {};
   ASSERT_EQ(::stat(QFile::encodeName(registry).constData(), &was), 0);
@@ -286,6 +288,30 @@ TEST_F(RestoreTablesTest, ATableReachedThroughALinkIsRestoredIntoTheFileTheLinkL
   EXPECT_TRUE(QFileInfo(data + "/LINKED.DB").isSymLink()) << "the link stays a link";
   EXPECT_EQ(Rows(data + "/sub/REAL.DB"), "25");
   EXPECT_TRUE(readFileBytes(data + "/sub/REAL.DB") == readFileBytes(src + "/LINKED.DB"));
+}
+
+TEST_F(RestoreTablesTest, AFolderWithATableLinkInsideItRestoresWholeAndKeepsTheLink) {
+  QDir().mkpath(data + "/sub");
+  MakeTable(data + "/sub/INNER.DB", 20);
+  ASSERT_EQ(::symlink("sub/INNER.DB", QFile::encodeName(data + "/LINKIN.DB").constData()), 0);
+  MakeTable(data + "/OTHER.DB", 5);
+  BackUp();
+  ASSERT_TRUE(Log().contains("LINKIN.DB")) << Log().toStdString();
+  Sql(data + "/sub/INNER.DB", QStringLiteral("DELETE FROM T WHERE ID > 3"));
+  Sql(data + "/OTHER.DB", QStringLiteral("DELETE FROM T WHERE ID > 1"));
+  ASSERT_EQ(Rows(data + "/LINKIN.DB"), "3");
+  // Back to the places the files came from: the link and the file it leads
+  // to are one table, taken once.
+  TUBackPro r;
+  Setup(r);
+  r.IncludeNames = {QStringLiteral("*.*")};
+  ASSERT_EQ(r.Restore(), 0) << Log().toStdString();
+  EXPECT_FALSE(Log().contains("busy")) << Log().toStdString();
+  EXPECT_TRUE(QFileInfo(data + "/LINKIN.DB").isSymLink()) << "the link stays a link";
+  EXPECT_EQ(Rows(data + "/sub/INNER.DB"), "20");
+  EXPECT_EQ(Rows(data + "/LINKIN.DB"), "20");
+  EXPECT_EQ(Rows(data + "/OTHER.DB"), "5");
+  EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(' ').toStdString();
 }
 
 }  // namespace

@@ -10,7 +10,21 @@
 #include <cstring>
 
 #include "backup/backup_support.h"
+#include "platform/db/table_tools.h"
 #include "platform/win/paths.h"
+
+namespace {
+// The files the table layer keeps beside a folder's tables for its locking,
+// by the start of their names (the registry and whatever it keeps beside it
+// under its name). Names added to the registry's files belong here.
+const char* const kDataFolderLockFilePrefixes[] = {kLockRegistryFileName};
+}  // namespace
+
+bool IsDataFolderLockFile(const QByteArray& fileName) {
+  for (const char* prefix : kDataFolderLockFilePrefixes)
+    if (fileName.startsWith(prefix)) return true;
+  return false;
+}
 
 bool MatchWildcard(const QString& patternIn, const QString& nameIn) {
   QString pattern = patternIn.toLower();

@@ -33,6 +33,11 @@ QString BackslashForm(const QString& path);
 // or "." components or no file name.
 QString OriginalPlaceOfEntry(const QString& entryName);
 
+// Whether a file name (no folder) belongs to a data folder's lock registry:
+// the sessions and locks of the workstations working there now. No backup
+// takes such a file and no restore writes one.
+bool IsDataFolderLockFile(const QByteArray& fileName);
+
 // Whether the bytes end in `tail`, without regard to case.
 bool EndsWithCI(const QByteArray& text, const char* tail);
 // Whether the file holds a SQLite database.

@@ -39,7 +39,7 @@ bool TableLayerNames(const QByteArray& path) { return QFile::encodeName(QFile::d
 
 bool NeverRestored(const QByteArray& target) {
   const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-  if (name.startsWith(kLockRegistryFileName)) return true;
+  if (IsDataFolderLockFile(name)) return true;
   for (const char* tail : {".db-journal", ".db-wal", ".db-shm"})
     if (EndsWithCI(name, tail)) return true;
   return false;
@@ -50,6 +50,8 @@ TRestoreTableLocks::~TRestoreTableLocks() = default;
 
 void TRestoreTableLocks::Hold(const QByteArray& target) {
   if (!IsTableFile(target) || !TableLayerNames(target)) return;
+  struct stat st;
+  if (::stat(target.constData(), &st) == 0 && !held_.insert({st.st_dev, st.st_ino}).second) return;
   locks_.push_back(std::make_unique<TTableFileLock>(QFile::decodeName(target)));
 }
 

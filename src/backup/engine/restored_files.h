@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 class TTableFileLock;
@@ -23,11 +25,13 @@ class TRestoreTableLocks {
   TRestoreTableLocks();
   ~TRestoreTableLocks();
   // Holds `target` when it is a table file. Throws EDatabaseError "Table is
-  // busy." naming the user who has it open.
+  // busy." naming the user who has it open. A file already held under
+  // another name (a table link and the file it leads to) is held once.
   void Hold(const QByteArray& target);
 
  private:
   std::vector<std::unique_ptr<TTableFileLock>> locks_;
+  std::set<std::pair<unsigned long long, unsigned long long>> held_;  // device, inode
 };
 
 // A new hidden file ".~NAME.XXXXXX" in `folder` for the restored bytes of

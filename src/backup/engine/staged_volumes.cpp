@@ -89,24 +89,14 @@ std::unique_ptr<QIODevice> TStagedVolumes::Open(const QString& fileName) {
 
 bool TStagedVolumes::MakeFolder(const QString& folder) { return inner_->MakeFolder(folder); }
 
-bool TStagedVolumes::IsOwnVolumeName(const QString& name) const {
-  const QString stem = finalBase_.mid(finalBase_.lastIndexOf(QLatin1Char('/')) + 1);
-  if (!spanned_) return name.compare(stem, Qt::CaseInsensitive) == 0;
-  if (!name.startsWith(stem + QLatin1Char('.'), Qt::CaseInsensitive)) return false;
-  const QString number = name.mid(stem.size() + 1);
-  if (number.size() < 3) return false;
-  for (const QChar c : number)
-    if (!c.isDigit()) return false;
-  return true;
-}
-
 int TStagedVolumes::EraseFolder(const QString& folder, const QStringList&) {
   QDir dir(folder);
   if (!dir.exists()) return 0;
   int count = 0;
   const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+  // Every file directly in the folder goes (sub-folders stay), but never a
+  // file being backed up nor a volume of this run.
   for (const QString& name : names) {
-    if (!IsOwnVolumeName(name)) continue;
     const QString path = dir.filePath(name);
     if (sources_.contains(QFileInfo(path).absoluteFilePath()) || OfFile(path)) continue;
     if (QFile::remove(path)) ++count;

@@ -32,8 +32,8 @@ class TStagedVolumes : public TVolumeFiles {
   std::unique_ptr<QIODevice> Create(const QString& fileName) override;
   std::unique_ptr<QIODevice> Open(const QString& fileName) override;
   bool MakeFolder(const QString& folder) override;
-  // Erases this archive's own volumes left by an earlier run in the folder,
-  // never a volume of this run nor a source file.
+  // Empties the folder of its files (not its sub-folders), but never erases
+  // a volume of this run nor a source file.
   int EraseFolder(const QString& folder, const QStringList& keep) override;
   void Finish(QIODevice* device) override;
   qint64 FreeSpace(const QString& folder) override { return inner_->FreeSpace(folder); }
@@ -67,7 +67,6 @@ class TStagedVolumes : public TVolumeFiles {
     quint64 device = 0, inode = 0;
     qint64 size = -1;  // once released
   };
-  bool IsOwnVolumeName(const QString& fileName) const;
   Volume* Find(const QString& fileName);
   const Volume* OfFile(const QString& path) const;
   bool AtHand(const Volume& v) const;

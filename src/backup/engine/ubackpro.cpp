@@ -301,6 +301,9 @@ void TUBackPro::ScanFolder(const QByteArray& folderBytes, const QString& folderN
       if (r == AW_ABORT) throw EUB_UserAbortion(QStringLiteral("Terminated by user during file scan"));
       ProcessMessages();
     }
+    // The folder's lock registry describes the sessions of this moment: a
+    // copy of it is worth nothing later and would differ at once.
+    if (IsDataFolderLockFile(raw)) continue;
     // The rollback journal of a table being written belongs to the writer:
     // restored beside the table it would undo changes the copy never held.
     if (EndsWithCI(raw, "-journal") && QFileInfo::exists(QFile::decodeName(path.left(path.size() - 8))))
@@ -452,6 +455,7 @@ struct TUBackPro::Run {
     uint32_t crc = kFileCRCStart;  // of the bytes written, NoFileCRCs or not
     bool leftOut = false;          // not in the archive (open or read error)
     bool stale = false;            // the catalogue still describes it as scanned
+    bool changed = false;          // changed between the scan and the end of its copy
   };
   std::vector<Written> written;
   bool verifyFailed = false;
@@ -665,7 +669,7 @@ int TUBackPro::Backup() {
         if (fd < 0) {
           // The catalogue names it: it keeps its (empty) block sequence,
           // marked as holding no copy.
-          writer.EndFile(true);
+          writer.EndFile(TFileEnd::LeftOut);
           w.leftOut = true;
         } else {
           std::unique_ptr<TableReadLock> table = TableReadLock::Take(it.path);
@@ -688,8 +692,16 @@ int TUBackPro::Backup() {
             if (n < kMaxBlockSource) break;
           }
           table.reset();
+          // A file that changed since the scan (its bytes, or its size or
+          // time now) is kept as copied, with the checksum of that copy in
+          // its end block: the catalogue, written before, may describe it
+          // otherwise.
+          const TDiskFileInfo now = DiskFileInfo(it.path);
+          w.changed = !readFailed && (std::min<qint64>(done, 0x7FFFFFFF) != it.entry.Size || (it.entry.CRC != 0 && reg != it.entry.CRC) ||
+                                      !now.isFile || std::min<qint64>(now.size, 0x7FFFFFFF) != it.entry.Size ||
+                                      DaysOfMtime(now.mtimeNs) != it.entry.Date);
           ::close(fd);
-          writer.EndFile(readFailed);
+          writer.EndFile(readFailed ? TFileEnd::LeftOut : w.changed ? TFileEnd::Changed : TFileEnd::Whole, reg);
           w.size = int32_t(std::min<qint64>(done, 0x7FFFFFFF));
           w.bytes = done;
           w.crc = reg;
@@ -719,7 +731,7 @@ int TUBackPro::Backup() {
         stat_.BytesVerified = VerifyDuringBackup ? stat_.BytesWritten : 0;
         stat_.Percent = stat_.TotalBytes > 0 ? int(std::lround(stat_.BytesRead * 100.0 / stat_.TotalBytes))
                                              : int(std::lround(stat_.FilesDone * 100.0 / items.size()));
-        if (!VerifyDuringBackup && !w.leftOut)
+        if (!VerifyDuringBackup && !w.leftOut && !w.changed)
           WriteLog(QStringLiteral("File ") + fname + QStringLiteral(" backed up successfully"));
         ++stat_.FilesDone;
         stat_.CurrentFile = fname;
@@ -735,7 +747,8 @@ int TUBackPro::Backup() {
       // name while its medium is still in the drive, before anything asks for
       // another medium.
       if (staged && staged->AnyReleased()) staged->Commit();
-      if (staged) UpdateCatalogue(run, *staged);
+      const bool catalogueCorrected = staged && UpdateCatalogue(run, *staged);
+      LogChangedFiles(run, catalogueCorrected);
       if (VerifyDuringBackup) ReadBack(run, name, staged.get());
       if (run.verifyFailed) throw EUB_VerificationFailed(QStringLiteral("The archive did not read back as written"));
       if (staged) staged->Commit();
@@ -757,8 +770,10 @@ int TUBackPro::Backup() {
             if (cancel) throw EUB_UserAbortion(QStringLiteral("User cancelled during resetting files attributes"));
             ProcessMessages();
           }
-          // Not in the archive, or not restorable from it: still to be saved.
-          if (run.written[size_t(i)].leftOut || run.written[size_t(i)].stale) continue;
+          // Not in the archive, not restorable from it, or changed since it
+          // was found: still to be saved.
+          const Run::Written& w = run.written[size_t(i)];
+          if (w.leftOut || w.stale || w.changed) continue;
           if (debug) debug->write(items[size_t(i)].entry.Name.toUtf8() + "\r\n");
           if (DiskFileInfo(items[size_t(i)].path).attributes & faArchive) ClearArchiveBit(items[size_t(i)].path);
         }
@@ -800,8 +815,11 @@ int TUBackPro::Backup() {
       }
       if (VerifyDuringBackup) WriteLog(QStringLiteral("Verifying files during backup"));
       WriteLog(QStringLiteral("Backup ended at ") + Moment());
-      WriteLog(errors_ > 0 ? QStringLiteral("Errors during backup: %1").arg(errors_)
-                           : QStringLiteral("No Errors during backup"));
+      // A run that ended early had at least that error.
+      if (errors_ > 0)
+        WriteLog(QStringLiteral("Errors during backup: %1").arg(errors_));
+      else if (result == 0)
+        WriteLog(QStringLiteral("No Errors during backup"));
       if (warnings_ > 0) WriteLog(QStringLiteral("Warnings during backup: %1").arg(warnings_));
       if (BackupMode == BM_Full)
         WriteLog(QStringLiteral("Backed up %1 files").arg(stat_.FilesDone));
@@ -839,7 +857,26 @@ int TUBackPro::Backup() {
   return result;
 }
 
-void TUBackPro::UpdateCatalogue(Run& run, TStagedVolumes& staged) {
+void TUBackPro::LogChangedFiles(Run& run, bool catalogueCorrected) {
+  for (size_t i = 0; i < run.written.size(); ++i) {
+    if (!run.written[i].changed) continue;
+    const QString& name = FileList[int(i)].Name;
+    const QString rest = QStringLiteral(" changed while it was being backed up: the backup holds it as it was copied");
+    const QString bit = QStringLiteral("; its archive bit stays set for the next backup");
+    if (catalogueCorrected) {
+      ++warnings_;
+      WriteLog(QStringLiteral("WARNING :") + name + rest + bit);
+    } else {
+      ++errors_;
+      WriteLog(QStringLiteral("ERROR #%1: File ").arg(errors_) + name + rest +
+               QStringLiteral(", unlike its entry in the backup's file list (a restore writes the copy and logs the "
+                              "CRC difference)") +
+               bit);
+    }
+  }
+}
+
+bool TUBackPro::UpdateCatalogue(Run& run, TStagedVolumes& staged) {
   // The catalogue was written before any data, as the scan found the files;
   // now it takes the bytes really written. A file left out is also marked in
   // its entry (its end block says so already).
@@ -865,9 +902,11 @@ void TUBackPro::UpdateCatalogue(Run& run, TStagedVolumes& staged) {
   const auto ask = [this](int volume) { return AskForNextDisk ? AskForDisk(StreamSettings(), volume) : 2; };
   if (staged.Patch(kArchiveHeaderSize + 4, catalogue, changed.isEmpty() ? std::function<int(int)>() : ask)) {
     FileList = updated;
-    return;
+    return true;
   }
   for (const int i : changed) {
+    // Its end block vouches for its copy (LogChangedFiles names it).
+    if (run.written[size_t(i)].changed) continue;
     // Without its checksum a copy still restores (unchecked); with another
     // file's values it would be refused.
     if (FileList[i].CRC == 0 && FileList[i].Size == run.written[size_t(i)].size) continue;
@@ -877,6 +916,7 @@ void TUBackPro::UpdateCatalogue(Run& run, TStagedVolumes& staged) {
              QStringLiteral(" changed while it was being backed up and the first disk did not come back to record "
                             "it: a restore will refuse its copy"));
   }
+  return false;
 }
 
 void TUBackPro::ReadBack(Run& run, const QString& archiveName, TStagedVolumes* staged) {
@@ -914,7 +954,7 @@ void TUBackPro::ReadBack(Run& run, const QString& archiveName, TStagedVolumes* s
       ++errors_;
       WriteLog(QStringLiteral("ERROR #%1: File ").arg(errors_) + entries[i].Name +
                QStringLiteral(" did not read back from the archive as it was written"));
-    } else if (!w.leftOut) {
+    } else if (!w.leftOut && !w.changed) {
       WriteLog(QStringLiteral("File ") + entries[i].Name + QStringLiteral(" backed up and verified successfully"));
     }
     ProcessMessages();

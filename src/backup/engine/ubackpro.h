@@ -189,7 +189,11 @@ class TUBackPro {
   int ScanDirectory(const QString& path, bool recurse, std::vector<ScanItem>& items);
   void ScanFolder(const QByteArray& folderBytes, const QString& folderName, const QString& mask,
                   const QString& subMask, bool recurse, std::vector<ScanItem>& items, int& added);
-  void UpdateCatalogue(Run& run, TStagedVolumes& staged);
+  // Brings the catalogue up to date with the bytes written; false when it
+  // could not be written (its volume did not come back).
+  bool UpdateCatalogue(Run& run, TStagedVolumes& staged);
+  // Names the files that changed between the scan and their copy.
+  void LogChangedFiles(Run& run, bool catalogueCorrected);
   qint64 FirstVolumeRoom(qint64 entries);
   void ReadBack(Run& run, const QString& archiveName, TStagedVolumes* staged);
 
@@ -216,6 +220,11 @@ class TUBackPro {
   void FindFirstMedium(TVolumeFiles* files = nullptr);
   int ReadArchiveHead(std::unique_ptr<TArchiveStream>& stream, TArchiveHeader& header);
   QString RestoreTarget(const TCatalogEntry& entry, const QString& restoreTo) const;
+  // Whether the bytes read for `entry` (`total` of them, checksum `crc`) are
+  // its copy: false when they are the file as the catalogue describes it,
+  // true when they are the copy of a file that changed after the scan;
+  // throws EUB_CRCError when they are neither.
+  bool CheckRestoredCopy(const TBlockReader& reader, const TCatalogEntry& entry, qint64 total, uint32_t crc) const;
   bool RestoreEntry(TArchiveStream& stream, TBlockReader& reader, const TCatalogEntry& entry,
                     const QString& target);
 
@@ -232,6 +241,8 @@ class TUBackPro {
   QByteArray restoreRoot_;  // resolved target folder of a redirected restore
   // Restored files checked and waiting, in the order they were read, for
   // their data to reach the disk before they are put in place.
+  // A line of the log with no file (fd -1) keeps its place among them, so
+  // that the log names the files in archive order.
   struct PendingFile {
     int fd;
     uint64_t sync;  // ticket of its sync (0: synced when placed)
@@ -240,14 +251,24 @@ class TUBackPro {
     QString name, targetName;
     double date;
     uint32_t attributes;
+    bool changed = false;  // restored as copied, unlike the catalogue's checksum
+    QString line;          // fd -1: the line
   };
   std::deque<PendingFile> pending_;
   qint64 pendingBytes_ = 0;
   int restoreFileError_ = 0;
+  // An encrypted archive until a file decodes right: nothing is put in
+  // place yet, since with a wrong password nothing is to be written.
+  bool holdPlacement_ = false;
+  // Drops the waiting files (their temporary files go), keeping the log
+  // lines among them.
+  void DiscardPending();
   std::unique_ptr<TFileSyncs> syncs_;  // during a restore
   // Puts the waiting files in place whose data is on the disk: every one
   // when `all`, else those synced already and, while more than a batch
   // waits, the oldest ones as their syncs end.
   void PlacePending(bool all);
   void FlushPending() { PlacePending(true); }
+  // A restore's line about one entry, after the lines of the files before it.
+  void LogInOrder(const QString& line);
 };

@@ -78,6 +78,26 @@ bool MakeFolderInside(const QByteArray& folder, const QByteArray& root) {
 // commit several together while the restore decodes the next files.
 constexpr int kSyncThreads = 4;
 
+// What the log says of a file restored as its backup copied it after it had
+// changed since the scan.
+QString ChangedCopyNote() {
+  return QStringLiteral(
+      " as the backup copied it: the file changed while it was being backed up, and its CRC checksum differs "
+      "from the one the backup's file list holds");
+}
+
+// The line that tells why no file of an encrypted archive decoded.
+QString WrongPasswordLine() {
+  return QStringLiteral("No file of the backup decoded with the password given: the password is wrong");
+}
+
+// With a wrong password no file of an encrypted archive decodes, though its
+// block headers (which are not encrypted) stay sound; a damaged archive
+// still gives the files its damage missed, or shows damaged headers.
+bool WrongPassword(bool encrypted, int readRight, int undecoded, int otherDamage) {
+  return encrypted && readRight == 0 && undecoded > 0 && otherDamage == 0;
+}
+
 // The log line for an entry whose file the backup could not copy.
 QString LeftOutLine(const QString& name) {
   return name + QStringLiteral(" was left out by the backup (it could not be read then): nothing to restore or compare");
@@ -92,6 +112,25 @@ void SyncFolder(const QByteArray& folder) {
 }
 
 }  // namespace
+
+bool TUBackPro::CheckRestoredCopy(const TBlockReader& reader, const TCatalogEntry& entry, qint64 total,
+                                  uint32_t crc) const {
+  const QString damaged = QStringLiteral("CRC checksum is different from original file and data most likely damaged");
+  // A file that changed between the scan and its copy carries the checksum
+  // of the bytes copied in its end block: those bytes are its copy, though
+  // the catalogue still describes the file as scanned.
+  if (reader.LastFileEnd() == TFileEnd::Changed) {
+    if (crc != reader.LastFileCopiedCRC()) throw EUB_CRCError(damaged);
+    const bool asScanned = total == entry.Size && (entry.CRC == 0 || entry.CRC == crc);
+    return !asScanned;
+  }
+  const bool checkCrc = !NoFileCRCs && entry.CRC != 0;
+  // The catalogue's size is a signed 32-bit number: a file of 2 GB or more is
+  // stored with the largest such number.
+  const bool sizeOk = total == entry.Size || (entry.Size == INT32_MAX && total >= INT32_MAX);
+  if (!sizeOk || (checkCrc && crc != entry.CRC)) throw EUB_CRCError(damaged);
+  return false;
+}
 
 QString TUBackPro::RestoreTarget(const TCatalogEntry& entry, const QString& restoreTo) const {
   if (RedirectRestore) return RedirectedRestoreTarget(entry.Name, restoreTo, FlatRestore);
@@ -177,13 +216,12 @@ bool TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
     errno = writeErrno;
     throw EUB_FileWriteError(QStringLiteral("Error writing data file couldn\u00B4\u00B4t write all bytes"));
   }
-  const bool checkCrc = !NoFileCRCs && entry.CRC != 0;
-  // The catalogue's size is a signed 32-bit number: a file of 2 GB or more is
-  // stored with the largest such number.
-  const bool sizeOk = total == entry.Size || (entry.Size == INT32_MAX && total >= INT32_MAX);
-  if (!sizeOk || (checkCrc && reg != entry.CRC)) {
+  bool changed = false;
+  try {
+    changed = CheckRestoredCopy(reader, entry, total, reg);
+  } catch (...) {
     drop();
-    throw EUB_CRCError(QStringLiteral("CRC checksum is different from original file and data most likely damaged"));
+    throw;
   }
   GiveRestoredMode(fd, targetBytes);
   // Checked files are synced on threads of their own while the next files
@@ -192,7 +230,7 @@ bool TUBackPro::RestoreEntry(TArchiveStream&, TBlockReader& reader, const TCatal
   ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   const uint64_t sync = syncs_ ? syncs_->Begin(fd) : 0;
   pending_.push_back({fd, sync, total, temp, targetBytes, folder.isEmpty() ? QByteArray("/") : folder, entry.Name,
-                      target, entry.Date, entry.Attributes});
+                      target, entry.Date, entry.Attributes, changed, QString()});
   pendingBytes_ += total;
   PlacePending(false);
   return true;
@@ -205,11 +243,42 @@ constexpr size_t kPendingFiles = 64;
 constexpr qint64 kPendingBytes = qint64(64) << 20;
 }  // namespace
 
+void TUBackPro::DiscardPending() {
+  while (!pending_.empty()) {
+    const PendingFile& p = pending_.front();
+    if (p.fd < 0) {
+      WriteLog(p.line);
+    } else {
+      if (p.sync) syncs_->Wait(p.sync);
+      ::close(p.fd);
+      ::unlink(p.temp.constData());
+    }
+    pendingBytes_ -= p.size;
+    pending_.pop_front();
+  }
+}
+
+void TUBackPro::LogInOrder(const QString& line) {
+  if (pending_.empty()) {
+    WriteLog(line);
+    return;
+  }
+  PendingFile p{};
+  p.fd = -1;
+  p.line = line;
+  pending_.push_back(std::move(p));
+}
+
 void TUBackPro::PlacePending(bool all) {
   while (!pending_.empty()) {
     const PendingFile& p = pending_.front();
+    if (p.fd < 0) {
+      WriteLog(p.line);
+      pending_.pop_front();
+      continue;
+    }
     const bool full = pending_.size() > kPendingFiles || pendingBytes_ > kPendingBytes;
-    if (!all && !full && p.sync && !syncs_->Done(p.sync)) break;
+    if (!all && !full && (holdPlacement_ || (p.sync && !syncs_->Done(p.sync)))) break;
     const int syncError = p.sync ? syncs_->Wait(p.sync) : (::fdatasync(p.fd) == 0 ? 0 : errno);
     // The descriptor (and with it the lock that tells a later run the file
     // is in use) stays open until the file has its name.
@@ -229,7 +298,10 @@ void TUBackPro::PlacePending(bool all) {
     } else {
       // The folders' entries are written through once, at the end of the run.
       syncFolders_.insert(p.folder);
-      WriteLog(p.name + QStringLiteral(" successfully restored to ") + p.targetName);
+      if (p.changed)
+        WriteLog(p.name + QStringLiteral(" restored to ") + p.targetName + ChangedCopyNote());
+      else
+        WriteLog(p.name + QStringLiteral(" successfully restored to ") + p.targetName);
     }
     pendingBytes_ -= p.size;
     pending_.pop_front();
@@ -265,7 +337,9 @@ void TUBackPro::EntryDone(const TCatalogEntry& e, const QString& cancelMessage) 
 namespace {
 // Which per-file error a run reports at its end.
 int FileErrorCode(const EUB_Exception& e) {
-  if (dynamic_cast<const EUB_CRCError*>(&e)) return 9;
+  // A block that does not inflate is damage of the archive, like a block
+  // header or a checksum that is wrong.
+  if (dynamic_cast<const EUB_CRCError*>(&e) || dynamic_cast<const EUB_ZipError*>(&e)) return 9;
   return e.Code();
 }
 }  // namespace
@@ -304,16 +378,14 @@ int TUBackPro::Restore() {
     QStringList patterns;
     for (const QString& p : IncludeNames)
       if (!p.trimmed().isEmpty()) patterns << BackslashForm(p.trimmed());
-    QList<bool> leftOut;
+    QList<bool> leftOut, leftOutAsked;
     for (TCatalogEntry& e : FileList) {
       leftOut << (e.SelectFlag == 1);
       bool selected = false;
       for (const QString& p : patterns)
         if (MatchFileSpec(p, e.Name, RecurseSubDir)) selected = true;
-      if (selected && leftOut.last()) {
-        WriteLog(LeftOutLine(e.Name));
-        selected = false;
-      }
+      leftOutAsked << (selected && leftOut.last());
+      if (leftOut.last()) selected = false;
       e.SelectFlag = selected ? 0 : 1;
     }
     ClearStatistic();
@@ -381,15 +453,25 @@ int TUBackPro::Restore() {
     }
     for (const QByteArray& folder : std::as_const(folders)) RemoveLeftRestoreTemps(folder.isEmpty() ? QByteArray("/") : folder);
 
+    holdPlacement_ = header.Encrypted;
     TBlockReader reader(*stream, header.Encrypted, EncryptKey, Threads);
+    // On tape every file starts after its file mark; elsewhere a reader that
+    // lost its place after damage looks for the files again.
+    if (!BackupToTape) reader.FollowCatalogue(FileList);
     int skipCount = 0;
+    // Files read to be written: how many came out right, and how many did
+    // not decode (a block that does not inflate, bytes unlike their
+    // checksum), which is all a wrong password shows as.
+    int readRight = 0, undecoded = 0, otherDamage = 0;
     for (int i = 0; i < FileList.size(); ++i) {
       const TCatalogEntry& e = FileList[i];
       const Planned& p = plan[size_t(i)];
       const bool write = p.write;
       const QString& target = p.target;
+      if (leftOutAsked[i]) LogInOrder(LeftOutLine(e.Name));
+      reader.NextEntry(i);
       if (!p.error.isEmpty()) {
-        WriteLog(QStringLiteral("Error (") + p.error + QStringLiteral(") occured during restore of ") + e.Name);
+        LogInOrder(QStringLiteral("Error (") + p.error + QStringLiteral(") occured during restore of ") + e.Name);
         if (!restoreFileError_) restoreFileError_ = p.errorCode;
       }
       if (!write) {
@@ -408,30 +490,54 @@ int TUBackPro::Restore() {
         // stream stands.
         if (BackupToTape && skipCount > 0) stream->SkipTapeFiles(skipCount);
         skipCount = 1;
+        bool readFailed = false;
         try {
-          if (!RestoreEntry(*stream, reader, e, target)) WriteLog(LeftOutLine(e.Name));
-          if (BackupToTape) stream->AlignToUnit();
+          if (RestoreEntry(*stream, reader, e, target)) {
+            if (e.Size > 0) {
+              ++readRight;
+              holdPlacement_ = false;
+            }
+          } else
+            LogInOrder(LeftOutLine(e.Name));
         } catch (const EUB_Exception& ex) {
-          const bool perFile = dynamic_cast<const EUB_CRCError*>(&ex) ||
-                               dynamic_cast<const EUB_FileWriteError*>(&ex) ||
+          // A damaged block costs its own file: the reader has gone on to
+          // the file's end block, where the next file starts.
+          const bool undecodable = dynamic_cast<const EUB_CRCError*>(&ex) || dynamic_cast<const EUB_ZipError*>(&ex);
+          const bool perFile = undecodable || dynamic_cast<const EUB_FileWriteError*>(&ex) ||
                                dynamic_cast<const EUB_BackupReadError*>(&ex);
           if (!perFile) throw;
+          if (undecodable) ++undecoded;
+          if (dynamic_cast<const EUB_BackupReadError*>(&ex)) ++otherDamage;
+          readFailed = true;
           if (!restoreFileError_) restoreFileError_ = FileErrorCode(ex);
-          WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
+          LogInOrder(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
         }
+        // On tape each file ends its last unit and a file mark follows (after
+        // a failure the next file's skip passes that mark).
+        if (BackupToTape && !readFailed) stream->AlignToUnit();
       }
       if (e.SelectFlag == 0) EntryDone(e, QStringLiteral("Aborted by application/user"));
       CheckAbort(QStringLiteral("Aborted by application/user"));
     }
     for (int i = 0; i < FileList.size(); ++i)
       if (leftOut[i]) FileList[i].SelectFlag = 1;
-    FlushPending();
+    const bool wrongPassword = WrongPassword(header.Encrypted, readRight, undecoded, otherDamage);
+    holdPlacement_ = false;
+    if (wrongPassword)
+      DiscardPending();
+    else
+      FlushPending();
     stream->Close();
     result = restoreFileError_;
+    if (wrongPassword) {
+      WriteLog(WrongPasswordLine());
+      result = 14;
+    }
   } catch (...) {
     result = ResultOfCurrentError(rethrow, false);
   }
   stream.reset();
+  holdPlacement_ = false;
   FlushPending();  // files checked before an error are put in place
   syncs_.reset();
   for (const QByteArray& folder : std::as_const(syncFolders_)) SyncFolder(folder);
@@ -470,15 +576,23 @@ int TUBackPro::Verify() {
     ClearStatistic();
     for (const TCatalogEntry& e : FileList) stat_.TotalBytes += e.Size;
     TBlockReader reader(*stream, header.Encrypted, EncryptKey, Threads);
+    if (!BackupToTape) reader.FollowCatalogue(FileList);
     QByteArray disk(kMaxBlockSource, Qt::Uninitialized);
-    for (const TCatalogEntry& e : FileList) {
+    int readRight = 0, undecoded = 0, otherDamage = 0;
+    for (int index = 0; index < FileList.size(); ++index) {
+      const TCatalogEntry& e = FileList[index];
+      reader.NextEntry(index);
       bool readFailed = false;
+      uint32_t crc = kFileCRCStart;
       // Compared piece by piece against the file on disk as the blocks come.
       const QString place = OriginalPlaceOfEntry(e.Name);
       const int fd = place.isEmpty() ? -1 : ::open(LocalPathBytes(place).constData(), O_RDONLY | O_CLOEXEC);
       bool differ = false;
       try {
-        reader.ReadFile([&](const char* data, int count) {
+        qint64 total = 0;
+        try {
+          total = reader.ReadFile([&](const char* data, int count) {
+          crc = UpdateFileCRC(crc, data, count);
           if (fd < 0 || differ) return;
           qint64 done = 0;
           while (done < count) {
@@ -488,10 +602,21 @@ int TUBackPro::Verify() {
             done += n;
           }
           if (done != count || std::memcmp(disk.constData(), data, size_t(count)) != 0) differ = true;
-        });
+          });
+        } catch (const EUB_Exception&) {
+          // The catalogue says there is no copy: whatever stands there is no
+          // damage of one.
+          if (e.SelectFlag != 1) throw;
+        }
         char extra;
         if (fd >= 0 && !differ && ::read(fd, &extra, 1) > 0) differ = true;
-        if (reader.LastFileLeftOut() || e.SelectFlag == 1) {
+        // What a restore would refuse, verification refuses too.
+        const bool noCopy = e.SelectFlag == 1 || reader.LastFileLeftOut();
+        if (!noCopy) {
+          CheckRestoredCopy(reader, e, total, crc);
+          if (total > 0) ++readRight;
+        }
+        if (noCopy) {
           // No copy to compare: the backup said so when it was made.
           WriteLog(LeftOutLine(e.Name));
           ++leftOut;
@@ -512,10 +637,13 @@ int TUBackPro::Verify() {
         ++readErrors;
         readFailed = true;
       } catch (const EUB_Exception& ex) {
-        if (!dynamic_cast<const EUB_BackupReadError*>(&ex) && !dynamic_cast<const EUB_ZipError*>(&ex)) {
+        const bool undecodable = dynamic_cast<const EUB_CRCError*>(&ex) || dynamic_cast<const EUB_ZipError*>(&ex);
+        if (!undecodable && !dynamic_cast<const EUB_BackupReadError*>(&ex)) {
           if (fd >= 0) ::close(fd);
           throw;
         }
+        if (undecodable) ++undecoded;
+        if (dynamic_cast<const EUB_BackupReadError*>(&ex)) ++otherDamage;
         WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during verification of ") + e.Name);
         ++readErrors;
         readFailed = true;
@@ -534,12 +662,16 @@ int TUBackPro::Verify() {
     }
     stream->Close();
     result = failed ? 98 : (readErrors > 0 ? 9 : 0);
+    if (WrongPassword(header.Encrypted, readRight, undecoded, otherDamage)) {
+      WriteLog(WrongPasswordLine());
+      result = 14;
+    }
   } catch (...) {
     result = ResultOfCurrentError(rethrow, false);
   }
   stream.reset();
   if (log_) {
-    if (result != 0 && result != 98 && !(result == 9 && readErrors > 0)) {
+    if (result != 0 && result != 98 && !((result == 9 || result == 14) && readErrors > 0)) {
       WriteLog(UBackErrorText(result));
     } else {
       try {

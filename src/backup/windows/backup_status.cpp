@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,6 +73,23 @@ QString ShownName(const QString& name) {
 }
 
 const char* const kOperationNames[] = {"Backup", "Restore", "Verify"};
+
+// The folder an include entry ("C:\DATA\*.*", "/srv/data/*.* /S") takes its
+// files from, as a Linux path with links resolved where it exists.
+QString IncludeFolder(QString entry) {
+  entry = entry.trimmed();
+  if (entry.right(2).compare(QLatin1String("/S"), Qt::CaseInsensitive) == 0) entry = entry.chopped(2).trimmed();
+  QString local = PathMap::toLocal(entry);
+  local.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QString folder = local.left(std::max<qsizetype>(local.lastIndexOf(QLatin1Char('/')), 1));
+  const QString real = QFileInfo(folder).canonicalFilePath();
+  return real.isEmpty() ? QDir::cleanPath(folder) : real;
+}
+
+// Whether `a` is `b` or a folder below it.
+bool FolderWithin(const QString& a, const QString& b) {
+  return a == b || b == QLatin1String("/") || a.startsWith(b + QLatin1Char('/'));
+}
 
 int PortOf(const QLineEdit* e) {
   const std::optional<int> n = ParseWholeNumber(e->text());
@@ -266,6 +285,45 @@ void TStatusForm::SetLog(bool create, const QString& prefix) {
   UBackup.LogFileName = BackupLogFileName(prefix, QDateTime::currentDateTime());
 }
 
+bool TStatusForm::ConfirmEraseTarget() {
+  TfmDataBackup& w = *wizard_;
+  const auto turnOff = [&] {
+    MessageDlg(QStringLiteral("Erase Target Directory Option Turned Off"), mtInformation, mbOK);
+    w.BackupEraseTargetCheck->setChecked(false);
+    return false;
+  };
+  // The folder the archive's volumes are written to, which the engine
+  // empties of its files (not its sub-folders) before each volume.
+  QString base = UBackup.ArchiveBaseName;
+  base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QString archive = PathMap::toLocal(UBackup.BackupDestination) + QLatin1Char('/') + base;
+  const QString shown = w.BackupLocationEdit->text();
+  QString folder = QFileInfo(archive).absolutePath();
+  if (const QString real = QFileInfo(folder).canonicalFilePath(); !real.isEmpty()) folder = real;
+  // Emptying the folder of the data, a folder above it or one inside it
+  // would erase what is being backed up.
+  for (const QString& include : std::as_const(UBackup.IncludeNames)) {
+    if (include.trimmed().isEmpty()) continue;
+    const QString data = IncludeFolder(include);
+    if (FolderWithin(data, folder) || FolderWithin(folder, data)) {
+      MessageDlg(QStringLiteral("\"Erase Target Directory\" cannot empty ") + shown +
+                     QStringLiteral(": it holds data that is being backed up (") + data +
+                     QStringLiteral("). Choose another backup location to erase."),
+                 mtError, mbOK);
+      return turnOff();
+    }
+  }
+  const int files = int(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+  const int answer = MessageDlg(QStringLiteral("You have selected to \"Erase Target Directory\".\r\rThe folder ") +
+                                    shown + QStringLiteral(" holds %1 file(s); every one of them will be erased "
+                                                           "before the backup is written (its sub-folders are "
+                                                           "kept).\r\rARE YOU SURE?")
+                                                .arg(files),
+                                mtConfirmation, mbYesNo);
+  if (answer != mrYes) return turnOff();
+  return true;
+}
+
 int TStatusForm::DoBackup() {
   TfmDataBackup& w = *wizard_;
   UBackup.ArchiveBaseName = w.BackupBaseNameEdit->text();
@@ -282,22 +340,6 @@ int TStatusForm::DoBackup() {
   UBackup.CompressData = TCompressData(std::clamp(TfmDataBackup::ItemIndex(w.BackupCompressionGroup), 0, 2));
   UBackup.EncryptData = w.BackupUseEncryptionCheck->isChecked();
   UBackup.EncryptKey = w.BackupPasswordEdit->text();
-  UBackup.EraseTargetDir = w.BackupEraseTargetCheck->isChecked();
-  if (UBackup.EraseTargetDir) {
-    // The engine erases only the volumes of an earlier set of this name.
-    const QString set = UBackup.ArchiveBaseName;
-    const int answer = MessageDlg(QStringLiteral("You have selected to \"Erase Target Directory\".\r\rEvery volume of an "
-                                                 "earlier backup set ") +
-                                      set + QStringLiteral(" (") + set + QStringLiteral(".001, ") + set +
-                                      QStringLiteral(".002 ...) in ") + w.BackupLocationEdit->text() +
-                                      QStringLiteral(" will be erased! Other files there are kept.\r\rARE YOU SURE?"),
-                                  mtConfirmation, mbYesNo);
-    if (answer == mrNo) {
-      MessageDlg(QStringLiteral("Erase Target Directory Option Turned Off"), mtInformation, mbOK);
-      UBackup.EraseTargetDir = false;
-      w.BackupEraseTargetCheck->setChecked(false);
-    }
-  }
   UBackup.ExcludeNames = TfmDataBackup::ListTexts(w.BackupExcludeTree);
 
   QStringList includes;
@@ -325,6 +367,7 @@ int TStatusForm::DoBackup() {
   }
   UBackup.VerifyDuringBackup = w.BackupVerifyCheck->isChecked();
   UBackup.KeepArchiveFlags = w.BackupKeepArchiveFlagsCheck->isChecked();
+  UBackup.EraseTargetDir = w.BackupEraseTargetCheck->isChecked() && ConfirmEraseTarget();
   return UBackup.Backup();
 }
 
@@ -491,8 +534,13 @@ void TStatusForm::FinishRun() {
   StatusBar->showMessage(text);
   if (result_ == 0)
     MessageDlgCaption(Caption(), text, mtInformation, mbOK);
-  else
-    MessageDlgCaption(Caption(), text + QStringLiteral("\n\n") + TFtpMedium::ResultMessage(result_), mtError, mbOK);
+  else {
+    // Reading an archive, 14 stands for a password that decodes nothing as
+    // much as for one that is too short.
+    const QString why = result_ == 14 && OperationMode != 0 ? UBackErrorText(14) + QLatin1Char('.')
+                                                            : TFtpMedium::ResultMessage(result_);
+    MessageDlgCaption(Caption(), text + QStringLiteral("\n\n") + why, mtError, mbOK);
+  }
   finished_ = true;
 }
 

@@ -79,6 +79,10 @@ class TStatusForm : public TForm {
   void changeEvent(QEvent* e) override;
 
  private:
+  // "Erase Target Directory": refuses (turning it off) a target folder that
+  // holds the data being backed up, lies above it or inside it; otherwise
+  // asks, naming the folder and how many files it holds. Whether to erase.
+  bool ConfirmEraseTarget();
   int DoBackup();
   int DoRestore();
   int DoVerify();
