@@ -74,6 +74,12 @@ bool DecodeEndBlock(const char* p, TFileEnd& end, uint32_t& crc) {
 
 }  // namespace
 
+bool IsKnownEndBlock(const char* header) {
+  TFileEnd kind;
+  uint32_t crc;
+  return DecodeEndBlock(header, kind, crc);
+}
+
 // ---------------------------------------------------------------------------
 // Header and catalogue.
 

@@ -29,6 +29,8 @@ constexpr int kMaxBlockSource = 32768;
 //            describes the file as scanned.
 // Any other end block is damaged.
 enum class TFileEnd { Whole, LeftOut, Changed };
+// Whether a block header with StoredLength 0 is an end block of a known kind.
+bool IsKnownEndBlock(const char* header);
 
 struct TArchiveHeader {
   bool Compressed = false;

@@ -259,11 +259,8 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
     for (;;) {
       const QString next = VolumeFileName(base_, volume_);
       if (!files_->Exists(next)) {
-        // Nobody to put the next medium in: the archive ends here.
-        if (!s_.AskForNextDisk) {
-          missing_ = next;
-          throw EUB_BackupReadError(MissingVolume());
-        }
+        // Nobody to put the next medium in.
+        if (!s_.AskForNextDisk) VolumeMissing(next);
         const int answer = AskForDisk(s_, volume_);
         if (answer == 2) throw EUB_UserAbortion(kDiskChange);
         if (answer != 1) continue;
@@ -271,10 +268,7 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
       }
       dev_ = files_->Open(next);
       if (!dev_) {
-        if (s_.HandleFileReadError == AW_ABORT) {
-          missing_ = next;
-          throw EUB_BackupReadError(MissingVolume());
-        }
+        if (s_.HandleFileReadError == AW_ABORT) VolumeMissing(next);
         continue;
       }
       return;
@@ -288,11 +282,28 @@ class TArchiveStream::DiskVolumes : public TArchiveMedium {
   TVolumeFiles ownFiles_;
   TVolumeFiles* files_;
   std::unique_ptr<QIODevice> dev_;
-  // Reading: the volume that could not be had; every later read fails
-  // naming it.
-  QString MissingVolume() const {
-    return QStringLiteral("Volume %1 of the backup set is missing: ").arg(volume_) + missing_;
+  // Reading: the volume that could not be had. When the one after it is at
+  // hand reading goes on there (a reader finds its files again), otherwise
+  // the archive ends and every later read fails naming it. Throws for the
+  // read that needed it.
+  [[noreturn]] void VolumeMissing(const QString& name) {
+    missing_ = name;
+    missingNo_ = volume_;
+    const QString after = VolumeFileName(base_, volume_ + 1);
+    if (files_->Exists(after)) {
+      dev_ = files_->Open(after);
+      if (dev_) {
+        ++volume_;
+        missing_.clear();
+      }
+    }
+    throw EUB_BackupReadError(MissingVolumeText(name));
   }
+  QString MissingVolume() const { return MissingVolumeText(missing_); }
+  QString MissingVolumeText(const QString& name) const {
+    return QStringLiteral("Volume %1 of the backup set is missing: ").arg(missingNo_) + name;
+  }
+  int missingNo_ = 0;
 
   int volume_ = 1;
   qint64 volBytes_ = 0;

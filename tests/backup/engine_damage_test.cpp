@@ -72,7 +72,7 @@ class EngineDamageTest : public ::testing::Test {
                                                       {"TARGET.TXT", TextBytes(100000)},
                                                       {"SMALL.TXT", TextBytes(300)},
                                                       {"EMPTY.DAT", QByteArray()},
-                                                      {"LAST.BIN", RandomBytes(40000, 5)}};
+                                                      {"LAST.BIN", RandomBytes(70000, 5)}};
     for (const auto& [name, bytes] : files) {
       ASSERT_TRUE(WriteTestFile(src + "/" + name, bytes));
       names << name;
@@ -297,7 +297,19 @@ TEST_F(EngineDamageTest, AMissingOrForeignVolumeCostsTheFilesOnIt) {
     }
     ASSERT_EQ(other.Backup(), 0);
     const QString dest = tmp.file(QStringLiteral("dest"));
-    ASSERT_TRUE(QFileInfo::exists(dest + "/SET.002"));
+    ASSERT_TRUE(QFileInfo::exists(dest + "/SET.003")) << "volumes after the damaged one";
+    // The files with bytes on volume 2 (the second unit of the stream).
+    QByteArray stream;
+    for (int n = 1; QFileInfo::exists(VolumeFileName(dest + "/SET", n)); ++n)
+      stream += readFileBytes(VolumeFileName(dest + "/SET", n));
+    QStringList onTwo;
+    const QList<FileBlocks> walk = WalkArchive(stream, m.encrypt);
+    for (int i = 0; i < walk.size(); ++i) {
+      const int start = walk[i].blocks.isEmpty() ? walk[i].end : walk[i].blocks[0];
+      if (start < 2 * kArchiveUnit && walk[i].end + kBlockHeaderSize > kArchiveUnit) onTwo << names[i];
+    }
+    ASSERT_FALSE(onTwo.isEmpty());
+    ASSERT_LT(onTwo.size(), names.size() - 1);
 
     for (const bool foreign : {false, true}) {
       SCOPED_TRACE(foreign ? "another set's volume 2" : "volume 2 missing");
@@ -336,10 +348,12 @@ TEST_F(EngineDamageTest, AMissingOrForeignVolumeCostsTheFilesOnIt) {
           EXPECT_TRUE(verifyLog.contains("Volume 2 of the backup set is missing")) << verifyLog.toStdString();
           EXPECT_FALSE(log.contains(UBackErrorText(7)));
         }
-        // Whatever is restored is whole, and restore and verify agree file
-        // by file.
+        // The files on volume 2 are lost, every other one is whole (an empty
+        // file is whole wherever its end block is found); restore and verify
+        // agree file by file.
         const Tree tree = ReadTree(out + src);
-        EXPECT_LT(tree.size(), names.size());
+        for (const QString& n : names)
+          if (n != "EMPTY.DAT") EXPECT_EQ(tree.contains(n), !onTwo.contains(n)) << n.toStdString();
         for (auto it = tree.begin(); it != tree.end(); ++it) EXPECT_EQ(it.value(), original.value(it.key()));
         for (const QString& n : names) {
           const QString entry = BackslashForm(src + "/" + n);

@@ -528,7 +528,14 @@ TEST_F(EngineTest, DeleteFilesRewritesTheArchiveWithoutThem) {
   TUBackPro b;
   Setup(b);
   b.CompressData = CDM_QuickCompression;
+  // A file that changes after the scan carries its copy's checksum in its
+  // end block, which the rewrite takes along.
+  b.OnEndFileScan = [&](const QString&, TReaction&) {
+    original["notes/a.txt"] = TextBytes(6000);
+    WriteFile(src + "/notes/a.txt", original["notes/a.txt"]);
+  };
   ASSERT_EQ(b.Backup(), 0);
+  ASSERT_TRUE(LogText(b.LogFileName).contains("notes\\a.txt changed while it was being backed up"));
   TUBackPro d;
   Setup(d);
   d.IncludeNames.clear();

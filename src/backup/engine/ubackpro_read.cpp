@@ -822,8 +822,10 @@ int TUBackPro::DeleteFiles() {
         }
         const int32_t source = qFromLittleEndian<qint32>(head);
         const int32_t stored = qFromLittleEndian<qint32>(head + 4);
-        if (source < 0 || source > kMaxBlockSource || stored < 0 || stored > kMaxBlockSource)
-          throw EUB_BackupReadError(QStringLiteral("Blockheader damaged"));
+        // An end block may carry a checksum where data blocks have their length.
+        const bool bad = stored == 0 ? !IsKnownEndBlock(head)
+                                     : source < 0 || source > kMaxBlockSource || stored < 0 || stored > kMaxBlockSource;
+        if (bad) throw EUB_BackupReadError(QStringLiteral("Blockheader damaged"));
         if (kept[i]) out->Write(head, kBlockHeaderSize);
         if (stored == 0) break;
         const int length = header.Encrypted ? ((stored + 7) & ~7) : stored;
