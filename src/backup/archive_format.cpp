@@ -616,6 +616,7 @@ void TBlockReader::Impl::ReadFirstHeader(char* head) {
   UnreadRaw(history.mid(from));
   ReadRaw(head, kBlockHeaderSize);
   const int k = Resync(head);
+  fileStart = history.size() - kBlockHeaderSize;  // where the header found was read
   if (k > entry) {
     UnreadRaw(QByteArray(head, kBlockHeaderSize));
     foundAt = k;

@@ -201,8 +201,6 @@ TEST_F(EngineDamageTest, EachDamageCostsOnlyTheFilesItTouches) {
     const FileBlocks& target = walk[1];
     ASSERT_EQ(target.blocks.size(), 4);
     const int entry = kArchiveHeaderSize + 4 + kCatalogEntrySize;  // TARGET.TXT's catalogue entry
-    const int firstStored = Le32At(bytes, target.blocks[0] + 4);
-    const bool firstCompressed = bytes[target.blocks[0] + 8] == 1;
 
     struct Case {
       QString name;
@@ -236,8 +234,6 @@ TEST_F(EngineDamageTest, EachDamageCostsOnlyTheFilesItTouches) {
          {early, premature}},
     };
     ASSERT_LT(logicalEnd + 3, bytes.size()) << "the last unit has room behind the data";
-    (void)firstStored;
-    (void)firstCompressed;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name.toStdString());
       DamagedCopy(tmp, good, c.damage, QStringLiteral("dest/BAD.UBK"));

@@ -98,6 +98,12 @@ bool WrongPassword(bool encrypted, int readRight, int undecoded, int otherDamage
   return encrypted && readRight == 0 && undecoded > 0 && otherDamage == 0;
 }
 
+// An error of a file's bytes that decoded wrong (a block that does not
+// inflate, bytes unlike their checksum): all a wrong password shows as.
+bool Undecodable(const EUB_Exception& e) {
+  return dynamic_cast<const EUB_CRCError*>(&e) || dynamic_cast<const EUB_ZipError*>(&e);
+}
+
 // The log line for an entry whose file the backup could not copy.
 QString LeftOutLine(const QString& name) {
   return name + QStringLiteral(" was left out by the backup (it could not be read then): nothing to restore or compare");
@@ -339,7 +345,7 @@ namespace {
 int FileErrorCode(const EUB_Exception& e) {
   // A block that does not inflate is damage of the archive, like a block
   // header or a checksum that is wrong.
-  if (dynamic_cast<const EUB_CRCError*>(&e) || dynamic_cast<const EUB_ZipError*>(&e)) return 9;
+  if (Undecodable(e)) return 9;
   return e.Code();
 }
 }  // namespace
@@ -502,7 +508,7 @@ int TUBackPro::Restore() {
         } catch (const EUB_Exception& ex) {
           // A damaged block costs its own file: the reader has gone on to
           // the file's end block, where the next file starts.
-          const bool undecodable = dynamic_cast<const EUB_CRCError*>(&ex) || dynamic_cast<const EUB_ZipError*>(&ex);
+          const bool undecodable = Undecodable(ex);
           const bool perFile = undecodable || dynamic_cast<const EUB_FileWriteError*>(&ex) ||
                                dynamic_cast<const EUB_BackupReadError*>(&ex);
           if (!perFile) throw;
@@ -637,7 +643,7 @@ int TUBackPro::Verify() {
         ++readErrors;
         readFailed = true;
       } catch (const EUB_Exception& ex) {
-        const bool undecodable = dynamic_cast<const EUB_CRCError*>(&ex) || dynamic_cast<const EUB_ZipError*>(&ex);
+        const bool undecodable = Undecodable(ex);
         if (!undecodable && !dynamic_cast<const EUB_BackupReadError*>(&ex)) {
           if (fd >= 0) ::close(fd);
           throw;
