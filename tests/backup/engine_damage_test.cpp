@@ -342,6 +342,8 @@ TEST_F(EngineDamageTest, AMissingOrForeignVolumeCostsTheFilesOnIt) {
         if (!foreign) {
           EXPECT_TRUE(log.contains("Volume 2 of the backup set is missing")) << log.toStdString();
           EXPECT_TRUE(verifyLog.contains("Volume 2 of the backup set is missing")) << verifyLog.toStdString();
+          EXPECT_TRUE(r.FirstFileError().startsWith("Volume 2 of the backup set is missing: ")) << r.FirstFileError().toStdString();
+          EXPECT_EQ(v.FirstFileError(), r.FirstFileError());
           EXPECT_FALSE(log.contains(UBackErrorText(7)));
         }
         // The files on volume 2 are lost, every other one is whole (an empty

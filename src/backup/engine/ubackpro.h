@@ -179,6 +179,9 @@ class TUBackPro {
   const TExtBackupStatistic& Statistic() const { return stat_; }
   int Errors() const { return errors_; }
   int Warnings() const { return warnings_; }
+  // Why the first file of the last restore or verification that could not
+  // be read failed (a damaged block, a missing volume); empty when none.
+  const QString& FirstFileError() const { return firstFileError_; }
 
  private:
   struct Run;
@@ -257,6 +260,7 @@ class TUBackPro {
   std::deque<PendingFile> pending_;
   qint64 pendingBytes_ = 0;
   int restoreFileError_ = 0;
+  QString firstFileError_;
   // An encrypted archive until a file decodes right: nothing is put in
   // place yet, since with a wrong password nothing is to be written.
   bool holdPlacement_ = false;

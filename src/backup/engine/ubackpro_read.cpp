@@ -359,6 +359,7 @@ int TUBackPro::Restore() {
   std::unique_ptr<TArchiveStream> stream;
   TRestoreTableLocks tableLocks;
   restoreFileError_ = 0;
+  firstFileError_.clear();
   syncs_ = std::make_unique<TFileSyncs>(kSyncThreads);
   try {
     PrepareLog(insertAt);
@@ -516,6 +517,7 @@ int TUBackPro::Restore() {
           if (dynamic_cast<const EUB_BackupReadError*>(&ex)) ++otherDamage;
           readFailed = true;
           if (!restoreFileError_) restoreFileError_ = FileErrorCode(ex);
+          if (firstFileError_.isEmpty()) firstFileError_ = ex.Message();
           LogInOrder(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during restore of ") + e.Name);
         }
         // On tape each file ends its last unit and a file mark follows (after
@@ -566,6 +568,7 @@ int TUBackPro::Verify() {
   abort_ = false;
   int insertAt = 1;
   int verified = 0, missing = 0, differing = 0, other = 0, readErrors = 0, leftOut = 0;
+  firstFileError_.clear();
   bool failed = false;
   std::unique_ptr<TArchiveStream> stream;
   try {
@@ -640,6 +643,7 @@ int TUBackPro::Verify() {
         }
       } catch (const EUB_FileWriteError& ex) {
         WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during verifcation of ") + e.Name);
+        if (firstFileError_.isEmpty()) firstFileError_ = ex.Message();
         ++readErrors;
         readFailed = true;
       } catch (const EUB_Exception& ex) {
@@ -651,6 +655,7 @@ int TUBackPro::Verify() {
         if (undecodable) ++undecoded;
         if (dynamic_cast<const EUB_BackupReadError*>(&ex)) ++otherDamage;
         WriteLog(QStringLiteral("Error (") + ex.Message() + QStringLiteral(") occured during verification of ") + e.Name);
+        if (firstFileError_.isEmpty()) firstFileError_ = ex.Message();
         ++readErrors;
         readFailed = true;
       }

@@ -537,8 +537,12 @@ void TStatusForm::FinishRun() {
   else {
     // Reading an archive, 14 stands for a password that decodes nothing as
     // much as for one that is too short.
-    const QString why = result_ == 14 && OperationMode != 0 ? UBackErrorText(14) + QLatin1Char('.')
-                                                            : TFtpMedium::ResultMessage(result_);
+    QString why = result_ == 14 && OperationMode != 0 ? UBackErrorText(14) + QLatin1Char('.')
+                                                      : TFtpMedium::ResultMessage(result_);
+    // A file that could not be read names the cause (a damaged block, a
+    // missing volume); the log lists every file.
+    if (result_ == 9 && OperationMode != 0 && !UBackup.FirstFileError().isEmpty())
+      why += QStringLiteral("\n\n") + UBackup.FirstFileError();
     MessageDlgCaption(Caption(), text + QStringLiteral("\n\n") + why, mtError, mbOK);
   }
   finished_ = true;
