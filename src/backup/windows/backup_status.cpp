@@ -301,14 +301,16 @@ bool TStatusForm::ConfirmEraseTarget() {
   QString folder = QFileInfo(archive).absolutePath();
   if (const QString real = QFileInfo(folder).canonicalFilePath(); !real.isEmpty()) folder = real;
   // Emptying the folder of the data, a folder above it or one inside it
-  // would erase what is being backed up.
-  for (const QString& include : std::as_const(UBackup.IncludeNames)) {
-    if (include.trimmed().isEmpty()) continue;
-    const QString data = IncludeFolder(include);
+  // would erase what is being backed up; the program's folder (with the run
+  // logs) is no place to empty either.
+  QList<std::pair<QString, QString>> kept;  // folder, what it holds
+  for (const QString& include : std::as_const(UBackup.IncludeNames))
+    if (!include.trimmed().isEmpty()) kept.push_back({IncludeFolder(include), QStringLiteral("data that is being backed up")});
+  kept.push_back({IncludeFolder(AppDir() + QStringLiteral("/*.*")), QStringLiteral("the program's files")});
+  for (const auto& [data, what] : std::as_const(kept)) {
     if (FolderWithin(data, folder) || FolderWithin(folder, data)) {
-      MessageDlg(QStringLiteral("\"Erase Target Directory\" cannot empty ") + shown +
-                     QStringLiteral(": it holds data that is being backed up (") + data +
-                     QStringLiteral("). Choose another backup location to erase."),
+      MessageDlg(QStringLiteral("\"Erase Target Directory\" cannot empty ") + shown + QStringLiteral(": it holds ") +
+                     what + QStringLiteral(" (") + data + QStringLiteral("). Choose another backup location to erase."),
                  mtError, mbOK);
       return turnOff();
     }
