@@ -133,6 +133,15 @@ void arrowHeads(QPainter& p, const QPointF& a, const QPointF& b) {
   }
 }
 
+// A page with arrows across its width or its height.
+void fitPicture(QPainter& p, bool height) {
+  p.setPen(pen(kInk, 1));
+  p.drawRect(height ? QRectF(3.5, 1.5, 9, 13) : QRectF(1.5, 3.5, 13, 9));
+  p.setPen(pen(kBlue, 1.3));
+  if (height) arrowHeads(p, QPointF(8, 3.5), QPointF(8, 12.5));
+  else arrowHeads(p, QPointF(3.5, 8), QPointF(12.5, 8));
+}
+
 const QHash<QString, TDraw>& drawings() {
   static const QHash<QString, TDraw> d = {
       {"format-text-superscript",
@@ -181,20 +190,8 @@ const QHash<QString, TDraw>& drawings() {
          table(p, 1);
          cross(p, QPointF(12.5, 3.5), kRed);
        }},
-      {"zoom-fit-width",
-       [](QPainter& p) {
-         p.setPen(pen(kInk, 1));
-         p.drawRect(QRectF(1.5, 3.5, 13, 9));
-         p.setPen(pen(kBlue, 1.3));
-         arrowHeads(p, QPointF(3.5, 8), QPointF(12.5, 8));
-       }},
-      {"zoom-fit-height",
-       [](QPainter& p) {
-         p.setPen(pen(kInk, 1));
-         p.drawRect(QRectF(3.5, 1.5, 9, 13));
-         p.setPen(pen(kBlue, 1.3));
-         arrowHeads(p, QPointF(8, 3.5), QPointF(8, 12.5));
-       }},
+      {"zoom-fit-width", [](QPainter& p) { fitPicture(p, false); }},
+      {"zoom-fit-height", [](QPainter& p) { fitPicture(p, true); }},
       {"format-list-unordered",
        [](QPainter& p) {
          p.setBrush(kBlue);

@@ -380,27 +380,25 @@ class NotesEditorsTest : public ::testing::Test {
     use(*fmWordp->wpMemo1);
     fmWordp->wpMemo1->setModified(false);
   }
-  void quickWriteEditor(const std::function<void(TRichEditPanel&)>& use) {
-    auto* f = CreateForm<TfmQWEdit>(main);
-    f->Ini = main->UserIni();
-    script.expect<TfmQWEdit>([&](TfmQWEdit& e) {
-      use(*e.qwMemo1);
-      e.qwMemo1->setModified(false);
+  // A modal editor of the main window, used and left unchanged.
+  template <class Form>
+  void modalEditor(Form* f, TRichEditPanel* Form::*panel, const std::function<void(TRichEditPanel&)>& use) {
+    script.expect<Form>([&](Form& e) {
+      use(*(e.*panel));
+      (e.*panel)->setModified(false);
       return int(mrCancel);
     });
     f->ShowModal();
     f->Free();
   }
+  void quickWriteEditor(const std::function<void(TRichEditPanel&)>& use) {
+    auto* f = CreateForm<TfmQWEdit>(main);
+    f->Ini = main->UserIni();
+    modalEditor(f, &TfmQWEdit::qwMemo1, use);
+  }
   void emailEditor(const std::function<void(TRichEditPanel&)>& use) {
     SetEmailIni(main->UserIni());
-    auto* f = CreateForm<TfmEmail2Cnote>(main);
-    script.expect<TfmEmail2Cnote>([&](TfmEmail2Cnote& e) {
-      use(*e.wpMemo);
-      e.wpMemo->setModified(false);
-      return int(mrCancel);
-    });
-    f->ShowModal();
-    f->Free();
+    modalEditor(CreateForm<TfmEmail2Cnote>(main), &TfmEmail2Cnote::wpMemo, use);
     SetEmailIni(nullptr);
   }
   void quickDial(const std::function<void(TRichEditPanel&)>& use) {
