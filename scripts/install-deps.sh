@@ -20,6 +20,10 @@ PACKAGES=(
   # fonts: "Arial" resolves to the metric-compatible Liberation Sans
   fonts-liberation2 fontconfig
   # tests
+  # a desktop's usual fonts besides the project's own: the windows' layout
+  # must not depend on the fonts a machine has (the notes windows' test runs
+  # with these and with the project's fonts only)
+  fonts-urw-base35 gsfonts fonts-droid-fallback fonts-noto-mono
   # the icon theme the command pictures are built from
   elementary-xfce-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils unzip zip unrtf

@@ -384,11 +384,12 @@ TEST_F(DependentsTest, EditorsKeepTheirPlacementAndTheScaling) {
     btn(w, "DependEditBtn")->click();
     settle();
   };
-  // Where the user leaves the windows (no smaller than their contents allow).
+  // Where the user leaves the windows (no smaller than their contents allow,
+  // inside the 800x600 screen).
   QRect editorAt, memberAt;
   openBoth(
       [&](TfmDependEdit& f) {
-        f.setGeometry(40, 50, f.width() + 30, f.height() + 20);
+        f.setGeometry(40, 50, 740, f.height() + 20);
         editorAt = f.geometry();
       },
       [&](TfmFamilyEdit& m) {

@@ -202,7 +202,9 @@ TfmDependEdit::TfmDependEdit(TfmClient& client, QWidget* owner) : TRecordForm(ow
     else if (page == 4) focus = ImageTab;
     if (focus) focus->setFocus();
   });
-  resize(720, 560);
+  // Wide enough that the notes page keeps its tools to three rows and the
+  // larger part of the page to the text.
+  resize(900, 560);
 }
 
 TfmDependEdit::~TfmDependEdit() {

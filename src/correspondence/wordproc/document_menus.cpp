@@ -85,7 +85,7 @@ TDocumentMenus AddDocumentMenus(TRichEditPanel& p, QMenuBar* bar, QWidget* windo
   QMenu* popup = p.PopupMenu1;
   QAction* first = popup->actions().value(0);
   const std::pair<const char*, const char*> styles[] = {
-      {"BoldWPToolButton", "&Bold"}, {"ItalicWPToolButton", qw ? "&Italic" : "Itali&c"}, {"UnderlineWPToolButton", "&Underline"}};
+      {"BoldWPToolButton", "&Bold"}, {"ItalicWPToolButton", qw ? "&Italic" : "I&talic"}, {"UnderlineWPToolButton", "&Underline"}};
   for (const auto& [command, caption] : styles)
     popup->insertAction(first, p.commandAction(QLatin1String(command), QLatin1String(caption), popup));
   popup->insertSeparator(first);

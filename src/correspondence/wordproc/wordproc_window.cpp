@@ -26,6 +26,7 @@
 #include "correspondence/notes/notes_dialogs.h"
 #include "platform/db/table.h"
 #include "platform/richtext/rich_edit_panel.h"
+#include "platform/richtext/tool_pictures.h"
 #include "platform/ui/menu_item.h"
 #include "platform/ui/control_names.h"
 #include "platform/ui/form_storage.h"
@@ -48,13 +49,13 @@ TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
   PagePrefix = kPagePrefix;
   wpMemo1 = Named(new TRichEditPanel(this), "wpMemo1", QStringLiteral("Document"));
   wpMemo1->Category = kCategory;
-  // Pages shown as on paper at 98 %, no word wrap, Arial 12.
+  // Pages shown as on paper at 100 %, no word wrap, Arial 12.
   RichDocument blank;
   blank.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
   wpMemo1->setDocument(blank);
   wpMemo1->WordWrap1Click();  // word wrap off
   wpMemo1->setLayoutMode(TLayoutMode::Layout);
-  wpMemo1->setZoom(98);
+  wpMemo1->setZoom(100);
   AskOpenFileName = [this] {
     QFileDialog dlg(this, QStringLiteral("Open"), DocumentFolder,
                     QStringLiteral("Rich Text (*.RTF *.rtf);;Text (*.TXT *.txt);;All Files (*)"));
@@ -93,6 +94,10 @@ TfmWordp::TfmWordp(QWidget* owner) : TForm(owner) {
     addTool(wpMemo1->Command(QLatin1String(name)), wpMemo1->Command(QLatin1String(name))->text(), wpMemo1->ZoomInAction);
   auto* bar2 = new QToolBar(this);
   bar2->setObjectName(QStringLiteral("WPToolPanel2"));
+  bar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  bar2->setIconSize(bar1->iconSize());
+  Action(QStringLiteral("Exit1"))->setIcon(ToolPicture(QStringLiteral("application-exit")));
+  Action(QStringLiteral("PageSetup1"))->setIcon(ToolPicture(QStringLiteral("document-page-setup")));
   bar2->setAccessibleName(QStringLiteral("Tool Panel 2"));
   bar2->addAction(Action(QStringLiteral("Exit1")));
   bar2->addAction(wpMemo1->commandAction(QStringLiteral("InsertDateTimeButton"), QStringLiteral("Insert Current Date And Time"), bar2));

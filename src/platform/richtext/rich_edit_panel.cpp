@@ -26,6 +26,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
@@ -40,6 +42,7 @@
 #include "platform/richtext/rich_print.h"
 #include "platform/richtext/spell_checker.h"
 #include "platform/richtext/spell_dialog.h"
+#include "platform/richtext/tool_pictures.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
@@ -51,6 +54,16 @@
 #include <cmath>
 
 namespace {
+
+// The width a list needs to show `text` whole, with its frame and arrow.
+int ListWidthFor(QComboBox* box, const QString& text) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = box->isEditable();
+  const QFontMetrics fm = box->fontMetrics();
+  const QSize contents(fm.horizontalAdvance(text), fm.height());
+  return box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, box).width();
+}
 
 QString TwelveHour(const QDateTime& t, bool seconds) {
   const int h = t.time().hour();
@@ -606,6 +619,7 @@ TRichEditPanel::TRichEditPanel(QWidget* parent) : QWidget(parent), doc_(std::mak
   connect(WPRuler1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { RulerPopupMenu->exec(WPRuler1->mapToGlobal(at)); });
   connect(WPT, &QTextEdit::cursorPositionChanged, this, &TRichEditPanel::updatePositionPanels);
+  connect(WPT, &QTextEdit::cursorPositionChanged, this, &TRichEditPanel::updateTableCommands);
   connect(WPT, &QTextEdit::currentCharFormatChanged, this, [this] { showFormatOfCaret(); });
   connect(WPT, &QTextEdit::cursorPositionChanged, this, [this] { showFormatOfCaret(); });
   connect(WPT, &TRichEdit::insertModeChanged, this, &TRichEditPanel::StatusBarTimer);
@@ -638,6 +652,7 @@ QAction* TRichEditPanel::commandAction(const QString& name, const QString& capti
   Q_ASSERT(source);
   auto* a = new QAction(caption, parent);
   a->setObjectName(name);
+  a->setIcon(source->icon());
   if (!key.isEmpty()) a->setShortcut(key);
   const auto follow = [a, source] {
     a->setEnabled(source->isEnabled());
@@ -688,8 +703,35 @@ void TRichEditPanel::resizeEvent(QResizeEvent* e) {
 
 void TRichEditPanel::refitToolPanel() {
   if (!isVisible() || WPToolPanel1->isHidden()) return;
+  givePictures();
   if (layout()) layout()->activate();
   RefitToolBar(WPToolPanel1);
+}
+
+void TRichEditPanel::givePictures() {
+  // The tools a window added to the panel by their captions take the
+  // pictures of those captions.
+  for (QToolBar* bar : ToolBarRows(WPToolPanel1))
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator()) continue;
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+      const bool own = button && button->defaultAction() != a;  // a button the window made itself
+      if (own ? !button->icon().isNull() : !a->icon().isNull()) continue;
+      QString caption = own ? button->accessibleName() : a->text();
+      if (caption.isEmpty() && own) caption = button->text();
+      caption.remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+      const QIcon picture = ToolPicture(ToolPictureOfCaption(caption));
+      if (picture.isNull()) continue;
+      if (own) {
+        button->setIcon(picture);
+        button->setIconSize(bar->iconSize());
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (button->toolTip().isEmpty()) button->setToolTip(caption);
+      } else {
+        a->setIcon(picture);
+        if (a->toolTip().isEmpty() || a->toolTip() == a->text()) a->setToolTip(caption);
+      }
+    }
 }
 
 QAction* TRichEditPanel::command(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
@@ -726,64 +768,12 @@ void TRichEditPanel::buildToolPanel() {
       applyCharFormat([&](QTextCharFormat& f) { set(f, !on); });
     };
   };
-  PrintAction = tool("PrintWPToolButton", QStringLiteral("Print"), [this] { PrintWPToolButtonClick(); }, false);
-  PrinterSetupAction = tool("PrinterSetupWPToolButton", QStringLiteral("Printer Setup"), [this] { PrinterSetup1Click(); }, false);
-  FindAction = tool("FindWPToolButton", QStringLiteral("Find"), [this] { Find1Click(); }, false);
-  ReplaceAction = tool("ReplaceWPToolButton", QStringLiteral("Replace"), [this] { Replace1Click(); }, true);
-  SpellAction = tool("SpellCheckWPToolButton", QStringLiteral("Spell Check"), [this] { CNoteSpellCheckClick(); }, true);
-  NormalAction = tool("NormalWPToolButton", QStringLiteral("Normal"), [this] {
-    applyCharFormat([](QTextCharFormat& f) {
-      f.setFontWeight(QFont::Normal);
-      f.setFontItalic(false);
-      f.setFontUnderline(false);
-      f.setFontStrikeOut(false);
-      f.setVerticalAlignment(QTextCharFormat::AlignNormal);
-      f.setProperty(RichProp::Hidden, false);
-    });
-  }, true);
-  BoldAction = tool("BoldWPToolButton", QStringLiteral("Bold"), [this] { WPT->toggleBold(); }, true);
-  ItalicAction = tool("ItalicWPToolButton", QStringLiteral("Italic"), [this] { WPT->toggleItalic(); }, true);
-  UnderlineAction = tool("UnderlineWPToolButton", QStringLiteral("Underline"), [this] { WPT->toggleUnderline(); }, true);
   auto vertical = [this](QTextCharFormat::VerticalAlignment which) {
     return [this, which] {
       const bool on = WPT->currentCharFormat().verticalAlignment() == which;
       applyCharFormat([&](QTextCharFormat& f) { f.setVerticalAlignment(on ? QTextCharFormat::AlignNormal : which); });
     };
   };
-  SuperscriptAction = tool("SuperscriptWPToolButton", QStringLiteral("Superscript"), vertical(QTextCharFormat::AlignSuperScript), true);
-  SubscriptAction = tool("SubscriptWPToolButton", QStringLiteral("Subscript"), vertical(QTextCharFormat::AlignSubScript), true);
-  StrikeoutAction = tool("StrikeoutWPToolButton", QStringLiteral("Strikeout"),
-                         charToggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
-                                    [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); }),
-                         true);
-  HiddenAction = tool("HiddenWPToolButton", QStringLiteral("Hidden"),
-                      charToggle([](const QTextCharFormat& f) { return f.property(RichProp::Hidden).toBool(); },
-                                 [](QTextCharFormat& f, bool on) { f.setProperty(RichProp::Hidden, on); }),
-                      true);
-  AlignLeftAction = tool("AlignLeftWPToolButton", QStringLiteral("Align Left"), [this] { setAlignment(Qt::AlignLeft); }, true);
-  AlignCenterAction = tool("AlignCenterWPToolButton", QStringLiteral("Align Center"), [this] { setAlignment(Qt::AlignHCenter); }, true);
-  AlignFullAction = tool("AlignFullWPToolButton", QStringLiteral("Align Full"), [this] { setAlignment(Qt::AlignJustify); }, true);
-  AlignRightAction = tool("AlignRightWPToolButton", QStringLiteral("Align Right"), [this] { setAlignment(Qt::AlignRight); }, true);
-  SelectAllAction = tool("SelectAllWPToolButton", QStringLiteral("Select All"), [this] { SelectAll1Click(); }, false);
-  DeselectAllAction = tool("DeselectAllWPToolButton", QStringLiteral("Deselect All"), [this] { DeselectAllClick(); }, false);
-  CutAction = tool("CutWPToolButton", QStringLiteral("Cut"), [this] { Cut1Click(); }, true);
-  CopyAction = tool("CopyWPToolButton", QStringLiteral("Copy"), [this] { Copy1Click(); }, false);
-  PasteAction = tool("PasteWPToolButton", QStringLiteral("Paste"), [this] { Paste1Click(); }, true);
-  UndoAction = tool("UndoWPToolButton", QStringLiteral("Undo"), [this] { UndoWPToolButtonClick(); }, true);
-  InsertDateTimeAction = tool("InsertDateTimeButton", QStringLiteral("Insert Current Date And Time"),
-                              [this] { InsertDateTimeButtonClick(); }, true);
-  QuickMergeAction = tool("QuickMergeSBtn", QStringLiteral("Quick Merge"), [this] { QuickMergeSBtnClick(); }, false);
-  QuickMergeAction->setVisible(false);
-  PageSetupAction = tool("PageSetupSBtn", QStringLiteral("Page Setup"), [this] { PageSetup1Click(); }, true);
-  InsertTableAction = tool("InsertTableSBtn", QStringLiteral("Insert Table"), [this] { Table1Click(); }, true);
-  // The table's row and column commands are not offered.
-  SelectRowAction = tool("SelectRowSBtn", QStringLiteral("Select Row"), [] {}, false);
-  InsertRowAction = tool("InsertRowSBtn", QStringLiteral("Insert Row"), [] {}, false);
-  DeleteRowAction = tool("DeleteRowSBtn", QStringLiteral("Delete Row"), [] {}, false);
-  SelectColumnAction = tool("SelectColumnSBtn", QStringLiteral("Select Column"), [] {}, false);
-  alwaysDisabled_ = {SelectRowAction, InsertRowAction, DeleteRowAction, SelectColumnAction};
-  ZoomInAction = tool("ZoomInSBtn", QStringLiteral("Zoom In"), [this] { setZoom(zoom_ + 10); }, false);
-  ZoomOutAction = tool("ZoomOutSBtn", QStringLiteral("Zoom Out"), [this] { setZoom(zoom_ - 10); }, false);
   // The page fitted into the editor's width or height (offered where a
   // window asks for them).
   auto fit = [this](bool height) {
@@ -795,10 +785,120 @@ void TRichEditPanel::buildToolPanel() {
       if (paper > 0 && room > 0) setZoom(int(room * 100.0 / paper));
     };
   };
-  FitWidthAction = tool("FitWidthSBtn", QStringLiteral("Fit Width"), fit(false), false);
-  FitHeightAction = tool("FitHeightSBtn", QStringLiteral("Fit Height"), fit(true), false);
-  FitWidthAction->setVisible(false);
-  FitHeightAction->setVisible(false);
+  // When a tool is enabled: always, while the text may be changed, or while
+  // it may be changed and the caret stands in a table.
+  enum class W { Always, Editing, InTable };
+  enum Where { Panel, Hidden, Elsewhere };
+  struct Tool {
+    const char* name;
+    const char* caption;
+    const char* picture;
+    W when;
+    Where where;  // on the panel, on it but hidden, or for a fuller panel to place
+    QAction* TRichEditPanel::*member;
+    std::function<void()> run;
+  };
+  const Tool tools[] = {
+      {"PrintWPToolButton", "Print", "document-print", W::Always, Panel, &TRichEditPanel::PrintAction,
+       [this] { PrintWPToolButtonClick(); }},
+      {"PrinterSetupWPToolButton", "Printer Setup", "printer", W::Always, Panel, &TRichEditPanel::PrinterSetupAction,
+       [this] { PrinterSetup1Click(); }},
+      {"FindWPToolButton", "Find", "edit-find", W::Always, Panel, &TRichEditPanel::FindAction, [this] { Find1Click(); }},
+      {"ReplaceWPToolButton", "Replace", "edit-find-replace", W::Editing, Panel, &TRichEditPanel::ReplaceAction,
+       [this] { Replace1Click(); }},
+      {"SpellCheckWPToolButton", "Spell Check", "tools-check-spelling", W::Editing, Panel, &TRichEditPanel::SpellAction,
+       [this] { CNoteSpellCheckClick(); }},
+      {"NormalWPToolButton", "Normal", "format-text-none", W::Editing, Panel, &TRichEditPanel::NormalAction,
+       [this] {
+         applyCharFormat([](QTextCharFormat& f) {
+           f.setFontWeight(QFont::Normal);
+           f.setFontItalic(false);
+           f.setFontUnderline(false);
+           f.setFontStrikeOut(false);
+           f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+           f.setProperty(RichProp::Hidden, false);
+         });
+       }},
+      {"BoldWPToolButton", "Bold", "format-text-bold", W::Editing, Panel, &TRichEditPanel::BoldAction,
+       [this] { WPT->toggleBold(); }},
+      {"ItalicWPToolButton", "Italic", "format-text-italic", W::Editing, Panel, &TRichEditPanel::ItalicAction,
+       [this] { WPT->toggleItalic(); }},
+      {"UnderlineWPToolButton", "Underline", "format-text-underline", W::Editing, Panel, &TRichEditPanel::UnderlineAction,
+       [this] { WPT->toggleUnderline(); }},
+      {"SuperscriptWPToolButton", "Superscript", "format-text-superscript", W::Editing, Panel,
+       &TRichEditPanel::SuperscriptAction, vertical(QTextCharFormat::AlignSuperScript)},
+      {"SubscriptWPToolButton", "Subscript", "format-text-subscript", W::Editing, Panel, &TRichEditPanel::SubscriptAction,
+       vertical(QTextCharFormat::AlignSubScript)},
+      {"StrikeoutWPToolButton", "Strikeout", "format-text-strikethrough", W::Editing, Panel,
+       &TRichEditPanel::StrikeoutAction,
+       charToggle([](const QTextCharFormat& f) { return f.fontStrikeOut(); },
+                  [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); })},
+      {"HiddenWPToolButton", "Hidden", "format-text-hidden", W::Editing, Panel, &TRichEditPanel::HiddenAction,
+       charToggle([](const QTextCharFormat& f) { return f.property(RichProp::Hidden).toBool(); },
+                  [](QTextCharFormat& f, bool on) { f.setProperty(RichProp::Hidden, on); })},
+      {"AlignLeftWPToolButton", "Align Left", "format-justify-left", W::Editing, Panel, &TRichEditPanel::AlignLeftAction,
+       [this] { setAlignment(Qt::AlignLeft); }},
+      {"AlignCenterWPToolButton", "Align Center", "format-justify-center", W::Editing, Panel,
+       &TRichEditPanel::AlignCenterAction, [this] { setAlignment(Qt::AlignHCenter); }},
+      {"AlignFullWPToolButton", "Align Full", "format-justify-fill", W::Editing, Panel, &TRichEditPanel::AlignFullAction,
+       [this] { setAlignment(Qt::AlignJustify); }},
+      {"AlignRightWPToolButton", "Align Right", "format-justify-right", W::Editing, Panel,
+       &TRichEditPanel::AlignRightAction, [this] { setAlignment(Qt::AlignRight); }},
+      {"SelectAllWPToolButton", "Select All", "edit-select-all", W::Always, Panel, &TRichEditPanel::SelectAllAction,
+       [this] { SelectAll1Click(); }},
+      {"DeselectAllWPToolButton", "Deselect All", "edit-select-none", W::Always, Panel,
+       &TRichEditPanel::DeselectAllAction, [this] { DeselectAllClick(); }},
+      {"CutWPToolButton", "Cut", "edit-cut", W::Editing, Panel, &TRichEditPanel::CutAction, [this] { Cut1Click(); }},
+      {"CopyWPToolButton", "Copy", "edit-copy", W::Always, Panel, &TRichEditPanel::CopyAction, [this] { Copy1Click(); }},
+      {"PasteWPToolButton", "Paste", "edit-paste", W::Editing, Panel, &TRichEditPanel::PasteAction,
+       [this] { Paste1Click(); }},
+      {"UndoWPToolButton", "Undo", "edit-undo", W::Editing, Panel, &TRichEditPanel::UndoAction,
+       [this] { UndoWPToolButtonClick(); }},
+      {"InsertDateTimeButton", "Insert Current Date And Time", "x-office-calendar", W::Editing, Panel,
+       &TRichEditPanel::InsertDateTimeAction, [this] { InsertDateTimeButtonClick(); }},
+      // Shown with a handler only (setQuickMerge).
+      {"QuickMergeSBtn", "Quick Merge", "document-merge", W::Always, Hidden, &TRichEditPanel::QuickMergeAction,
+       [this] { QuickMergeSBtnClick(); }},
+      {"PageSetupSBtn", "Page Setup", "document-page-setup", W::Editing, Panel, &TRichEditPanel::PageSetupAction,
+       [this] { PageSetup1Click(); }},
+      {"InsertTableSBtn", "Insert Table", "insert-table", W::Editing, Panel, &TRichEditPanel::InsertTableAction,
+       [this] { Table1Click(); }},
+      {"SelectRowSBtn", "Select Row", "edit-table-select-row", W::InTable, Panel, &TRichEditPanel::SelectRowAction,
+       [this] { selectTableRows(); }},
+      {"InsertRowSBtn", "Insert Row", "edit-table-insert-row", W::InTable, Panel, &TRichEditPanel::InsertRowAction,
+       [this] { insertTableRow(); }},
+      {"DeleteRowSBtn", "Delete Row", "edit-table-delete-row", W::InTable, Panel, &TRichEditPanel::DeleteRowAction,
+       [this] { deleteTableRows(); }},
+      {"SelectColumnSBtn", "Select Column", "edit-table-select-column", W::InTable, Panel,
+       &TRichEditPanel::SelectColumnAction, [this] { selectTableColumns(); }},
+      {"ZoomInSBtn", "Zoom In", "zoom-in", W::Always, Panel, &TRichEditPanel::ZoomInAction, [this] { setZoom(zoom_ + 10); }},
+      {"ZoomOutSBtn", "Zoom Out", "zoom-out", W::Always, Panel, &TRichEditPanel::ZoomOutAction,
+       [this] { setZoom(zoom_ - 10); }},
+      {"FitWidthSBtn", "Fit Width", "zoom-fit-width", W::Always, Hidden, &TRichEditPanel::FitWidthAction, fit(false)},
+      {"FitHeightSBtn", "Fit Height", "zoom-fit-height", W::Always, Hidden, &TRichEditPanel::FitHeightAction, fit(true)},
+      // Tools that windows with a fuller tool panel (the word processor)
+      // place on it besides.
+      {"BulletsSBtn", "Bullets", "format-list-unordered", W::Editing, Elsewhere, nullptr,
+       [this] { toggleList(QTextListFormat::ListDisc); }},
+      {"NumberingSBtn", "Numbering", "format-list-ordered", W::Editing, Elsewhere, nullptr,
+       [this] { toggleList(QTextListFormat::ListDecimal); }},
+      {"IndentSBtn", "Indent", "format-indent-more", W::Editing, Elsewhere, nullptr, [this] { indentParagraphs(36); }},
+      {"BordersSBtn", "Borders", "format-paragraph-borders", W::Editing, Elsewhere, nullptr, [this] { Borders1Click(); }},
+      {"HyperlinkSBtn", "Hyperlink", "insert-link", W::Editing, Elsewhere, nullptr, [this] { HyperlinkClick(); }},
+  };
+  // Pictures only, at the small size, whatever the style's own tool-bar size.
+  WPToolPanel1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  WPToolPanel1->setIconSize(QSize(16, 16));
+  for (const Tool& t : tools) {
+    const QString caption = QLatin1String(t.caption);
+    QAction* a = t.where == Elsewhere ? command(nullptr, t.name, caption, t.run, t.when != W::Always)
+                                      : tool(t.name, caption, t.run, t.when != W::Always);
+    a->setToolTip(caption);
+    a->setIcon(ToolPicture(QLatin1String(t.picture)));
+    if (t.when == W::InTable) tableActions_.append(a);
+    if (t.where == Hidden) a->setVisible(false);
+    if (t.member) this->*t.member = a;
+  }
 
   // Font name, size, text colour, background colour and paragraph colour.
   WPToolPanel1->addSeparator();
@@ -824,6 +924,13 @@ void TRichEditPanel::buildToolPanel() {
   FontColorCombo = colorList("FontColorCombo", QStringLiteral("Text Color"), QString());
   BackgroundColorCombo = colorList("BackgroundColorCombo", QStringLiteral("Background Color"), QStringLiteral("None"));
   ParagraphColorCombo = colorList("ParagraphColorCombo", QStringLiteral("Paragraph Color"), QStringLiteral("None"));
+  // Each list as wide as its items need. The installed font families are
+  // many and some have long names: the name list is as wide as a usual name
+  // needs, its pop-up wider, and a longer name shows cut.
+  for (QComboBox* c : {FontSizeCombo, FontColorCombo, BackgroundColorCombo, ParagraphColorCombo})
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  FontNameCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  FontNameCombo->setFixedWidth(ListWidthFor(FontNameCombo, QStringLiteral("Times New Roman")));
   for (QWidget* w : {static_cast<QWidget*>(FontNameCombo), static_cast<QWidget*>(FontSizeCombo),
                      static_cast<QWidget*>(FontColorCombo), static_cast<QWidget*>(BackgroundColorCombo),
                      static_cast<QWidget*>(ParagraphColorCombo)}) {
@@ -984,13 +1091,6 @@ void TRichEditPanel::buildPopupMenu() {
   command(nullptr, "WordCount1", QStringLiteral("&Word Count..."), [this] { WordCount1Click(); }, false);
   command(nullptr, "ClearAll1", QStringLiteral("Clear A&ll"), [this] { ClearAll1Click(); }, true);
   command(nullptr, "PrintPageRange1", QStringLiteral("Print Page &Range"), [this] { PrintPageRange1Click(); }, false);
-  // Tool buttons that windows with a fuller tool panel (the word processor)
-  // offer besides.
-  command(nullptr, "BulletsSBtn", QStringLiteral("Bullets"), [this] { toggleList(QTextListFormat::ListDisc); }, true);
-  command(nullptr, "NumberingSBtn", QStringLiteral("Numbering"), [this] { toggleList(QTextListFormat::ListDecimal); }, true);
-  command(nullptr, "IndentSBtn", QStringLiteral("Indent"), [this] { indentParagraphs(36); }, true);
-  command(nullptr, "BordersSBtn", QStringLiteral("Borders"), [this] { Borders1Click(); }, true);
-  command(nullptr, "HyperlinkSBtn", QStringLiteral("Hyperlink"), [this] { HyperlinkClick(); }, true);
 }
 
 void TRichEditPanel::toggleList(int style) {
@@ -1062,6 +1162,12 @@ void TRichEditPanel::updateCommandStates() {
   for (QAction* a : editActions_) a->setEnabled(!ro);
   for (QWidget* w : editWidgets_) w->setEnabled(!ro);
   for (QAction* a : alwaysDisabled_) a->setEnabled(false);
+  updateTableCommands();
+}
+
+void TRichEditPanel::updateTableCommands() {
+  const bool on = !WPT->isReadOnly() && inTable();
+  for (QAction* a : tableActions_) a->setEnabled(on);
 }
 
 void TRichEditPanel::showFormatOfCaret() {
@@ -1533,6 +1639,84 @@ void TRichEditPanel::insertTable(int rows, int columns) {
   QTextCursor c = WPT->textCursor();
   c.insertTable(rows, columns, tf);
   WPT->setTextCursor(c);
+}
+
+namespace {
+
+// The rows and columns of the caret's table that the selection touches (the
+// caret's cell alone without a selection).
+struct TCellSpan {
+  QTextTable* table = nullptr;
+  int row = 0, rows = 1, column = 0, columns = 1;
+};
+
+TCellSpan cellSpan(const QTextCursor& c) {
+  TCellSpan s;
+  s.table = c.currentTable();
+  if (!s.table) return s;
+  QTextTableCell to = s.table->cellAt(c.position());
+  QTextTableCell from = s.table->cellAt(c.anchor());
+  if (!from.isValid()) from = to;
+  if (!to.isValid()) to = from;
+  if (!to.isValid()) {
+    s.table = nullptr;
+    return s;
+  }
+  s.row = std::min(from.row(), to.row());
+  s.rows = std::max(from.row() + from.rowSpan(), to.row() + to.rowSpan()) - s.row;
+  s.column = std::min(from.column(), to.column());
+  s.columns = std::max(from.column() + from.columnSpan(), to.column() + to.columnSpan()) - s.column;
+  return s;
+}
+
+// Selects the cells from (row, column) to (lastRow, lastColumn).
+QTextCursor cellRange(QTextTable* t, int row, int column, int lastRow, int lastColumn) {
+  QTextCursor c = t->cellAt(row, column).firstCursorPosition();
+  c.setPosition(t->cellAt(lastRow, lastColumn).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+  return c;
+}
+
+}  // namespace
+
+bool TRichEditPanel::inTable() const { return WPT->textCursor().currentTable() != nullptr; }
+
+void TRichEditPanel::selectTableRows() {
+  const TCellSpan s = cellSpan(WPT->textCursor());
+  if (!s.table) return;
+  WPT->setTextCursor(cellRange(s.table, s.row, 0, s.row + s.rows - 1, s.table->columns() - 1));
+}
+
+void TRichEditPanel::selectTableColumns() {
+  const TCellSpan s = cellSpan(WPT->textCursor());
+  if (!s.table) return;
+  WPT->setTextCursor(cellRange(s.table, 0, s.column, s.table->rows() - 1, s.column + s.columns - 1));
+}
+
+void TRichEditPanel::insertTableRow() {
+  const TCellSpan s = cellSpan(WPT->textCursor());
+  if (WPT->isReadOnly() || !s.table) return;
+  // A new empty row above the caret's, where typing goes on.
+  s.table->insertRows(s.row, 1);
+  WPT->setTextCursor(s.table->cellAt(s.row, s.column).firstCursorPosition());
+}
+
+void TRichEditPanel::deleteTableRows() {
+  const TCellSpan s = cellSpan(WPT->textCursor());
+  if (WPT->isReadOnly() || !s.table) return;
+  // Deleting every row takes the table away.
+  const bool whole = s.rows >= s.table->rows();
+  QTextCursor after = WPT->textCursor();
+  if (whole) {
+    after = s.table->lastCursorPosition();
+    after.movePosition(QTextCursor::NextCharacter);
+  }
+  s.table->removeRows(s.row, s.rows);
+  if (whole) {
+    WPT->setTextCursor(after);
+    return;
+  }
+  const int row = std::min(s.row, s.table->rows() - 1);
+  WPT->setTextCursor(s.table->cellAt(row, std::min(s.column, s.table->columns() - 1)).firstCursorPosition());
 }
 
 void TRichEditPanel::applyPageSetup(const TPageSetup& page) {

@@ -394,6 +394,15 @@ class TRichEditPanel : public QWidget {
   bool linkPictureFile(const QString& path);    // the same, linked
   bool insertFile(const QString& path);
   void insertTable(int rows, int columns);
+  // The table commands, on the table at the caret (nothing outside one):
+  // select the rows or the columns the selection touches, insert an empty
+  // row above the caret's, delete the rows the selection touches (all of
+  // them: the table). Each is one step to undo.
+  bool inTable() const;
+  void selectTableRows();
+  void selectTableColumns();
+  void insertTableRow();
+  void deleteTableRows();
   void applyFont(const QTextCharFormat& change);
   void applyParagraph(const TParagraphSettings& settings);
   void applyTabs(const QList<QTextOption::Tab>& tabs);
@@ -449,6 +458,7 @@ class TRichEditPanel : public QWidget {
   void buildPopupMenu();
   void buildRulerMenu();
   void updateCommandStates();
+  void updateTableCommands();
   void showFormatOfCaret();
   void applyCharFormat(const std::function<void(QTextCharFormat&)>& change);
   // Changes the format of each paragraph the selection touches, as one step.
@@ -463,6 +473,7 @@ class TRichEditPanel : public QWidget {
   void setViewMargins(const QMarginsF& margins);
   void replaceDocument(std::unique_ptr<RichDocument> fresh);
   void refitToolPanel();
+  void givePictures();
 
   std::unique_ptr<RichDocument> doc_;
   std::unique_ptr<QPrinter> printer_;
@@ -482,5 +493,6 @@ class TRichEditPanel : public QWidget {
   QList<QAction*> editActions_;
   QList<QWidget*> editWidgets_;
   QList<QAction*> alwaysDisabled_;
+  QList<QAction*> tableActions_;
   QHash<QString, QAction*> commands_;
 };

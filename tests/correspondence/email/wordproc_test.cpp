@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QProcess>
 #include <QPrinter>
@@ -12,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
+#include <QTextTable>
 #include <QToolBar>
 
 #include "../correspondence_fixture.h"
@@ -61,6 +65,9 @@ TEST_F(WordProcessorTest, OpensFromTheMenuAsOneChildWithHelp) {
   // does; in the normal view they run on.
   EXPECT_FALSE(w->wpMemo1->Command("WordWrap1")->isChecked());
   EXPECT_EQ(w->wpMemo1->layoutMode(), TLayoutMode::Layout);
+  // At 100 %: an inch of paper is 96 pixels on screen, and the zoom box says so.
+  EXPECT_DOUBLE_EQ(w->wpMemo1->WPT->scale(), 1.0);
+  EXPECT_EQ(w->ZoomEdit->value(), 100);
   w->wpMemo1->setLayoutMode(TLayoutMode::Normal);
   EXPECT_EQ(w->wpMemo1->WPT->lineWrapMode(), QTextEdit::NoWrap);
   w->wpMemo1->setLayoutMode(TLayoutMode::Layout);
@@ -164,6 +171,111 @@ TEST_F(WordProcessorTest, MergeFieldPrintsTheClientsValuesToPdf) {
 
   EXPECT_FALSE(w->MergePrint(99, 0, &printer));
   EXPECT_EQ(dialogs.last(), "Unable to locate client record");
+}
+
+// The tool panel's table commands work on the table at the caret and are
+// off outside one; each is one step to undo, and the file written back
+// carries what they did.
+TEST_F(WordProcessorTest, TableCommandsChangeTheTableAtTheCaret) {
+  TRichEditPanel* p = w->wpMemo1;
+  QAction* const commands[] = {p->SelectRowAction, p->InsertRowAction, p->DeleteRowAction, p->SelectColumnAction};
+  auto enabled = [&] {
+    QStringList on;
+    for (QAction* a : commands)
+      if (a->isEnabled()) on << a->text();
+    return on;
+  };
+  const QStringList all = {"Select Row", "Insert Row", "Delete Row", "Select Column"};
+  type("Rates");
+  EXPECT_EQ(enabled(), QStringList());
+  script.expect<TTableDlg>([](TTableDlg& d) {
+    d.Rows->setValue(2);
+    d.Columns->setValue(2);
+    return int(mrOk);
+  });
+  p->InsertTableAction->trigger();
+  ASSERT_EQ(script.pending(), 0);
+  QTextTable* table = p->WPT->textCursor().currentTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(enabled(), all);
+  auto cell = [&](int row, int column) { p->WPT->setTextCursor(table->cellAt(row, column).firstCursorPosition()); };
+  const char* const texts[2][2] = {{"Term", "Rate"}, {"Life", "4%"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) {
+      cell(r, c);
+      type(texts[r][c]);
+    }
+
+  // A new row above the caret's, where typing goes on.
+  cell(1, 1);
+  p->InsertRowAction->trigger();
+  type("Annuity");
+  EXPECT_EQ(table->rows(), 3);
+  cell(1, 0);
+  type("Fixed");
+  // The heading row, then the second column, take a style of their own.
+  cell(0, 1);
+  p->SelectRowAction->trigger();
+  p->BoldAction->trigger();
+  cell(2, 1);
+  p->SelectColumnAction->trigger();
+  p->ItalicAction->trigger();
+  // Delete Row and its undo.
+  cell(2, 0);
+  p->DeleteRowAction->trigger();
+  EXPECT_EQ(table->rows(), 2);
+  p->UndoAction->trigger();
+  EXPECT_EQ(table->rows(), 3);
+  // Outside the table the commands are off and change nothing.
+  QTextCursor end = p->WPT->textCursor();
+  end.movePosition(QTextCursor::End);
+  p->WPT->setTextCursor(end);
+  EXPECT_EQ(enabled(), QStringList());
+  for (QAction* a : commands) a->trigger();
+  EXPECT_EQ(table->rows(), 3);
+
+  ASSERT_TRUE(w->SaveAsFile(dir.file("rates.rtf")));
+  QFile file(dir.file("rates.rtf"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray rtf = file.readAll();
+  EXPECT_EQ(rtf.count("\\row"), 3);
+  RichDocument back;
+  back.loadRtf(rtf);
+  QTextTable* saved = nullptr;
+  for (QTextFrame* f : back.textDocument()->rootFrame()->childFrames())
+    if ((saved = qobject_cast<QTextTable*>(f))) break;
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->rows(), 3);
+  ASSERT_EQ(saved->columns(), 2);
+  QStringList rows;
+  for (int r = 0; r < 3; ++r) {
+    QStringList cells;
+    for (int c = 0; c < 2; ++c) {
+      QTextCursor at = saved->cellAt(r, c).firstCursorPosition();
+      at.setPosition(saved->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+      QTextCursor inside = saved->cellAt(r, c).firstCursorPosition();
+      inside.movePosition(QTextCursor::NextCharacter);
+      const QTextCharFormat f = inside.charFormat();
+      cells << at.selectedText() + (f.fontWeight() >= QFont::Bold ? "/b" : "") + (f.fontItalic() ? "/i" : "");
+    }
+    rows << cells.join(' ');
+  }
+  EXPECT_EQ(rows, QStringList({"Term/b Rate/b/i", "Fixed Annuity/i", "Life 4%/i"}));
+}
+
+// The editor's pop-up menu starts with the three styles.
+TEST_F(WordProcessorTest, PopupMenuStartsWithTheStyles) {
+  QStringList first;
+  for (QAction* a : w->wpMemo1->PopupMenu1->actions().mid(0, 3)) first << a->text();
+  EXPECT_EQ(first, QStringList({"&Bold", "I&talic", "&Underline"}));
+  type("Note");
+  w->wpMemo1->SelectAll1Click();
+  w->wpMemo1->PopupMenu1->actions()[1]->trigger();
+  RichDocument back;
+  back.loadRtf(w->wpMemo1->rtf());
+  QTextCursor c(back.textDocument());
+  c.movePosition(QTextCursor::End);
+  EXPECT_TRUE(c.charFormat().fontItalic());
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
@@ -37,11 +40,14 @@
 #include "core/main/main_window.h"
 #include "correspondence/correspondence_commands.h"
 #include "correspondence/dialer/quick_dial_window.h"
+#include "correspondence/email/email_windows.h"
 #include "correspondence/letters/quick_write_window.h"
+#include "correspondence/letters/qw_edit_window.h"
 #include "correspondence/mailing/lead_edit_window.h"
 #include "correspondence/mailing/mass_mail_table.h"
 #include "correspondence/notes/notes_dialogs.h"
 #include "correspondence/notes/notes_services.h"
+#include "correspondence/wordproc/wordproc_window.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/dialogs.h"
@@ -144,7 +150,8 @@ const QStringList kTools = {
     "Select All", "Deselect All", "Cut", "Copy", "Paste", "Undo", "Insert Current Date And Time", "Quick Merge",
     "Page Setup", "Insert Table", "Select Row", "Insert Row", "Delete Row", "Select Column", "Zoom In", "Zoom Out",
     "Font Name", "Font Size", "Text Color", "Background Color", "Paragraph Color"};
-const QStringList kNeverEnabled = {"Select Row", "Insert Row", "Delete Row", "Select Column"};
+// Off outside a table (a new note has none).
+const QStringList kTableTools = {"Select Row", "Insert Row", "Delete Row", "Select Column"};
 
 // The visible items of a menu and its submenus: "name|caption|key".
 void collect(QMenu* menu, QStringList& out, QStringList& disabled) {
@@ -247,6 +254,7 @@ class NotesEditorsTest : public ::testing::Test {
     main->State.CMDB.setDirectory(TDataFolders::folder("dbCONTACT"));
     RegisterClientCommands(*main);
     RegisterCorrespondenceCommands(*main);
+    RegisterWordProcessorCommands(*main);
     RegisterProductCommands(*main);
     RegisterProductEditors(*main);
     RegisterHoldingEditors(*main);
@@ -364,6 +372,35 @@ class NotesEditorsTest : public ::testing::Test {
     use(*fmLeadEdit->NotesPanel);
     fmLeadEdit->CancelBtnClick();
   }
+  // The three editors with menu bars of their own.
+  void wordProcessor(const std::function<void(TRichEditPanel&)>& use) {
+    main->Click("WordProcessing1");
+    settle();
+    ASSERT_NE(fmWordp, nullptr);
+    use(*fmWordp->wpMemo1);
+    fmWordp->wpMemo1->setModified(false);
+  }
+  // A modal editor of the main window, used and left unchanged.
+  template <class Form>
+  void modalEditor(Form* f, TRichEditPanel* Form::*panel, const std::function<void(TRichEditPanel&)>& use) {
+    script.expect<Form>([&](Form& e) {
+      use(*(e.*panel));
+      (e.*panel)->setModified(false);
+      return int(mrCancel);
+    });
+    f->ShowModal();
+    f->Free();
+  }
+  void quickWriteEditor(const std::function<void(TRichEditPanel&)>& use) {
+    auto* f = CreateForm<TfmQWEdit>(main);
+    f->Ini = main->UserIni();
+    modalEditor(f, &TfmQWEdit::qwMemo1, use);
+  }
+  void emailEditor(const std::function<void(TRichEditPanel&)>& use) {
+    SetEmailIni(main->UserIni());
+    modalEditor(CreateForm<TfmEmail2Cnote>(main), &TfmEmail2Cnote::wpMemo, use);
+    SetEmailIni(nullptr);
+  }
   void quickDial(const std::function<void(TRichEditPanel&)>& use) {
     main->Click("QuickDial1");
     settle();
@@ -408,6 +445,9 @@ class NotesEditorsTest : public ::testing::Test {
         {"agent directory", [&] { agentDirectory(use); }},
         {"mailing list", [&] { mailingList(use); }},
         {"quick dial", [&] { quickDial(use); }},
+        {"word processor", [&] { wordProcessor(use); }},
+        {"quick write editor", [&] { quickWriteEditor(use); }},
+        {"e-mail", [&] { emailEditor(use); }},
     };
     const auto it = openers.find(editor);
     ASSERT_NE(it, openers.end()) << editor.toStdString();
@@ -624,7 +664,7 @@ TEST_P(EveryNotesEditor, OffersThePanelsCommandsAndStoresWhatTheyDo) {
     }
     QStringList offTools;
     EXPECT_EQ(tools(p, &offTools), expectedTools(e)) << e.name;
-    QStringList expectedOff = kNeverEnabled + e.offTools;
+    QStringList expectedOff = kTableTools + e.offTools;
     expectedOff.sort();
     offTools.sort();
     EXPECT_EQ(offTools, expectedOff) << e.name;
@@ -656,6 +696,101 @@ INSTANTIATE_TEST_SUITE_P(NotesEditors, EveryNotesEditor, ::testing::ValuesIn(kEd
                          [](const ::testing::TestParamInfo<Editor>& info) {
                            QString n = QString::fromLatin1(info.param.name);
                            n.remove(' ');
+                           return n.toStdString();
+                         });
+
+// The width a list needs to show `text` whole (with an item's picture).
+int listWidth(QComboBox* box, const QString& text, bool picture) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.editable = box->isEditable();
+  const QFontMetrics fm = box->fontMetrics();
+  const QSize contents(fm.horizontalAdvance(text) + (picture ? box->iconSize().width() + 4 : 0), fm.height());
+  return box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, box).width();
+}
+
+// The widest of a list's items, each cut to `longest` characters.
+int widestItem(QComboBox* box, int longest = INT_MAX) {
+  int widest = 0;
+  for (int i = 0; i < box->count(); ++i)
+    widest = std::max(widest, listWidth(box, box->itemText(i).left(longest), !box->itemIcon(i).isNull()));
+  return widest;
+}
+
+// Every notes editor at its window's opening size leaves the text the larger
+// part of its page: every tool shows (as a picture; the lists as wide as
+// their items need, the font list not as wide as the longest family the
+// machine has), none behind an overflow arrow or past the window's edge; on
+// a 1280x1024 screen in at most three rows. ctest runs this on a 1280x1024
+// and an 800x600 screen, with the project's own fonts and with a desktop's
+// usual fonts as well.
+class EveryNotesWindow : public NotesEditorsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EveryNotesWindow, LeavesTheTextTheLargerPartAtItsOpeningSize) {
+  const QString name = QLatin1String(GetParam());
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const bool large = screen.width() >= 1280 && screen.height() >= 1024;
+  bool opened = false;
+  open(name, [&](TRichEditPanel& p) {
+    opened = true;
+    showPageOf(&p);
+    settle();
+    QWidget* window = p.window();
+    QList<QToolBar*> rows = ToolBarRows(p.WPToolPanel1);
+    // The word processor's second tool panel stands above the notes panel.
+    int outside = 0;
+    if (auto* second = window->findChild<QToolBar*>("WPToolPanel2")) {
+      rows = ToolBarRows(second) + rows;
+      for (QToolBar* r : ToolBarRows(second)) outside += r->isVisible() ? r->height() : 0;
+    }
+    int shown = 0;
+    for (QToolBar* bar : rows) {
+      if (!bar->isVisible()) continue;
+      ++shown;
+      auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+      EXPECT_FALSE(more && more->isVisible()) << name.toStdString() << ": " << bar->objectName().toStdString();
+      for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        QWidget* tool = bar->widgetForAction(a);
+        const std::string what = name.toStdString() + ": " + (tool ? tool->accessibleName() : a->text()).toStdString();
+        ASSERT_TRUE(tool && tool->isVisible()) << what;
+        const QRect at(tool->mapTo(window, QPoint(0, 0)), tool->size());
+        EXPECT_TRUE(window->rect().contains(at)) << what << " lies past the window's edge";
+        if (auto* button = qobject_cast<QToolButton*>(tool)) {
+          EXPECT_FALSE(button->icon().pixmap(16).isNull()) << what << " has no picture";
+          EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << what << " shows its caption";
+        }
+        if (auto* list = qobject_cast<QComboBox*>(tool)) {
+          if (qobject_cast<QFontComboBox*>(list)) {
+            EXPECT_LE(list->width(), widestItem(list, 16) + 8) << what;
+            if (widestItem(list) > widestItem(list, 16) + 8) EXPECT_LT(list->width(), widestItem(list)) << what;
+          } else {
+            EXPECT_LE(list->width(), widestItem(list) + 8) << what;
+          }
+        }
+      }
+    }
+    EXPECT_GE(shown, 1) << name.toStdString();
+    if (large) {
+      EXPECT_LE(shown, 3) << name.toStdString() << ": the panel " << p.width() << "x" << p.height() << " in "
+                          << window->width() << "x" << window->height();
+      EXPECT_GE(2 * p.WPT->height(), p.height() + outside)
+          << name.toStdString() << ": the text " << p.WPT->height() << " px of " << p.height() + outside;
+    }
+  });
+  EXPECT_TRUE(opened) << name.toStdString();
+}
+
+const char* const kNotesWindows[] = {"client",       "dependent",        "activity",      "agent",
+                                     "underwriting", "policy",           "policy coverage", "annuity",
+                                     "stock",        "variable annuity", "variable life", "other assets",
+                                     "agent appointment", "agent directory", "mailing list", "quick dial",
+                                     "word processor", "quick write editor", "e-mail"};
+
+INSTANTIATE_TEST_SUITE_P(NotesWindows, EveryNotesWindow, ::testing::ValuesIn(kNotesWindows),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           QString n = QString::fromLatin1(info.param);
+                           n.remove(' ').remove('-');
                            return n.toStdString();
                          });
 
