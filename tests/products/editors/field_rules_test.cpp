@@ -27,6 +27,7 @@
 #include "products/holdings/subaccount_edit.h"
 #include "products/holdings/vcontract_edit.h"
 #include "products/receipts/payment_edit_dialog.h"
+#include "products/splits/splits_commands.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ class FieldRulesTest : public EditorTest {
     EditorTest::SetUp();
     data.make({"ICLASS", "RECCODE", "CUSIP", "MAILLIST"});
     RegisterHoldingEditors(*main);
+    RegisterSplitsAndTrackingCommands(*main);  // the centre's check receipts
     AddRow(KLDS(), "COMAGENT", {{"Name", "Pat Smith"}, {"AgentNo", "A-77"}});
     AddRow(KLDS(), "COMAGENT", {{"Name", "Lee Jones"}, {"AgentNo", "B-12"}});
     AddRow(KLDS(), "COMPANY", {{"Name", "Acme Life"}});
@@ -135,15 +137,25 @@ class FieldRulesTest : public EditorTest {
            << QPair<QString, QVariant>{"SequenceNo", 1};
     AddRow(KLDS(), QLatin1String(editorOf(kind).table), values);
     TModalScript script;
+    shown_ = &script;
     script.expect<TProductEditor>([&](TProductEditor& e) {
       act(e);
       ClickButton(button(e, "OKBtn"));
       return e.ModalResult();
     });
     openExisting(kind, 1);
+    shown_ = nullptr;
     EXPECT_EQ(script.pending(), 0);
     EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(' ').toStdString();
   }
+  // Queues a step for the next window the editor opened by onExisting
+  // shows (from inside the editor's step).
+  template <class T>
+  void next(std::function<int(T&)> step) {
+    ASSERT_NE(shown_, nullptr);
+    shown_->expect<T>(std::move(step));
+  }
+  TModalScript* shown_ = nullptr;
   // Creates a product of a kind through New: `act` works in the editor, a
   // number goes in when none was typed, and Save keeps it.
   void onNew(int kind, const std::function<void(TForm&)>& act) {
@@ -412,20 +424,22 @@ class FieldKeysTest : public FieldRulesTest {
     EXPECT_TRUE(w->toolTip().contains(QLatin1String(r.hint))) << w->toolTip().toStdString();
   }
 
+  // The CUSIP editor's choice of fund C1/F1.
+  static int pickFund(TfmCusipEdit& c) {
+    c.SelCUSIP = "C1";
+    c.SelFundCode = "F1";
+    return mrOk;
+  }
+
   // The stock editor's CUSIP box: Alt+Down opens the CUSIP editor; the fund
   // chosen there is stored.
   static void stockCusip(FieldKeysTest& t, const TKeyRow& r) {
     t.dialogs.answer(mrNo);  // company and product type stay
-    TModalScript picks;
     t.onExisting(pkStock, {{"CUSIP", QVariant()}}, [&](TForm& e) {
       promised(e, r);
-      picks.expect<TfmCusipEdit>([](TfmCusipEdit& c) {
-        c.SelCUSIP = "C1";
-        c.SelFundCode = "F1";
-        return int(mrOk);
-      });
+      t.next<TfmCusipEdit>(pickFund);
       press(box(e, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
-      EXPECT_EQ(picks.pending(), 0);
+      EXPECT_EQ(t.shown_->pending(), 0);
       EXPECT_EQ(shown(box(e, r.name, r.caption)), "C1");
     });
     EXPECT_EQ(stored(pkStock, "CUSIP"), "C1");
@@ -435,15 +449,10 @@ class FieldKeysTest : public FieldRulesTest {
   // A variable annuity's new sub-account: Alt+Down in CUSIP picks the fund,
   // the Symbol is typed in lower case.
   static void subAccountCusipAndSymbol(FieldKeysTest& t, const TKeyRow& r) {
-    TModalScript dialogsShown;
     t.dialogs.answer(mrNo);  // the product type stays
     t.onExisting(pkVAnnuity, {}, [&](TForm& e) {
-      dialogsShown.expect<TfmVannEditSA>([&](TfmVannEditSA& d) {
-        dialogsShown.expect<TfmCusipEdit>([](TfmCusipEdit& c) {
-          c.SelCUSIP = "C1";
-          c.SelFundCode = "F1";
-          return int(mrOk);
-        });
+      t.next<TfmVannEditSA>([&](TfmVannEditSA& d) {
+        t.next<TfmCusipEdit>(pickFund);
         press(box(d, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
         EXPECT_EQ(shown(box(d, r.name, r.caption)), "C1");
         QWidget* symbol = box(d, "db_QSymbol", "Symbol");
@@ -454,7 +463,6 @@ class FieldKeysTest : public FieldRulesTest {
       });
       ClickButton(button(e, "AddSubAccountBtn"));
     });
-    EXPECT_EQ(dialogsShown.pending(), 0);
     EXPECT_EQ(ColumnValues(KLDS(), "VANNSA", "CUSIP"), QStringList{"C1"});
     EXPECT_EQ(ColumnValues(KLDS(), "VANNSA", "QSymbol"), QStringList{"VFIAXQ"});
   }
@@ -479,17 +487,16 @@ class FieldKeysTest : public FieldRulesTest {
     });
     fmProductE1->PopupMenuNew->findChild<QAction*>("CheckReceipt1")->trigger();
     settle();
-    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(script.pending(), 0) << t.dialogs.texts().join('|').toStdString();
     EXPECT_EQ(ColumnValues(KLDS(), "PCRD", "SentTo"), QStringList{"Acme Life"});
   }
 
   // A stock trade: Insert in Shares works out the shares, Insert in Cost
   // Basis copies the trade amount.
   static void tradeInsertKey(FieldKeysTest& t, const TKeyRow& r) {
-    TModalScript trades;
     t.dialogs.answer(mrNo);  // value and price stay
     t.onExisting(pkStock, {}, [&](TForm& e) {
-      trades.expect<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
+      t.next<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
         promised(d, r, r.name == std::string("db_Shares") ? "SharesBtn" : "CostBasisBtn");
         keyIn(box(d, "db_DepositDate", "Trade Date"), "3/1/2024");
         keyIn(box(d, "db_InitialContribution", "Trade Amount"), "1000");
@@ -504,7 +511,6 @@ class FieldKeysTest : public FieldRulesTest {
       });
       static_cast<TfmStock&>(e).EditStockTransaction(3);
     });
-    EXPECT_EQ(trades.pending(), 0);
     const bool shares = r.name == std::string("db_Shares");
     EXPECT_DOUBLE_EQ(ColumnValues(KLDS(), "SDEPOSIT", shares ? "Shares" : "CostBasis").value(0).toDouble(),
                      shares ? 125.0 : 1000.0);
@@ -514,10 +520,9 @@ class FieldKeysTest : public FieldRulesTest {
   // Insert in Cost Basis copies the amount.
   static void contractTxInsertKey(FieldKeysTest& t, const TKeyRow& r) {
     AddRow(KLDS(), "VANNSA", {{"Number", "N1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"UnitValue", 4.0}});
-    TModalScript txs;
     t.dialogs.answer(mrNo);  // the sub-account stays
     t.onExisting(pkVAnnuity, {}, [&](TForm& e) {
-      txs.expect<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
+      t.next<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
         keyIn(box(d, "db_Amount", "Transaction Amount"), "100");
         QWidget* w = box(d, r.name, r.caption);
         focusIn(w);
@@ -529,7 +534,6 @@ class FieldKeysTest : public FieldRulesTest {
       });
       static_cast<TfmVContractEdit&>(e).EditTransaction(3);
     });
-    EXPECT_EQ(txs.pending(), 0);
     const bool units = r.name == std::string("db_Units");
     EXPECT_DOUBLE_EQ(ColumnValues(KLDS(), "VANNTX", units ? "Units" : "CostBasis").value(0).toDouble(),
                      units ? 25.0 : 100.0);
@@ -538,10 +542,9 @@ class FieldKeysTest : public FieldRulesTest {
   // A balance snapshot: Insert works out the balance from units and unit
   // value.
   static void balanceInsertKey(FieldKeysTest& t, const TKeyRow& r) {
-    TModalScript windows;
     t.onExisting(pkStock, {{"CUSIP", "C1"}, {"FundCode", "F1"}}, [&](TForm& e) {
-      windows.expect<TfmBalanceHistoryList>([&](TfmBalanceHistoryList& list) {
-        windows.expect<TfmBalanceHistoryEdit>([&](TfmBalanceHistoryEdit& d) {
+      t.next<TfmBalanceHistoryList>([&](TfmBalanceHistoryList& list) {
+        t.next<TfmBalanceHistoryEdit>([&](TfmBalanceHistoryEdit& d) {
           promised(d, r);
           keyIn(box(d, "db_UnitValue", "Unit Value"), "10");
           keyIn(box(d, "db_Units", "Units"), "12.5");
@@ -558,7 +561,6 @@ class FieldKeysTest : public FieldRulesTest {
       });
       ClickButton(button(e, "BalanceHistoryBtn"));
     });
-    EXPECT_EQ(windows.pending(), 0);
     EXPECT_DOUBLE_EQ(ColumnValues(KLDS(), "PRBALHST", "Balance").value(0).toDouble(), 125.0);
   }
 };
