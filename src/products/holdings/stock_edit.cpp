@@ -94,6 +94,8 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     ds.FieldByName(QStringLiteral("RID"))->setValue(stock().FieldByName(QStringLiteral("DDO"))->AsString() == QLatin1String("0"));
     ds.FieldByName(QStringLiteral("RICG"))->setValue(stock().FieldByName(QStringLiteral("CGDO"))->AsString() == QLatin1String("0"));
     ds.FieldByName(QStringLiteral("Declared"))->setValue(false);
+    // A trade whose type is left unassigned is kept as "000".
+    ds.FieldByName(QStringLiteral("TxType"))->setValue(QStringLiteral("000"));
   };
 
   auto* v = new QVBoxLayout(this);

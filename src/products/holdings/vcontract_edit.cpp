@@ -60,6 +60,8 @@ TfmVContractEdit::TfmVContractEdit(const TContractSpec& spec, QWidget* owner) : 
     ds.FieldByName(QStringLiteral("Amount"))->setValue(0.0);
     ds.FieldByName(QStringLiteral("Units"))->setValue(0.0);
     ds.FieldByName(QStringLiteral("TxDate"))->setValue(QDate::currentDate());
+    // A transaction whose type is left unassigned is kept as "000".
+    ds.FieldByName(QStringLiteral("TxType"))->setValue(QStringLiteral("000"));
   };
 }
 

@@ -17,7 +17,10 @@
 #include "platform/db/query.h"
 #include "platform/format/format.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/data_navigator.h"
+#include "products/directories/agent_rep_window.h"
 #include "products/directories/cusip_edit_window.h"
+#include "products/holdings/distribution_edit.h"
 #include "products/editors/policy_update.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/contract_tx_edit.h"
@@ -563,6 +566,117 @@ class FieldKeysTest : public FieldRulesTest {
     });
     EXPECT_DOUBLE_EQ(ColumnValues(KLDS(), "PRBALHST", "Balance").value(0).toDouble(), 125.0);
   }
+
+  // Picks the list item that shows these words (in any order) and leaves.
+  static void pickShowing(QWidget* w, const QStringList& words) {
+    auto* list = qobject_cast<QComboBox*>(w);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->count(); ++i) {
+      bool all = true;
+      for (const QString& word : words) all = all && list->itemText(i).contains(word);
+      if (all) return pick(list, list->itemText(i));
+    }
+    ADD_FAILURE() << "no item with " << words.join(' ').toStdString();
+  }
+
+  // A new stock trade: the transaction types show description and code, an
+  // unassigned type is stored as "000", a picked one by its code.
+  static void tradeType(FieldKeysTest& t, const TKeyRow& r) {
+    t.dialogs.answer(mrNo);
+    t.dialogs.answer(mrNo);
+    t.onExisting(pkStock, {}, [&](TForm& e) {
+      for (const bool choose : {false, true}) {
+        t.next<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
+          QWidget* list = box(d, r.name, r.caption);
+          EXPECT_EQ(shown(list), "<unassigned>");
+          if (choose) pickShowing(list, {"Purchase", "101"});
+          keyIn(box(d, "db_DepositDate", "Trade Date"), choose ? "3/2/2024" : "3/1/2024");
+          keyIn(box(d, "db_Shares", "Shares"), "1");
+          ClickButton(d.OKBtn);
+          return d.ModalResult();
+        });
+        static_cast<TfmStock&>(e).EditStockTransaction(3);
+      }
+    });
+    EXPECT_EQ(ColumnValues(KLDS(), "SDEPOSIT", "TxType"), (QStringList{"000", "101"}));
+  }
+
+  // A new variable annuity transaction: dated today, its types show
+  // description and code, the picked one is stored by its code.
+  static void contractTxDateAndType(FieldKeysTest& t, const TKeyRow& r) {
+    AddRow(KLDS(), "VANNSA", {{"Number", "N1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"UnitValue", 4.0}});
+    t.dialogs.answer(mrNo);
+    t.dialogs.answer(mrNo);
+    t.onExisting(pkVAnnuity, {}, [&](TForm& e) {
+      for (const bool choose : {false, true}) {
+        t.next<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
+          EXPECT_EQ(shown(box(d, "db_TxDate", "Transaction Date")), DateToStr(QDate::currentDate()));
+          QWidget* list = box(d, r.name, r.caption);
+          EXPECT_EQ(shown(list), "<unassigned>");
+          if (choose) pickShowing(list, {"Purchase", "101"});
+          keyIn(box(d, "db_Amount", "Transaction Amount"), choose ? "40" : "20");
+          ClickButton(d.SaveBtn);
+          return d.ModalResult();
+        });
+        static_cast<TfmVContractEdit&>(e).EditTransaction(3);
+      }
+    });
+    QStringList types = ColumnValues(KLDS(), "VANNTX", "TxType");
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"000", "101"}));
+    EXPECT_EQ(storedText(Value("VANNTX", "TxDate")), "today");
+  }
+
+  // A new sub-account's Fund keeps at most seven characters.
+  static void subAccountFund(FieldKeysTest& t, const TKeyRow& r) {
+    t.dialogs.answer(mrNo);
+    AddRow("dbSHARED", "CUSIP", {{"CUSIP", "C2"}, {"FundCode", "F234567"}});
+    t.onExisting(pkVAnnuity, {}, [&](TForm& e) {
+      t.next<TfmVannEditSA>([&](TfmVannEditSA& d) {
+        t.next<TfmCusipEdit>([](TfmCusipEdit& c) {
+          c.SelCUSIP = "C2";
+          c.SelFundCode = "F2";
+          return int(mrOk);
+        });
+        ClickButton(d.CusipBtn);
+        QWidget* fund = box(d, r.name, r.caption);
+        keyIn(fund, "F23456789");
+        EXPECT_EQ(shown(fund), "F234567");
+        ClickButton(d.OkBtn);
+        return d.ModalResult();
+      });
+      ClickButton(button(e, "AddSubAccountBtn"));
+    });
+    EXPECT_EQ(ColumnValues(KLDS(), "VANNSA", "FundCode"), QStringList{"F234567"});
+  }
+
+  // A dividend: dated today, its types show code and description.
+  static void distributionDateAndType(FieldKeysTest& t, const TKeyRow& r) {
+    t.onExisting(pkStock, {}, [&](TForm& e) {
+      t.next<TfmDistributionEdit>([&](TfmDistributionEdit& d) {
+        EXPECT_EQ(shown(box(d, "DistributionDate", "Distribution Date")), DateToStr(QDate::currentDate()));
+        auto* list = qobject_cast<QComboBox*>(box(d, r.name, r.caption));
+        EXPECT_EQ(shown(list), "<unassigned>");
+        EXPECT_GE(list->findText("101  Purchase"), 0);
+        return int(mrCancel);
+      });
+      static_cast<TfmStock&>(e).Dividend1Click(1);
+    });
+  }
+
+  // The agent directory's Tag is typed in upper case.
+  static void agentTag(FieldKeysTest&, const TKeyRow& r) {
+    auto* f = CreateForm<TfmComAgentEdit>(fmMain);
+    f->show();
+    settle();
+    keyIn(box(*f, r.name, r.caption), "vip");
+    EXPECT_EQ(shown(box(*f, r.name, r.caption)), "VIP");
+    EXPECT_EQ(f->DBcomagent->FieldByName("Tag")->AsString(), "VIP");
+    ASSERT_TRUE(f->DBNavigator1->BtnClick(nbPost));
+    f->Close();
+    f->Free();
+    EXPECT_EQ(ColumnValues(KLDS(), "COMAGENT", "Tag"), (QStringList{"VIP", ""}));  // Lee Jones, Pat Smith
+  }
 };
 
 const TKeyRow kKeyRows[] = {
@@ -577,12 +691,35 @@ const TKeyRow kKeyRows[] = {
     {"Balance history", "Balance", "db_Balance", "Press Insert to calculate balance", &FieldKeysTest::balanceInsertKey},
 };
 
+// Fields of the editors' dialogs whose rule needs the dialog open: the
+// `hint` column holds the rule's wording.
+const TKeyRow kDialogRows[] = {
+    {"Stock trade", "Transaction Type", "db_TxType", "description and code, \"<unassigned>\" is \"000\"",
+     &FieldKeysTest::tradeType},
+    {"Variable annuity transaction", "Transaction Type", "db_TxType", "today, description and code",
+     &FieldKeysTest::contractTxDateAndType},
+    {"Variable annuity sub-account", "Fund", "db_FundCode", "at most 7 characters", &FieldKeysTest::subAccountFund},
+    {"Dividend", "Transaction Type", "TxType", "today, code and description", &FieldKeysTest::distributionDateAndType},
+    {"Agent/Representative Information", "Tag", "DBEditTag", "typed in upper case", &FieldKeysTest::agentTag},
+};
+
 TEST_F(FieldKeysTest, KeysThatHintsPromiseDoWhatTheButtonDoes) {
   for (const TKeyRow& r : kKeyRows) {
     SCOPED_TRACE(std::string(r.window) + " \"" + r.caption + "\"");
     r.run(*this, r);
     // The next row starts on a person without products.
     for (const char* table : {"POLICY", "STOCK", "VANN", "VANNSA", "VANNTX", "SDEPOSIT", "PRBALHST", "PCRD"})
+      execSql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    fmProductE1->BuildProductList();
+  }
+}
+
+TEST_F(FieldKeysTest, DialogFieldsKeepTheirRules) {
+  AddRow("dbSHARED", "RECCODE", {{"RecordCode", "101"}, {"Description", "Purchase"}});
+  for (const TKeyRow& r : kDialogRows) {
+    SCOPED_TRACE(std::string(r.window) + " \"" + r.caption + "\"");
+    r.run(*this, r);
+    for (const char* table : {"STOCK", "VANN", "VANNSA", "VANNTX", "SDEPOSIT"})
       execSql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     fmProductE1->BuildProductList();
   }
