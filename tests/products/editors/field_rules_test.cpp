@@ -50,6 +50,14 @@ void keyIn(QWidget* w, const QString& text) {
   focusOut(w);
 }
 
+// Enters a box, presses Insert there and leaves it.
+void insertIn(QWidget* w) {
+  focusIn(w);
+  w->setFocus();
+  press(w, Qt::Key_Insert);
+  focusOut(w);
+}
+
 // Enters a box and leaves it without typing.
 void passThrough(QWidget* w) {
   focusIn(w);
@@ -504,11 +512,7 @@ class FieldKeysTest : public FieldRulesTest {
         keyIn(box(d, "db_DepositDate", "Trade Date"), "3/1/2024");
         keyIn(box(d, "db_InitialContribution", "Trade Amount"), "1000");
         keyIn(box(d, "db_InitialSharePrice", "Price Per Share"), "8");
-        QWidget* w = box(d, r.name, r.caption);
-        focusIn(w);
-        w->setFocus();
-        press(w, Qt::Key_Insert);
-        focusOut(w);
+        insertIn(box(d, r.name, r.caption));
         ClickButton(d.OKBtn);
         return d.ModalResult();
       });
@@ -527,11 +531,7 @@ class FieldKeysTest : public FieldRulesTest {
     t.onExisting(pkVAnnuity, {}, [&](TForm& e) {
       t.next<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
         keyIn(box(d, "db_Amount", "Transaction Amount"), "100");
-        QWidget* w = box(d, r.name, r.caption);
-        focusIn(w);
-        w->setFocus();
-        press(w, Qt::Key_Insert);
-        focusOut(w);
+        insertIn(box(d, r.name, r.caption));
         ClickButton(d.SaveBtn);
         return d.ModalResult();
       });
@@ -551,11 +551,7 @@ class FieldKeysTest : public FieldRulesTest {
           promised(d, r);
           keyIn(box(d, "db_UnitValue", "Unit Value"), "10");
           keyIn(box(d, "db_Units", "Units"), "12.5");
-          QWidget* w = box(d, r.name, r.caption);
-          focusIn(w);
-          w->setFocus();
-          press(w, Qt::Key_Insert);
-          focusOut(w);
+          insertIn(box(d, r.name, r.caption));
           ClickButton(d.SaveBtn);
           return d.ModalResult();
         });
@@ -664,6 +660,32 @@ class FieldKeysTest : public FieldRulesTest {
     });
   }
 
+  // The stock editor's CUSIP takes no typing: only the CUSIP editor sets it.
+  static void cusipNoTyping(FieldKeysTest& t, const TKeyRow& r) {
+    t.onExisting(pkStock, {{"CUSIP", "C1"}, {"FundCode", "F1"}}, [&](TForm& e) {
+      keyIn(box(e, r.name, r.caption), "zz9");
+      EXPECT_EQ(shown(box(e, r.name, r.caption)), "C1");
+    });
+    EXPECT_EQ(stored(pkStock, "CUSIP"), "C1");
+  }
+
+  // Leaving the other asset's Zipcode after changing it fills City and
+  // State from the zip-code table; leaving it unchanged looks nothing up.
+  static void assetZipCode(FieldKeysTest& t, const TKeyRow& r) {
+    AddRow("dbSHARED", "ZIPCODE", {{"ZipCode", "02134"}, {"City", "Allston"}, {"State", "MA"}});
+    t.onExisting(pkOtherAsset, {{"ZipCode", "02134"}, {"City", "Boston"}, {"State", "MA"}}, [&](TForm& e) {
+      passThrough(box(e, r.name, r.caption));
+      EXPECT_EQ(shown(box(e, "DBCity", "City")), "Boston");
+      keyIn(box(e, r.name, r.caption), "99999");
+      EXPECT_EQ(shown(box(e, "DBCity", "City")), "Boston");
+      keyIn(box(e, r.name, r.caption), "02134");
+      EXPECT_EQ(shown(box(e, "DBCity", "City")), "Allston");
+    });
+    EXPECT_EQ(stored(pkOtherAsset, "City"), "Allston");
+    EXPECT_EQ(stored(pkOtherAsset, "ZipCode"), "02134");
+    execSql("DELETE FROM OASSETS");
+  }
+
   // The agent directory's Tag is typed in upper case.
   static void agentTag(FieldKeysTest&, const TKeyRow& r) {
     auto* f = CreateForm<TfmComAgentEdit>(fmMain);
@@ -701,6 +723,9 @@ const TKeyRow kDialogRows[] = {
     {"Variable annuity sub-account", "Fund", "db_FundCode", "at most 7 characters", &FieldKeysTest::subAccountFund},
     {"Dividend", "Transaction Type", "TxType", "today, code and description", &FieldKeysTest::distributionDateAndType},
     {"Agent/Representative Information", "Tag", "DBEditTag", "typed in upper case", &FieldKeysTest::agentTag},
+    {"Stock/fund", "CUSIP", "db_cusip", "no typing", &FieldKeysTest::cusipNoTyping},
+    {"Other assets", "Zipcode", "DBZipCode", "leaving it changed fills City and State",
+     &FieldKeysTest::assetZipCode},
 };
 
 TEST_F(FieldKeysTest, KeysThatHintsPromiseDoWhatTheButtonDoes) {
