@@ -3,9 +3,11 @@
 // caption and component name: the letter case and length of what is
 // stored, the defaults a new product shows and keeps, the payment-mode rule
 // that runs when a box is left, the lookup lists that show a second field,
-// and the keys that hints promise. Every row drives the editor through the
+// and the keys that hints promise; the editors' dialogs (trades,
+// transactions, sub-accounts, balance history, check receipts) and the agent
+// directory have rows of their own. Every row drives the window through the
 // Product Control Center as a user does (keys typed one by one, boxes
-// entered and left, items picked) and reads what was saved.
+// entered and left, items picked, keys pressed) and reads what was saved.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -542,13 +544,14 @@ class FieldKeysTest : public FieldRulesTest {
                      units ? 25.0 : 100.0);
   }
 
-  // A balance snapshot: Insert works out the balance from units and unit
-  // value.
+  // A new balance snapshot, dated today: Insert works out the balance from
+  // units and unit value.
   static void balanceInsertKey(FieldKeysTest& t, const TKeyRow& r) {
     t.onExisting(pkStock, {{"CUSIP", "C1"}, {"FundCode", "F1"}}, [&](TForm& e) {
       t.next<TfmBalanceHistoryList>([&](TfmBalanceHistoryList& list) {
         t.next<TfmBalanceHistoryEdit>([&](TfmBalanceHistoryEdit& d) {
           promised(d, r);
+          EXPECT_EQ(shown(box(d, "BalanceDate", "Balance Date")), DateToStr(QDate::currentDate()));
           keyIn(box(d, "db_UnitValue", "Unit Value"), "10");
           keyIn(box(d, "db_Units", "Units"), "12.5");
           insertIn(box(d, r.name, r.caption));
