@@ -1,7 +1,10 @@
 #include "products/dialog_rows.h"
 
 #include <QBoxLayout>
+#include <QAbstractButton>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,4 +90,39 @@ void AttachCalculator(QLineEdit* box, QWidget* panel) {
   auto* filter = new TCalculatorOnDblClick(box, panel);
   box->installEventFilter(filter);
   if (panel) panel->installEventFilter(filter);
+}
+
+namespace {
+
+// Presses the button on its key in the box it watches.
+class TKeyPress : public QObject {
+ public:
+  TKeyPress(QWidget* box, QKeyCombination key, QAbstractButton* button) : QObject(box), key_(key), button_(button) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == key_.key() && (k->modifiers() & ~Qt::KeypadModifier) == key_.keyboardModifiers() && button_ &&
+          button_->isEnabled()) {
+        button_->click();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QKeyCombination key_;
+  QPointer<QAbstractButton> button_;
+};
+
+}  // namespace
+
+void PressOnKey(QWidget* box, QKeyCombination key, QAbstractButton* button) {
+  box->installEventFilter(new TKeyPress(box, key, button));
+}
+
+bool LeavesBox(const QEvent* e) {
+  return e->type() == QEvent::FocusOut && static_cast<const QFocusEvent*>(e)->reason() != Qt::PopupFocusReason;
 }

@@ -1,8 +1,13 @@
-// Layout pieces the small product dialogs share: a captioned control in the
-// next row of a two-column grid, and the button row at the bottom right.
+// Pieces the product windows share: a captioned control in the next row of
+// a two-column grid, the button row at the bottom right, and the keys and
+// focus moves their boxes answer to.
 #pragma once
 
+#include <QKeyCombination>
+
+class QAbstractButton;
 class QBoxLayout;
+class QEvent;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -22,3 +27,15 @@ QPushButton* AddOkCancelRow(TForm* form, QBoxLayout* layout, const char* okCapti
 // is given) opens the calculator on the box's amount; with OK the result goes
 // into the box as if typed (and into its field when the box is bound to one).
 void AttachCalculator(QLineEdit* box, QWidget* panel = nullptr);
+
+// A key in a box that presses the button beside it, as the box's hint
+// tells the user: Alt+Down for a pick or search button, Insert for a
+// button that works out the box's value. A disabled button stays unpressed.
+void PressOnKey(QWidget* box, QKeyCombination key, QAbstractButton* button);
+inline void PressOnAltDown(QWidget* box, QAbstractButton* button) {
+  PressOnKey(box, QKeyCombination(Qt::AltModifier, Qt::Key_Down), button);
+}
+
+// Whether a focus event is the user leaving a box (a rule that runs "on
+// exit" runs now): not a box's own drop-down list taking the focus.
+bool LeavesBox(const QEvent* e);

@@ -10,7 +10,7 @@
 
 TDBCustomEdit::TDBCustomEdit(QWidget* parent) : QLineEdit(parent) {
   link_.OnDataChange = [this] { showValue(); };
-  link_.OnUpdateData = [this] { store(link_.Field(), text()); };
+  link_.OnUpdateData = [this] { store(link_.Field(), cased(text())); };
   link_.OnActiveChange = [this] { syncReadOnly(); };
   link_.OnEditingChange = [this] { syncReadOnly(); };
   connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { userEdited(t); });
@@ -40,7 +40,24 @@ void TDBCustomEdit::syncReadOnly() {
   setMaxLength(link_.MaxLength() > 0 ? link_.MaxLength() : 32767);
 }
 
-void TDBCustomEdit::userEdited(const QString& typed) {
+void TDBCustomEdit::setCharCase(TEditCharCase c) { charCase_ = c; }
+
+QString TDBCustomEdit::cased(const QString& text) const {
+  switch (charCase_) {
+    case ecUpperCase: return text.toUpper();
+    case ecLowerCase: return text.toLower();
+    default: return text;
+  }
+}
+
+void TDBCustomEdit::userEdited(const QString& edited) {
+  // Typed letters take the box's case at once (the cursor stays put).
+  const QString typed = cased(edited);
+  if (typed != edited) {
+    const int pos = cursorPosition();
+    setText(typed);
+    setCursorPosition(pos);
+  }
   if (!DataSource()) return;
   if (!link_.Editing()) {
     int pos = cursorPosition();

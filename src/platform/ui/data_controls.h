@@ -32,10 +32,17 @@
 
 #include "platform/ui/data_link.h"
 
+// The letter case a text control gives what is typed into it.
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
 // A one-line text control bound to a field (the base of the edits below).
+// With CharCase upper (lower) case, typed letters are shown and stored in
+// that case ("abc" is stored as "ABC").
 class TDBCustomEdit : public QLineEdit, public TDataControl {
  public:
   explicit TDBCustomEdit(QWidget* parent = nullptr);
+  TEditCharCase CharCase() const { return charCase_; }
+  void setCharCase(TEditCharCase c);
   // The binding's read-only switch (the box's own follows it and the field).
   using TDataControl::ReadOnly;
   using TDataControl::setReadOnly;
@@ -58,7 +65,9 @@ class TDBCustomEdit : public QLineEdit, public TDataControl {
  private:
   void userEdited(const QString& text);
   void syncReadOnly();
+  QString cased(const QString& text) const;
   bool focused_ = false;
+  TEditCharCase charCase_ = ecNormal;
 };
 
 // A field's edit mask ("00000", ">AA", "!999-999-9999;1;_") in the form the

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -479,6 +480,11 @@ void TfmProductE1::buildControls() {
   DBlclient.AfterScroll = [this](TDataSet&) {
     if (!loadingClient_) ShowCurrentClientProducts();
   };
+  // A click on one of the client list's cells, and moving into the list,
+  // show its row's person afresh (a product saved for that person since is
+  // listed), even when the row does not change.
+  connect(ClientList, &QAbstractItemView::clicked, this, [this] { ShowCurrentClientProducts(); });
+  ClientList->installEventFilter(this);
   connect(&DSmtproduct, &TDataSource::scrolled, this, [this] {
     if (!building_) DSmtproductDataChange();
   });
@@ -1235,6 +1241,11 @@ void TfmProductE1::watchFixedView() {
 
 bool TfmProductE1::eventFilter(QObject* watched, QEvent* e) {
   if (watched == TopBar && e->type() == QEvent::Resize) TopBarResize();
+  if (watched == ClientList && e->type() == QEvent::FocusIn) {
+    // Coming back to the window or from the list's own pop-up is no entering.
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+    if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) ShowCurrentClientProducts();
+  }
   if (ProductGrid && (watched == ProductGrid->viewport() ||
                       (ProductGrid->FixedView() && watched == ProductGrid->FixedView()->viewport()))) {
     if (e->type() == QEvent::MouseButtonPress) {

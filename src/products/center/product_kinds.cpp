@@ -79,6 +79,7 @@ void ApplyProductDefaults(const QString& tableName, TDataSet& row) {
     set("IRAQStatus", false);
     set("Mode", "Monthly");
     set("IsDST", false);
+    set("AcctOpen", QDate::currentDate());
   } else if (t == QLatin1String("VLIFE")) {
     set("Rating", "N");
     set("Mode", "Monthly");

@@ -83,7 +83,8 @@ TfmComAgentEdit::TfmComAgentEdit(QWidget* owner)
   AddFieldEdit(g, r++, 1, src, "AplusFour", "Alternate +4", "DBEditAplusFour");
   AddPrintAltBox(g, r++, src);
   r = AddPhoneRows(g, r, src);
-  AddFieldEdit(g, r++, 0, src, "Tag", "Tag", "DBEditTag");
+  // The tag is typed in upper case.
+  AddFieldEdit(g, r++, 0, src, "Tag", "Tag", "DBEditTag")->setCharCase(ecUpperCase);
   g->setRowStretch(r, 1);
 
   // The notes belong to the agent's row (its Comments), as a bound memo.

@@ -16,6 +16,7 @@
 #include "platform/ui/form_storage.h"
 #include "platform/ui/timer_list.h"
 #include "platform/win/ini_file.h"
+#include "products/dialog_rows.h"
 
 namespace editors {
 
@@ -49,7 +50,7 @@ void TExitDBEdit::focusOutEvent(QFocusEvent* e) {
 
 void TExitDBComboBox::focusOutEvent(QFocusEvent* e) {
   TDBComboBox::focusOutEvent(e);
-  if (OnExit) OnExit();
+  if (OnExit && LeavesBox(e)) OnExit();
 }
 
 TDBCheckBox* CheckBoxField(QWidget* page, QGridLayout* g, TDataSource* src, const QString& name, const QString& field,

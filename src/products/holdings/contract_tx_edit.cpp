@@ -40,7 +40,10 @@ TfmVannTxEdit::TfmVannTxEdit(QWidget* owner, bool life) : TRecordForm(owner), Li
     CostBasisBtn = Button(panel, "CostBasisBtn", QStringLiteral("="), QStringLiteral("Click to use transaction amount"));
     g->addWidget(CostBasisBtn, r++, 2);
     connect(CostBasisBtn, &QPushButton::clicked, this, [this] { db_costbasis1ButtonClick(); });
+    PressOnKey(db_costbasis, Qt::Key_Insert, CostBasisBtn);
   }
+  // The Insert key presses the button of the box it is pressed in.
+  PressOnKey(db_units, Qt::Key_Insert, UnitsBtn);
   db_txtype = AddTxTypeList(panel, g, &DSvanntx, &DStxtype, r++);
   db_description = AddBox<TDBEdit>(panel, g, &DSvanntx, "Description", QStringLiteral("Description"), r++, 0);
   v->addWidget(panel, 1);
@@ -48,14 +51,6 @@ TfmVannTxEdit::TfmVannTxEdit(QWidget* owner, bool life) : TRecordForm(owner), Li
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(UnitsBtn, &QPushButton::clicked, this, [this] { db_unitsButtonClick(); });
-}
-
-void TfmVannTxEdit::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Insert) {
-    if (db_units->hasFocus()) return db_unitsButtonClick();
-    if (db_costbasis && db_costbasis->hasFocus()) return db_costbasis1ButtonClick();
-  }
-  TRecordForm::keyPressEvent(e);
 }
 
 void TfmVannTxEdit::db_unitsButtonClick() {

@@ -34,9 +34,6 @@ class TfmVannTxEdit : public TRecordForm {
   void db_costbasis1ButtonClick();
   void SaveBtnClick();
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-
  private:
   TDataSet& row() const { return *DSvanntx.DataSet(); }
 };

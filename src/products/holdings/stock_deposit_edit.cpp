@@ -47,6 +47,9 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   CostBasisBtn =
       Button(panel, "CostBasisBtn", QStringLiteral("="), QStringLiteral("Click or Press Insert Key to Copy Trade Amount"));
   g->addWidget(CostBasisBtn, r++, 2);
+  // The Insert key presses the button of the box it is pressed in.
+  PressOnKey(db_shares, Qt::Key_Insert, SharesBtn);
+  PressOnKey(db_costbasis, Qt::Key_Insert, CostBasisBtn);
   // Present for imports; not edited here.
   db_rid = Named(new TDBCheckBox(QStringLiteral("Reinvest Dividends"), panel), "db_rid");
   db_ricg = Named(new TDBCheckBox(QStringLiteral("Reinvest Capital Gains"), panel), "db_ricg");
@@ -83,14 +86,6 @@ void TfmSdepositEdit::FormShow() {
                                                     SharesBtn})
     w->setEnabled(adding);
   db_depositdate->setFocus();
-}
-
-void TfmSdepositEdit::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Insert) {
-    if (db_shares->hasFocus() && SharesBtn->isEnabled()) return db_sharesButtonClick();
-    if (db_costbasis->hasFocus()) return db_costbasisButtonClick();
-  }
-  TRecordForm::keyPressEvent(e);
 }
 
 void TfmSdepositEdit::db_sharesButtonClick() {

@@ -43,7 +43,6 @@ class TfmSdepositEdit : public TRecordForm {
 
  protected:
   void FormShow() override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   TDataSet& row() const { return *DSsdeposit.DataSet(); }

@@ -94,6 +94,8 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     ds.FieldByName(QStringLiteral("RID"))->setValue(stock().FieldByName(QStringLiteral("DDO"))->AsString() == QLatin1String("0"));
     ds.FieldByName(QStringLiteral("RICG"))->setValue(stock().FieldByName(QStringLiteral("CGDO"))->AsString() == QLatin1String("0"));
     ds.FieldByName(QStringLiteral("Declared"))->setValue(false);
+    // A trade whose type is left unassigned is kept as "000".
+    ds.FieldByName(QStringLiteral("TxType"))->setValue(QStringLiteral("000"));
   };
 
   auto* v = new QVBoxLayout(this);
@@ -114,9 +116,11 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     db_cusip->setDataSource(&DSstock);
     db_cusip->setDataField(QStringLiteral("CUSIP"));
     db_cusip->setReadOnly(true);
+    db_cusip->setCharCase(ecUpperCase);
     db_cusip->setToolTip(QStringLiteral("Alt-Down Arrow For Lookup"));
     CusipBtn = Button(box, "CusipBtn", QStringLiteral("..."), QStringLiteral("Search"));
     CusipBtn->setAccessibleName(QStringLiteral("Search"));
+    PressOnAltDown(db_cusip, CusipBtn);
     h->addWidget(db_cusip, 1);
     h->addWidget(CusipBtn);
     g->addWidget(new QLabel(QStringLiteral("CUSIP"), general), r, 2);
@@ -124,6 +128,7 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
   }
   db_fundcode = AddBox<TDBEdit>(general, g, &DSstock, "FundCode", QStringLiteral("Fund #"), r, 0);
   db_qsymbol = AddBox<TDBEdit>(general, g, &DSstock, "QSymbol", QStringLiteral("Symbol"), r++, 1);
+  db_qsymbol->setCharCase(ecUpperCase);
   {
     auto* box = new QWidget(general);
     auto* h = new QHBoxLayout(box);
@@ -175,7 +180,8 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
   }
   AddBox<TDBEdit>(general, g, &DSstock, "Bene", QStringLiteral("&Beneficiary 1"), r, 0);
   AddLookup(general, g, &DSstock, "AgentName", QStringLiteral("Agent/Representative"), &DScomagent,
-            QStringLiteral("<unassigned>"), 3, QStringLiteral("Add/Edit/Delete Agent Names"), r++, 1);
+            QStringLiteral("<unassigned>"), 3, QStringLiteral("Add/Edit/Delete Agent Names"), r++, 1)
+      ->setListField(QStringLiteral("Name;AgentNo"));
   BalanceHistoryBtn = Button(general, "BalanceHistoryBtn", QStringLiteral("Balance &History"),
                              QStringLiteral("View/Add/Edit Balance History"));
   g->addWidget(BalanceHistoryBtn, r++, 1);
@@ -312,6 +318,7 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
   for (TDBEdit* e : {db_number, db_fundcode})
     connect(e, &QLineEdit::textEdited, this, [this] { keyTouched(); });
   connect(db_mode, &QComboBox::activated, this, [this] { db_modalamountExit(); });
+  db_mode->installEventFilter(this);
   db_modalamount->installEventFilter(this);
   connect(&DSstock, &TDataSource::stateChanged, this, [this] { updateSaveState(); });
   db_currentvalue->installEventFilter(this);
@@ -707,7 +714,7 @@ void TfmStock::Dividend1Click(int kind) {
 }
 
 bool TfmStock::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == db_modalamount && e->type() == QEvent::FocusOut) db_modalamountExit();
+  if ((watched == db_modalamount || watched == db_mode) && LeavesBox(e)) db_modalamountExit();
   if (watched == db_currentvalue && e->type() == QEvent::MouseButtonDblClick) db_current_valueDblClick();
   return TProductEditor::eventFilter(watched, e);
 }

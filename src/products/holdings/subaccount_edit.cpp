@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_link.h"
+#include "products/dialog_rows.h"
 #include "products/directories/cusip_edit_window.h"
 #include "products/holdings/holding_ui.h"
 
@@ -28,8 +29,10 @@ TfmVannEditSA::TfmVannEditSA(QWidget* owner, bool life) : TRecordForm(owner), Li
     db_cusip->setDataSource(&DSvannsa);
     db_cusip->setDataField(QStringLiteral("CUSIP"));
     db_cusip->setReadOnly(true);
+    db_cusip->setCharCase(ecUpperCase);
     CusipBtn = Button(box, "CusipBtn", QStringLiteral("..."), QLatin1String(life ? "Seach" : "Search"));
     CusipBtn->setAccessibleName(QStringLiteral("Search"));
+    PressOnAltDown(db_cusip, CusipBtn);
     h->addWidget(db_cusip, 1);
     h->addWidget(CusipBtn);
     g->addWidget(new QLabel(QStringLiteral("CUSIP"), this), r, 0);
@@ -45,7 +48,10 @@ TfmVannEditSA::TfmVannEditSA(QWidget* owner, bool life) : TRecordForm(owner), Li
   db_fixedaccount->setDataSource(&DSvannsa);
   db_fixedaccount->setDataField(QStringLiteral("FixedAcct"));
   g->addWidget(db_fixedaccount, r++, 1);
-  if (!life) db_qsymbol = AddBox<TDBEdit>(this, g, &DSvannsa, "QSymbol", QStringLiteral("Symbol"), r++, 0);
+  if (!life) {
+    db_qsymbol = AddBox<TDBEdit>(this, g, &DSvannsa, "QSymbol", QStringLiteral("Symbol"), r++, 0);
+    db_qsymbol->setCharCase(ecUpperCase);
+  }
   db_firstvalue = AddBox<TDBEdit>(this, g, &DSvannsa, "UnitValue", QStringLiteral("Unit Value"), r, 0, "db_firstvalue");
   FirstValueLabel = qobject_cast<QLabel*>(g->itemAtPosition(r++, 0)->widget());
   db_firstdate = AddBox<TDBDateEdit>(this, g, &DSvannsa, "UVAsOf", QStringLiteral("Unit Value As Of"), r, 0, "db_firstdate");

@@ -21,6 +21,7 @@
 #include "platform/ui/data_link.h"
 #include "platform/ui/timer_list.h"
 #include "platform/win/help.h"
+#include "products/dialog_rows.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/contract_tx_edit.h"
 #include "products/holdings/holding_math.h"
@@ -59,6 +60,8 @@ TfmVContractEdit::TfmVContractEdit(const TContractSpec& spec, QWidget* owner) : 
     ds.FieldByName(QStringLiteral("Amount"))->setValue(0.0);
     ds.FieldByName(QStringLiteral("Units"))->setValue(0.0);
     ds.FieldByName(QStringLiteral("TxDate"))->setValue(QDate::currentDate());
+    // A transaction whose type is left unassigned is kept as "000".
+    ds.FieldByName(QStringLiteral("TxType"))->setValue(QStringLiteral("000"));
   };
 }
 
@@ -210,7 +213,10 @@ void TfmVContractEdit::buildWindow() {
   connect(&DScontract, &TDataSource::stateChanged, this, [this] { updateSaveState(); });
   connect(&DSsa, &TDataSource::scrolled, this, [this] { ShowBalances(); });
   db_number->installEventFilter(this);
-  if (db_modalamount) db_modalamount->installEventFilter(this);
+  // The payment-mode rule runs on leaving Mode or Modal Amount (a mode
+  // picked from the list shows its annual amount at once).
+  for (QWidget* w : std::initializer_list<QWidget*>{db_modalamount, db_mode})
+    if (w) w->installEventFilter(this);
   if (db_mode) connect(db_mode, &QComboBox::activated, this, [this] { db_modalamountExit(); });
   connect(TNcontract, &QTabWidget::currentChanged, this, [this](int page) {
     if ((EditMode == 3 && page >= 3) || (page == 3 && (!DBsa.Active() || DBsa.IsEmpty()))) {
@@ -288,7 +294,7 @@ void TfmVContractEdit::FormClose(TCloseAction& action) {
 bool TfmVContractEdit::eventFilter(QObject* watched, QEvent* e) {
   if (watched == db_number && e->type() == QEvent::FocusIn) db_numberEnter();
   if (watched == db_number && e->type() == QEvent::FocusOut) db_numberExit();
-  if (watched == db_modalamount && e->type() == QEvent::FocusOut) db_modalamountExit();
+  if ((watched == db_modalamount || watched == db_mode) && LeavesBox(e)) db_modalamountExit();
   return TProductEditor::eventFilter(watched, e);
 }
 
@@ -610,6 +616,8 @@ int TfmVContractEdit::buildContractHead(QWidget* page, QGridLayout* g) {
 }
 
 void TfmVContractEdit::addAgentList(QWidget* page, QGridLayout* g, const QString& label, int row) {
+  // The agent shown with the agent number.
   AddLookup(page, g, &DScontract, "AgentName", label, &DScomagent, QStringLiteral("<unassigned>"), 3,
-            QStringLiteral("Add/Edit/Delete Agent Names"), row, 1);
+            QStringLiteral("Add/Edit/Delete Agent Names"), row, 1)
+      ->setListField(QStringLiteral("Name;AgentNo"));
 }

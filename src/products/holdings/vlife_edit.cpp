@@ -5,6 +5,7 @@
 #include "core/helpers/product_helpers.h"
 #include "platform/ui/data_link.h"
 #include "products/center/product_kinds.h"
+#include "products/dialog_rows.h"
 #include "products/holdings/contract_tx_edit.h"
 #include "products/holdings/holding_ui.h"
 #include "products/holdings/subaccount_edit.h"
@@ -19,6 +20,7 @@ const TContractSpec kVlifeSpec{pkVLife, "VLIFE", "VLIFESA", "VLIFETX", "Variable
 TfmVLifeEdit::TfmVLifeEdit(QWidget* owner) : TfmVContractEdit(kVlifeSpec, owner) {
   buildWindow();
   addlSum_->installEventFilter(this);
+  rated_->installEventFilter(this);
   connect(rated_, &QComboBox::activated, this, [this] { db_modalamountExit(); });
 }
 
@@ -60,7 +62,8 @@ void TfmVLifeEdit::buildMore(QWidget* page, QGridLayout* g) {
 }
 
 bool TfmVLifeEdit::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == addlSum_ && e->type() == QEvent::FocusOut) db_modalamountExit();
+  // Leaving Addl' Sum or Rated runs the payment-mode rule too.
+  if ((watched == addlSum_ || watched == rated_) && LeavesBox(e)) db_modalamountExit();
   return TfmVContractEdit::eventFilter(watched, e);
 }
 

@@ -54,6 +54,7 @@ TfmPaymentEdit::TfmPaymentEdit(QWidget* owner) : TForm(owner) {
   EditSentToButton = Named(new QToolButton(sentTo), "EditSentToButton", QStringLiteral("Select from company list"));
   EditSentToButton->setText(QStringLiteral("..."));
   EditSentToButton->setToolTip(QStringLiteral("Slect from company list\r\n(Alt-Down arrow)"));
+  PressOnAltDown(EditSentTo, EditSentToButton);
   sl->addWidget(EditSentTo, 1);
   sl->addWidget(EditSentToButton);
   Named(EditSentTo, "EditSentTo", QStringLiteral("Sent To"));

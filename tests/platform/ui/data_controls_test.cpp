@@ -125,6 +125,24 @@ TEST_F(DataControlsTest, EditShowsFollowsAndWritesBack) {
   EXPECT_EQ(ed.text(), "Bobby");
 }
 
+TEST_F(DataControlsTest, EditCharCaseShapesTypedLettersAndTheStoredValue) {
+  TDBEdit ed;
+  bind(ed, QStringLiteral("Name"));
+  ed.setCharCase(ecUpperCase);
+  EXPECT_EQ(ed.text(), "Ann");  // a stored value is shown as it is
+  // Typed key by key, within the field's ten characters.
+  retype(&ed, QStringLiteral("abc-d e1xyzw"));
+  EXPECT_EQ(ed.text(), "ABC-D E1XY");
+  EXPECT_EQ(ed.cursorPosition(), 10);
+  focusOut(&ed);
+  person.Post();
+  EXPECT_EQ(stored(1, "Name").toString(), "ABC-D E1XY");
+  ed.setCharCase(ecLowerCase);
+  retype(&ed, QStringLiteral("MiXed"));
+  person.Post();
+  EXPECT_EQ(stored(1, "Name").toString(), "mixed");
+}
+
 TEST_F(DataControlsTest, EditRespectsAutoEditAndReadOnly) {
   TDBEdit ed;
   bind(ed, QStringLiteral("Name"));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -184,6 +185,43 @@ TEST_F(ProductCenterTest, RelationsListAndSwitchingPersons) {
   emit fmProductE1->SearchEdit->textEdited("Zim");
   EXPECT_EQ(fmProductE1->CurrentClientID, 7);
   EXPECT_EQ(fmProductE1->CurrentDependentID, 1);  // "Zimmer, Al" before "Zimmer, Zoe"
+}
+
+// A product saved for the shown person elsewhere (another window, another
+// workstation) is listed once the user clicks the person's row in the client
+// list or moves into the list, though the row does not change.
+TEST_F(ProductCenterTest, ClickingOrEnteringTheClientListListsTheRowsPersonAfresh) {
+  openOn(7, 0);
+  TDBGrid* grid = fmProductE1->ClientList;
+  const int row = grid->CurrentRow();
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(grid->Model()->valueAt(row, "SearchName").toString(), "Zimmer, Zoe");
+  EXPECT_TRUE(list().isEmpty());
+  auto addPolicy = [](int seq, const char* number) {
+    AddRow(KLDS, "POLICY", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", seq}, {"Number", number},
+                            {"Status", "A"}});
+  };
+  addPolicy(1, "P-1");
+  // A mouse click on a cell of the current row.
+  const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(t, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                  t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &e);
+  }
+  settle();
+  EXPECT_EQ(grid->CurrentRow(), row);
+  EXPECT_EQ(list(), QStringList{"PO|P-1|*|0.00||*"});
+  // Tabbing into the list.
+  addPolicy(2, "P-2");
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(grid, &in);
+  EXPECT_EQ(list().size(), 2);
+  // Coming back to the window is not entering the list.
+  addPolicy(3, "P-3");
+  QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(grid, &back);
+  EXPECT_EQ(list().size(), 2);
 }
 
 // ------------------------------------------------------------------ protocol and lists
