@@ -321,7 +321,7 @@ void TfmClient::buildGeneralPage() {
   edit("Height", "Height", 10, 0);
   edit("Weight", "Weight", 10, 2);
   TDBEdit* cust = edit("CustomerNo", "Customer #", 11, 0);
-  cust->setMaxLength(10);
+  LimitCustomerNumber(cust);
   IDLabel = label("ID", 11, 2);
   IDLabel->setObjectName(QStringLiteral("IDLabel"));
   IDLabel->installEventFilter(this);
