@@ -321,7 +321,7 @@ void TfmClient::buildGeneralPage() {
   edit("Height", "Height", 10, 0);
   edit("Weight", "Weight", 10, 2);
   TDBEdit* cust = edit("CustomerNo", "Customer #", 11, 0);
-  cust->setMaxLength(10);
+  LimitCustomerNumber(cust);
   IDLabel = label("ID", 11, 2);
   IDLabel->setObjectName(QStringLiteral("IDLabel"));
   IDLabel->installEventFilter(this);
@@ -1017,19 +1017,11 @@ void TfmClient::DSclientDataChange() {
 }
 
 QString TfmClient::CurrentClientName() const {
-  if (!DBclient.Active()) return QString();
-  auto text = [&](const char* n) { return DBclient.FieldByName(QLatin1String(n))->AsString(); };
-  if (DBclient.FieldByName(QStringLiteral("ReportCompany"))->AsBoolean()) return text("Company");
-  if (text("MI").isEmpty()) return text("FirstName") + QLatin1Char(' ') + text("LastName");
-  return text("FirstName") + QLatin1Char(' ') + text("MI") + QLatin1Char(' ') + text("LastName");
+  return DBclient.Active() ? ReportingName(DBclient) : QString();
 }
 
 QString TfmClient::CurrentDependentName() const {
-  if (!DBdepend.Active() || DBdepend.IsEmpty()) return QString();
-  auto text = [&](const char* n) { return DBdepend.FieldByName(QLatin1String(n))->AsString(); };
-  if (DBdepend.FieldByName(QStringLiteral("ReportCompany"))->AsBoolean()) return text("Company");
-  if (text("MI").isEmpty()) return text("FirstName") + QLatin1Char(' ') + text("LastName");
-  return text("FirstName") + QLatin1Char(' ') + text("MI") + QLatin1Char(' ') + text("LastName");
+  return DBdepend.Active() && !DBdepend.IsEmpty() ? ReportingName(DBdepend) : QString();
 }
 
 void TfmClient::UpdateCaption() {

@@ -1,5 +1,7 @@
 #include "clients/contact_fields.h"
 
+#include <QRegularExpressionValidator>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -30,6 +32,12 @@ const QStringList& SmokerTexts() {
 const QStringList& SmokerValues() {
   static const QStringList l = {"0", "1", "2"};
   return l;
+}
+
+void LimitCustomerNumber(QLineEdit* box) {
+  // A validator, not the box's maximum length: the data-bound box sets that
+  // to the field's size whenever it shows a value.
+  box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,10}")), box));
 }
 
 void SetContactFieldFormats(TDataSet& row) {

@@ -18,6 +18,10 @@ class TDBLookupComboBox;
 const QStringList& PreferredPhoneNames();
 // The suggestions of the best-call-time box.
 const QStringList& BestCallTimeItems();
+// The customer-number box takes at most 10 characters, fewer than the
+// column holds.
+void LimitCustomerNumber(QLineEdit* box);
+
 // Smoker status (StateCode) texts and their stored values.
 const QStringList& SmokerTexts();
 const QStringList& SmokerValues();

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -134,7 +135,8 @@ TEST_F(QueuesTest, LetterQueuePrintsByDateRangeAndStampsOnlyThoseRows) {
   EXPECT_EQ(w->Queue->RecordCount(), 5);
   w->ShowHistory->click();
 
-  // Cancel in "Printing" during All: nothing printed, nothing stamped.
+  // Cancel in "Printing" as the run starts: the letter being printed goes
+  // out and is stamped, the run stops there.
   QFile::remove(pdf);
   SetPrinterQuestion([&](QPrinter& p, int& copies, QWidget*) {
     p.setOutputFormat(QPrinter::PdfFormat);
@@ -144,8 +146,9 @@ TEST_F(QueuesTest, LetterQueuePrintsByDateRangeAndStampsOnlyThoseRows) {
     return true;
   });
   ClickButton(w->AllBtn);
-  EXPECT_EQ(stamps("LETTERQ"), QStringList({"1.0:-", "1.1:P", "2.0:P", "2.0:-", "2.0:-"}));
-  EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_EQ(stamps("LETTERQ"), QStringList({"1.0:P", "1.1:P", "2.0:P", "2.0:-", "2.0:-"}));
+  EXPECT_EQ(pdfText(pdf).count("Dear "), 1);
+  EXPECT_TRUE(pdfText(pdf).contains("Dear Ann"));
   SetPrinterQuestion(previous);
 
   // A printed item cannot be printed singly again.
@@ -153,6 +156,55 @@ TEST_F(QueuesTest, LetterQueuePrintsByDateRangeAndStampsOnlyThoseRows) {
   w->Queue->Locate("DependentID", {1});
   ClickButton(w->SingleBtn);
   EXPECT_EQ(dialogs.last(), "This item already printed");
+  w->Close();
+  w->Free();
+}
+
+// Letters print one by one, each stamped as it goes out: a Cancel while the
+// second of five prints stops the run after it, and exactly the two letters
+// on paper are stamped.
+TEST_F(QueuesTest, ACancelledLetterRunKeepsThePrintedLettersStamped) {
+  ScriptedDialogs dialogs;
+  for (auto [id, dep] : {std::pair{1, 0}, {1, 1}, {2, 0}, {1, 0}, {2, 0}}) queue("LETTERQ", 0, id, dep, "Soon");
+  const QString pdf = dir.file("run.pdf");
+  auto previous = SetPrinterQuestion([&](QPrinter& p, int& copies, QWidget*) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(pdf);
+    copies = 1;
+    return true;
+  });
+  auto* w = open<TfmLetterq>();
+  // The user watches the table and presses Cancel in "Printing" once the
+  // second letter is stamped.
+  QTimer watch;
+  bool pressed = false;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (pressed || stamps("LETTERQ").filter(":P").size() < 2) return;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TPrintAbortDlg*>(top); d && d->isVisible()) {
+        EXPECT_EQ(d->Label1->text(), "Printing Letters");
+        ClickButton(d->CancelBtn);
+        pressed = true;
+      }
+  });
+  watch.start(0);
+  ClickButton(w->AllBtn);
+  watch.stop();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(stamps("LETTERQ"), QStringList({"1.0:P", "1.1:P", "2.0:-", "1.0:-", "2.0:-"}));
+  const QString t = pdfText(pdf);
+  EXPECT_EQ(t.count("Dear "), 2) << t.toStdString();
+  EXPECT_LT(t.indexOf("Dear Ann"), t.indexOf("Dear Bob"));
+  EXPECT_GE(t.indexOf("Dear Ann"), 0);
+  EXPECT_FALSE(t.contains("Dear Cy"));
+  EXPECT_EQ(w->Queue->RecordCount(), 3);  // the pending list again
+  EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
+
+  // The next run prints the three left and stamps them.
+  ClickButton(w->AllBtn);
+  EXPECT_EQ(stamps("LETTERQ"), QStringList({"1.0:P", "1.1:P", "2.0:P", "1.0:P", "2.0:P"}));
+  EXPECT_EQ(pdfText(pdf).count("Dear "), 3);
+  SetPrinterQuestion(previous);
   w->Close();
   w->Free();
 }

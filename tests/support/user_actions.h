@@ -8,12 +8,19 @@
 //   DragTitle(grid->horizontalHeader(), 3, 0);
 //   DragTitleEdge(grid->horizontalHeader(), logical, 57);
 //   ChooseColumn(grid, "Notes", false);      // hide it from the titles' menu
+//
+// And the keys a user presses in a control (no shortcut map: keys that go
+// to the control itself, Tab and the arrows included):
+//
+//   PressKey(box, Qt::Key_F2);
+//   TypeKeys(box, "Springfield");            // key by key, masks and lengths apply
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -38,6 +45,23 @@ inline void Drag(QWidget* w, QPoint from, QPoint to) {
 }
 
 }  // namespace user_actions
+
+// Presses and releases a key on a widget.
+inline void PressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(w, &release);
+}
+
+// Types text key by key into a widget.
+inline void TypeKeys(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    const QChar upper = c.toUpper();
+    const Qt::Key key = upper.unicode() < 0x80 ? Qt::Key(upper.unicode()) : Qt::Key_unknown;
+    PressKey(w, key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+  }
+}
 
 // Drags handle `index` (1 is between the first and second pane) by `delta`
 // pixels to the right (horizontal) or down (vertical).

@@ -130,7 +130,7 @@ TActivityContact ActivityContact(int32_t clientId, int16_t dependentId) {
   if (clientId < 1) return c;
   TQuery q;
   q.setDatabaseName(QStringLiteral("dbKLDS"));
-  q.SQL() << QStringLiteral("SELECT LastName,FirstName,MI,Company,SearchName,PreferredPhone FROM %1")
+  q.SQL() << QStringLiteral("SELECT LastName,FirstName,MI,Company,ReportCompany,SearchName,PreferredPhone FROM %1")
                  .arg(dependentId != 0 ? QStringLiteral("DEPEND") : QStringLiteral("CLIENT"))
           << QStringLiteral("WHERE ClientID = :cid AND DependentID = :did");
   q.ParamByName(QStringLiteral("cid"))->setAsInteger(clientId);
@@ -148,6 +148,7 @@ TActivityContact ActivityContact(int32_t clientId, int16_t dependentId) {
   c.name = last.trimmed().isEmpty() && first.trimmed().isEmpty()
                ? company
                : QStringList{first, mi, last}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char(' '));
+  c.reportingName = ReportingName(q);
   c.searchName = q.FieldByName(QStringLiteral("SearchName"))->AsString();
   c.phone = q.FieldByName(QStringLiteral("PreferredPhone"))->AsString();
   return c;

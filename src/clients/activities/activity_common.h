@@ -62,6 +62,7 @@ bool DeleteActivityRow(int uniqueId);
 // DEPEND of dbKLDS; empty when there is no such person.
 struct TActivityContact {
   QString name;
+  QString reportingName;  // the company when the row reports it (ReportingName)
   QString searchName;
   QString phone;
 };

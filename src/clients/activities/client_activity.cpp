@@ -108,7 +108,7 @@ void TfmClientActivity::FormShow() {
       DBactivity.Last();
   }
   const TActivityContact c = ActivityContact(ClientID, DependentID);
-  PanelContactName->setText(c.name + QStringLiteral(" - ") + c.phone);
+  PanelContactName->setText(c.reportingName + QStringLiteral(" - ") + c.phone);
   if (!DBGrid1->DataSource()) {
     DBGrid1->setDataSource(&DSactivity);
     DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},

@@ -169,6 +169,7 @@ void TfmAgentSetup::FormShow() {
     DBagent->Open();
     DBagent->FieldByName(QStringLiteral("ZipCode"))->setEditMask(QStringLiteral("00000;1;_"));
     DBagent->FieldByName(QStringLiteral("PlusFour"))->setEditMask(QStringLiteral("0000;0;_"));
+    DBagent->FieldByName(QStringLiteral("State"))->setEditMask(QStringLiteral(">LL;1;_"));  // typed in upper case
     DBagent->First();
     // The record is installed with the program; a table without it gets one.
     if (DBagent->IsEmpty()) DBagent->Append();

@@ -252,7 +252,7 @@ void TfmDependEdit::buildGeneralPage() {
             {"TaxId", "Tax ID", 13, 1},
             {"Relationship", "Relationship", 15, 0}});
   // The page joins the window when its tab is added, at the end.
-  PanelGeneral->findChild<TDBEdit*>(QStringLiteral("DBCustomerNo"))->setMaxLength(10);
+  LimitCustomerNumber(PanelGeneral->findChild<TDBEdit*>(QStringLiteral("DBCustomerNo")));
   TDBEdit* tag = PanelGeneral->findChild<TDBEdit*>(QStringLiteral("DBTag"));
   tag->setToolTip(QStringLiteral("Tags (upper case, separated by commas)"));
   KeepUpperCase(tag);

@@ -81,6 +81,13 @@ QString ClientDisplayName(const TDataSet& row) {
   return ClientDisplayName(text("LastName"), text("FirstName"), text("MI"), text("Company"));
 }
 
+QString ReportingName(const TDataSet& row) {
+  const auto text = [&row](const char* field) { return row.FieldByName(QLatin1String(field))->AsString(); };
+  if (row.FieldByName(QStringLiteral("ReportCompany"))->AsBoolean()) return text("Company");
+  if (text("MI").isEmpty()) return text("FirstName") + QLatin1Char(' ') + text("LastName");
+  return text("FirstName") + QLatin1Char(' ') + text("MI") + QLatin1Char(' ') + text("LastName");
+}
+
 void FillUserListFrom(QStringList& list, const QStringList& logins) {
   list = logins;
   for (qsizetype i = 0; i < list.size(); ++i) {

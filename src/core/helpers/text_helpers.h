@@ -39,6 +39,11 @@ QString ClientDisplayName(const QString& lastName, const QString& firstName, con
                           const QString& company);
 // The same for the current row of a dataset with those four columns.
 QString ClientDisplayName(const TDataSet& row);
+// The name a person's own windows and printouts head with: the company when
+// the row's ReportCompany is set; otherwise first name, blank, middle
+// initial, blank, last name (first name, blank, last name without a middle
+// initial).
+QString ReportingName(const TDataSet& row);
 
 // The user list as the user pickers show it: the logins in the given order
 // without the built-in "Administrator" entry (its first occurrence,

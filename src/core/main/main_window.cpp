@@ -13,10 +13,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -65,6 +67,25 @@ const TMenuDef kMenus[] = {
     {"Window1", "&Window", ""},
     {"Help1", "&Help", ""},
 };
+
+// Ctrl+F in the help window finds text on the page shown: from the caret
+// on, then once more from the top; text that is not on the page is said so.
+void giveHelpItsFind() {
+  QTextBrowser* help = HelpWindow();
+  if (help->property("findKey").toBool()) return;
+  help->setProperty("findKey", true);
+  auto* key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), help);
+  QObject::connect(key, &QShortcut::activated, help, [help] {
+    QString text = help->property("findText").toString();
+    if (!InputQuery(QStringLiteral("Find"), QStringLiteral("Find what:"), text) || text.isEmpty()) return;
+    help->setProperty("findText", text);
+    if (help->find(text)) return;
+    QTextCursor top = help->textCursor();
+    top.movePosition(QTextCursor::Start);
+    help->setTextCursor(top);
+    if (!help->find(text)) ShowMessage(QStringLiteral("\"%1\" is not on this page").arg(text));
+  });
+}
 
 const TMenuDef* menuDef(const QString& name) {
   for (const TMenuDef& m : kMenus)
@@ -181,6 +202,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
   // F1 shows the help page of the active window (or of the focused control).
   setHelpHandler([](int context) { ShowHelpContext(context); });
+  giveHelpItsFind();
   installEventFilter(this);  // F1 outside the child windows
 }
 

@@ -80,7 +80,13 @@ void TfmZipEdit::FormCreate() {
   TField* sound = DBzip->FieldByName(QStringLiteral("CitySound"));
   sound->setDisplayLabel(QStringLiteral("City Phonetic"));
   sound->setVisible(false);
-  db_zip_grid->setDataSource(DSzip.get());
+  // The grid lists its columns by name: the phonetic code is no column of
+  // it, so it can neither be seen nor typed over (the stored layout of an
+  // older grid may still name it; unknown names are dropped).
+  db_zip_grid->setColumns({{QStringLiteral("ZipCode"), QStringLiteral("Zip Code")},
+                           {QStringLiteral("City"), QStringLiteral("City")},
+                           {QStringLiteral("State"), QStringLiteral("State")},
+                           {QStringLiteral("County"), QStringLiteral("County")}});
   cSort->setCurrentIndex(0);
   FormStorage1->SetActive(true);
 }

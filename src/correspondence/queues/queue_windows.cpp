@@ -25,6 +25,7 @@
 #include "platform/format/format.h"
 #include "platform/report/print_abort_dialog.h"
 #include "platform/report/report_shells.h"
+#include "platform/richtext/rich_print.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_grid.h"
 #include "platform/win/ini_file.h"
@@ -260,9 +261,10 @@ void TQueueWindow::RangeBtnClick() {
 
 void TQueueWindow::AllBtnClick() { PrintAll(); }
 
-void TQueueWindow::stamp(const QList<QVariantList>& keys) {
-  if (keys.isEmpty()) return;
+bool TQueueWindow::stamp(const QList<QVariantList>& keys) {
+  if (keys.isEmpty()) return true;
   const QDateTime now = Clock();
+  bool ok = true;
   Queue->DisableControls();
   try {
     Queue->setFiltered(false);
@@ -279,9 +281,11 @@ void TQueueWindow::stamp(const QList<QVariantList>& keys) {
     if (Queue->State() != dsBrowse) Queue->Cancel();
     if (Queue->InBatch()) Queue->RollbackBatch();
     MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+    ok = false;
   }
   refilter();
   Queue->EnableControls();
+  return ok;
 }
 
 // ------------------------------------------------------------ letters
@@ -346,44 +350,51 @@ int TfmLetterq::PrintAll() {
   QPrinter printer(QPrinter::HighResolution);
   int copies = 1;
   if (!AskPrinter(printer, copies, this)) return 0;
-  QList<QVariantList> keys;
-  RichDocument run;
-  bool aborted = false;
+  // The items to print, in key order, taken before the run: stamping one
+  // moves the table, and the pending-only filter would drop it.
+  QList<QVariantList> items;
+  Queue->DisableControls();
+  Queue->setFiltered(false);
+  for (Queue->First(); !Queue->Eof(); Queue->Next()) {
+    const QDate d = Queue->FieldByName("DateToPrint")->AsDate();
+    const bool inRange = !rangeFrom_.isValid() || (d >= rangeFrom_ && d <= rangeThru_);
+    if (inRange && Queue->FieldByName("DatePrinted")->IsNull()) items << currentKey();
+  }
+  int printed = 0;
   {
     TBusyCursor busy;
-    Queue->DisableControls();
-    Queue->setFiltered(false);
     TPrintAbortDlg abortDlg(this);
     abortDlg.Label1->setText(QStringLiteral("Printing Letters"));
     abortDlg.show();
-    for (Queue->First(); !Queue->Eof(); Queue->Next()) {
-      const QDate d = Queue->FieldByName("DateToPrint")->AsDate();
-      const bool inRange = !rangeFrom_.isValid() || (d >= rangeFrom_ && d <= rangeThru_);
-      if (inRange && Queue->FieldByName("DatePrinted")->IsNull() &&
+    // One printer job; each letter goes out whole and is stamped at once,
+    // so a Cancel ends the job after the letter being printed and leaves
+    // exactly the letters on paper stamped.
+    TRichPrintJob job(&printer);
+    for (const QVariantList& key : items) {
+      Queue->setFiltered(false);
+      if (Queue->FindKey(key) && Queue->FieldByName("DatePrinted")->IsNull() &&
           DBqwrite->FindKey({Queue->FieldByName("LetterName")->AsString()})) {
         if (TDataSet* row = locateQueueMember(*this)) {
           const RichDocument merged = MergedLetter(LetterOfRow(*DBqwrite), row);
-          for (int c = 0; c < copies; ++c) AppendLetter(run, merged, keys.isEmpty() && c == 0);
-          keys << currentKey();
+          int pages = 0;
+          for (int c = 0; c < copies; ++c) pages += job.add(merged);
+          if (pages == 0 || job.failed()) {
+            MessageDlg(QStringLiteral("Unable to print the letters"), mtError, mbOK);
+            break;
+          }
+          if (!stamp({key})) break;
+          ++printed;
         }
       }
       QApplication::processEvents();
-      if (TPrintAbortDlg::Aborted) {
-        aborted = true;
-        break;
-      }
+      if (TPrintAbortDlg::Aborted) break;
     }
-    refilter();
-    Queue->EnableControls();
+    if (!job.end() && printed > 0) MessageDlg(QStringLiteral("Unable to print the letters"), mtError, mbOK);
   }
-  // A cancelled run prints and stamps nothing; a failed job stamps nothing.
-  if (aborted || keys.isEmpty()) return 0;
-  if (PrintLetters(printer, run) == 0) {
-    MessageDlg(QStringLiteral("Unable to print the letters"), mtError, mbOK);
-    return 0;
-  }
-  stamp(keys);
-  return int(keys.size());
+  Queue->Refresh();
+  refilter();
+  Queue->EnableControls();
+  return printed;
 }
 
 // ------------------------------------------------------------ labels

@@ -84,8 +84,9 @@ class TQueueWindow : public TForm {
   bool userSized_ = false;
   bool sizing_ = false;
   void refilter();
-  // Stamps the items with these keys in one transaction and writes the table.
-  void stamp(const QList<QVariantList>& keys);
+  // Stamps the items with these keys in one transaction and writes the
+  // table; false (after the engine's message) when nothing was stamped.
+  bool stamp(const QList<QVariantList>& keys);
   QVariantList currentKey() const;
   TIniFile* ini() const;
   QDate rangeFrom_, rangeThru_;

@@ -325,6 +325,59 @@ TEST_F(ActivitiesTest, MovingTheShownActivitiesChangesOnlyTheirDayAndTimeFlag) {
   EXPECT_TRUE(cal->Query1.IsEmpty());
 }
 
+// A business client's list, on screen and on paper, is headed by its
+// company: checking Group on screen also checks Report Company. A dependent
+// that reports its company is headed the same way.
+TEST_F(ActivitiesTest, TheListOfABusinessClientIsHeadedByItsCompany) {
+  addClient(3, "Brown", "Ann", "Acme Supply");
+  addDependent(3, 1, "Brown", "Bo");
+  {
+    TTable d;
+    d.setDatabaseName(klds);
+    d.setTableName("DEPEND");
+    d.Open();
+    ASSERT_TRUE(d.Locate("ClientID;DependentID", {3, 1}));
+    d.Edit();
+    d.FieldByName("Company")->setAsString("Bo's Bakery");
+    d.FieldByName("ReportCompany")->setAsBoolean(true);
+    d.Post();
+  }
+  add({kNow.date(), QTime(16, 0), 30, "Quarterly review", 3});
+  TfmClient* w = open();
+  w->GotoContact(3, 0);
+  w->CheckGroup->click();  // puts the row in edit; Report Company follows
+  ClickButton(w->SaveBtn);
+  ASSERT_EQ(w->DBclient.State(), dsBrowse) << dlg.texts().join("\n").toStdString();
+  ASSERT_TRUE(w->DBclient.FieldByName("ReportCompany")->AsBoolean());
+
+  TModalScript script;
+  QString heading, printed;
+  script.expect<TfmClientActivity>([&](TfmClientActivity& l) {
+    heading = l.PanelContactName->text();
+    SetActivityReportFile(dir.file("company.pdf"));
+    l.ExplorerButtonPrintClick();
+    printed = pdfText(dir.file("company.pdf"));
+    return mrCancel;
+  });
+  w->Action("ActivityHistory1")->trigger();
+  EXPECT_TRUE(heading.startsWith("Acme Supply - ")) << heading.toStdString();
+  EXPECT_TRUE(printed.contains("Client Activity History")) << printed.toStdString();
+  EXPECT_TRUE(printed.contains("Acme Supply -")) << printed.toStdString();
+  EXPECT_FALSE(printed.contains("Ann Brown"));
+  EXPECT_TRUE(printed.contains("Quarterly review"));
+
+  w->RefillDependents();
+  w->TNclient->setCurrentIndex(cpDependents);
+  ASSERT_GT(w->DependentList->rowCount(), 0);
+  w->DependentList->setCurrentCell(0, 0);
+  script.expect<TfmClientActivity>([&](TfmClientActivity& l) {
+    heading = l.PanelContactName->text();
+    return mrCancel;
+  });
+  w->Action("ActivityHistory1")->trigger();
+  EXPECT_TRUE(heading.startsWith("Bo's Bakery - ")) << heading.toStdString();
+}
+
 TEST_F(ActivitiesTest, StatusChangesShowInTheClientsListAndHistoryPage) {
   const QDate d = kNow.date();
   add({d.addDays(-2), QTime(9, 0), 30, "Old call", 1});

@@ -15,6 +15,7 @@
 #include "core/zipcodes/zip_edit_window.h"
 #include "core/zipcodes/zip_lookup.h"
 #include "platform/db/table.h"
+#include "platform/ui/data_grid.h"
 #include "platform/ui/data_navigator.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
@@ -22,6 +23,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_main_window.h"
+#include "support/user_actions.h"
 #include "support/window_test.h"
 
 namespace {
@@ -38,7 +40,10 @@ class ZipEditTest : public WindowTest {
                              {"62701", "Springfield", "IL"},
                              {"01103", "Springfield", "MA"},
                              {"90210", "Beverly Hills", "CA"}};
-    for (auto& r : rows) AddRow(SHARED, "ZIPCODE", {{"ZipCode", r[0]}, {"City", r[1]}, {"State", r[2]}});
+    const char* sounds[] = {"N260", "S165", "S165", "B614"};  // the codes of the cities
+    int i = 0;
+    for (auto& r : rows)
+      AddRow(SHARED, "ZIPCODE", {{"ZipCode", r[0]}, {"City", r[1]}, {"State", r[2]}, {"CitySound", sounds[i++]}});
     StartMain(RegisterZipCodeCommands);
   }
   TfmZipEdit* open() {
@@ -131,6 +136,45 @@ TEST_F(ZipEditTest, LookupFillsCityAndStateOnlyForAKnownCode) {
   EXPECT_EQ(t.FieldByName("City")->AsString(), "Beverly Hills");
   EXPECT_EQ(t.FieldByName("State")->AsString(), "CA");
   t.Cancel();
+}
+
+// The phonetic code of a city is kept for the searches that read it: the
+// grid neither shows it nor lets a user type over it, and an edit of the row
+// leaves it as it was.
+TEST_F(ZipEditTest, TheCityPhoneticCodeIsNoColumnAndSurvivesAnEdit) {
+  open();
+  TDBGrid* grid = fmZipEdit->db_zip_grid;
+  EXPECT_EQ(grid->FieldNames(), (QStringList{"ZipCode", "City", "State", "County"}));
+  QStringList titles;
+  for (int c = 0; c < grid->model()->columnCount(); ++c) titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_FALSE(titles.contains("City Phonetic")) << titles.join(", ").toStdString();
+  grid->ColumnsMenu()->aboutToShow();
+  for (QAction* a : grid->ColumnsMenu()->actions()) EXPECT_NE(a->text(), "City Phonetic");
+
+  // Edit the row as a user does: Edit, type into the County cell, then Tab
+  // on past the last column, and Save.
+  fmZipEdit->cSearchValue->setText("627");
+  ASSERT_EQ(current("ZipCode"), "62701");
+  TDBNavigator* nav = fmZipEdit->DBNavigator;
+  ASSERT_TRUE(nav->BtnClick(nbEdit));
+  grid->setFocus();
+  grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), grid->ColumnOf("County")));
+  PressKey(grid, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, grid);
+  TypeKeys(editor, "Sangamon");
+  PressKey(editor, Qt::Key_Tab);
+  PressKey(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(nav->BtnClick(nbPost));
+  EXPECT_EQ(fmZipEdit->DBzip->State(), dsBrowse);
+  TTable t;
+  t.setDatabaseName(SHARED);
+  t.setTableName("ZIPCODE");
+  t.Open();
+  ASSERT_TRUE(t.FindKey({"62701"}));
+  EXPECT_EQ(t.FieldByName("County")->AsString(), "Sangamon");
+  EXPECT_EQ(t.FieldByName("City")->AsString(), "Springfield");
+  EXPECT_EQ(t.FieldByName("CitySound")->AsString(), "S165");
 }
 
 }  // namespace
