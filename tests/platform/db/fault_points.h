@@ -21,3 +21,20 @@ inline void ArmFaultPoint(const char* name, long at) {
     if (armed && std::strcmp(point, armed) == 0 && ++seen == target) ::kill(::getpid(), SIGKILL);
   });
 }
+
+// The same, but the process stops (SIGSTOP) there instead of dying: a
+// workstation frozen at that moment (a debugger stop, a laptop suspended)
+// until the test sends SIGCONT. It stops once.
+inline void ArmStopPoint(const char* name, long at) {
+  static const char* armed = nullptr;
+  static long target = 0, seen = 0;
+  armed = name;
+  target = at;
+  seen = 0;
+  dbi::setFaultHook([](const char* point) {
+    if (armed && std::strcmp(point, armed) == 0 && ++seen == target) {
+      armed = nullptr;
+      ::kill(::getpid(), SIGSTOP);
+    }
+  });
+}
