@@ -821,10 +821,22 @@ TEST_F(BusyRegistryTest, ARegistryClosedAfterIdleIsWaitedForOnTheNextOpen) {
     ASSERT_LT(idle.elapsed(), 20000) << "the registry never closed";
     QThread::msleep(50);
   }
+  // Held past the wait: refused, not opened without a registry.
   QProcess& bob = hold(Hold::Plain);
-  const qint64 took = timedWithRelease(bob, 800, [&] { t.Open(); });
-  EXPECT_GE(took, 700);
+  try {
+    t.Open();
+    FAIL() << "opened while the registry stayed busy";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(), "Table is busy.\rTable: CLIENT");
+  }
+  EXPECT_FALSE(t.Active());
+  // Held a moment: waited for.
+  release(bob);
   finish(bob);
+  QProcess& carl = hold(Hold::Plain);
+  const qint64 took = timedWithRelease(carl, 800, [&] { t.Open(); });
+  EXPECT_GE(took, 700);
+  finish(carl);
   EXPECT_EQ(registeredRows(lockFile(), "parent", "table_use", "CLIENT"), "1");
   ASSERT_TRUE(t.FindKey({1, 0}));
   t.Edit();
