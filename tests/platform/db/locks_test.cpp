@@ -445,6 +445,46 @@ TEST_F(LockTest, KilledHolderStopsBlocking) {
   // Nor does its table use hold up an exclusive pack.
   t.Close();
   EXPECT_EQ(retry([&] { PackTableFile("dbTEST", "CLIENT"); }), QString());
+  // Its heartbeat file went with its rows: what is left beside the tables
+  // is the registry's own (which backups leave out).
+  QStringList registryFiles;
+  for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+    if (f.endsWith(".DB")) EXPECT_FALSE(IsLockRegistryFileName(f)) << f.toStdString();
+    else if (IsLockRegistryFileName(dir + "/" + f)) registryFiles << f;
+  }
+  EXPECT_EQ(registryFiles.filter(".beat").size(), 1) << registryFiles.join(' ').toStdString();
+  EXPECT_TRUE(registryFiles.contains(".corvanta.lck"));
+}
+
+TEST_F(LockTest, HeartbeatsLeaveTheSharedRegistryAloneUnlessAnEarlierVersionIsAbout) {
+  QProcess& carol = start("open", "carol");
+  ASSERT_TRUE(waitForFile(file("ready")));
+  auto changeCounter = [&] {
+    QFile f(lockFile());
+    return f.open(QIODevice::ReadOnly) ? f.read(28).mid(24) : QByteArray();
+  };
+  const QStringList beats = QDir(dir).entryList({".corvanta.lck-*.beat"}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(beats.size(), 2);
+  auto beatOf = [&](const QString& f) { return readFileBytes(file(f)).left(20).toLongLong(); };
+  const QByteArray before = changeCounter();
+  const qint64 carolBefore = beatOf(beats[0]) + beatOf(beats[1]);
+  QThread::msleep(kLapseMs * 3 / 4);
+  EXPECT_EQ(changeCounter(), before) << "a heartbeat wrote the shared registry";
+  EXPECT_GT(beatOf(beats[0]) + beatOf(beats[1]), carolBefore + 1);
+  // A workstation of an earlier version judges us by our session rows: while
+  // one is about, they move too.
+  foreignSession("dave", QString());
+  t.Close();
+  t.Open();  // meets dave
+  const qint64 beat = rawScalar(lockFile(), "SELECT beat FROM sessions WHERE user = 'parent'").toLongLong();
+  QElapsedTimer moved;
+  moved.start();
+  while (rawScalar(lockFile(), "SELECT beat FROM sessions WHERE user = 'parent'").toLongLong() < beat + 2) {
+    ASSERT_LT(moved.elapsed(), kLapseMs) << "our row stood still beside an earlier version";
+    QThread::msleep(20);
+  }
+  touch(file("go"));
+  finish(carol);
 }
 
 TEST_F(LockTest, ExclusiveUseRefusedWhileAnotherProcessHasTheTableOpen) {

@@ -458,8 +458,10 @@ void LockRegistry::sweepDead() {
   const QStringList files =
       dir.entryList({QString::fromLatin1(kLockFileName) + QStringLiteral("-*") + QLatin1String(kBeatSuffix)},
                     QDir::Files | QDir::Hidden);
+  QSet<qint64> withFiles;
   for (const QString& f : files) {
     const qint64 id = sessionOfBeatFile(f);
+    withFiles.insert(id);
     if (id <= 0 || id == session_ || rows.contains(id)) continue;
     BeatFile b;
     const bool gone = !readBeatFile(dir.filePath(f), b) ||
@@ -469,6 +471,11 @@ void LockRegistry::sweepDead() {
       QFile::remove(dir.filePath(f));
       seen_.remove(id);
     }
+  }
+  // Sessions that ended are forgotten.
+  for (auto it = seen_.begin(); it != seen_.end();) {
+    if (rows.contains(it.key()) || withFiles.contains(it.key())) ++it;
+    else it = seen_.erase(it);
   }
 }
 
