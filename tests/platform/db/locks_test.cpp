@@ -260,6 +260,9 @@ class LockTest : public DbTest {
         p->kill();
         p->waitForFinished(5000);
       }
+      // What a child said tells why a test that waited for it failed.
+      if (HasFailure()) std::printf("child %s:\n%s\n", qPrintable(p->processEnvironment().value("CORVANTA_LOCK_CHILD")),
+                                    p->readAll().constData());
     }
     t.Close();
     Session.setUserName(QString());
@@ -710,6 +713,14 @@ class BusyRegistryTest : public LockTest {
     releaser.join();
     return took;
   }
+  // The heartbeat counter of the session of `user`, -1 when it has none.
+  qint64 beatOf(const QString& user) {
+    for (const QString& f : QDir(dir).entryList({".corvanta.lck-*.beat"}, QDir::Files | QDir::Hidden)) {
+      const QList<QByteArray> lines = readFileBytes(file(f)).split('\n');
+      if (lines.size() > 4 && lines[4] == user.toUtf8()) return lines[0].toLongLong();
+    }
+    return -1;
+  }
   QString otherRows() { return rawScalar(file("OTHER.DB"), "SELECT group_concat(Label) FROM (SELECT Label FROM OTHER ORDER BY ID)"); }
 };
 
@@ -831,7 +842,20 @@ TEST_F(BusyRegistryTest, ARegistryHeldPastTheWaitIsToldNamingTheHolderAndNothing
                         Case{Hold::FrozenLock, "OTHER", "Table is busy.\rTable: OTHER\rUser: bob"}}) {
     SCOPED_TRACE(holdName(c.hold));
     if (c.table == "CLIENT") t.Close();
+    else {
+      if (!t.Active()) t.Open();
+      ASSERT_TRUE(t.FindKey({2, 0}));
+      t.Edit();
+    }
     QProcess& bob = hold(c.hold);
+    // A release meanwhile waits for the registry in the background, and our
+    // heartbeat goes on: we are never taken for dead for it.
+    if (t.State() == dsEdit) {
+      const qint64 beatBefore = beatOf("parent");
+      t.Cancel();
+      QThread::msleep(kLapseMs / 2);
+      EXPECT_GE(beatOf("parent"), beatBefore + 1) << "our heartbeat stood still while the registry was held";
+    }
     TTable u;
     u.setDatabaseName("dbTEST");
     u.setTableName(c.table);

@@ -32,6 +32,11 @@ namespace {
 // of one, and the caller hears "Table is busy." rather than waiting on.
 constexpr int kRegistryBusyMaxMs = 10000;
 int registryWaitMs() { return std::min(kRegistryBusyMaxMs, std::max(1000, Session.LockLapse())); }
+// The heartbeat thread's own registry work (removing released rows, our
+// session row beside an earlier version) waits only a moment and tries
+// again later: every session's heartbeat file is written by that thread,
+// and a registry held by a frozen process must not hold up our heartbeat.
+int choreWaitMs() { return std::min(250, Session.LockLapse() / 8); }
 // A registry nobody in this process uses is closed after this long.
 constexpr qint64 kIdleCloseMs = 3000;
 
@@ -79,6 +84,12 @@ qint64 sessionOfBeatFile(const QString& name) {
   bool ok = false;
   const qint64 id = name.mid(prefix.size(), name.size() - prefix.size() - int(qstrlen(kBeatSuffix))).toLongLong(&ok);
   return ok && id > 0 ? id : 0;
+}
+
+// The heartbeat files in a folder (names).
+QStringList beatFiles(const QDir& dir) {
+  return dir.entryList({QString::fromLatin1(kLockFileName) + QStringLiteral("-*") + QLatin1String(kBeatSuffix)},
+                       QDir::Files | QDir::Hidden);
 }
 
 QByteArray beatField(qint64 beat) { return QByteArray::number(beat).rightJustified(kBeatDigits, '0') + '\n'; }
@@ -216,6 +227,9 @@ class RegistryManager {
         }
       }
       l.unlock();
+      // Heartbeats first: nothing below may delay them.
+      if (beatDue)
+        for (auto& r : live) r->writeBeat();
       for (auto& r : idle) r->close();
       idle.clear();
       for (auto& r : live) beatDue ? r->beat() : r->flushReleases();
@@ -253,6 +267,20 @@ void LockRegistry::guarded(const QString& table, Fn fn) {
     if (!user.isEmpty()) m += QStringLiteral("\rUser: ") + user;
     throw EDBEngineError(DBIERR_FILEBUSY, m, QString::fromLatin1(kRegistryBusyDetail));
   }
+}
+
+template <typename Fn>
+void LockRegistry::lockChange(const QString& table, Fn fn) {
+  guarded(table, [&] {
+    const qint64 started = nowMs();
+    Transaction tx(*c_);
+    faultPoint("registry");
+    noteUser();
+    touchSession(started);
+    fn();
+    faultPoint("registry");
+    tx.commit();
+  });
 }
 
 bool LockRegistry::open(const QString& folder, const QString& table) {
@@ -343,9 +371,7 @@ QString LockRegistry::registryHolder() const {
   fl.l_len = 512;
   if (::fcntl(lockFd_, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK || fl.l_pid <= 0) return QString();
   const QDir dir(folder_);
-  const QStringList files =
-      dir.entryList({QString::fromLatin1(kLockFileName) + QStringLiteral("-*") + QLatin1String(kBeatSuffix)},
-                    QDir::Files | QDir::Hidden);
+  const QStringList files = beatFiles(dir);
   for (const QString& f : files) {
     BeatFile b;
     if (readBeatFile(dir.filePath(f), b) && b.pid == fl.l_pid && b.host == localHost()) return b.user;
@@ -455,9 +481,7 @@ void LockRegistry::sweepDead() {
   // Heartbeat files without a session row: gone once they stand still (a
   // session taken for dead that runs again makes its row anew).
   const QDir dir(folder_);
-  const QStringList files =
-      dir.entryList({QString::fromLatin1(kLockFileName) + QStringLiteral("-*") + QLatin1String(kBeatSuffix)},
-                    QDir::Files | QDir::Hidden);
+  const QStringList files = beatFiles(dir);
   QSet<qint64> withFiles;
   for (const QString& f : files) {
     const qint64 id = sessionOfBeatFile(f);
@@ -491,12 +515,7 @@ void LockRegistry::openTable(const QString& table, bool exclusive) {
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_) return;
   lastUse_ = nowMs();
-  guarded(table, [&] {
-    const qint64 started = nowMs();
-    Transaction tx(*c_);
-    faultPoint("registry");
-    noteUser();
-    touchSession(started);
+  lockChange(table, [&] {
     sweepDead();
     {
       Stmt& s = c_->cached(QStringLiteral("SELECT t.session, t.exclusive, %1 FROM table_use t "
@@ -516,8 +535,6 @@ void LockRegistry::openTable(const QString& table, bool exclusive) {
     }
     c_->exec(QStringLiteral("INSERT OR REPLACE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
              {session_, table, exclusive ? 1 : 0});
-    faultPoint("registry");
-    tx.commit();
   });
   tables_.insert(table, exclusive);
 }
@@ -536,12 +553,7 @@ void LockRegistry::closeTable(const QString& table) {
 }
 
 void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 rid) {
-  guarded(table, [&] {
-    const qint64 started = nowMs();
-    Transaction tx(*c_);
-    faultPoint("registry");
-    noteUser();
-    touchSession(started);
+  lockChange(table, [&] {
     deleteReleased();
     Holder holder;
     bool found = false;
@@ -564,8 +576,6 @@ void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 r
     }
     c_->exec(QStringLiteral("INSERT OR REPLACE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
              {table, key, rid, session_});
-    faultPoint("registry");
-    tx.commit();
   });
   releasing_.clear();  // only now: a refusal above rolls their removal back
 }
@@ -618,7 +628,7 @@ void LockRegistry::flushReleases() {
   std::unique_lock<std::recursive_mutex> l(m_, std::try_to_lock);
   if (!l.owns_lock() || !c_ || releasing_.isEmpty()) return;
   try {
-    c_->setBusyTimeout(registryWaitMs());
+    c_->setBusyTimeout(choreWaitMs());
     faultPoint("release");
     deleteReleased();
     releasing_.clear();
@@ -754,17 +764,14 @@ void LockRegistry::touchSession(qint64 startedAt) {
 }
 
 void LockRegistry::beat() {
-  writeBeat();
-  // The rest never waits for this process's own callers.
+  // Never waits for this process's own callers.
   std::unique_lock<std::recursive_mutex> l(m_, std::try_to_lock);
   if (!l.owns_lock() || !c_) return;
   flushReleases();
   // A look at the others' heartbeats, so that one that stands still is
   // known dead a lapse after its last beat rather than after we first meet it.
   const QDir dir(folder_);
-  const QStringList files =
-      dir.entryList({QString::fromLatin1(kLockFileName) + QStringLiteral("-*") + QLatin1String(kBeatSuffix)},
-                    QDir::Files | QDir::Hidden);
+  const QStringList files = beatFiles(dir);
   for (const QString& f : files) {
     const qint64 id = sessionOfBeatFile(f);
     BeatFile b;
@@ -774,7 +781,7 @@ void LockRegistry::beat() {
   // the row is written too.
   if (!beatLost_ && !legacy_) return;
   try {
-    c_->setBusyTimeout(registryWaitMs());
+    c_->setBusyTimeout(choreWaitMs());
     const qint64 started = nowMs();
     Transaction tx(*c_);
     touchSession(started);

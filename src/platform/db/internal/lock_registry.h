@@ -113,6 +113,10 @@ class LockRegistry {
   // table and the holder where known.
   template <typename Fn>
   void guarded(const QString& table, Fn fn);
+  // One change of our locks: a write transaction (guarded) that keeps our
+  // session row in place around fn.
+  template <typename Fn>
+  void lockChange(const QString& table, Fn fn);
   // The user of the session holding the registry's file lock, where this
   // host can tell (a process here with a heartbeat file).
   QString registryHolder() const;
@@ -139,9 +143,9 @@ class LockRegistry {
   // process took us for dead, enters our session, tables and locks again
   // (where nobody took them meanwhile).
   void touchSession(qint64 startedAt);
-  // Heartbeat thread: our heartbeat file, a look at the others', and the
-  // registry only when a session of an earlier version is about or we were
-  // taken for dead.
+  // Heartbeat thread, after writeBeat: a look at the others' heartbeats,
+  // and the registry only when a session of an earlier version is about or
+  // we were taken for dead.
   void beat();
   // Removes the rows of record locks released since (heartbeat thread).
   void flushReleases();
