@@ -741,7 +741,17 @@ TEST_F(BusyRegistryTest, EveryOperationWaitsForTheRegistryAndProceedsWithItsLock
   const std::vector<RegistryOp> ops = {
       {"open a table", true, [&] { t.Close(); }, [&] { t.Open(); },
        [&] { EXPECT_EQ(registeredRows(lockFile(), "parent", "table_use", "CLIENT"), "1"); }, [] {}, ""},
-      {"edit", true, [&] { ASSERT_TRUE(t.FindKey({2, 0})); }, [&] { t.Edit(); },
+      {"edit", true,
+       [&] {
+         // A row released a moment ago is ours until its row goes: wait
+         // for that, so the edit must take its lock anew.
+         QElapsedTimer gone;
+         gone.start();
+         while (registeredRows(lockFile(), "parent", "record_locks", "CLIENT") != "0" && gone.elapsed() < 10000)
+           QThread::msleep(10);
+         ASSERT_TRUE(t.FindKey({2, 0}));
+       },
+       [&] { t.Edit(); },
        [&] { EXPECT_EQ(registeredRows(lockFile(), "parent", "record_locks", "CLIENT"), "1"); }, [&] { t.Cancel(); }, ""},
       {"post", false,
        [&] {

@@ -209,12 +209,16 @@ class RegistryManager {
  private:
   void run() {
     std::unique_lock<std::mutex> l(m_);
-    qint64 nextBeat = nowMs();
+    qint64 lastBeat = nowMs() - 1000000;
     while (!stop_) {
-      const qint64 wait = std::max<qint64>(0, nextBeat - nowMs());
+      // The lapse as it stands now: a shorter one set meanwhile is kept at
+      // once.
+      const qint64 nextBeat = lastBeat + std::max(50, Session.LockLapse() / 4);
+      const qint64 wait = std::max<qint64>(0, std::min<qint64>(nextBeat - nowMs(), 500));
       cv_.wait_for(l, std::chrono::milliseconds(wait), [this] { return stop_ || flush_; });
       if (stop_) break;
-      const bool beatDue = nowMs() >= nextBeat;
+      const bool beatDue = nowMs() >= lastBeat + std::max(50, Session.LockLapse() / 4);
+      if (beatDue) lastBeat = nowMs();
       flush_ = false;
       std::vector<std::shared_ptr<LockRegistry>> live, idle;
       for (auto it = regs_.begin(); it != regs_.end();) {
@@ -235,7 +239,6 @@ class RegistryManager {
       for (auto& r : live) beatDue ? r->beat() : r->flushReleases();
       live.clear();
       l.lock();
-      if (beatDue) nextBeat = nowMs() + std::max(50, Session.LockLapse() / 4);
     }
   }
 
@@ -402,6 +405,7 @@ bool LockRegistry::writeBeat() {
   if (beatFd_ < 0) return false;
   faultPoint("beat");
   const qint64 started = nowMs();
+
   const QByteArray f = beatField(++beatCount_);
   const bool written = ::pwrite(beatFd_, f.constData(), size_t(f.size()), 0) == f.size();
   faultPoint("beat");
