@@ -25,12 +25,13 @@ TActivityLock::~TActivityLock() { Release(); }
 
 bool TActivityLock::TryAcquire(QString* holder) {
   if (held_) return true;
-  if (!d_->reg) d_->reg = dbi::LockRegistry::forFolder(Session.ResolveDirectory(d_->databaseName));
+  if (!d_->reg) d_->reg = dbi::LockRegistry::forFolder(Session.ResolveDirectory(d_->databaseName), true, d_->name);
   if (d_->reg) {
     try {
       d_->reg->openTable(d_->name, /*exclusive=*/true);
     } catch (const EDBEngineError& e) {
-      if (e.ErrorCode() != DBIERR_FILEBUSY) throw;
+      // A registry that stays busy is no answer: the caller hears so.
+      if (e.ErrorCode() != DBIERR_FILEBUSY || dbi::isRegistryBusyError(e)) throw;
       if (holder) d_->reg->usedByOther(d_->name, holder);
       return false;
     }
@@ -46,6 +47,7 @@ void TActivityLock::Release() {
 }
 
 bool TActivityLock::HeldElsewhere(const QString& databaseName, const QString& activity, QString* user) {
-  auto reg = dbi::LockRegistry::forFolder(Session.ResolveDirectory(databaseName), /*create=*/false);
+  auto reg = dbi::LockRegistry::forFolder(Session.ResolveDirectory(databaseName), /*create=*/false,
+                                          registryName(activity));
   return reg && reg->usedByOther(registryName(activity), user);
 }

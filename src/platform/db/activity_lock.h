@@ -25,7 +25,8 @@ class TActivityLock {
 
   // Takes the activity for this session; false, with the holder's user name,
   // while another live session holds it. A folder without a lock registry
-  // (read-only media) knows no other sessions: always true there.
+  // (read-only media) knows no other sessions: always true there. A
+  // registry that stays busy throws EDBEngineError "Table is busy.".
   bool TryAcquire(QString* holder = nullptr);
   void Release();
   bool Held() const { return held_; }

@@ -88,7 +88,7 @@ void TTable::setScratch(bool on) {
   scratch_ = on;
 }
 
-bool TTable::CanModify() const { return Active() && !readOnly_; }
+bool TTable::CanModify() const { return Active() && !readOnly_ && (!c_ || !c_->readOnly); }
 
 void TTable::checkFileOps() const {
   if (tableName_.trimmed().isEmpty()) DatabaseError(QString::fromUtf8(kMsgNoTableName));
@@ -141,6 +141,10 @@ void TTable::InternalOpen() {
           keyText.push_back(c_->types[size_t(col)] == ftString || c_->types[size_t(col)] == ftMemo);
         }
         c_->locker = std::make_shared<dbi::RecordLocker>(reg, lock_->ref.registryTable(), keyCols, keyText);
+      } else {
+        // A folder that cannot hold a lock registry (read-only media): no
+        // edit could be locked against other workstations, so none is made.
+        c_->readOnly = true;
       }
     }
     BindFields(s.fields, s.primaryFields);

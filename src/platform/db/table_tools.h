@@ -18,6 +18,11 @@
 // The lock registry of a data folder (sessions, table use and record locks
 // of every workstation working there): never a table, never replaced.
 inline constexpr const char* kLockRegistryFileName = ".corvanta.lck";
+// Whether a file name (or path) in a data folder belongs to its lock
+// registry: the registry, its journal, and each session's heartbeat file
+// (".corvanta.lck" and every ".corvanta.lck-*"). None of them is data:
+// backups leave them out and restores never write them.
+bool IsLockRegistryFileName(const QString& fileName);
 
 // Database name (alias/folder) plus table name -> path of NAME.DB.
 QString TableFilePath(const QString& databaseName, const QString& tableName);

@@ -11,13 +11,27 @@
 
 #include "platform/db/internal/fault_point.h"
 
-inline void ArmFaultPoint(const char* name, long at) {
+// Sends `sig` to this process at the `at`-th fault point called `name`
+// (once).
+inline void ArmFaultSignal(const char* name, long at, int sig) {
   static const char* armed = nullptr;
   static long target = 0, seen = 0;
+  static int signal = 0;
   armed = name;
   target = at;
   seen = 0;
+  signal = sig;
   dbi::setFaultHook([](const char* point) {
-    if (armed && std::strcmp(point, armed) == 0 && ++seen == target) ::kill(::getpid(), SIGKILL);
+    if (armed && std::strcmp(point, armed) == 0 && ++seen == target) {
+      armed = nullptr;
+      ::kill(::getpid(), signal);
+    }
   });
 }
+
+inline void ArmFaultPoint(const char* name, long at) { ArmFaultSignal(name, at, SIGKILL); }
+
+// The same, but the process stops (SIGSTOP) there instead of dying: a
+// workstation frozen at that moment (a debugger stop, a laptop suspended)
+// until the test sends SIGCONT.
+inline void ArmStopPoint(const char* name, long at) { ArmFaultSignal(name, at, SIGSTOP); }

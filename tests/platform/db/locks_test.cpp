@@ -13,10 +13,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "db_fixture.h"
+#include "fault_points.h"
 #include "platform/db/table_tools.h"
 
 namespace {
@@ -166,10 +170,49 @@ TEST(LockChild, Run) {
     touch(path(QStringLiteral("stress%1").arg(me)), (QString::number(incs) + "\n" + ids.join(",")).toUtf8());
     return;
   }
+  if (action == "plainhold") {
+    // A plain write transaction on the registry (any program, or a
+    // workstation of any version), held until told.
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path(kLockRegistryFileName)).constData(), &db);
+    sqlite3_busy_timeout(db, 10000);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE sessions SET beat = beat WHERE id = 0", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    touch(path("held"));
+    waitForFile(path("release"));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return;
+  }
   TTable t;
   t.setDatabaseName(dir);
   t.setTableName("CLIENT");
   t.Open();
+  if (action == "readonly") {
+    // The folder is read-only here (a mount of its own): the table opens,
+    // reads, and refuses an edit it could not lock.
+    QString edit = "edit went through";
+    try {
+      ASSERT_TRUE(t.FindKey({1, 0}));
+      t.Edit();
+    } catch (const EDatabaseError& e) {
+      edit = e.Message();
+    }
+    std::printf("READONLY-RESULT:%s|%s\n", qPrintable(t.FieldByName("LastName")->AsString()), qPrintable(edit));
+    return;
+  }
+  if (action == "freezelock" || action == "freezebeat") {
+    // Stops (SIGSTOP) inside the registry transaction that takes row 3's
+    // lock, or at point a[3] of its heartbeat while it holds row 3.
+    if (action == "freezelock") ArmStopPoint("registry", 1);
+    ASSERT_TRUE(t.FindKey({3, 0}));
+    t.Edit();
+    if (action == "freezebeat") ArmStopPoint("beat", a[3].toInt());
+    touch(path("held"));
+    waitForFile(path("release"));
+    t.Cancel();
+    return;
+  }
   if (action == "open") {
     touch(path("ready"));
     waitForFile(path("go"));
@@ -217,6 +260,9 @@ class LockTest : public DbTest {
         p->kill();
         p->waitForFinished(5000);
       }
+      // What a child said tells why a test that waited for it failed.
+      if (HasFailure()) std::printf("child %s:\n%s\n", qPrintable(p->processEnvironment().value("CORVANTA_LOCK_CHILD")),
+                                    p->readAll().constData());
     }
     t.Close();
     Session.setUserName(QString());
@@ -301,6 +347,8 @@ class LockTest : public DbTest {
         << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
+
+  void mixedWorkLosesNoUpdate(int processes);
 
   TTable t;
   std::vector<std::unique_ptr<QProcess>> children;
@@ -400,6 +448,46 @@ TEST_F(LockTest, KilledHolderStopsBlocking) {
   // Nor does its table use hold up an exclusive pack.
   t.Close();
   EXPECT_EQ(retry([&] { PackTableFile("dbTEST", "CLIENT"); }), QString());
+  // Its heartbeat file went with its rows: what is left beside the tables
+  // is the registry's own (which backups leave out).
+  QStringList registryFiles;
+  for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+    if (f.endsWith(".DB")) EXPECT_FALSE(IsLockRegistryFileName(f)) << f.toStdString();
+    else if (IsLockRegistryFileName(dir + "/" + f)) registryFiles << f;
+  }
+  EXPECT_EQ(registryFiles.filter(".beat").size(), 1) << registryFiles.join(' ').toStdString();
+  EXPECT_TRUE(registryFiles.contains(".corvanta.lck"));
+}
+
+TEST_F(LockTest, HeartbeatsLeaveTheSharedRegistryAloneUnlessAnEarlierVersionIsAbout) {
+  QProcess& carol = start("open", "carol");
+  ASSERT_TRUE(waitForFile(file("ready")));
+  auto changeCounter = [&] {
+    QFile f(lockFile());
+    return f.open(QIODevice::ReadOnly) ? f.read(28).mid(24) : QByteArray();
+  };
+  const QStringList beats = QDir(dir).entryList({".corvanta.lck-*.beat"}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(beats.size(), 2);
+  auto beatOf = [&](const QString& f) { return readFileBytes(file(f)).left(20).toLongLong(); };
+  const QByteArray before = changeCounter();
+  const qint64 carolBefore = beatOf(beats[0]) + beatOf(beats[1]);
+  QThread::msleep(kLapseMs * 3 / 4);
+  EXPECT_EQ(changeCounter(), before) << "a heartbeat wrote the shared registry";
+  EXPECT_GT(beatOf(beats[0]) + beatOf(beats[1]), carolBefore + 1);
+  // A workstation of an earlier version judges us by our session rows: while
+  // one is about, they move too.
+  foreignSession("dave", QString());
+  t.Close();
+  t.Open();  // meets dave
+  const qint64 beat = rawScalar(lockFile(), "SELECT beat FROM sessions WHERE user = 'parent'").toLongLong();
+  QElapsedTimer moved;
+  moved.start();
+  while (rawScalar(lockFile(), "SELECT beat FROM sessions WHERE user = 'parent'").toLongLong() < beat + 2) {
+    ASSERT_LT(moved.elapsed(), kLapseMs) << "our row stood still beside an earlier version";
+    QThread::msleep(20);
+  }
+  touch(file("go"));
+  finish(carol);
 }
 
 TEST_F(LockTest, ExclusiveUseRefusedWhileAnotherProcessHasTheTableOpen) {
@@ -506,7 +594,10 @@ TEST_F(LockTest, ChangesWithinOneSessionAreCheckedAtPost) {
   t.Cancel();
 }
 
-TEST_F(LockTest, FiveWorkstationsMixedWorkLoseNoUpdate) {
+// Workstations each running 200 mixed operations (edits and SQL updates of
+// ten shared counters, appends and deletes of their own rows) at full speed:
+// no update is lost, every row each one kept is there, every file is whole.
+void LockTest::mixedWorkLosesNoUpdate(int processes) {
   t.Close();
   exec("CREATE TABLE \"COUNTER\" (ID INTEGER, Owner INTEGER, Counter INTEGER, Label CHAR(20), PRIMARY KEY (ID))");
   TTable c;
@@ -515,10 +606,10 @@ TEST_F(LockTest, FiveWorkstationsMixedWorkLoseNoUpdate) {
   c.Open();
   for (int id = 1; id <= 10; ++id) c.AppendRecord({id, 0, 0, "shared"});
   c.Close();
-  constexpr int kProcs = 5, kOps = 200;
-  for (int i = 1; i <= kProcs; ++i) start("stress", QStringLiteral("user%1").arg(i), {QString::number(i), QString::number(kOps)});
+  constexpr int kOps = 200;
+  for (int i = 1; i <= processes; ++i) start("stress", QStringLiteral("user%1").arg(i), {QString::number(i), QString::number(kOps)});
   int incs = 0;
-  for (int i = 1; i <= kProcs; ++i) {
+  for (int i = 1; i <= processes; ++i) {
     finish(*children[size_t(i - 1)]);
     const QList<QByteArray> lines = readFileBytes(file(QStringLiteral("stress%1").arg(i))).split('\n');
     ASSERT_EQ(lines.size(), 2);
@@ -537,4 +628,336 @@ TEST_F(LockTest, FiveWorkstationsMixedWorkLoseNoUpdate) {
   EXPECT_EQ(rawScalar(file("CLIENT.DB"), "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(rawScalar(lockFile(), "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM record_locks"), "0") << "workstations that ended hold nothing";
+}
+
+TEST_F(LockTest, TwoWorkstationsMixedWorkLoseNoUpdate) { mixedWorkLosesNoUpdate(2); }
+
+TEST_F(LockTest, FiveWorkstationsMixedWorkLoseNoUpdate) { mixedWorkLosesNoUpdate(5); }
+
+// ---------------------------------------------------------------- busy registry
+
+namespace {
+
+// How another process holds the lock registry while we work.
+enum class Hold {
+  Plain,       // a plain write transaction (any program) on the registry
+  FrozenLock,  // a session stopped inside the transaction that takes a lock
+  FrozenBeat,  // a session stopped inside its heartbeat, holding row 3
+};
+
+const char* holdName(Hold h) {
+  switch (h) {
+    case Hold::Plain: return "plain transaction";
+    case Hold::FrozenLock: return "frozen lock change";
+    case Hold::FrozenBeat: return "frozen heartbeat";
+  }
+  return "";
+}
+
+// Rows of the registry that the session of `user` holds: table use or
+// record locks of a table.
+QString registeredRows(const QString& lockFile, const QString& user, const char* what, const QString& table) {
+  return rawScalar(lockFile, QStringLiteral("SELECT count(*) FROM %1 x JOIN sessions s ON s.id = x.session "
+                                            "WHERE s.user = '%2' AND x.tbl = '%3'")
+                                 .arg(QLatin1String(what), user, table));
+}
+
+}  // namespace
+
+class BusyRegistryTest : public LockTest {
+ protected:
+  void SetUp() override {
+    LockTest::SetUp();
+    addClient(t, 3, 0, "Clark");
+    exec("CREATE TABLE \"OTHER\" (ID INTEGER, Label CHAR(10), PRIMARY KEY (ID))");
+    exec("INSERT INTO OTHER VALUES (1, 'one')");
+    exec("INSERT INTO OTHER VALUES (2, 'two')");
+  }
+  // Starts bob holding the registry as `h` says; returns once he does.
+  QProcess& hold(Hold h, int beatPoint = 1) {
+    QFile::remove(file("held"));
+    QFile::remove(file("release"));
+    const char* action = h == Hold::Plain ? "plainhold" : h == Hold::FrozenLock ? "freezelock" : "freezebeat";
+    QProcess& p = start(action, "bob", {QString::number(beatPoint)});
+    const pid_t pid = pid_t(p.processId());
+    QElapsedTimer timer;
+    timer.start();
+    // A plain hold says so; a frozen one is stopped.
+    while (h == Hold::Plain ? !QFile::exists(file("held")) : !allThreadsStopped(pid)) {
+      EXPECT_LT(timer.elapsed(), 60000) << holdName(h) << " never in place";
+      if (timer.elapsed() > 60000) break;
+      QThread::msleep(2);
+    }
+    return p;
+  }
+  void release(QProcess& p) {
+    ::kill(pid_t(p.processId()), SIGCONT);
+    touch(file("release"));
+  }
+  // Runs fn while a thread ends the hold after `ms`; returns fn's time.
+  template <typename Fn>
+  qint64 timedWithRelease(QProcess& p, int ms, Fn fn) {
+    std::thread releaser([&] {
+      QThread::msleep(ulong(ms));
+      release(p);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    try {
+      fn();
+    } catch (...) {
+      releaser.join();
+      throw;
+    }
+    const qint64 took = timer.elapsed();
+    releaser.join();
+    return took;
+  }
+  // The heartbeat counter of the session of `user`, -1 when it has none.
+  qint64 beatOf(const QString& user) {
+    for (const QString& f : QDir(dir).entryList({".corvanta.lck-*.beat"}, QDir::Files | QDir::Hidden)) {
+      const QList<QByteArray> lines = readFileBytes(file(f)).split('\n');
+      if (lines.size() > 4 && lines[4] == user.toUtf8()) return lines[0].toLongLong();
+    }
+    return -1;
+  }
+  QString otherRows() { return rawScalar(file("OTHER.DB"), "SELECT group_concat(Label) FROM (SELECT Label FROM OTHER ORDER BY ID)"); }
+};
+
+// What another workstation does while the registry is held. `registers`:
+// it must enter something in the registry (so it waits for the hold).
+struct RegistryOp {
+  const char* name;
+  bool registers;
+  std::function<void()> before, run, check, after;
+  QString refusal;  // the message it ends with, "" when it goes through
+};
+
+TEST_F(BusyRegistryTest, EveryOperationWaitsForTheRegistryAndProceedsWithItsLocksOrIsRefused) {
+  QProcess& alice = start("hold", "alice");  // row 1 in edit throughout
+  ASSERT_TRUE(waitForFile(file("ready")));
+  std::unique_ptr<TTable> ex;
+  const QString restored = file("OTHER.restore");
+  const std::vector<RegistryOp> ops = {
+      {"open a table", true, [&] { t.Close(); }, [&] { t.Open(); },
+       [&] { EXPECT_EQ(registeredRows(lockFile(), "parent", "table_use", "CLIENT"), "1"); }, [] {}, ""},
+      {"edit", true,
+       [&] {
+         // A row released a moment ago is ours until its row goes: wait
+         // for that, so the edit must take its lock anew.
+         QElapsedTimer gone;
+         gone.start();
+         while (registeredRows(lockFile(), "parent", "record_locks", "CLIENT") != "0" && gone.elapsed() < 10000)
+           QThread::msleep(10);
+         ASSERT_TRUE(t.FindKey({2, 0}));
+       },
+       [&] { t.Edit(); },
+       [&] { EXPECT_EQ(registeredRows(lockFile(), "parent", "record_locks", "CLIENT"), "1"); }, [&] { t.Cancel(); }, ""},
+      {"post", false,
+       [&] {
+         ASSERT_TRUE(t.FindKey({2, 0}));
+         t.Edit();
+         t.FieldByName("LastName")->setAsString("Posted");
+       },
+       [&] { t.Post(); },
+       [&] { EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 2"), "Posted"); },
+       [] {}, ""},
+      {"table lock", true, [] {},
+       [&] {
+         ex = std::make_unique<TTable>();
+         ex->setDatabaseName("dbTEST");
+         ex->setTableName("OTHER");
+         ex->setExclusive(true);
+         ex->Open();
+       },
+       [&] {
+         EXPECT_EQ(rawScalar(lockFile(), "SELECT exclusive FROM table_use u JOIN sessions s ON s.id = u.session "
+                                         "WHERE s.user = 'parent' AND u.tbl = 'OTHER'"),
+                   "1");
+       },
+       [&] { ex.reset(); }, ""},
+      {"rebuild", true, [] {}, [&] { EXPECT_TRUE(RebuildTableFile(file("OTHER.DB")).Ok); },
+       [&] { EXPECT_EQ(otherRows(), "one,two"); }, [] {}, ""},
+      {"restore", true, [&] { ASSERT_TRUE(QFile::copy(file("OTHER.DB"), restored)); },
+       [&] {
+         TTableFileLock lock(file("OTHER.DB"));
+         ReplaceTableFile(restored, file("OTHER.DB"));
+       },
+       [&] { EXPECT_EQ(otherRows(), "one,two"); }, [] {}, ""},
+      {"edit of a held row", true, [&] { ASSERT_TRUE(t.FindKey({1, 0})); }, [&] { t.Edit(); }, [] {}, [] {},
+       kLockedByAlice},
+  };
+  for (Hold h : {Hold::Plain, Hold::FrozenLock, Hold::FrozenBeat}) {
+    // A frozen heartbeat holds nothing: one frozen process serves every op.
+    QProcess* frozenBeat = h == Hold::FrozenBeat ? &hold(h) : nullptr;
+    QElapsedTimer frozenFor;
+    frozenFor.start();
+    if (frozenBeat) {
+      // Row 3 stays his while he is within the lapse.
+      ASSERT_TRUE(t.FindKey({3, 0}));
+      EXPECT_THROW(t.Edit(), EDBEngineError);
+    }
+    for (const RegistryOp& op : ops) {
+      SCOPED_TRACE(std::string(holdName(h)) + ", " + op.name);
+      op.before();
+      ASSERT_FALSE(HasFatalFailure());
+      QString error;
+      auto run = [&] {
+        try {
+          op.run();
+        } catch (const EDatabaseError& e) {
+          error = e.Message();
+        }
+      };
+      if (frozenBeat) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        EXPECT_LT(timer.elapsed(), kLapseMs / 2) << "waited for a frozen heartbeat";
+      } else {
+        QProcess& bob = hold(h);
+        const qint64 took = timedWithRelease(bob, 800, run);
+        if (op.registers) EXPECT_GE(took, 700) << "went on while the registry was held";
+        finish(bob);
+      }
+      EXPECT_EQ(error, op.refusal);
+      if (error.isEmpty()) op.check();
+      op.after();
+      if (t.State() != dsBrowse) t.Cancel();
+    }
+    if (frozenBeat) {
+      // Frozen past the lapse he is gone, and his heartbeat file with him:
+      // row 3 is ours.
+      ASSERT_TRUE(t.FindKey({3, 0}));
+      EXPECT_EQ(retry([&] { t.Edit(); }), QString());
+      EXPECT_LT(frozenFor.elapsed(), kLapseMs + 3000);
+      t.Cancel();
+      EXPECT_EQ(QDir(dir).entryList({".corvanta.lck-*.beat"}, QDir::Files | QDir::Hidden).size(), 2)
+          << "alice's and ours only";
+      release(*frozenBeat);
+      finish(*frozenBeat);
+    }
+  }
+  touch(file("go1"));
+  finish(alice);
+}
+
+TEST_F(BusyRegistryTest, ARegistryHeldPastTheWaitIsToldNamingTheHolderAndNothingRunsWithoutIt) {
+  // A plain transaction names nobody; a frozen session is named.
+  struct Case {
+    Hold hold;
+    QString table, message;
+  };
+  for (const Case& c : {Case{Hold::Plain, "CLIENT", "Table is busy.\rTable: CLIENT"},
+                        Case{Hold::FrozenLock, "OTHER", "Table is busy.\rTable: OTHER\rUser: bob"}}) {
+    SCOPED_TRACE(holdName(c.hold));
+    if (c.table == "CLIENT") t.Close();
+    else {
+      if (!t.Active()) t.Open();
+      ASSERT_TRUE(t.FindKey({2, 0}));
+      t.Edit();
+    }
+    QProcess& bob = hold(c.hold);
+    // A release meanwhile waits for the registry in the background, and our
+    // heartbeat goes on: we are never taken for dead for it.
+    if (t.State() == dsEdit) {
+      const qint64 beatBefore = beatOf("parent");
+      t.Cancel();
+      QThread::msleep(kLapseMs / 2);
+      EXPECT_GE(beatOf("parent"), beatBefore + 1) << "our heartbeat stood still while the registry was held";
+    }
+    TTable u;
+    u.setDatabaseName("dbTEST");
+    u.setTableName(c.table);
+    u.setExclusive(c.table == "OTHER");
+    try {
+      u.Open();
+      FAIL() << "opened while the registry stayed busy";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DBIERR_FILEBUSY);
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_FALSE(u.Active());
+    release(bob);
+    finish(bob);
+    EXPECT_EQ(registeredRows(lockFile(), "parent", "table_use", c.table), "0");
+    u.Open();
+    EXPECT_EQ(registeredRows(lockFile(), "parent", "table_use", c.table), "1");
+  }
+}
+
+TEST_F(BusyRegistryTest, ARegistryClosedAfterIdleIsWaitedForOnTheNextOpen) {
+  t.Close();
+  // Our registry connection closes once nothing of ours used it for a while.
+  QElapsedTimer idle;
+  idle.start();
+  while (rawScalar(lockFile(), "SELECT count(*) FROM sessions WHERE user = 'parent'") != "0") {
+    ASSERT_LT(idle.elapsed(), 20000) << "the registry never closed";
+    QThread::msleep(50);
+  }
+  // Held past the wait: refused, not opened without a registry.
+  QProcess& bob = hold(Hold::Plain);
+  try {
+    t.Open();
+    FAIL() << "opened while the registry stayed busy";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(), "Table is busy.\rTable: CLIENT");
+  }
+  EXPECT_FALSE(t.Active());
+  // Held a moment: waited for.
+  release(bob);
+  finish(bob);
+  QProcess& carl = hold(Hold::Plain);
+  const qint64 took = timedWithRelease(carl, 800, [&] { t.Open(); });
+  EXPECT_GE(took, 700);
+  finish(carl);
+  EXPECT_EQ(registeredRows(lockFile(), "parent", "table_use", "CLIENT"), "1");
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  t.Edit();
+  EXPECT_EQ(registeredRows(lockFile(), "parent", "record_locks", "CLIENT"), "1");
+  t.Cancel();
+}
+
+TEST_F(BusyRegistryTest, ASessionFrozenAtAnyPointOfItsHeartbeatBlocksNobodyAndLapses) {
+  for (int point : {1, 2}) {
+    SCOPED_TRACE(point);
+    QProcess& bob = hold(Hold::FrozenBeat, point);
+    QElapsedTimer frozen;
+    frozen.start();
+    QElapsedTimer work;
+    work.start();
+    ASSERT_TRUE(t.FindKey({2, 0}));
+    t.Edit();
+    t.FieldByName("LastName")->setAsString(QStringLiteral("Point%1").arg(point));
+    t.Post();
+    PackTableFile("dbTEST", "OTHER");
+    EXPECT_LT(work.elapsed(), kLapseMs / 2) << "waited for a frozen heartbeat";
+    ASSERT_TRUE(t.FindKey({3, 0}));
+    EXPECT_EQ(retry([&] { t.Edit(); }), QString());
+    EXPECT_LT(frozen.elapsed(), kLapseMs + 3000) << "blocked past the lapse";
+    t.Cancel();
+    release(bob);
+    finish(bob);
+  }
+}
+
+TEST_F(LockTest, ReadOnlyMediaOpenTablesReadOnlyWithoutARegistry) {
+  // A read-only mount of the folder in a mount namespace of the child's own.
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("CORVANTA_LOCK_CHILD", QStringList{"readonly", dir, "carol"}.join("|"));
+  env.insert("RO_DIR", dir);
+  env.insert("RO_EXE", QCoreApplication::applicationFilePath());
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start("unshare", {"-m", "sh", "-c",
+                      "mount --bind \"$RO_DIR\" \"$RO_DIR\" && mount -o remount,bind,ro \"$RO_DIR\" || exit 77; "
+                      "exec \"$RO_EXE\" --gtest_filter=LockChild.Run"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QByteArray out = p.readAll();
+  if (p.error() == QProcess::FailedToStart || p.exitCode() == 77 || out.contains("unshare failed"))
+    GTEST_SKIP() << "no read-only mount here: " << out.toStdString();
+  ASSERT_EQ(p.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("READONLY-RESULT:Adams|Cannot modify a read-only dataset")) << out.toStdString();
+  EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM sessions WHERE user = 'carol'"), "0");
 }

@@ -1,6 +1,8 @@
 #include "platform/db/internal/lock_registry.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <thread>
@@ -16,15 +20,23 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/internal/dataset_p.h"
+#include "platform/db/internal/fault_point.h"
 #include "platform/db/internal/table_file.h"
 
 namespace dbi {
 
 namespace {
 
-// Lock operations are a few statements long: waiting for another process's
-// transaction is always short, whatever the session's busy timeout.
-constexpr int kRegistryBusyMs = 10000;
+// Lock operations are a few statements long: a registry busy for longer
+// than the lapse (or 10 s) is held by a process that stopped in the middle
+// of one, and the caller hears "Table is busy." rather than waiting on.
+constexpr int kRegistryBusyMaxMs = 10000;
+int registryWaitMs() { return std::min(kRegistryBusyMaxMs, std::max(1000, Session.LockLapse())); }
+// The heartbeat thread's own registry work (removing released rows, our
+// session row beside an earlier version) waits only a moment and tries
+// again later: every session's heartbeat file is written by that thread,
+// and a registry held by a frozen process must not hold up our heartbeat.
+int choreWaitMs() { return std::min(250, Session.LockLapse() / 8); }
 // A registry nobody in this process uses is closed after this long.
 constexpr qint64 kIdleCloseMs = 3000;
 
@@ -56,12 +68,95 @@ const char* kSchema =
 // Columns of a holder in the queries below: session, user, host, pid, beat.
 const char* kHolderCols = "s.id, s.user, s.host, s.pid, s.beat";
 
+// ---- heartbeat files: "<20-digit counter>\n<session>\n<pid>\n<host>\n<user>\n"
+
+constexpr int kBeatDigits = 20;
+const char* kBeatSuffix = ".beat";
+
+QString beatFileName(qint64 session) {
+  return QString::fromLatin1(kLockFileName) + QLatin1Char('-') + QString::number(session) + QLatin1String(kBeatSuffix);
+}
+
+// The session of a heartbeat file's name; 0 when the name is none.
+qint64 sessionOfBeatFile(const QString& name) {
+  const QString prefix = QString::fromLatin1(kLockFileName) + QLatin1Char('-');
+  if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(kBeatSuffix))) return 0;
+  bool ok = false;
+  const qint64 id = name.mid(prefix.size(), name.size() - prefix.size() - int(qstrlen(kBeatSuffix))).toLongLong(&ok);
+  return ok && id > 0 ? id : 0;
+}
+
+// The heartbeat files in a folder (names).
+QStringList beatFiles(const QDir& dir) {
+  return dir.entryList({QString::fromLatin1(kLockFileName) + QStringLiteral("-*") + QLatin1String(kBeatSuffix)},
+                       QDir::Files | QDir::Hidden);
+}
+
+QByteArray beatField(qint64 beat) { return QByteArray::number(beat).rightJustified(kBeatDigits, '0') + '\n'; }
+
+struct BeatFile {
+  qint64 beat = -1;
+  qint64 pid = 0;
+  QString host, user;
+};
+
+// Reads a heartbeat file; false when there is none or it is unreadable.
+bool readBeatFile(const QString& path, BeatFile& out) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[2048];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n <= kBeatDigits) return false;
+  const QList<QByteArray> lines = QByteArray(buf, int(n)).split('\n');
+  bool ok = false;
+  out.beat = lines[0].toLongLong(&ok);
+  if (!ok) return false;
+  if (lines.size() > 4) {
+    out.pid = lines[2].toLongLong();
+    out.host = QString::fromUtf8(lines[3]);
+    out.user = QString::fromUtf8(lines[4]);
+  }
+  return true;
+}
+
+// A folder (and registry file) this process may write: anything else is
+// read-only media, where no registry can be kept.
+bool writableMedia(const QString& folder, const QString& path) {
+  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) return false;
+  return !QFileInfo::exists(path) || ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// The registry's own "busy" (SQLite's texts), not a conflict with another
+// session's rows.
+bool registryBusy(const EDBEngineError& e) {
+  return e.ErrorCode() == DBIERR_FILEBUSY &&
+         (e.Detail() == QLatin1String("database is locked") || e.Detail() == QLatin1String("database table is locked"));
+}
+
+const char* kRegistryBusyDetail = "the lock registry stayed busy";
+
 }  // namespace
+
+bool isRegistryBusyError(const EDBEngineError& e) {
+  return e.ErrorCode() == DBIERR_FILEBUSY && e.Detail() == QLatin1String(kRegistryBusyDetail);
+}
+
+}  // namespace dbi
+
+bool IsLockRegistryFileName(const QString& fileName) {
+  const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+  return name == QLatin1String(kLockRegistryFileName) ||
+         name.startsWith(QLatin1String(kLockRegistryFileName) + QLatin1Char('-'));
+}
+
+namespace dbi {
 
 // ---------------------------------------------------------------- manager
 
 // The registries of this process and the heartbeat thread that keeps their
-// sessions alive.
+// sessions alive. The thread never waits for a registry another process
+// holds, nor for a registry this process is waiting for: its beats go on.
 class RegistryManager {
  public:
   static RegistryManager& instance() {
@@ -69,19 +164,23 @@ class RegistryManager {
     return m;
   }
 
-  std::shared_ptr<LockRegistry> get(const QString& folder, bool create) {
+  std::shared_ptr<LockRegistry> get(const QString& folder, bool create, const QString& table) {
     QString key = QFileInfo(folder).canonicalFilePath();
     if (key.isEmpty()) return nullptr;
-    std::unique_lock<std::mutex> l(m_);
-    auto it = regs_.find(key);
-    if (it != regs_.end()) {
-      std::lock_guard<std::recursive_mutex> rl((*it)->m_);
-      (*it)->lastUse_ = nowMs();
-      return *it;
+    // One open at a time (it may wait for a busy registry): never under m_.
+    std::lock_guard<std::mutex> opening(openM_);
+    {
+      std::lock_guard<std::mutex> l(m_);
+      auto it = regs_.find(key);
+      if (it != regs_.end()) {
+        (*it)->lastUse_ = nowMs();
+        return *it;
+      }
     }
     if (!create && !QFileInfo::exists(QDir(key).filePath(QString::fromLatin1(kLockFileName)))) return nullptr;
     std::shared_ptr<LockRegistry> r(new LockRegistry);
-    if (!r->open(key)) return nullptr;
+    if (!r->open(key, table)) return nullptr;
+    std::lock_guard<std::mutex> l(m_);
     regs_.insert(key, r);
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     cv_.notify_all();
@@ -110,22 +209,21 @@ class RegistryManager {
  private:
   void run() {
     std::unique_lock<std::mutex> l(m_);
-    qint64 nextBeat = nowMs();
+    qint64 lastBeat = nowMs() - 1000000;
     while (!stop_) {
-      const qint64 wait = std::max<qint64>(0, nextBeat - nowMs());
+      // The lapse as it stands now: a shorter one set meanwhile is kept at
+      // once.
+      const qint64 nextBeat = lastBeat + std::max(50, Session.LockLapse() / 4);
+      const qint64 wait = std::max<qint64>(0, std::min<qint64>(nextBeat - nowMs(), 500));
       cv_.wait_for(l, std::chrono::milliseconds(wait), [this] { return stop_ || flush_; });
       if (stop_) break;
-      const bool beatDue = nowMs() >= nextBeat;
+      const bool beatDue = nowMs() >= lastBeat + std::max(50, Session.LockLapse() / 4);
+      if (beatDue) lastBeat = nowMs();
       flush_ = false;
-      std::vector<std::shared_ptr<LockRegistry>> live;
+      std::vector<std::shared_ptr<LockRegistry>> live, idle;
       for (auto it = regs_.begin(); it != regs_.end();) {
-        bool idle;
-        {
-          std::lock_guard<std::recursive_mutex> rl((*it)->m_);
-          idle = beatDue && it->use_count() == 1 && nowMs() - (*it)->lastUse_ > kIdleCloseMs;
-        }
-        if (idle) {
-          (*it)->close();
+        if (beatDue && it->use_count() == 1 && nowMs() - (*it)->lastUse_ > kIdleCloseMs) {
+          idle.push_back(*it);
           it = regs_.erase(it);
         } else {
           live.push_back(*it);
@@ -133,13 +231,18 @@ class RegistryManager {
         }
       }
       l.unlock();
+      // Heartbeats first: nothing below may delay them.
+      if (beatDue)
+        for (auto& r : live) r->writeBeat();
+      for (auto& r : idle) r->close();
+      idle.clear();
       for (auto& r : live) beatDue ? r->beat() : r->flushReleases();
       live.clear();
       l.lock();
-      if (beatDue) nextBeat = nowMs() + std::max(50, Session.LockLapse() / 4);
     }
   }
 
+  std::mutex openM_;
   std::mutex m_;
   std::condition_variable cv_;
   bool stop_ = false, flush_ = false;
@@ -147,25 +250,56 @@ class RegistryManager {
   QHash<QString, std::shared_ptr<LockRegistry>> regs_;
 };
 
-std::shared_ptr<LockRegistry> LockRegistry::forFolder(const QString& folder, bool create) {
-  return RegistryManager::instance().get(folder, create);
+std::shared_ptr<LockRegistry> LockRegistry::forFolder(const QString& folder, bool create, const QString& table) {
+  return RegistryManager::instance().get(folder, create, table);
 }
 
 // ---------------------------------------------------------------- registry
 
-bool LockRegistry::open(const QString& folder) {
+template <typename Fn>
+void LockRegistry::guarded(const QString& table, Fn fn) {
+  try {
+    c_->setBusyTimeout(registryWaitMs());
+    fn();
+  } catch (const EDBEngineError& e) {
+    if (!registryBusy(e)) throw;
+    // The lock conflict's text, with a detail of its own (isRegistryBusyError).
+    QString m = EngineErrorText(DBIERR_FILEBUSY);
+    if (!table.isEmpty()) m += QStringLiteral("\rTable: ") + table;
+    const QString user = registryHolder();
+    if (!user.isEmpty()) m += QStringLiteral("\rUser: ") + user;
+    throw EDBEngineError(DBIERR_FILEBUSY, m, QString::fromLatin1(kRegistryBusyDetail));
+  }
+}
+
+template <typename Fn>
+void LockRegistry::lockChange(const QString& table, Fn fn) {
+  guarded(table, [&] {
+    const qint64 started = nowMs();
+    Transaction tx(*c_);
+    faultPoint("registry");
+    noteUser();
+    touchSession(started);
+    fn();
+    faultPoint("registry");
+    tx.commit();
+  });
+}
+
+bool LockRegistry::open(const QString& folder, const QString& table) {
   folder_ = folder;
-  const QString path = QDir(folder).filePath(QString::fromLatin1(kLockFileName));
+  path_ = QDir(folder).filePath(QString::fromLatin1(kLockFileName));
+  if (!writableMedia(folder, path_)) return false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      c_ = Connection::open(path, true, QString());
-      c_->setBusyTimeout(kRegistryBusyMs);
-      // The registry only describes who is working now: a lost write after a
-      // power failure costs nothing that a heartbeat lapse does not mend, so
-      // it is never synced. The rollback journal still keeps it whole when a
-      // process dies in the middle of a transaction.
-      c_->exec(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"));
-      {
+      c_ = Connection::open(path_, true, QString());
+      lockFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+      guarded(table, [&] {
+        // The registry only describes who is working now: a lost write after
+        // a power failure costs nothing that a heartbeat lapse does not mend,
+        // so it is never synced. The rollback journal still keeps it whole
+        // when a process dies in the middle of a transaction.
+        c_->exec(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"));
         Transaction tx(*c_);
         c_->exec(QString::fromLatin1(kSchema));
         user_ = Session.UserName();
@@ -173,20 +307,32 @@ bool LockRegistry::open(const QString& folder) {
                                 "VALUES (?, ?, ?, 0, datetime('now'))"),
                  {user_, localHost(), qint64(::getpid())});
         session_ = sqlite3_last_insert_rowid(c_->db());
+        // The file is there before anyone can see the session row.
+        makeBeatFile();
+        sweepDead();
         tx.commit();
-      }
+      });
       lastUse_ = nowMs();
       return true;
     } catch (const EDBEngineError& e) {
       c_.reset();
+      if (lockFd_ >= 0) ::close(lockFd_);
+      lockFd_ = -1;
+      if (beatFd_ >= 0) {
+        ::close(beatFd_);
+        beatFd_ = -1;
+        QFile::remove(QDir(folder_).filePath(beatFileName(session_)));
+      }
       // A registry damaged by a crash of the machine holds nothing worth
       // keeping: make it anew once.
       if (e.ErrorCode() == DBIERR_CORRUPT && attempt == 0) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path_);
+        QFile::remove(path_ + QStringLiteral("-journal"));
         continue;
       }
-      return false;
+      // Media that turned out read-only after all.
+      if (e.ErrorCode() == DBIERR_READONLY) return false;
+      throw;
     }
   }
   return false;
@@ -196,16 +342,82 @@ void LockRegistry::close() {
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_) return;
   try {
+    // Not worth a wait: left behind, the rows lapse with the heartbeat file.
+    c_->setBusyTimeout(200);
     purge(session_);
   } catch (const EDatabaseError&) {
   }
   c_.reset();
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
+  {
+    std::lock_guard<std::mutex> b(beatM_);
+    if (beatFd_ >= 0) ::close(beatFd_);
+    beatFd_ = -1;
+  }
+  QFile::remove(QDir(folder_).filePath(beatFileName(session_)));
   tables_.clear();
   held_.clear();
   releasing_.clear();
 }
 
 LockRegistry::~LockRegistry() { close(); }
+
+QString LockRegistry::registryHolder() const {
+  if (lockFd_ < 0) return QString();
+  // SQLite's lock bytes (pending, reserved, shared): a process-associated
+  // lock names its process, which on this host has a heartbeat file.
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x40000000;
+  fl.l_len = 512;
+  if (::fcntl(lockFd_, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK || fl.l_pid <= 0) return QString();
+  const QDir dir(folder_);
+  const QStringList files = beatFiles(dir);
+  for (const QString& f : files) {
+    BeatFile b;
+    if (readBeatFile(dir.filePath(f), b) && b.pid == fl.l_pid && b.host == localHost()) return b.user;
+  }
+  return QString();
+}
+
+void LockRegistry::makeBeatFile() {
+  std::lock_guard<std::mutex> l(beatM_);
+  if (beatFd_ >= 0) ::close(beatFd_);
+  const QString path = QDir(folder_).filePath(beatFileName(session_));
+  // Written over in place, never emptied first: a reader sees a counter.
+  beatFd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (beatFd_ < 0) EngineError(DBIERR_CANTOPEN, path, QString::fromLocal8Bit(::strerror(errno)));
+  const QByteArray text = beatField(++beatCount_) + QByteArray::number(session_) + '\n' +
+                          QByteArray::number(qint64(::getpid())) + '\n' + localHost().toUtf8() + '\n' +
+                          user_.toUtf8() + '\n';
+  const qint64 started = nowMs();
+  if (::pwrite(beatFd_, text.constData(), size_t(text.size()), 0) != text.size() ||
+      ::ftruncate(beatFd_, off_t(text.size())) != 0)
+    EngineError(DBIERR_IOERROR, path, QString::fromLocal8Bit(::strerror(errno)));
+  beatProven_ = started;
+  beatLost_ = false;
+}
+
+bool LockRegistry::writeBeat() {
+  std::lock_guard<std::mutex> l(beatM_);
+  if (beatFd_ < 0) return false;
+  faultPoint("beat");
+  const qint64 started = nowMs();
+
+  const QByteArray f = beatField(++beatCount_);
+  const bool written = ::pwrite(beatFd_, f.constData(), size_t(f.size()), 0) == f.size();
+  faultPoint("beat");
+  struct stat st {};
+  if (written && ::fstat(beatFd_, &st) == 0 && st.st_nlink > 0) {
+    beatProven_ = started;
+    return true;
+  }
+  // Removed: somebody took us for dead (we stood still past the lapse).
+  beatLost_ = true;
+  return false;
+}
 
 LockRegistry::Holder LockRegistry::readHolder(Stmt& s, int first) const {
   Holder h;
@@ -218,26 +430,81 @@ LockRegistry::Holder LockRegistry::readHolder(Stmt& s, int first) const {
   return h;
 }
 
-bool LockRegistry::alive(const Holder& h) {
-  if (!h.known) return false;
-  if (h.session == session_) return true;
-  // On this host a process that is gone holds nothing.
-  if (h.host == localHost() && h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH) return false;
-  Seen& s = seen_[h.session];
+bool LockRegistry::noteBeat(qint64 session, qint64 beat) {
+  Seen& s = seen_[session];
   const qint64 now = nowMs();
-  if (s.beat != h.beat) {
-    s.beat = h.beat;
+  if (s.beat != beat) {
+    s.beat = beat;
     s.since = now;
     return true;
   }
   return now - s.since <= Session.LockLapse();
 }
 
+bool LockRegistry::alive(const Holder& h) {
+  if (!h.known) return false;
+  if (h.session == session_) return true;
+  // On this host a process that is gone holds nothing.
+  if (h.host == localHost() && h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH) return false;
+  BeatFile b;
+  if (readBeatFile(QDir(folder_).filePath(beatFileName(h.session)), b)) return noteBeat(h.session, b.beat);
+  // A workstation of an earlier version beats in its session row.
+  const bool live = noteBeat(h.session, -2 - h.beat);
+  legacy_ = legacy_ || live;
+  return live;
+}
+
 void LockRegistry::purge(qint64 session) {
+  // The heartbeat file goes first: a session that finds its file gone knows
+  // its rows may be gone too.
+  if (session != session_) QFile::remove(QDir(folder_).filePath(beatFileName(session)));
   c_->exec(QStringLiteral("DELETE FROM record_locks WHERE session = ?"), {session});
   c_->exec(QStringLiteral("DELETE FROM table_use WHERE session = ?"), {session});
   c_->exec(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {session});
   seen_.remove(session);
+}
+
+void LockRegistry::sweepDead() {
+  legacy_ = false;
+  std::vector<qint64> dead;
+  QSet<qint64> rows;
+  {
+    Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM sessions s WHERE s.id <> ?").arg(QLatin1String(kHolderCols)));
+    StmtUse u(s);
+    s.bind(1, session_);
+    while (s.step()) {
+      Holder h = readHolder(s, 0);
+      rows.insert(h.session);
+      if (!alive(h)) dead.push_back(h.session);
+    }
+  }
+  for (qint64 d : dead) purge(d);
+  // Rows whose session row is gone belong to nobody.
+  c_->exec(QStringLiteral("DELETE FROM record_locks WHERE session NOT IN (SELECT id FROM sessions)"));
+  c_->exec(QStringLiteral("DELETE FROM table_use WHERE session NOT IN (SELECT id FROM sessions)"));
+  // Heartbeat files without a session row: gone once they stand still (a
+  // session taken for dead that runs again makes its row anew).
+  const QDir dir(folder_);
+  const QStringList files = beatFiles(dir);
+  QSet<qint64> withFiles;
+  for (const QString& f : files) {
+    const qint64 id = sessionOfBeatFile(f);
+    withFiles.insert(id);
+    if (id <= 0 || id == session_ || rows.contains(id)) continue;
+    BeatFile b;
+    const bool gone = !readBeatFile(dir.filePath(f), b) ||
+                      (b.host == localHost() && b.pid > 0 && ::kill(pid_t(b.pid), 0) != 0 && errno == ESRCH) ||
+                      !noteBeat(id, b.beat);
+    if (gone) {
+      QFile::remove(dir.filePath(f));
+      seen_.remove(id);
+    }
+  }
+  // Sessions that ended are forgotten.
+  for (auto it = seen_.begin(); it != seen_.end();) {
+    if (rows.contains(it.key()) || withFiles.contains(it.key())) ++it;
+    else it = seen_.erase(it);
+  }
 }
 
 void LockRegistry::noteUser() {
@@ -245,41 +512,34 @@ void LockRegistry::noteUser() {
   if (u == user_) return;
   c_->exec(QStringLiteral("UPDATE sessions SET user = ? WHERE id = ?"), {u, session_});
   user_ = u;
+  makeBeatFile();
 }
 
 void LockRegistry::openTable(const QString& table, bool exclusive) {
   std::lock_guard<std::recursive_mutex> l(m_);
   if (!c_) return;
   lastUse_ = nowMs();
-  Transaction tx(*c_);
-  noteUser();
-  std::vector<Holder> dead;
-  {
-    Stmt& s = c_->cached(QStringLiteral("SELECT t.session, t.exclusive, %1 FROM table_use t "
-                                        "LEFT JOIN sessions s ON s.id = t.session "
-                                        "WHERE t.tbl = ? AND t.session <> ?")
-                             .arg(QLatin1String(kHolderCols)));
-    StmtUse u(s);
-    s.bind(1, table);
-    s.bind(2, session_);
-    while (s.step()) {
-      Holder h = readHolder(s, 2);
-      const qint64 owner = s.int64(0);
-      if (!alive(h)) {
-        h.session = owner;
-        dead.push_back(h);
-        continue;
-      }
-      if (exclusive || s.int64(1) != 0) {
-        s.reset();
-        LockConflictError(DBIERR_FILEBUSY, table, h.user);
+  lockChange(table, [&] {
+    sweepDead();
+    {
+      Stmt& s = c_->cached(QStringLiteral("SELECT t.session, t.exclusive, %1 FROM table_use t "
+                                          "LEFT JOIN sessions s ON s.id = t.session "
+                                          "WHERE t.tbl = ? AND t.session <> ?")
+                               .arg(QLatin1String(kHolderCols)));
+      StmtUse u(s);
+      s.bind(1, table);
+      s.bind(2, session_);
+      while (s.step()) {
+        Holder h = readHolder(s, 2);
+        if (alive(h) && (exclusive || s.int64(1) != 0)) {
+          s.reset();
+          LockConflictError(DBIERR_FILEBUSY, table, h.user);
+        }
       }
     }
-  }
-  for (const Holder& h : dead) purge(h.session);
-  c_->exec(QStringLiteral("INSERT OR REPLACE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
-           {session_, table, exclusive ? 1 : 0});
-  tx.commit();
+    c_->exec(QStringLiteral("INSERT OR REPLACE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
+             {session_, table, exclusive ? 1 : 0});
+  });
   tables_.insert(table, exclusive);
 }
 
@@ -289,6 +549,7 @@ void LockRegistry::closeTable(const QString& table) {
   tables_.remove(table);
   if (!c_) return;
   try {
+    c_->setBusyTimeout(registryWaitMs());
     c_->exec(QStringLiteral("DELETE FROM table_use WHERE session = ? AND tbl = ?"), {session_, table});
   } catch (const EDatabaseError&) {
     // Left behind, the row goes with the session.
@@ -296,33 +557,30 @@ void LockRegistry::closeTable(const QString& table) {
 }
 
 void LockRegistry::takeRecord(const QString& table, const QString& key, qint64 rid) {
-  const qint64 started = nowMs();
-  Transaction tx(*c_);
-  noteUser();
-  touchSession(started);
-  deleteReleased();
-  Holder holder;
-  bool found = false;
-  {
-    Stmt& s = c_->cached(QStringLiteral("SELECT r.session, %1 FROM record_locks r "
-                                        "LEFT JOIN sessions s ON s.id = r.session WHERE r.tbl = ? AND r.key = ?")
-                             .arg(QLatin1String(kHolderCols)));
-    StmtUse u(s);
-    s.bind(1, table);
-    s.bind(2, key);
-    if (s.step()) {
-      found = true;
-      holder = readHolder(s, 1);
-      holder.session = s.int64(0);
+  lockChange(table, [&] {
+    deleteReleased();
+    Holder holder;
+    bool found = false;
+    {
+      Stmt& s = c_->cached(QStringLiteral("SELECT r.session, %1 FROM record_locks r "
+                                          "LEFT JOIN sessions s ON s.id = r.session WHERE r.tbl = ? AND r.key = ?")
+                               .arg(QLatin1String(kHolderCols)));
+      StmtUse u(s);
+      s.bind(1, table);
+      s.bind(2, key);
+      if (s.step()) {
+        found = true;
+        holder = readHolder(s, 1);
+        holder.session = s.int64(0);
+      }
     }
-  }
-  if (found && holder.session != session_) {
-    if (alive(holder)) LockConflictError(DBIERR_LOCKED, table, holder.user);  // rolls back
-    purge(holder.session);
-  }
-  c_->exec(QStringLiteral("INSERT OR REPLACE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
-           {table, key, rid, session_});
-  tx.commit();
+    if (found && holder.session != session_) {
+      if (alive(holder)) LockConflictError(DBIERR_LOCKED, table, holder.user);  // rolls back
+      purge(holder.session);
+    }
+    c_->exec(QStringLiteral("INSERT OR REPLACE INTO record_locks (tbl, key, rid, session) VALUES (?, ?, ?, ?)"),
+             {table, key, rid, session_});
+  });
   releasing_.clear();  // only now: a refusal above rolls their removal back
 }
 
@@ -369,9 +627,13 @@ void LockRegistry::deleteReleased() {
 }
 
 void LockRegistry::flushReleases() {
-  std::lock_guard<std::recursive_mutex> l(m_);
-  if (!c_ || releasing_.isEmpty()) return;
+  // Never waits for this process's own callers (one may be waiting for the
+  // registry): the next beat tries again.
+  std::unique_lock<std::recursive_mutex> l(m_, std::try_to_lock);
+  if (!l.owns_lock() || !c_ || releasing_.isEmpty()) return;
   try {
+    c_->setBusyTimeout(choreWaitMs());
+    faultPoint("release");
     deleteReleased();
     releasing_.clear();
   } catch (const EDatabaseError&) {
@@ -380,8 +642,20 @@ void LockRegistry::flushReleases() {
   }
 }
 
-bool LockRegistry::provenFresh(int epoch) const {
-  return epoch == revivals_ && proven_ >= 0 && nowMs() - proven_ < Session.LockLapse() / 2;
+bool LockRegistry::provenFresh(int epoch) {
+  if (epoch != revivals_ || beatLost_) return false;
+  qint64 proven = proven_;
+  // Workstations of this version clear our rows only once our heartbeat
+  // file stood still for a lapse, and remove the file before: while it is
+  // in place, a counter written at `beatProven_` holds them off until then.
+  // Those of an earlier version look only at the session row.
+  if (!legacy_) {
+    std::lock_guard<std::mutex> b(beatM_);
+    struct stat st {};
+    if (beatFd_ < 0 || ::fstat(beatFd_, &st) != 0 || st.st_nlink == 0) return false;
+    proven = std::max(proven, beatProven_.load());
+  }
+  return proven >= 0 && nowMs() - proven < Session.LockLapse() / 2;
 }
 
 void LockRegistry::confirmRecord(const QString& table, const QString& key, qint64 rid) {
@@ -390,13 +664,15 @@ void LockRegistry::confirmRecord(const QString& table, const QString& key, qint6
   lastUse_ = nowMs();
   auto it = held_.find(heldKey(table, key));
   if (it != held_.end() && provenFresh(it->epoch)) return;  // nobody can have cleared it yet
-  {
+  bool ours = false;
+  guarded(table, [&] {
     Stmt& s = c_->cached(QStringLiteral("SELECT session FROM record_locks WHERE tbl = ? AND key = ?"));
     StmtUse u(s);
     s.bind(1, table);
     s.bind(2, key);
-    if (s.step() && s.int64(0) == session_) return;
-  }
+    ours = s.step() && s.int64(0) == session_ && !beatLost_;
+  });
+  if (ours) return;
   // Cleared meanwhile (our heartbeat stood still, say while the machine
   // slept): take it again unless another session has it now.
   takeRecord(table, key, rid);
@@ -409,13 +685,15 @@ void LockRegistry::checkRecordFree(const QString& table, const QString& key) {
   lastUse_ = nowMs();
   QString holder;
   bool held = false;
-  eachLiveOther(QStringLiteral("SELECT %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
-                               "WHERE r.tbl = ? AND r.session <> ? AND r.key = ?"),
-                0, {table, session_, key}, [&](Stmt&, const Holder& h) {
-                  held = true;
-                  holder = h.user;
-                  return false;
-                });
+  guarded(table, [&] {
+    eachLiveOther(QStringLiteral("SELECT %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
+                                 "WHERE r.tbl = ? AND r.session <> ? AND r.key = ?"),
+                  0, {table, session_, key}, [&](Stmt&, const Holder& h) {
+                    held = true;
+                    holder = h.user;
+                    return false;
+                  });
+  });
   if (held) LockConflictError(DBIERR_LOCKED, table, holder);
 }
 
@@ -441,13 +719,15 @@ bool LockRegistry::usedByOther(const QString& table, QString* user) {
   bool used = false;
   if (!c_) return used;
   lastUse_ = nowMs();
-  eachLiveOther(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
-                               "WHERE t.tbl = ? AND t.session <> ?"),
-                0, {table, session_}, [&](Stmt&, const Holder& h) {
-                  used = true;
-                  if (user) *user = h.user;
-                  return false;
-                });
+  guarded(table, [&] {
+    eachLiveOther(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
+                                 "WHERE t.tbl = ? AND t.session <> ?"),
+                  0, {table, session_}, [&](Stmt&, const Holder& h) {
+                    used = true;
+                    if (user) *user = h.user;
+                    return false;
+                  });
+  });
   return used;
 }
 
@@ -456,16 +736,19 @@ std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QStri
   std::vector<std::pair<qint64, QString>> out;
   if (!c_) return out;
   lastUse_ = nowMs();
-  eachLiveOther(QStringLiteral("SELECT r.rid, %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
-                               "WHERE r.tbl = ? AND r.session <> ?"),
-                1, {table, session_}, [&](Stmt& s, const Holder& h) {
-                  out.emplace_back(s.int64(0), h.user);
-                  return true;
-                });
+  guarded(table, [&] {
+    eachLiveOther(QStringLiteral("SELECT r.rid, %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
+                                 "WHERE r.tbl = ? AND r.session <> ?"),
+                  1, {table, session_}, [&](Stmt& s, const Holder& h) {
+                    out.emplace_back(s.int64(0), h.user);
+                    return true;
+                  });
+  });
   return out;
 }
 
 void LockRegistry::touchSession(qint64 startedAt) {
+  if (beatLost_) makeBeatFile();
   c_->exec(QStringLiteral("UPDATE sessions SET beat = beat + 1 WHERE id = ?"), {session_});
   if (sqlite3_changes(c_->db()) == 0) {
     ++revivals_;
@@ -485,27 +768,28 @@ void LockRegistry::touchSession(qint64 startedAt) {
 }
 
 void LockRegistry::beat() {
-  std::lock_guard<std::recursive_mutex> l(m_);
-  if (!c_) return;
+  // Never waits for this process's own callers.
+  std::unique_lock<std::recursive_mutex> l(m_, std::try_to_lock);
+  if (!l.owns_lock() || !c_) return;
+  flushReleases();
+  // A look at the others' heartbeats, so that one that stands still is
+  // known dead a lapse after its last beat rather than after we first meet it.
+  const QDir dir(folder_);
+  const QStringList files = beatFiles(dir);
+  for (const QString& f : files) {
+    const qint64 id = sessionOfBeatFile(f);
+    BeatFile b;
+    if (id > 0 && id != session_ && readBeatFile(dir.filePath(f), b)) noteBeat(id, b.beat);
+  }
+  // Taken for dead, or among workstations that judge by the session row:
+  // the row is written too.
+  if (!beatLost_ && !legacy_) return;
   try {
-    flushReleases();
+    c_->setBusyTimeout(choreWaitMs());
     const qint64 started = nowMs();
     Transaction tx(*c_);
     touchSession(started);
-    std::vector<qint64> dead;
-    {
-      Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM sessions s WHERE s.id <> ?").arg(QLatin1String(kHolderCols)));
-      StmtUse u(s);
-      s.bind(1, session_);
-      while (s.step()) {
-        Holder h = readHolder(s, 0);
-        if (!alive(h)) dead.push_back(h.session);
-      }
-    }
-    for (qint64 d : dead) purge(d);
-    // Rows whose session row is gone belong to nobody.
-    c_->exec(QStringLiteral("DELETE FROM record_locks WHERE session NOT IN (SELECT id FROM sessions)"));
-    c_->exec(QStringLiteral("DELETE FROM table_use WHERE session NOT IN (SELECT id FROM sessions)"));
+    sweepDead();
     tx.commit();
   } catch (const EDatabaseError&) {
     // Busy or gone (the folder was removed): try again at the next beat.
@@ -591,11 +875,11 @@ LockedRowCheck::LockedRowCheck(Connection& c, sqlite3_stmt* statement) : db_(c.d
       const QString file = s.text(1);
       if (file.isEmpty()) continue;
       QFileInfo fi(file);
-      auto reg = LockRegistry::forFolder(fi.absolutePath(), false);
-      if (!reg) continue;
       Target t;
       t.schema = s.text(0).toUtf8();
       t.table = registryTableName(file);
+      auto reg = LockRegistry::forFolder(fi.absolutePath(), false, t.table);
+      if (!reg) continue;
       for (const auto& [rid, user] : reg->lockedByOthers(t.table)) t.rows.insert(rid, user);
       if (!t.rows.isEmpty()) targets.push_back(std::move(t));
     }

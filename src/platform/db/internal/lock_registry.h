@@ -1,34 +1,48 @@
 // The lock registry of a data folder: a small SQLite file beside the tables
 // (".corvanta.lck") that every process on every workstation sharing the
 // folder reads and writes in short transactions. It holds
-//   - sessions: one per process and folder (user, host, process id) with a
-//     heartbeat counter that a background thread advances;
+//   - sessions: one per process and folder (user, host, process id);
 //   - table use: which session has which table open, shared or exclusive;
 //   - record locks: table, primary key (as text) and rowid, and the holder.
+// Each session also has a heartbeat file of its own beside the registry
+// (".corvanta.lck-<session>.beat": a counter that a background thread
+// advances, then the session's pid, host and user). Only the session writes
+// it, with one small write in place, so a process frozen (stopped, held in a
+// debugger, a laptop suspended) at any moment of its heartbeat holds nothing
+// any other process waits for; the shared registry is written only to take
+// and release locks.
 // A session whose heartbeat has not moved for Session.LockLapse() ms (or
-// whose process is gone, on this host) is dead: its rows are cleared by the
-// next process that meets them, so a crashed workstation blocks nobody for
-// long. Heartbeats are judged by each observer's own clock, so workstations
-// whose clocks disagree never break each other's locks.
+// whose process is gone, on this host) is dead: its rows and heartbeat file
+// are cleared by the next process that meets them, so a crashed or frozen
+// workstation blocks nobody for long. Heartbeats are judged by each
+// observer's own clock, so workstations whose clocks disagree never break
+// each other's locks.
 //
-// The lapse covers the rows, not the file: a process frozen (stopped, held
-// in a debugger) in the middle of one of the registry's transactions keeps
-// SQLite's lock on the file until it runs on or goes (a file server ends the
-// locks of a client that vanished), and nothing here breaks a file lock.
-// Transactions are kept to a few statements so that moment stays short.
+// Sessions of a workstation running an earlier version have no heartbeat
+// file and advance the `beat` column of their session row instead: they are
+// judged by that, and while one is about, this version advances its own row
+// too (those workstations judge every session by it).
 //
-// A folder where the lock file cannot be made (read-only media) has no
-// registry: tables there are used without locks.
+// A registry that is busy (another process in the middle of a transaction)
+// is waited for up to the lapse (at most 10 s) and then refused with "Table
+// is busy." naming the holder where this host can tell; a process frozen in
+// the middle of one of those short transactions keeps SQLite's lock on the
+// file until it runs on or goes (a file server ends the locks of a client
+// that vanished), and nothing here breaks a file lock. Only a folder where
+// the registry cannot be written (read-only media) has none: tables there
+// open read-only.
 #pragma once
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/db/db_error.h"
 #include "platform/db/internal/sqlite_util.h"
 #include "platform/db/table_tools.h"
 
@@ -38,11 +52,18 @@ struct Rec;
 
 inline constexpr const char* kLockFileName = kLockRegistryFileName;
 
+// Whether an error is the registry itself staying busy ("Table is busy."),
+// not another session's use of a table.
+bool isRegistryBusyError(const EDBEngineError& e);
+
 class LockRegistry {
  public:
-  // The registry of a folder; nullptr when it cannot be had, or when create
-  // is false and no process has made one yet.
-  static std::shared_ptr<LockRegistry> forFolder(const QString& folder, bool create = true);
+  // The registry of a folder; nullptr when the folder cannot hold one
+  // (read-only media), or when create is false and no process has made one
+  // yet. Throws EDBEngineError "Table is busy." (naming `table` and the
+  // holder where known) when the registry stays busy.
+  static std::shared_ptr<LockRegistry> forFolder(const QString& folder, bool create = true,
+                                                 const QString& table = QString());
   ~LockRegistry();
   LockRegistry(const LockRegistry&) = delete;
 
@@ -85,10 +106,27 @@ class LockRegistry {
     qint64 since = 0;  // ms on this process's monotonic clock
   };
   LockRegistry() = default;
-  bool open(const QString& folder);
+  // False when the folder cannot hold a registry; throws when it is busy.
+  bool open(const QString& folder, const QString& table);
   void close();
+  // Runs fn; a registry that stayed busy throws "Table is busy." naming the
+  // table and the holder where known.
+  template <typename Fn>
+  void guarded(const QString& table, Fn fn);
+  // One change of our locks: a write transaction (guarded) that keeps our
+  // session row in place around fn.
+  template <typename Fn>
+  void lockChange(const QString& table, Fn fn);
+  // The user of the session holding the registry's file lock, where this
+  // host can tell (a process here with a heartbeat file).
+  QString registryHolder() const;
   bool alive(const Holder& h);
+  // Notes a heartbeat value seen now; false when it stood still past the lapse.
+  bool noteBeat(qint64 session, qint64 beat);
   void purge(qint64 session);
+  // Clears dead sessions (rows and heartbeat files) inside a write
+  // transaction and finds whether sessions without heartbeat files are about.
+  void sweepDead();
   // Takes (or re-takes) a record lock inside a write transaction.
   void takeRecord(const QString& table, const QString& key, qint64 rid);
   Holder readHolder(Stmt& s, int first) const;
@@ -98,25 +136,32 @@ class LockRegistry {
   void eachLiveOther(const QString& sql, int first, const std::vector<QVariant>& args,
                      const std::function<bool(Stmt&, const Holder&)>& fn);
   void noteUser();
-  // Advances our heartbeat inside a write transaction; when another process
-  // took us for dead, enters our session, tables and locks again (where
-  // nobody took them meanwhile).
+  // Makes (or makes again) our heartbeat file; writes its counter.
+  void makeBeatFile();
+  bool writeBeat();
+  // Advances our session row inside a write transaction; when another
+  // process took us for dead, enters our session, tables and locks again
+  // (where nobody took them meanwhile).
   void touchSession(qint64 startedAt);
-  // Heartbeat: touch our session, clear dead sessions. Called by the
-  // heartbeat thread.
+  // Heartbeat thread, after writeBeat: a look at the others' heartbeats,
+  // and the registry only when a session of an earlier version is about or
+  // we were taken for dead.
   void beat();
   // Removes the rows of record locks released since (heartbeat thread).
   void flushReleases();
   // The statements of that (the caller clears releasing_ once they stand).
   void deleteReleased();
   // True while nobody can have cleared our rows taken at revival `epoch`.
-  bool provenFresh(int epoch) const;
+  bool provenFresh(int epoch);
 
   std::recursive_mutex m_;
   std::shared_ptr<Connection> c_;
-  QString folder_, user_;
+  QString folder_, path_, user_;
   qint64 session_ = 0;
-  qint64 lastUse_ = 0;
+  std::atomic<qint64> lastUse_{0};
+  // Kept open on the registry file for the life of the connection (closing
+  // a descriptor would drop the connection's locks): asks who holds it.
+  int lockFd_ = -1;
   QHash<QString, bool> tables_;                // announced table -> exclusive
   struct Held {
     int count = 0;
@@ -132,6 +177,17 @@ class LockRegistry {
   qint64 proven_ = -1;
   int revivals_ = 0;
   QHash<qint64, Seen> seen_;
+  // Sessions of an earlier version (no heartbeat file) are about.
+  bool legacy_ = false;
+
+  // The heartbeat file (beatM_; never held while waiting for the registry).
+  std::mutex beatM_;
+  int beatFd_ = -1;
+  qint64 beatCount_ = 0;
+  // Our clock before the last counter write that landed in our linked file.
+  std::atomic<qint64> beatProven_{-1};
+  // Our file was removed: another process took us for dead.
+  std::atomic<bool> beatLost_{false};
 };
 
 // A dataset's lock on the record it edits (TTable): the table's registry,

@@ -594,7 +594,7 @@ namespace {
 
 // Enters the first announced use of a table in its folder's registry.
 void announce(LockEntry& e, const QString& key, bool exclusive) {
-  if (!e.reg) e.reg = LockRegistry::forFolder(QFileInfo(key).absolutePath());
+  if (!e.reg) e.reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), true, e.table);
   if (e.reg) e.reg->openTable(e.table, exclusive);
 }
 
@@ -635,8 +635,14 @@ FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& con
   if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
   if (fd < 0) {
     // Name who has it when the registry knows.
-    auto reg = LockRegistry::forFolder(QFileInfo(key_).absolutePath(), false);
-    LockConflictError(DBIERR_FILEBUSY, context, reg ? reg->otherUserOf(f.table) : QString());
+    QString user;
+    try {
+      if (auto reg = LockRegistry::forFolder(QFileInfo(key_).absolutePath(), false, f.table))
+        user = reg->otherUserOf(f.table);
+    } catch (const EDBEngineError&) {
+      // The registry is busy too: the table is busy all the same.
+    }
+    LockConflictError(DBIERR_FILEBUSY, context, user);
   }
   e.fd = fd;
   e.count = 1;
@@ -681,11 +687,14 @@ bool fileIsFree(const QString& path) {
   if (fd < 0) return false;
   ::close(fd);
   // Workstations whose file locks do not reach this one.
-  if (auto reg = LockRegistry::forFolder(QFileInfo(lockKey(path)).absolutePath(), false)) {
+  // A busy registry is told as such ("Table is busy." naming the holder
+  // where known), never taken for a free table.
+  if (auto reg = LockRegistry::forFolder(QFileInfo(lockKey(path)).absolutePath(), false, registryTableName(path))) {
     try {
       reg->openTable(registryTableName(path), true);
       reg->closeTable(registryTableName(path));
-    } catch (const EDBEngineError&) {
+    } catch (const EDBEngineError& e) {
+      if (e.ErrorCode() != DBIERR_FILEBUSY || isRegistryBusyError(e)) throw;
       return false;
     }
   }
