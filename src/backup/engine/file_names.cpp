@@ -13,17 +13,10 @@
 #include "platform/db/table_tools.h"
 #include "platform/win/paths.h"
 
-namespace {
-// The files the table layer keeps beside a folder's tables for its locking,
-// by the start of their names (the registry and whatever it keeps beside it
-// under its name). Names added to the registry's files belong here.
-const char* const kDataFolderLockFilePrefixes[] = {kLockRegistryFileName};
-}  // namespace
-
 bool IsDataFolderLockFile(const QByteArray& fileName) {
-  for (const char* prefix : kDataFolderLockFilePrefixes)
-    if (fileName.startsWith(prefix)) return true;
-  return false;
+  // The table layer names its own lock files (the registry, its journal and
+  // each session's heartbeat file); asking it keeps one list of them.
+  return IsLockRegistryFileName(QFile::decodeName(fileName));
 }
 
 bool MatchWildcard(const QString& patternIn, const QString& nameIn) {
