@@ -160,7 +160,7 @@ TEST_F(DataControlsTest, EditKeepsTheWindowsShorterLimit) {
     key(&ed, Qt::Key_Tab);
     focusOut(&ed);
     person.Post();
-    EXPECT_EQ(stored(1, "Name").toString(), c.stored);
+    EXPECT_EQ(stored(1, "Name").toString(), QString::fromUtf8(c.stored));
   }
 }
 
