@@ -80,6 +80,22 @@ class QueuesTest : public CorrespondenceTest {
                 .arg(t.FieldByName("DatePrinted")->IsNull() ? "-" : "P");
     return s;
   }
+  // Watches the table as a user would and presses Cancel in "Printing" (which
+  // must say `text`) once `count` items are stamped; sets `pressed` then.
+  std::unique_ptr<QTimer> cancelOnceStamped(const char* table, int count, const char* text, bool& pressed) {
+    auto watch = std::make_unique<QTimer>();
+    QObject::connect(watch.get(), &QTimer::timeout, [this, table, count, text, &pressed] {
+      if (pressed || stamps(table).filter(":P").size() < count) return;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TPrintAbortDlg*>(top); d && d->isVisible()) {
+          EXPECT_EQ(d->Label1->text(), text);
+          ClickButton(d->CancelBtn);
+          pressed = true;
+        }
+    });
+    watch->start(0);
+    return watch;
+  }
   template <class W>
   W* open() {
     auto* w = CreateForm<W>(nullptr);
@@ -176,20 +192,10 @@ TEST_F(QueuesTest, ACancelledLetterRunKeepsThePrintedLettersStamped) {
   auto* w = open<TfmLetterq>();
   // The user watches the table and presses Cancel in "Printing" once the
   // second letter is stamped.
-  QTimer watch;
   bool pressed = false;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (pressed || stamps("LETTERQ").filter(":P").size() < 2) return;
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<TPrintAbortDlg*>(top); d && d->isVisible()) {
-        EXPECT_EQ(d->Label1->text(), "Printing Letters");
-        ClickButton(d->CancelBtn);
-        pressed = true;
-      }
-  });
-  watch.start(0);
+  auto watch = cancelOnceStamped("LETTERQ", 2, "Printing Letters", pressed);
   ClickButton(w->AllBtn);
-  watch.stop();
+  watch.reset();
   EXPECT_TRUE(pressed);
   EXPECT_EQ(stamps("LETTERQ"), QStringList({"1.0:P", "1.1:P", "2.0:-", "1.0:-", "2.0:-"}));
   const QString t = pdfText(pdf);
@@ -319,21 +325,11 @@ TEST_F(QueuesTest, ACancelledEnvelopeRunKeepsThePrintedEnvelopesStamped) {
   w->Printer1.setOutputFileName(pdf);
   // The user watches the table and presses Cancel in "Printing" once the
   // second envelope is stamped.
-  QTimer watch;
   bool pressed = false;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (pressed || stamps("ENVELOPQ").filter(":P").size() < 2) return;
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<TPrintAbortDlg*>(top); d && d->isVisible()) {
-        EXPECT_EQ(d->Label1->text(), "Printing Envelope(s)");
-        ClickButton(d->CancelBtn);
-        pressed = true;
-      }
-  });
-  watch.start(0);
+  auto watch = cancelOnceStamped("ENVELOPQ", 2, "Printing Envelope(s)", pressed);
   script.answer(mrOk);  // "Envelope Print Options"
   ClickButton(w->AllBtn);
-  watch.stop();
+  watch.reset();
   EXPECT_TRUE(pressed);
   EXPECT_EQ(stamps("ENVELOPQ"), QStringList({"1.0:P", "1.1:P", "2.0:-", "1.0:-", "2.0:-"}));
   const QString t = pdfText(pdf, {"-layout"});
