@@ -1,7 +1,5 @@
 #include "clients/contact_fields.h"
 
-#include <QRegularExpressionValidator>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -34,11 +32,7 @@ const QStringList& SmokerValues() {
   return l;
 }
 
-void LimitCustomerNumber(QLineEdit* box) {
-  // A validator, not the box's maximum length: the data-bound box sets that
-  // to the field's size whenever it shows a value.
-  box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,10}")), box));
-}
+void LimitCustomerNumber(QLineEdit* box) { box->setMaxLength(10); }
 
 void SetContactFieldFormats(TDataSet& row) {
   auto fmt = [&](const QString& name, const char* mask, const char* display = "") {

@@ -32,6 +32,7 @@
 #include "platform/win/shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/user_actions.h"
 
 namespace {
 
@@ -164,13 +165,19 @@ TEST_F(LeadEditTest, ZipCodesFillCityAndStateAndTagsAccumulate) {
   EXPECT_EQ(w.DBlead.FieldByName("Tag")->AsString(), "Prospect,Seminar");
   ClickButton(w.SaveBtn);
 
-  // A zip code not in the table leaves city and state as typed.
+  // A zip code not in the table leaves city and state as typed; the city
+  // takes at most 15 characters typed, fewer than its column holds.
   ClickButton(w.AddBtn);
   type(w.db_last_name, "Brown");
-  type(w.db_city, "Nowhere");
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(w.db_city, &in);
+  TypeKeys(w.db_city, "Nowhere Junction City");
+  PressKey(w.db_city, Qt::Key_Tab);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(w.db_city, &out);
   type(w.db_zip_code, "99999");
   ClickButton(w.SaveBtn);
-  EXPECT_EQ(w.DBlead.FieldByName("City")->AsString(), "Nowhere");
+  EXPECT_EQ(w.DBlead.FieldByName("City")->AsString(), "Nowhere Junctio");
 }
 
 TEST_F(LeadEditTest, SortOrdersFindAndTheListViewTab) {

@@ -80,6 +80,22 @@ class QueuesTest : public CorrespondenceTest {
                 .arg(t.FieldByName("DatePrinted")->IsNull() ? "-" : "P");
     return s;
   }
+  // Watches the table as a user would and presses Cancel in "Printing" (which
+  // must say `text`) once `count` items are stamped; sets `pressed` then.
+  std::unique_ptr<QTimer> cancelOnceStamped(const char* table, int count, const char* text, bool& pressed) {
+    auto watch = std::make_unique<QTimer>();
+    QObject::connect(watch.get(), &QTimer::timeout, [this, table, count, text, &pressed] {
+      if (pressed || stamps(table).filter(":P").size() < count) return;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TPrintAbortDlg*>(top); d && d->isVisible()) {
+          EXPECT_EQ(d->Label1->text(), text);
+          ClickButton(d->CancelBtn);
+          pressed = true;
+        }
+    });
+    watch->start(0);
+    return watch;
+  }
   template <class W>
   W* open() {
     auto* w = CreateForm<W>(nullptr);
@@ -176,20 +192,10 @@ TEST_F(QueuesTest, ACancelledLetterRunKeepsThePrintedLettersStamped) {
   auto* w = open<TfmLetterq>();
   // The user watches the table and presses Cancel in "Printing" once the
   // second letter is stamped.
-  QTimer watch;
   bool pressed = false;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (pressed || stamps("LETTERQ").filter(":P").size() < 2) return;
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<TPrintAbortDlg*>(top); d && d->isVisible()) {
-        EXPECT_EQ(d->Label1->text(), "Printing Letters");
-        ClickButton(d->CancelBtn);
-        pressed = true;
-      }
-  });
-  watch.start(0);
+  auto watch = cancelOnceStamped("LETTERQ", 2, "Printing Letters", pressed);
   ClickButton(w->AllBtn);
-  watch.stop();
+  watch.reset();
   EXPECT_TRUE(pressed);
   EXPECT_EQ(stamps("LETTERQ"), QStringList({"1.0:P", "1.1:P", "2.0:-", "1.0:-", "2.0:-"}));
   const QString t = pdfText(pdf);
@@ -254,7 +260,7 @@ TEST_F(QueuesTest, LabelSheetStartsAtTheChosenRowAndColumn) {
   w->Free();
 }
 
-TEST_F(QueuesTest, EnvelopeQueueStampsOnlyAfterTheJobEnds) {
+TEST_F(QueuesTest, EnvelopeQueuePrintsAndStampsEachEnvelope) {
   ScriptedDialogs dialogs;
   TModalScript script;
   queue("ENVELOPQ", 0, 1, 1);
@@ -267,20 +273,24 @@ TEST_F(QueuesTest, EnvelopeQueueStampsOnlyAfterTheJobEnds) {
   script.answer(mrCancel);
   ClickButton(w->AllBtn);
   EXPECT_EQ(stamps("ENVELOPQ"), QStringList({"1.1:-", "2.0:-"}));
-  // Cancel in "Printing": the job is aborted and nothing is stamped.
+  // Cancel in "Printing" as the run starts: the envelope being printed goes
+  // out and is stamped, the run stops there.
   script.next([](TForm&) {
     QTimer::singleShot(0, [] { TPrintAbortDlg::Aborted = true; });
     return mrOk;
   });
   ClickButton(w->AllBtn);
-  EXPECT_EQ(stamps("ENVELOPQ"), QStringList({"1.1:-", "2.0:-"}));
+  EXPECT_EQ(stamps("ENVELOPQ"), QStringList({"1.1:P", "2.0:-"}));
+  QString t = pdfText(pdf, {"-layout"});
+  EXPECT_TRUE(t.contains("Bob Lee"));
+  EXPECT_TRUE(t.contains("Peoria IL"));
+  EXPECT_FALSE(t.contains("Cy Moe"));
   script.answer(mrOk);
   ClickButton(w->AllBtn);
   EXPECT_EQ(stamps("ENVELOPQ"), QStringList({"1.1:P", "2.0:P"}));
-  const QString t = pdfText(pdf, {"-layout"});
-  EXPECT_TRUE(t.contains("Bob Lee"));
-  EXPECT_TRUE(t.contains("Peoria IL"));
+  t = pdfText(pdf, {"-layout"});
   EXPECT_TRUE(t.contains("Cy Moe"));
+  EXPECT_FALSE(t.contains("Bob Lee"));  // a printed item is not printed again
 
   // Edit changes the batch date; Delete asks first.
   w->ShowHistory->click();
@@ -298,6 +308,43 @@ TEST_F(QueuesTest, EnvelopeQueueStampsOnlyAfterTheJobEnds) {
   ClickButton(w->DeleteBtn);
   EXPECT_EQ(dialogs.last(), "Delete Selected\r\rAre You Sure?");
   EXPECT_EQ(stamps("ENVELOPQ").size(), 1);
+  w->Close();
+  w->Free();
+}
+
+// Envelopes print one by one into one job, each stamped as it goes out: a
+// Cancel after the second of five stops the run there, the job still ends,
+// and exactly the two envelopes on paper are stamped.
+TEST_F(QueuesTest, ACancelledEnvelopeRunKeepsThePrintedEnvelopesStamped) {
+  ScriptedDialogs dialogs;
+  TModalScript script;
+  for (auto [id, dep] : {std::pair{1, 0}, {1, 1}, {2, 0}, {1, 0}, {2, 0}}) queue("ENVELOPQ", 0, id, dep);
+  auto* w = open<TfmEnvelopeq>();
+  const QString pdf = dir.file("run.pdf");
+  w->Printer1.setOutputFormat(QPrinter::PdfFormat);
+  w->Printer1.setOutputFileName(pdf);
+  // The user watches the table and presses Cancel in "Printing" once the
+  // second envelope is stamped.
+  bool pressed = false;
+  auto watch = cancelOnceStamped("ENVELOPQ", 2, "Printing Envelope(s)", pressed);
+  script.answer(mrOk);  // "Envelope Print Options"
+  ClickButton(w->AllBtn);
+  watch.reset();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(stamps("ENVELOPQ"), QStringList({"1.0:P", "1.1:P", "2.0:-", "1.0:-", "2.0:-"}));
+  const QString t = pdfText(pdf, {"-layout"});
+  EXPECT_EQ(t.count('\f'), 2) << t.toStdString();  // two pages, one envelope each
+  EXPECT_GE(t.indexOf("Ann Lee"), 0);
+  EXPECT_LT(t.indexOf("Ann Lee"), t.indexOf("Bob Lee"));
+  EXPECT_FALSE(t.contains("Cy Moe"));
+  EXPECT_EQ(w->Queue->RecordCount(), 3);  // the pending list again
+  EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
+
+  // The next run prints the three left and stamps them.
+  script.answer(mrOk);
+  ClickButton(w->AllBtn);
+  EXPECT_EQ(stamps("ENVELOPQ"), QStringList({"1.0:P", "1.1:P", "2.0:P", "1.0:P", "2.0:P"}));
+  EXPECT_EQ(pdfText(pdf).count('\f'), 3);
   w->Close();
   w->Free();
 }

@@ -321,19 +321,35 @@ void TfmEnvelopeOptions::FormClose(TCloseAction&) { store(); }
 
 // ------------------------------------------------------------ the job
 
-int RunEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer, int count,
-                   const std::function<QStringList(int)>& deliveryLines, const std::function<void(int)>& afterEach,
-                   const QString& printingText) {
-  auto* dlg = CreateForm<TfmEnvelopeOptions>(owner, &ini);
+struct TEnvelopeJob::State {
+  QWidget* owner;
+  TIniFile& ini;
+  QPrinter& printer;
+  std::unique_ptr<TEnvelopeStyle> style;
+  QStringList returnLines;
+  int feed = 0;
+  bool printReturn = false;
+  QPainter painter;
+  QRect pageRect;
+  int pages = 0;
+};
+
+TEnvelopeJob::TEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer)
+    : d_(new State{owner, ini, printer}) {}
+
+TEnvelopeJob::~TEnvelopeJob() { End(); }
+
+bool TEnvelopeJob::Start() {
+  auto* dlg = CreateForm<TfmEnvelopeOptions>(d_->owner, &d_->ini);
   struct Free {
     TForm* f;
     ~Free() { f->Free(); }
   } freeDlg{dlg};
-  if (dlg->ShowModal() != mrOk) return -1;
+  if (dlg->ShowModal() != mrOk) return false;
 
-  TEnvelopeStyle style(owner, ini.ReadString("Envelopes", "CurrentStyle", "Size 10"));
-  QFont font(ini.ReadString("Envelopes", "FontName", "Arial"));
-  font.setPointSize(std::max(1, ini.ReadInteger("Envelopes", "FontSize", 10)));
+  d_->style = std::make_unique<TEnvelopeStyle>(d_->owner, d_->ini.ReadString("Envelopes", "CurrentStyle", "Size 10"));
+  QFont font(d_->ini.ReadString("Envelopes", "FontName", "Arial"));
+  font.setPointSize(std::max(1, d_->ini.ReadInteger("Envelopes", "FontSize", 10)));
 
   // Position texts are checked before anything prints, logo or not.
   float rect[4];
@@ -343,45 +359,64 @@ int RunEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer, int count,
     rect[i] = float(edits[i]->text().trimmed().toDouble(&ok));
     if (!ok) {
       MessageDlg(QStringLiteral("'%1' is not a valid floating point value").arg(edits[i]->text()), mtError, mbOK);
-      return -1;
+      return false;
     }
   }
   try {
-    style.SetLogo(dlg->EditFilename->text(), dlg->PrintImage->isChecked(), rect[0], rect[1], rect[2], rect[3]);
+    d_->style->SetLogo(dlg->EditFilename->text(), dlg->PrintImage->isChecked(), rect[0], rect[1], rect[2], rect[3]);
   } catch (const std::exception& e) {
     MessageDlg(QString::fromStdString(e.what()), mtError, mbOK);
-    return -1;
+    return false;
   }
-  const QStringList returnLines = dlg->ReturnLines();
-  const int feed = dlg->FeedMethod;
-  const bool printReturn = dlg->ReturnAddressFlag->isChecked();
+  d_->returnLines = dlg->ReturnLines();
+  d_->feed = dlg->FeedMethod;
+  d_->printReturn = dlg->ReturnAddressFlag->isChecked();
 
+  QPrinter& printer = d_->printer;
+  printer.setPageOrientation(FeedMethodIsLandscape(d_->feed) ? QPageLayout::Landscape : QPageLayout::Portrait);
+  if (!d_->painter.begin(&printer)) {
+    printer.setPageOrientation(QPageLayout::Portrait);
+    MessageDlg(QStringLiteral("Unable to start the printer job"), mtError, mbOK);
+    return false;
+  }
+  d_->painter.setFont(font);
+  d_->pageRect = printer.pageLayout().paintRectPixels(printer.resolution());
+  return true;
+}
+
+void TEnvelopeJob::Print(const QStringList& deliveryLines) {
+  if (!d_->painter.isActive()) return;
+  if (d_->pages++ > 0) d_->printer.newPage();
+  d_->style->Print(d_->painter, d_->printer.logicalDpiX(), d_->printer.logicalDpiY(), d_->pageRect.size(),
+                   deliveryLines, d_->returnLines, d_->feed, d_->printReturn);
+}
+
+void TEnvelopeJob::End() {
+  if (!d_->style) return;  // never started, or ended already
+  if (d_->painter.isActive()) d_->painter.end();
+  d_->printer.setPageOrientation(QPageLayout::Portrait);
+  d_->style.reset();
+}
+
+int RunEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer, int count,
+                   const std::function<QStringList(int)>& deliveryLines, const std::function<void(int)>& afterEach,
+                   const QString& printingText) {
+  TEnvelopeJob job(owner, ini, printer);
+  if (!job.Start()) return -1;
+  // Cancel aborts the printer job at once: the pages not yet finished are
+  // discarded.
   TPrintAbortDlg abortDlg(owner);
   abortDlg.Printer = &printer;
   abortDlg.Label1->setText(printingText);
   abortDlg.show();
-
-  printer.setPageOrientation(FeedMethodIsLandscape(feed) ? QPageLayout::Landscape : QPageLayout::Portrait);
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    MessageDlg(QStringLiteral("Unable to start the printer job"), mtError, mbOK);
-    return -1;
-  }
-  painter.setFont(font);
-  const QRect pageRect = printer.pageLayout().paintRectPixels(printer.resolution());
   int printed = 0;
   for (int i = 0; i < count; ++i) {
-    if (i > 0) printer.newPage();
-    style.Print(painter, printer.logicalDpiX(), printer.logicalDpiY(), pageRect.size(), deliveryLines(i), returnLines,
-                feed, printReturn);
+    job.Print(deliveryLines(i));
     ++printed;
     if (afterEach) afterEach(i);
     QApplication::processEvents();
     if (TPrintAbortDlg::Aborted) break;
   }
-  const bool aborted = TPrintAbortDlg::Aborted;
-  if (!aborted) painter.end();
-  else if (painter.isActive()) painter.end();
-  printer.setPageOrientation(QPageLayout::Portrait);
-  return aborted ? -1 : printed;
+  job.End();
+  return TPrintAbortDlg::Aborted ? -1 : printed;
 }

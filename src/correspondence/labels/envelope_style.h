@@ -92,6 +92,28 @@ class TfmEnvelopeOptions : public TForm {
   TIniFile* ini_;
 };
 
+// One envelope printer job, for printers that drive their own loop. Start
+// shows "Envelope Print Options" and starts the job in the chosen style and
+// font: false when the dialog was cancelled, a setting was refused or the job
+// could not start (a message has been shown where one is due). Print draws
+// one envelope on a page of its own. End ends the job (the destructor does
+// it too), unless a Cancel already aborted it, and sets the printer back to
+// portrait.
+class TEnvelopeJob {
+ public:
+  TEnvelopeJob(QWidget* owner, TIniFile& ini, QPrinter& printer);
+  ~TEnvelopeJob();
+  TEnvelopeJob(const TEnvelopeJob&) = delete;
+  TEnvelopeJob& operator=(const TEnvelopeJob&) = delete;
+  bool Start();
+  void Print(const QStringList& deliveryLines);
+  void End();
+
+ private:
+  struct State;
+  std::unique_ptr<State> d_;
+};
+
 // The envelope job: options dialog (Cancel ends silently), the style of
 // [Envelopes] CurrentStyle, font, "Printing" window, then count envelopes on
 // the printer. deliveryLines(i) gives the i-th person's lines; afterEach(i)

@@ -288,6 +288,53 @@ bool TQueueWindow::stamp(const QList<QVariantList>& keys) {
   return ok;
 }
 
+QList<QVariantList> TQueueWindow::pendingItems() {
+  QList<QVariantList> items;
+  Queue->DisableControls();
+  Queue->setFiltered(false);
+  for (Queue->First(); !Queue->Eof(); Queue->Next()) {
+    const QDate d = Queue->FieldByName("DateToPrint")->AsDate();
+    const bool inRange = !rangeFrom_.isValid() || (d >= rangeFrom_ && d <= rangeThru_);
+    if (inRange && Queue->FieldByName("DatePrinted")->IsNull()) items << currentKey();
+  }
+  refilter();
+  Queue->EnableControls();
+  return items;
+}
+
+int TQueueWindow::printPending(const QString& printingText, const std::function<int()>& printOne) {
+  // The items are taken before the run: stamping one moves the table, and
+  // the pending-only filter would drop it.
+  const QList<QVariantList> items = pendingItems();
+  int printed = 0;
+  Queue->DisableControls();
+  {
+    TBusyCursor busy;
+    // Cancel only ends the loop: the job goes on to its end, so what was
+    // printed comes out and matches the stamps.
+    TPrintAbortDlg abortDlg(this);
+    abortDlg.Label1->setText(printingText);
+    abortDlg.show();
+    for (const QVariantList& key : items) {
+      Queue->setFiltered(false);
+      if (Queue->FindKey(key) && Queue->FieldByName("DatePrinted")->IsNull()) {
+        const int r = printOne();
+        if (r < 0) break;
+        if (r > 0) {
+          if (!stamp({key})) break;
+          ++printed;
+        }
+      }
+      QApplication::processEvents();
+      if (TPrintAbortDlg::Aborted) break;
+    }
+  }
+  Queue->Refresh();
+  refilter();
+  Queue->EnableControls();
+  return printed;
+}
+
 // ------------------------------------------------------------ letters
 
 TfmLetterq::TfmLetterq(QWidget* owner)
@@ -350,50 +397,23 @@ int TfmLetterq::PrintAll() {
   QPrinter printer(QPrinter::HighResolution);
   int copies = 1;
   if (!AskPrinter(printer, copies, this)) return 0;
-  // The items to print, in key order, taken before the run: stamping one
-  // moves the table, and the pending-only filter would drop it.
-  QList<QVariantList> items;
-  Queue->DisableControls();
-  Queue->setFiltered(false);
-  for (Queue->First(); !Queue->Eof(); Queue->Next()) {
-    const QDate d = Queue->FieldByName("DateToPrint")->AsDate();
-    const bool inRange = !rangeFrom_.isValid() || (d >= rangeFrom_ && d <= rangeThru_);
-    if (inRange && Queue->FieldByName("DatePrinted")->IsNull()) items << currentKey();
-  }
-  int printed = 0;
-  {
-    TBusyCursor busy;
-    TPrintAbortDlg abortDlg(this);
-    abortDlg.Label1->setText(QStringLiteral("Printing Letters"));
-    abortDlg.show();
-    // One printer job; each letter goes out whole and is stamped at once,
-    // so a Cancel ends the job after the letter being printed and leaves
-    // exactly the letters on paper stamped.
-    TRichPrintJob job(&printer);
-    for (const QVariantList& key : items) {
-      Queue->setFiltered(false);
-      if (Queue->FindKey(key) && Queue->FieldByName("DatePrinted")->IsNull() &&
-          DBqwrite->FindKey({Queue->FieldByName("LetterName")->AsString()})) {
-        if (TDataSet* row = locateQueueMember(*this)) {
-          const RichDocument merged = MergedLetter(LetterOfRow(*DBqwrite), row);
-          int pages = 0;
-          for (int c = 0; c < copies; ++c) pages += job.add(merged);
-          if (pages == 0 || job.failed()) {
-            MessageDlg(QStringLiteral("Unable to print the letters"), mtError, mbOK);
-            break;
-          }
-          if (!stamp({key})) break;
-          ++printed;
-        }
-      }
-      QApplication::processEvents();
-      if (TPrintAbortDlg::Aborted) break;
+  // One printer job; each letter goes out whole before it is stamped.
+  TRichPrintJob job(&printer);
+  const int printed = printPending(QStringLiteral("Printing Letters"), [&] {
+    // Letters that are not in the library are skipped without a message.
+    if (!DBqwrite->FindKey({Queue->FieldByName("LetterName")->AsString()})) return 0;
+    TDataSet* row = locateQueueMember(*this);
+    if (!row) return 0;
+    const RichDocument merged = MergedLetter(LetterOfRow(*DBqwrite), row);
+    int pages = 0;
+    for (int c = 0; c < copies; ++c) pages += job.add(merged);
+    if (pages == 0 || job.failed()) {
+      MessageDlg(QStringLiteral("Unable to print the letters"), mtError, mbOK);
+      return -1;
     }
-    if (!job.end() && printed > 0) MessageDlg(QStringLiteral("Unable to print the letters"), mtError, mbOK);
-  }
-  Queue->Refresh();
-  refilter();
-  Queue->EnableControls();
+    return 1;
+  });
+  if (!job.end() && printed > 0) MessageDlg(QStringLiteral("Unable to print the letters"), mtError, mbOK);
   return printed;
 }
 
@@ -475,33 +495,20 @@ TfmEnvelopeq::TfmEnvelopeq(QWidget* owner)
 }
 
 int TfmEnvelopeq::PrintAll() {
-  // The pending items in key order, taken before the job starts.
-  QList<QVariantList> items;
-  QList<QPair<qint32, int>> people;
-  Queue->DisableControls();
-  Queue->setFiltered(true);
-  for (Queue->First(); !Queue->Eof(); Queue->Next()) {
-    if (!Queue->FieldByName("DatePrinted")->IsNull()) continue;
-    items << currentKey();
-    people << qMakePair(qint32(Queue->FieldByName("ClientID")->AsInteger()), Queue->FieldByName("DependentID")->AsInteger());
-  }
-  Queue->EnableControls();
-  if (items.isEmpty()) return 0;
+  if (pendingItems().isEmpty()) return 0;
   TIniFile* f = ini();
   if (!f) return 0;
-  QList<QVariantList> done;
-  const int printed = RunEnvelopeJob(
-      this, *f, Printer1, int(items.size()),
-      [&](int i) {
-        QStringList lines;
-        TTable& table = people[i].second == 0 ? *DBclient : *DBdepend;
-        FillAddressLines(lines, table, people[i].first, people[i].second);
-        return lines;
-      },
-      [&](int i) { done << items[i]; });
-  if (printed < 0) return 0;  // cancelled, refused or aborted: nothing stamped
-  stamp(done);
-  return int(done.size());
+  TEnvelopeJob job(this, *f, Printer1);
+  if (!job.Start()) return 0;
+  // A person who is not found still gets an envelope with the return address
+  // only, and the item is stamped.
+  return printPending(QStringLiteral("Printing Envelope(s)"), [&] {
+    const int dep = Queue->FieldByName("DependentID")->AsInteger();
+    QStringList lines;
+    FillAddressLines(lines, dep == 0 ? *DBclient : *DBdepend, Queue->FieldByName("ClientID")->AsInteger(), dep);
+    job.Print(lines);
+    return 1;
+  });
 }
 
 bool AppendToPrintQueue(const QString& queueTable, const QDate& date, const QList<TQueuedPerson>& people) {

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/format/format.h"
@@ -37,7 +38,15 @@ void TDBCustomEdit::syncReadOnly() {
     return;
   }
   QLineEdit::setReadOnly(!link_.CanModify());
-  setMaxLength(link_.MaxLength() > 0 ? link_.MaxLength() : 32767);
+  // An edit mask sets the length itself (and resets it when it goes).
+  if (!inputMask().isEmpty()) {
+    masked_ = true;
+    return;
+  }
+  if (!masked_ && maxLength() != appliedLimit_) windowLimit_ = maxLength();
+  masked_ = false;
+  appliedLimit_ = link_.MaxLength() > 0 ? std::min(link_.MaxLength(), windowLimit_) : windowLimit_;
+  setMaxLength(appliedLimit_);
 }
 
 void TDBCustomEdit::setCharCase(TEditCharCase c) { charCase_ = c; }

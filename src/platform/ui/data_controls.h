@@ -37,7 +37,8 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // A one-line text control bound to a field (the base of the edits below).
 // With CharCase upper (lower) case, typed letters are shown and stored in
-// that case ("abc" is stored as "ABC").
+// that case ("abc" is stored as "ABC"). The box takes at most the field's
+// size; a shorter maximum length set by its window holds as well.
 class TDBCustomEdit : public QLineEdit, public TDataControl {
  public:
   explicit TDBCustomEdit(QWidget* parent = nullptr);
@@ -68,6 +69,11 @@ class TDBCustomEdit : public QLineEdit, public TDataControl {
   QString cased(const QString& text) const;
   bool focused_ = false;
   TEditCharCase charCase_ = ecNormal;
+  // The maximum length the window set (none: QLineEdit's default) and the
+  // one this box applied last; a different current length is the window's.
+  int windowLimit_ = 32767;
+  int appliedLimit_ = 32767;
+  bool masked_ = false;
 };
 
 // A field's edit mask ("00000", ">AA", "!999-999-9999;1;_") in the form the

@@ -125,6 +125,45 @@ TEST_F(DataControlsTest, EditShowsFollowsAndWritesBack) {
   EXPECT_EQ(ed.text(), "Bobby");
 }
 
+// A maximum length the window sets holds when it is below the field's size,
+// whenever the window sets it and however often the box shows a new value;
+// the field's size still caps a longer one. Typed key by key past the limit,
+// left with Tab, posted and read back from the table.
+TEST_F(DataControlsTest, EditKeepsTheWindowsShorterLimit) {
+  enum When { NotSet, BeforeBinding, AfterBinding, WhileClosed };
+  const struct {
+    When when;
+    int limit;
+    const char* stored;
+    const char* why;
+  } cases[] = {
+      {NotSet, 0, "Abcdefghij", "no limit of its own: the field's CHAR(10)"},
+      {BeforeBinding, 4, "Abcd", "set before the box is bound"},
+      {AfterBinding, 6, "Abcdef", "set after the box shows the field"},
+      {WhileClosed, 3, "Abc", "set while the table is closed, then reopened"},
+      {AfterBinding, 25, "Abcdefghij", "longer than the field: the field's size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TDBEdit ed;
+    if (c.when == BeforeBinding) ed.setMaxLength(c.limit);
+    bind(ed, QStringLiteral("Name"));
+    if (c.when == AfterBinding) ed.setMaxLength(c.limit);
+    if (c.when == WhileClosed) {
+      person.Close();
+      ed.setMaxLength(c.limit);
+      person.Open();
+    }
+    person.Next();  // another value shown
+    person.First();
+    retype(&ed, QStringLiteral("Abcdefghijklmn"));
+    key(&ed, Qt::Key_Tab);
+    focusOut(&ed);
+    person.Post();
+    EXPECT_EQ(stored(1, "Name").toString(), QString::fromUtf8(c.stored));
+  }
+}
+
 TEST_F(DataControlsTest, EditCharCaseShapesTypedLettersAndTheStoredValue) {
   TDBEdit ed;
   bind(ed, QStringLiteral("Name"));

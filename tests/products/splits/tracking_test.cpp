@@ -34,6 +34,7 @@
 #include "products/tracking/underwriting_notes_dialog.h"
 #include "splits_fixture.h"
 #include "support/grid_columns.h"
+#include "support/user_actions.h"
 
 namespace {
 
@@ -348,7 +349,8 @@ TEST_F(TrackingTest, ServiceModeTypesCarryTheCarrierContact) {
       e.StatusDays->setText("14");
       e.CompanyURL->setText("https://carrier.example/uw");
       e.ContactPerson->setText("Dana Lee");
-      e.ContactPhone1->setText("555-010-2000");
+      // Typed past the phone's 12 characters: the box keeps the first 12.
+      TypeKeys(e.ContactPhone1, "555-010-2000 x9");
       ClickButton(e.OkBtn);
       return int(mrNone);
     });
@@ -358,6 +360,7 @@ TEST_F(TrackingTest, ServiceModeTypesCarryTheCarrierContact) {
       EXPECT_EQ(e.Caption(), "Edit Tracking Type");
       EXPECT_EQ(e.CompanyURL->text(), "https://carrier.example/uw");
       EXPECT_EQ(e.ContactPerson->text(), "Dana Lee");
+      EXPECT_EQ(e.ContactPhone1->text(), "555-010-2000");
       e.ContactPhone1->setText("555-010-2001");
       ClickButton(e.OkBtn);
       return int(mrNone);
