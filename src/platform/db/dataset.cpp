@@ -1579,10 +1579,12 @@ void TDataSet::doPostInternal() {
   modified_ = false;
   c_->orig.clear();
   c_->invalidateCounts();
-  // Stay on the posted row, wherever the current order puts it.
+  // Stay on the posted row, wherever the current order puts it. With the
+  // controls detached (an import, a batch of posts) no one shows the rows
+  // after it: they come when the cursor moves on, as after a seek.
   auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {rowid});
   if (!rows.empty()) {
-    startWindowAt(*c_, std::move(rows.front()), kWindow - 1);
+    startWindowAt(*c_, std::move(rows.front()), disableCount_ > 0 ? 0 : kWindow - 1);
     bof_ = eof_ = false;
   } else if (c_->current()) {
     Rec anchor = *c_->current();
