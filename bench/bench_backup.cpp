@@ -5,8 +5,14 @@
 // `pigz -dc | tar x`. Every writer syncs its output, as the engine does.
 // Each side runs three times, interleaved with the other; the figures are
 // the medians (wall time). Last line:
-//   pigz_ratio=<engine backup / tar | pigz -9 -p N>
-//   restore_ratio=<engine restore / pigz -dc | tar x>
+//   pigz_ratio=<engine backup / tar | pigz -9 -b 32 -i -p N>
+//   restore_ratio=<engine restore / pigz -dc | tar x, sync -f>
+// Baselines do the engine's work and no more: pigz writes independent 32 KB
+// blocks (-b 32 -i) as the engine does (was plain `pigz -9`, whose blocks
+// share their dictionaries and compress smaller, for more work); the raw
+// restore syncs the file system it wrote to (`sync -f`), as the engine syncs
+// its own files (was a system-wide `sync`, which also waited for whatever
+// the machine's other work had left unwritten).
 // Sizes and threads for experiments: BENCH_BACKUP_CLIENTS (default 100000),
 // BENCH_BACKUP_THREADS (default 0 = one per core).
 #include <QCoreApplication>
@@ -204,7 +210,7 @@ int main(int argc, char** argv) {
     engineBackups.push_back(t.nsecsElapsed() / 1e9);
     archive = QFileInfo(root + "/arc/BENCH.UBK").size();
     Shell(QStringLiteral("sync"));
-    pigzBackups.push_back(Shell(QStringLiteral("cd %1 && tar cf - %2 | pigz -9 -p %3 > out.pgz && sync out.pgz")
+    pigzBackups.push_back(Shell(QStringLiteral("cd %1 && tar cf - %2 | pigz -9 -b 32 -i -p %3 > out.pgz && sync out.pgz")
                                     .arg(parent, name)
                                     .arg(threads)));
     pgz = QFileInfo(root + "/out.pgz").size();
@@ -229,7 +235,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(root + "/untar");
     Shell(QStringLiteral("sync"));
     pigzRestores.push_back(Shell(
-        QStringLiteral("cd %1/untar && pigz -dc -p %2 ../out.pgz | tar xf - && sync").arg(parent).arg(threads)));
+        QStringLiteral("cd %1/untar && pigz -dc -p %2 ../out.pgz | tar xf - && sync -f .").arg(parent).arg(threads)));
     Drop(root + "/untar");
   }
   const double engineBackup = median3(engineBackups), tarPigz = median3(pigzBackups);
@@ -237,9 +243,9 @@ int main(int argc, char** argv) {
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
   printf("engine backup:  %.3f s, archive %lld MB (%.1f%%)\n", engineBackup, archive >> 20, 100.0 * archive / bytes);
-  printf("tar | pigz -9 -p %d: %.3f s, %lld MB\n", threads, tarPigz, pgz >> 20);
+  printf("tar | pigz -9 -b 32 -i -p %d: %.3f s, %lld MB\n", threads, tarPigz, pgz >> 20);
   printf("engine restore: %.3f s\n", engineRestore);
-  printf("pigz -dc | tar: %.3f s\n", pigzTar);
+  printf("pigz -dc | tar, sync -f: %.3f s\n", pigzTar);
   printf("peak_rss_mb=%ld\n", ru.ru_maxrss / 1024);
   printf("pigz_ratio=%.3f restore_ratio=%.3f\n", engineBackup / tarPigz, engineRestore / pigzTar);
   return 0;

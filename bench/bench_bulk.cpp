@@ -1,7 +1,9 @@
 // Speed of a global price update over 100,000 stock holdings of one company
 // (price, price date, revaluation from each holding's transactions and the
 // history row, one transaction) against one raw sqlite3 UPDATE plus the
-// history INSERT in one transaction on the same files. Last line:
+// history INSERT in one transaction on the same files, the connection and
+// its attached history file set up as the layer's (temp store in memory,
+// 8 MB caches, synchronous=FULL: it had SQLite's defaults before). Last line:
 // bulk_ratio=<layer / raw>.
 #include <sqlite3.h>
 
@@ -15,6 +17,7 @@
 #include "platform/db/transaction.h"
 #include "reports/updates/global_update.h"
 #include "platform/format/format.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -39,9 +42,8 @@ void Fill(const QString& folder) {
 }
 
 double RawMs(const QString& folder, double price) {
-  sqlite3* db = nullptr;
-  sqlite3_open((folder + "/STOCK.DB").toUtf8().constData(), &db);
-  sqlite3_exec(db, ("ATTACH '" + folder + "/SPHIST.DB' AS h").toUtf8().constData(), nullptr, nullptr, nullptr);
+  sqlite3* db = bench::openLikeLayer((folder + "/STOCK.DB").toUtf8(), true);
+  bench::attachLikeLayer(db, (folder + "/SPHIST.DB").toUtf8(), "h");
   QElapsedTimer t;
   t.start();
   sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

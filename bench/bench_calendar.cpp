@@ -3,6 +3,9 @@
 // view (rebuild the list and read every row of it, as the printout does),
 // each against the raw sqlite3 query that reads the same rows and columns
 // (the two files attached to one connection, the statement prepared once).
+// Baseline change: the raw connection has the layer's settings, the
+// attached contact file the 8 MB cache the layer gives every table file
+// (it had SQLite's default 2 MB, as the layer's attached files had).
 // CPU time, the median of five interleaved pairs. Last line:
 // month_ratio=<x> week_ratio=<x> calendar_ratio=<both views, layer over raw>.
 #include <benchmark/benchmark.h>
@@ -150,9 +153,8 @@ struct RawCalendar {
   sqlite3_stmt* st = nullptr;
   int cName = 0, cDate = 0, cTime = 0, cDescription = 0, cPhoneName = 0, cPhone = 0, cExt = 0;
   RawCalendar() {
-    sqlite3_open_v2((fixture().contact + "/ACTIVITY.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(db, ("ATTACH '" + fixture().klds + "/LCLIENT.DB' AS k").toUtf8().constData(), nullptr, nullptr,
-                 nullptr);
+    db = bench::openLikeLayer((fixture().contact + "/ACTIVITY.DB").toUtf8());
+    bench::attachLikeLayer(db, (fixture().klds + "/LCLIENT.DB").toUtf8(), "k");
     const QByteArray sql = QByteArray("SELECT ") + kListColumns +
                            " FROM ACTIVITY AS A JOIN k.LCLIENT AS B ON A.ClientID = B.ClientID AND"
                            " A.DependentID = B.DependentID WHERE A.ADate >= ? AND A.ADate <= ? AND A.Status = 0"

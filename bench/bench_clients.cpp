@@ -3,7 +3,9 @@
 // tables, show the default client), and the searches users type into, each
 // against the raw sqlite3 calls that give the same rows on the same files
 // (connections opened and statements prepared once, as the layer keeps its
-// tables open):
+// tables open, with the layer's connection settings: temp store in memory,
+// 8 MB cache, synchronous=FULL, rollback journal; the raw connections had
+// SQLite's defaults before):
 //   - a phonetic search over CLIENT and DEPEND (one query per table);
 //   - the client list's incremental name search, one FindNearest per
 //     keystroke (raw: the same index seek the layer runs);
@@ -166,7 +168,7 @@ struct RawDb {
   sqlite3* db = nullptr;
   std::vector<sqlite3_stmt*> statements;
   RawDb(const QString& file, std::initializer_list<const char*> sql) {
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    db = bench::openLikeLayer(file.toUtf8());
     for (const char* q : sql) {
       sqlite3_stmt* st = nullptr;
       if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) != SQLITE_OK) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));

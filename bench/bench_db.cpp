@@ -16,6 +16,10 @@
 //                and FindNearest on that index at 1,000,000 rows, over the
 //                raw indexed seek that gives the same row on the same file,
 //                prepared once
+// Every raw connection has the layer's settings (temp store in memory, 8 MB
+// cache for the main and each attached file, synchronous=FULL, rollback
+// journal); before, the post side set only synchronous and the join's
+// attached files had SQLite's default cache.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -136,8 +140,7 @@ qint64 scanRaw() {
   static sqlite3* db = nullptr;
   static sqlite3_stmt* st = nullptr;
   if (!db) {
-    sqlite3_open_v2(fixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);  // as the layer's tables
+    db = bench::openLikeLayer(fixture().path.toUtf8(), true);
     sqlite3_prepare_v2(db, "SELECT ClientID, LastName, BirthDate FROM CLIENT ORDER BY ClientID, DependentID", -1,
                        &st, nullptr);
   }
@@ -302,9 +305,10 @@ qint64 joinRaw() {
   if (!db) {
     const QString dir = QFileInfo(fixture().path).absolutePath();
     sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    const QString attach = QStringLiteral("ATTACH '%1/CLIENT.DB' AS c; ATTACH '%1/POLICY.DB' AS p; "
-                                          "ATTACH '%1/AGENT.DB' AS a;").arg(dir);
-    sqlite3_exec(db, attach.toUtf8().constData(), nullptr, nullptr, nullptr);
+    bench::layerSettings(db);
+    bench::attachLikeLayer(db, (dir + "/CLIENT.DB").toUtf8(), "c");
+    bench::attachLikeLayer(db, (dir + "/POLICY.DB").toUtf8(), "p");
+    bench::attachLikeLayer(db, (dir + "/AGENT.DB").toUtf8(), "a");
     QByteArray sql = QByteArray(kJoinSql).replace(":id", "?");
     sql.replace("FROM CLIENT", "FROM c.CLIENT").replace("JOIN POLICY", "JOIN p.POLICY").replace("JOIN AGENT", "JOIN a.AGENT");
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
@@ -416,9 +420,7 @@ struct RawSeeks {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   explicit RawSeeks(Seek kind) {
-    sqlite3_open_v2(locateFixture().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // The page cache the layer gives each table.
-    sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    db = bench::openLikeLayer(locateFixture().path.toUtf8(), true);
     const char* sql = nullptr;
     switch (kind) {
       case Seek::Locate:  // case-sensitive: the index narrows, the exact test picks
@@ -528,10 +530,7 @@ double postRatio() {
   TField* id = t.FieldByName(QStringLiteral("ID"));
   TField* name = t.FieldByName(QStringLiteral("Name"));
   TField* amount = t.FieldByName(QStringLiteral("Amount"));
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((dir.path() + QStringLiteral("/POSTR.DB")).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                  nullptr);
-  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  sqlite3* db = bench::openLikeLayer((dir.path() + QStringLiteral("/POSTR.DB")).toUtf8(), true);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO POSTR (ID, Name, Amount) VALUES (?, ?, ?)", -1, &st, nullptr);
   std::vector<double> ratios;

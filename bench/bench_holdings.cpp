@@ -4,7 +4,8 @@
 // through the table layer, the holding's current value set, the totals
 // under the transaction grid shown) is timed against the same aggregate run
 // on the file with raw sqlite3, prepared once on one connection (whose page
-// cache stays warm, as the layer's kept query connection's does). CPU time,
+// cache stays warm, as the layer's kept query connection's does; set up as
+// the layer's connections, where it had SQLite's defaults before). CPU time,
 // the median of three interleaved pairs of 20 recalculations each. Last
 // line: recalc_ms=<ms> raw_ms=<ms> recalc_ratio=<editor over raw>.
 #include <benchmark/benchmark.h>
@@ -112,7 +113,7 @@ struct Raw {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   Raw() {
-    sqlite3_open_v2((fixture->klds + "/SDEPOSIT.DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    db = bench::openLikeLayer((fixture->klds + "/SDEPOSIT.DB").toUtf8());
     const char* counts = "NOT (COALESCE(Declared,0) <> 0 AND COALESCE(RID,0) = 0 AND COALESCE(RICG,0) = 0)";
     const QByteArray sql =
         QByteArray("SELECT SUM(CASE WHEN ") + counts +

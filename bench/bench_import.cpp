@@ -3,8 +3,13 @@
 // import (batches of a few hundred rows, each one transaction), against the
 // same rows read from the same file and inserted with raw sqlite3 calls into
 // a table of the same layout in one transaction, statement prepared once,
-// with the same durability (synchronous=FULL). Wall time, each side three
-// times in turn; the figure is the median of the three ratios.
+// on a connection set up as the layer's (temp store in memory, 8 MB cache,
+// synchronous=FULL, rollback journal). Wall time, each side three times in
+// turn; the figure is the median of the three ratios.
+// Baseline change: the raw side had only synchronous=FULL; on SQLite's
+// default temp store every raw INSERT, through the list's row-count
+// triggers, wrote a statement journal to a temporary file, which the
+// layer's connections keep in memory.
 // Last line: import_ratio=<import over raw inserts>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,7 +30,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+int kRows = 100000;
 
 class QuietDialogs : public DialogService {
  public:
@@ -107,10 +112,7 @@ qint64 importLayer(const QString& name) {
 // transaction by a statement prepared once, the notes as the import keeps
 // them ("Notes: <text>").
 qint64 importRaw(const QString& name) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(QStringLiteral("%1/%2.DB").arg(fixture->mm, name).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                  nullptr);
-  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  sqlite3* db = bench::openLikeLayer(QStringLiteral("%1/%2.DB").arg(fixture->mm, name).toUtf8(), true);
   QByteArray sql = "INSERT INTO \"" + name.toUtf8() + "\" (";
   for (int f = 0; f < kFieldCount; ++f) sql += QByteArray(f ? ", " : "") + kFields[f][1];
   sql += ") VALUES (?";
@@ -156,7 +158,18 @@ int main(int argc, char** argv) {
   NameLocalTimeZone();  // as the program does at start
   QuietDialogs quiet;
   setDialogService(&quiet);
+  // BENCH_IMPORT_ROWS sets the file's size; BENCH_SIDE=layer (raw) imports
+  // it once on that side only, for profiling.
+  if (qEnvironmentVariableIsSet("BENCH_IMPORT_ROWS")) kRows = qEnvironmentVariableIntValue("BENCH_IMPORT_ROWS");
   fixture = new Fixture;
+  if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
+    const QString table = newList();
+    std::fprintf(stderr, "timing starts\n");
+    const double t = bench::timeOf([&] { side == "layer" ? importLayer(table) : importRaw(table); }, bench::Clock::Wall);
+    std::printf("%s: %.0f ms\n", side.constData(), t / 1e6);
+    delete fixture;
+    return 0;
+  }
   std::vector<double> ratios;
   double layerMs = 0, rawMs = 0;
   for (int run = 0; run < 3; ++run) {

@@ -2,8 +2,13 @@
 // of every kind (with deposits, transactions and sub-accounts) among 100,000
 // clients and 300,000 products. The centre's rebuild of the product list
 // (seven ranged scans with their detail totals) is timed against raw sqlite3
-// queries that read the same rows and add up the same totals. Last line:
+// queries that read the same rows and add up the same totals. CPU time, the
+// median of five interleaved pairs. Last line:
 // pcc_ms=<ms> raw_ms=<ms> pcc_ratio=<centre over raw>.
+// Baseline changes: the raw side reads what the list shows (the shown
+// columns, the detail totals, the cells' texts), where it read every column
+// of every product row as text; its connections have the layer's settings;
+// the two sides run in interleaved pairs (was the best of five runs each).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,6 +23,7 @@
 #include "platform/ui/dialogs.h"
 #include "products/center/product_center_window.h"
 #include "platform/format/format.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -148,75 +154,133 @@ qint64 centreBuild() {
   return n;
 }
 
-// The same rows straight from the files: every product of the person in
-// each table, with the sums over its detail rows.
+// Raw: what the centre shows, straight from the files. For each kind the
+// person's products with the columns the list shows (statement prepared
+// once per table, on connections set up as the layer's), the detail totals
+// the list shows (the person's deposits in one scan, a contract's
+// transactions and sub-accounts by its number), and each row's cells made
+// into the texts the list holds.
 struct Raw {
+  struct Kind {
+    const char* table;
+    const char* columns;  // after ClientID, DependentID, SequenceNo, Number, Status
+  };
+  static constexpr Kind kKinds[] = {
+      {"STOCK", "TxDate, Company, ProductType, CurrentPrice, CurrentValue, AsOf, IRAType, CUSIP, FundCode, QSymbol"},
+      {"VANN", "AcctOpen, Company, ProductType, IRAType"},
+      {"VLIFE", "IssueDate, Company, ProductType"},
+      {"ANNUITY", "TxDate, Company, ProductType, CurrentRate, SubType, CurrentValue, AsOf, IRAType"},
+      {"POLICY", "IssueDate, Company, ProductType, CurrentValue, AsOf"},
+      {"OASSETS", "DateAcquired, Ownership, AssetType, CurrentValue, AsOf"},
+      {"AGENTAPP", "LicenseDate, Company, ProductType, LicenseState"}};
   std::map<QString, sqlite3*> dbs;
   std::map<QString, sqlite3_stmt*> products;
   sqlite3_stmt *sdep = nullptr, *adep = nullptr, *vatx = nullptr, *vasa = nullptr, *vltx = nullptr, *vlsa = nullptr;
   Raw() {
     for (const char* t : {"STOCK", "VANN", "VLIFE", "ANNUITY", "POLICY", "OASSETS", "AGENTAPP", "SDEPOSIT", "ADEPOSIT",
-                          "VANNTX", "VANNSA", "VLIFETX", "VLIFESA"}) {
-      sqlite3* db = nullptr;
-      sqlite3_open_v2((fixture().klds + "/" + t + ".DB").toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-      dbs[t] = db;
-    }
-    for (const char* t : kTables) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(dbs[t], (QByteArray("SELECT * FROM ") + t +
-                                  " WHERE ClientID = ? AND DependentID = ? ORDER BY SequenceNo").constData(),
-                         -1, &st, nullptr);
-      products[t] = st;
-    }
-    auto prep = [this](const char* t, const char* sql, sqlite3_stmt*& st) {
-      sqlite3_prepare_v2(dbs[t], sql, -1, &st, nullptr);
+                          "VANNTX", "VANNSA", "VLIFETX", "VLIFESA"})
+      dbs[t] = bench::openLikeLayer((fixture().klds + "/" + t + ".DB").toUtf8());
+    auto prep = [this](const char* t, const QByteArray& sql, sqlite3_stmt*& st) {
+      if (sqlite3_prepare_v2(dbs[t], sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "%s: %s\n", t, sqlite3_errmsg(dbs[t]));
     };
-    prep("SDEPOSIT", "SELECT Shares, InitialContribution, Declared, RID, RICG FROM SDEPOSIT WHERE ClientID = ? AND "
-                     "DependentID = ? AND SequenceNo = ?", sdep);
-    prep("ADEPOSIT", "SELECT Amount FROM ADEPOSIT WHERE ClientID = ? AND DependentID = ? AND SequenceNo = ?", adep);
-    prep("VANNTX", "SELECT Units, Amount FROM VANNTX WHERE Number = ?", vatx);
-    prep("VANNSA", "SELECT CurrentValue, UnitBalance, AsOf FROM VANNSA WHERE Number = ?", vasa);
-    prep("VLIFETX", "SELECT Units, Amount FROM VLIFETX WHERE Number = ?", vltx);
-    prep("VLIFESA", "SELECT CurrentValue, UnitBalance, AsOf FROM VLIFESA WHERE Number = ?", vlsa);
+    for (const Kind& k : kKinds)
+      prep(k.table,
+           QByteArray("SELECT ClientID, DependentID, SequenceNo, Number, Status, ") + k.columns + " FROM " + k.table +
+               " WHERE ClientID = ? AND DependentID = ? ORDER BY SequenceNo",
+           products[k.table]);
+    prep("SDEPOSIT", "SELECT SequenceNo, Shares, InitialContribution, Declared, RID, RICG FROM SDEPOSIT"
+                     " WHERE ClientID = ? AND DependentID = ?", sdep);
+    prep("ADEPOSIT", "SELECT SequenceNo, Amount FROM ADEPOSIT WHERE ClientID = ? AND DependentID = ?", adep);
+    prep("VANNTX", "SELECT SUM(Units), SUM(Amount) FROM VANNTX WHERE Number = ?", vatx);
+    prep("VANNSA", "SELECT SUM(CurrentValue), SUM(UnitBalance), MAX(AsOf) FROM VANNSA WHERE Number = ?", vasa);
+    prep("VLIFETX", "SELECT SUM(Units), SUM(Amount) FROM VLIFETX WHERE Number = ?", vltx);
+    prep("VLIFESA", "SELECT SUM(CurrentValue), SUM(UnitBalance), MAX(AsOf) FROM VLIFESA WHERE Number = ?", vlsa);
   }
-  double sum(sqlite3_stmt* st, const QByteArray& number) {
-    sqlite3_bind_text(st, 1, number.constData(), -1, SQLITE_TRANSIENT);
-    double s = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < sqlite3_column_count(st); ++c) s += sqlite3_column_double(st, c);
-    sqlite3_reset(st);
-    return s;
+  static QString text(sqlite3_stmt* st, int c) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
   }
-  double sumKey(sqlite3_stmt* st, int id, int seq) {
-    sqlite3_bind_int(st, 1, id);
-    sqlite3_bind_int(st, 2, 0);
-    sqlite3_bind_int(st, 3, seq);
-    double s = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < sqlite3_column_count(st); ++c) s += sqlite3_column_double(st, c);
+  // A date column as the list shows it (mm/dd/yyyy), empty when unset.
+  static QString date(sqlite3_stmt* st, int c) {
+    const QDate d = bench::isoDate(sqlite3_column_text(st, c), sqlite3_column_bytes(st, c));
+    const QLatin1Char zero('0');
+    return d.isValid() ? QStringLiteral("%1/%2/%3").arg(d.month(), 2, 10, zero).arg(d.day(), 2, 10, zero).arg(d.year())
+                       : QString();
+  }
+  // The sums of a contract's detail rows: {first, second} columns, and the
+  // latest date of the third when asked.
+  static std::pair<double, double> sums(sqlite3_stmt* st, const QByteArray& number, QString* latest = nullptr) {
+    sqlite3_bind_text(st, 1, number.constData(), int(number.size()), SQLITE_STATIC);
+    std::pair<double, double> out;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      out = {sqlite3_column_double(st, 0), sqlite3_column_double(st, 1)};
+      if (latest) *latest = date(st, 2);
+    }
     sqlite3_reset(st);
-    return s;
+    return out;
   }
   qint64 run() {
-    qint64 n = 0;
-    for (const char* t : kTables) {
-      sqlite3_stmt* st = products[t];
+    // The person's deposits, one scan each.
+    std::map<int, std::pair<double, double>> stock;
+    std::map<int, double> annuity;
+    for (sqlite3_stmt* st : {sdep, adep}) {
       sqlite3_bind_int(st, 1, 1);
       sqlite3_bind_int(st, 2, 0);
-      const int cols = sqlite3_column_count(st);
       while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList row;
-        for (int c = 0; c < cols; ++c)
-          row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        const int seq = sqlite3_column_int(st, 0);
+        if (st == adep) {
+          annuity[seq] += sqlite3_column_double(st, 1);
+        } else if (!sqlite3_column_int(st, 3) || sqlite3_column_int(st, 4) || sqlite3_column_int(st, 5)) {
+          stock[seq].first += sqlite3_column_double(st, 1);
+          stock[seq].second += sqlite3_column_double(st, 2);
+        }
+      }
+      sqlite3_reset(st);
+    }
+    qint64 n = 0;
+    std::vector<QString> row;
+    for (const Kind& k : kKinds) {
+      sqlite3_stmt* st = products[k.table];
+      const QByteArray table(k.table);
+      sqlite3_bind_int(st, 1, 1);
+      sqlite3_bind_int(st, 2, 0);
+      while (sqlite3_step(st) == SQLITE_ROW) {
         const int seq = sqlite3_column_int(st, 2);
-        const QByteArray number = row.value(3).toUtf8();
-        const QByteArray table(t);
-        double v = 0;
-        if (table == "STOCK") v = sumKey(sdep, 1, seq);
-        else if (table == "ANNUITY") v = sumKey(adep, 1, seq);
-        else if (table == "VANN") v = sum(vatx, number) + sum(vasa, number);
-        else if (table == "VLIFE") v = sum(vltx, number) + sum(vlsa, number);
-        n += 1 + qint64(v) + row.size();
+        const QByteArray number(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)), sqlite3_column_bytes(st, 3));
+        row.assign({QString::fromUtf8(number), text(st, 4) == QLatin1String("A") ? QStringLiteral("Active")
+                                                                                 : QStringLiteral("Inactive")});
+        double value = 0;
+        if (table == "STOCK") {
+          const auto tot = stock[seq];
+          const double price = sqlite3_column_double(st, 8);
+          value = sqlite3_column_double(st, 9);
+          row.insert(row.end(), {date(st, 5), text(st, 6), text(st, 7), QString::number(tot.first, 'f', 1),
+                                 QString::number(price, 'f', 2), QString::number(price * tot.first, 'f', 3),
+                                 QString::number(tot.second, 'f', 3), text(st, 10), text(st, 11), text(st, 12),
+                                 text(st, 13), text(st, 14)});
+        } else if (table == "VANN" || table == "VLIFE") {
+          const bool va = table == "VANN";
+          QString latest;
+          const auto tx = sums(va ? vatx : vltx, number);
+          const auto sa = sums(va ? vasa : vlsa, number, &latest);
+          value = sa.first;
+          row.insert(row.end(), {date(st, 5), text(st, 6), text(st, 7), QString::number(tx.first, 'f', 4),
+                                 QString::number(tx.second, 'f', 3), latest});
+          if (va) row.push_back(text(st, 8));
+        } else if (table == "ANNUITY") {
+          const double rate = sqlite3_column_double(st, 8);
+          value = sqlite3_column_double(st, 10);
+          row.insert(row.end(), {date(st, 5), text(st, 6), text(st, 7), QString::number(rate, 'f', 5),
+                                 text(st, 9) == QLatin1String("0") ? QStringLiteral("FA") : QStringLiteral("IA"),
+                                 QString::number(annuity[seq], 'f', 3), text(st, 11), text(st, 12)});
+        } else if (table == "AGENTAPP") {
+          row.insert(row.end(), {date(st, 5), text(st, 6), text(st, 7), text(st, 8)});
+        } else {  // policies and other assets
+          value = sqlite3_column_double(st, 8);
+          row.insert(row.end(), {date(st, 5), text(st, 6), text(st, 7), text(st, 9)});
+        }
+        n += 1 + qint64(value);
+        benchmark::DoNotOptimize(row.data());
       }
       sqlite3_reset(st);
     }
@@ -231,13 +295,6 @@ struct Raw {
 
 Raw* raw = nullptr;
 qint64 rawBuild() { return raw->run(); }
-
-double timeOf(qint64 (*fn)(), int reps) {
-  QElapsedTimer t;
-  t.start();
-  for (int i = 0; i < reps; ++i) benchmark::DoNotOptimize(fn());
-  return double(t.nsecsElapsed()) / reps;
-}
 
 }  // namespace
 
@@ -255,13 +312,33 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const double openMs = open.nsecsElapsed() / 1e6;
   raw = new Raw;
-  double layer = 1e18, base = 1e18;
-  for (int i = 0; i < 5; ++i) {
-    layer = std::min(layer, timeOf(centreBuild, 5));
-    base = std::min(base, timeOf(rawBuild, 5));
+  // BENCH_SIDE=centre (raw) rebuilds on that side only, BENCH_ROUNDS times
+  // (20), for profiling.
+  if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
+    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 20;
+    std::fprintf(stderr, "timing starts\n");
+    const double t = bench::timeOf([&] {
+      for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(side == "centre" ? centreBuild() : rawBuild());
+    });
+    std::printf("%s: %.2f ms a rebuild\n", side.constData(), t / rounds / 1e6);
+    delete raw;
+    centre->Close();
+    return 0;
   }
+  if (centreBuild() != rawBuild()) std::fprintf(stderr, "products: the centre and the raw read disagree\n");
+  // Five interleaved pairs of five rebuilds a side; the ratio is the median
+  // of the pairs' ratios.
+  const bench::Pairs p = bench::interleaved(
+      [] {
+        for (int i = 0; i < 5; ++i) benchmark::DoNotOptimize(centreBuild());
+      },
+      [] {
+        for (int i = 0; i < 5; ++i) benchmark::DoNotOptimize(rawBuild());
+      },
+      5);
   std::printf("rows=%d open_ms=%.1f\n", centre->MTProduct.RecordCount(), openMs);
-  std::printf("pcc_ms=%.2f raw_ms=%.2f pcc_ratio=%.2f\n", layer / 1e6, base / 1e6, layer / base);
+  std::printf("pcc_ms=%.2f raw_ms=%.2f pcc_ratio=%.2f\n", p.measuredMedian() / 5 / 1e6, p.baselineMedian() / 5 / 1e6,
+              p.ratio());
   delete raw;
   centre->Close();
   setDialogService(nullptr);

@@ -3,6 +3,9 @@
 // that a burst of load elsewhere on the machine weighs on one pair only.
 #pragma once
 
+#include <sqlite3.h>
+
+#include <QByteArray>
 #include <QDate>
 #include <QTime>
 #include <algorithm>
@@ -62,6 +65,40 @@ Pairs interleaved(A&& measured, B&& baseline, int runs = 3, Clock clock = Clock:
     p.baseline.push_back(timeOf(baseline, clock));
   }
   return p;
+}
+
+// The connection settings the layer gives its table files, for the raw
+// sides: sorts and statement journals in memory, an 8 MB page cache for the
+// main file and for every attached one, every commit synced, the classic
+// rollback journal. A raw side on SQLite's defaults would write statement
+// journals to temporary files and re-read pages a smaller cache dropped.
+inline void layerSettings(sqlite3* db, const char* schema = "main") {
+  const QByteArray s(schema);
+  const QByteArray sql = "PRAGMA temp_store=MEMORY; PRAGMA " + s + ".cache_size=-8192; PRAGMA " + s +
+                         ".synchronous=FULL; PRAGMA " + s + ".journal_mode=DELETE";
+  sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+// A table file opened for a raw side (read-only unless `write`), set up as
+// the layer sets up its own connections.
+inline sqlite3* openLikeLayer(const QByteArray& path, bool write = false) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.constData(), &db, (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX,
+                  nullptr);
+  layerSettings(db);
+  return db;
+}
+
+// Another table file attached to a raw side's connection as `schema`, with
+// the cache the layer gives the files it attaches.
+inline void attachLikeLayer(sqlite3* db, const QByteArray& path, const char* schema) {
+  sqlite3_stmt* st = nullptr;
+  const QByteArray sql = "ATTACH DATABASE ? AS " + QByteArray(schema);
+  sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+  layerSettings(db, schema);
 }
 
 // The raw sides' conversions of stored text: "yyyy-MM-dd" and "HH:mm:ss"

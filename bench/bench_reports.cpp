@@ -3,7 +3,9 @@
 // scratch table, the insured's names, the report's query over the scratch
 // table) and the printout through the column printer, against raw sqlite3
 // reading the same joined rows once (the files attached to one connection,
-// the statement prepared once). CPU time, the median of three interleaved
+// the statement prepared once; the connection and every attached file set
+// up as the layer's, 8 MB cache each: they had SQLite's defaults before).
+// CPU time, the median of three interleaved
 // pairs. The line before the last splits the report's time into its parts
 // (what remains above the raw read).
 //
@@ -14,7 +16,10 @@
 // of the three; CPU time, so that the load of the machine weighs less than
 // on the clock): the memory ratio (peak at 500,000 over peak at 50,000, 2 at
 // most) and the time ratio (time at 500,000 over ten times the time at
-// 50,000: 1 is linear). Last line:
+// 50,000: 1 is linear). The two sizes' processes run in turn three times
+// and each figure is the median of the three pairs (the time ratio came
+// from one pair run one after the other, which a burst of load on the
+// machine could swing either way). Last line:
 //   report_ratio=<x> report_peak_mb_50k=<MB>
 //   [report_peak_mb_500k=<MB> report_memory_ratio=<x> report_time_ratio=<x>]
 #include <benchmark/benchmark.h>
@@ -165,12 +170,9 @@ qint64 runRaw() {
   static sqlite3* db = nullptr;
   static sqlite3_stmt* st = nullptr;
   if (!db) {
-  sqlite3_open_v2((f.data + QStringLiteral("/PCOMM.DB")).toUtf8().constData(), &db,
-                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/POLICY.DB")).toUtf8() + "' AS P").constData(), nullptr,
-               nullptr, nullptr);
-  sqlite3_exec(db, ("ATTACH '" + (f.data + QStringLiteral("/LCLIENT.DB")).toUtf8() + "' AS L").constData(), nullptr,
-               nullptr, nullptr);
+  db = bench::openLikeLayer((f.data + QStringLiteral("/PCOMM.DB")).toUtf8(), true);
+  bench::attachLikeLayer(db, (f.data + QStringLiteral("/POLICY.DB")).toUtf8(), "P");
+  bench::attachLikeLayer(db, (f.data + QStringLiteral("/LCLIENT.DB")).toUtf8(), "L");
   sqlite3_prepare_v2(db,
                      "SELECT A.*, B.*, C.FirstName, C.MI, C.LastName FROM PCOMM A JOIN P.POLICY B ON "
                      "A.ClientID=B.ClientID AND A.DependentID=B.DependentID AND A.SequenceNo=B.SequenceNo "
@@ -285,14 +287,22 @@ int main(int argc, char** argv) {
   std::printf("parts (ms): process=%.1f printout=%.1f raw_read=%.1f; process over raw=%.2f printout over raw=%.2f\n",
               bench::median(process) / 1e6, bench::median(print) / 1e6, raw / 1e6, bench::median(process) / raw,
               bench::median(print) / raw);
-  const auto [peak, time] = measureChild(argv[0], 50000);
   if (!qEnvironmentVariableIsSet("BENCH_REPORT_LARGE")) {
-    std::printf("report_ratio=%.2f report_peak_mb_50k=%.1f\n", p.ratio(), peak);
+    std::printf("report_ratio=%.2f report_peak_mb_50k=%.1f\n", p.ratio(), measureChild(argv[0], 50000).first);
     return 0;
   }
-  const auto [peakLarge, timeLarge] = measureChild(argv[0], 500000);
+  std::vector<double> peaks, peaksLarge, memoryRatios, timeRatios;
+  for (int i = 0; i < 3; ++i) {
+    const auto [peak, time] = measureChild(argv[0], 50000);
+    const auto [peakLarge, timeLarge] = measureChild(argv[0], 500000);
+    peaks.push_back(peak);
+    peaksLarge.push_back(peakLarge);
+    memoryRatios.push_back(peak > 0 ? peakLarge / peak : 0);
+    timeRatios.push_back(time > 0 ? timeLarge / (10 * time) : 0);
+  }
   std::printf("report_ratio=%.2f report_peak_mb_50k=%.1f report_peak_mb_500k=%.1f report_memory_ratio=%.2f "
               "report_time_ratio=%.2f\n",
-              p.ratio(), peak, peakLarge, peak > 0 ? peakLarge / peak : 0, time > 0 ? timeLarge / (10 * time) : 0);
+              p.ratio(), bench::median(peaks), bench::median(peaksLarge), bench::median(memoryRatios),
+              bench::median(timeRatios));
   return 0;
 }

@@ -142,8 +142,10 @@ TEST_F(ImportTest, ClientImportNumbersClientsMirrorsThemAndKeepsTheirNotes) {
 TEST_F(ImportTest, ListImportWritesInBatchesAndAStopKeepsTheRowsDone) {
   const QString mm = dir.mkdir("MM");
   ASSERT_FALSE(CreateMassMailTable("Batched", nullptr, mm));
+  // One whole batch and part of the next; the user stops in the second.
+  const int batch = kImportBatchRows, total = batch + 350, stop = batch + 150;
   QByteArray text;
-  for (int i = 0; i < 600; ++i) text += "\"Last" + QByteArray::number(i) + "\",\"First\",\"2175550101\",\"\",\"\",\"\"\r\n";
+  for (int i = 0; i < total; ++i) text += "\"Last" + QByteArray::number(i) + "\",\"First\",\"2175550101\",\"\",\"\",\"\"\r\n";
   dir.write("MANY.TXT", text);
   dir.write("MANY.SCH", QByteArray(kSchema).replace("[LEADS]", "[MANY]"));
   dir.write("MANY.MAP", "LastName=Last\r\nFirstName=First\r\n");
@@ -163,14 +165,14 @@ TEST_F(ImportTest, ListImportWritesInBatchesAndAStopKeepsTheRowsDone) {
     return other.RecordCount();
   };
   std::vector<std::pair<int, int>> seen;  // (rows done, rows visible elsewhere)
-  const int posted = ImportMassMailRows(file, LoadMappingFile(dir.file("MANY.MAP")), list, [&](int done, int total) {
-    EXPECT_EQ(total, 600);
-    if (done == 100 || done == 251 || done == 400) seen.push_back({done, committed()});
-    return done < 400;  // the user stops after 400 rows
+  const int posted = ImportMassMailRows(file, LoadMappingFile(dir.file("MANY.MAP")), list, [&](int done, int rows) {
+    EXPECT_EQ(rows, total);
+    if (done == 100 || done == batch + 1 || done == stop) seen.push_back({done, committed()});
+    return done < stop;  // the user stops there
   });
-  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{100, 0}, {251, 250}, {400, 250}}));
-  EXPECT_EQ(posted, 400);
-  EXPECT_EQ(committed(), 400) << "the batch under way is kept at a stop";
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{100, 0}, {batch + 1, batch}, {stop, batch}}));
+  EXPECT_EQ(posted, stop);
+  EXPECT_EQ(committed(), stop) << "the batch under way is kept at a stop";
   EXPECT_TRUE(dialogs.texts().isEmpty());
 
   // Through the window: Cancel in the progress window stops the import and
@@ -185,9 +187,9 @@ TEST_F(ImportTest, ListImportWritesInBatchesAndAStopKeepsTheRowsDone) {
   });
   w.OKBtnClick();
   EXPECT_GT(w.Imported, 0);
-  EXPECT_LT(w.Imported, 600);
+  EXPECT_LT(w.Imported, total);
   EXPECT_EQ(list.RecordCount(), w.Imported);
-  EXPECT_EQ(dialogs.last(), QStringLiteral("Import cancelled: %1 of 600 rows were imported.").arg(w.Imported));
+  EXPECT_EQ(dialogs.last(), QStringLiteral("Import cancelled: %1 of %2 rows were imported.").arg(w.Imported).arg(total));
 }
 
 TEST_F(ImportTest, TheImportFileNeedsItsSchemaAndMappingFiles) {

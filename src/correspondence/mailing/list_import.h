@@ -53,8 +53,12 @@ struct TClientImportTargets {
 // transaction: a batch reaches the disk whole or not at all (a crash loses
 // the batch under way, never part of it), and a stop keeps the batches
 // done, the one under way included. A batch whose commit fails is lost
-// whole, uncounted, and ends the import with the engine's message.
-inline constexpr int kImportBatchRows = 250;
+// whole, uncounted, and ends the import with the engine's message. Each
+// commit is synced to the disk (journal and table file), and those syncs,
+// not the rows, cost most of a small batch: a few thousand rows a batch
+// keep an import near the speed of one long transaction while a batch still
+// holds the table for a fraction of a second.
+inline constexpr int kImportBatchRows = 2500;
 int ImportMassMailRows(const TTextFile& file, const std::vector<TImportMapping>& maps, TTable& list,
                        const std::function<bool(int, int)>& progress = {});
 int ImportClients(const TTextFile& file, const std::vector<TImportMapping>& maps, TClientImportTargets& to,

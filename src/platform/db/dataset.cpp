@@ -1579,10 +1579,12 @@ void TDataSet::doPostInternal() {
   modified_ = false;
   c_->orig.clear();
   c_->invalidateCounts();
-  // Stay on the posted row, wherever the current order puts it.
+  // Stay on the posted row, wherever the current order puts it. With the
+  // controls detached (an import, a batch of posts) no one shows the rows
+  // after it: they come when the cursor moves on, as after a seek.
   auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {rowid});
   if (!rows.empty()) {
-    startWindowAt(*c_, std::move(rows.front()), kWindow - 1);
+    startWindowAt(*c_, std::move(rows.front()), disableCount_ > 0 ? 0 : kWindow - 1);
     bof_ = eof_ = false;
   } else if (c_->current()) {
     Rec anchor = *c_->current();
@@ -1604,18 +1606,32 @@ void TDataSet::doPostInternal() {
 }
 
 qint64 TDataSet::InternalInsert(const std::vector<QVariant>& values) {
-  QStringList cols, qs;
+  const size_t n = std::min(values.size(), size_t(c_->columns.size()));
+  std::vector<char> mask(n, 0);
   std::vector<QVariant> args;
-  for (size_t i = 0; i < values.size() && i < size_t(c_->columns.size()); ++i) {
+  args.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
     if (!values[i].isValid() || values[i].isNull()) continue;
-    cols << c_->quotedColumns()[int(i)];
-    qs << QStringLiteral("?");
+    mask[i] = 1;
     args.push_back(values[i]);
   }
-  QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c_->table)
-                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(c_->table, cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
-  dbi::Stmt& s = c_->conn->cached(sql);
+  const bool sameColumns = c_->insertColumns.constData() == c_->columns.constData() ||
+                           c_->insertColumns == c_->columns;
+  if (mask != c_->insertMask || c_->insertFor != c_->table || !sameColumns || c_->insertSql.isEmpty()) {
+    QStringList cols, qs;
+    for (size_t i = 0; i < n; ++i)
+      if (mask[i]) {
+        cols << c_->quotedColumns()[int(i)];
+        qs << QStringLiteral("?");
+      }
+    c_->insertSql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c_->table)
+                                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(c_->table, cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
+    c_->insertMask = std::move(mask);
+    c_->insertFor = c_->table;
+    c_->insertColumns = c_->columns;
+  }
+  dbi::Stmt& s = c_->conn->cached(c_->insertSql);
   dbi::StmtUse use(s);
   s.bindAll(args);
   try {

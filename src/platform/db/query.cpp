@@ -770,6 +770,7 @@ static void translateFor(TQuery::Impl& d, const std::vector<Token>& toks, const 
       a.versionSql = QStringLiteral("PRAGMA %1.schema_version").arg(a.schema);
       a.inode = ino;
       d.conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(a.schema), {key});
+      dbi::cacheAsTable(*d.conn, a.schema);
       QVariant tn = d.conn->scalar(
           QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> "
                          "'__corvanta' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid LIMIT 1")

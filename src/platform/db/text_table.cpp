@@ -2,12 +2,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringTokenizer>
 
 #include "platform/db/db_error.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/paths.h"
 
 int TTextSchema::IndexOf(const QString& name) const {
+  // Mappings name the schema's fields as it spells them: the plain compare
+  // answers most look-ups, a row's values being looked up one by one.
+  for (size_t i = 0; i < Fields.size(); ++i)
+    if (Fields[i].Name == name) return int(i);
   for (size_t i = 0; i < Fields.size(); ++i)
     if (Fields[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
   return -1;
@@ -40,15 +45,25 @@ bool TTextSchema::Read(const QString& schemaPath, const QString& section, TTextS
   return true;
 }
 
-QStringList TTextFile::SplitVarying(const QString& line, const QString& delimiter, const QString& separator) {
+namespace {
+// The values of one VARYING line, each trimmed when `trim`: the stretches
+// between delimiters and separators are copied whole.
+QStringList splitLine(QStringView line, QChar del, QChar sep, bool trim) {
   QStringList values;
-  const QChar sep = separator.isEmpty() ? QLatin1Char(',') : separator[0];
-  const QChar del = delimiter.isEmpty() ? QChar() : delimiter[0];
   QString cur;
   bool quoted = false;
-  for (int i = 0; i < line.size(); ++i) {
+  qsizetype from = 0;  // start of the stretch not yet copied into cur
+  const auto take = [&](qsizetype to) {
+    if (to > from) cur += line.mid(from, to - from);
+  };
+  const auto finish = [&] {
+    values << (trim ? cur.trimmed() : cur);
+    cur.clear();
+  };
+  for (qsizetype i = 0; i < line.size(); ++i) {
     const QChar c = line[i];
     if (!del.isNull() && c == del) {
+      take(i);
       // A doubled delimiter inside a quoted value stands for itself.
       if (quoted && i + 1 < line.size() && line[i + 1] == del) {
         cur += c;
@@ -56,15 +71,22 @@ QStringList TTextFile::SplitVarying(const QString& line, const QString& delimite
       } else {
         quoted = !quoted;
       }
+      from = i + 1;
     } else if (c == sep && !quoted) {
-      values << cur;
-      cur.clear();
-    } else {
-      cur += c;
+      take(i);
+      finish();
+      from = i + 1;
     }
   }
-  values << cur;
+  take(line.size());
+  finish();
   return values;
+}
+}  // namespace
+
+QStringList TTextFile::SplitVarying(const QString& line, const QString& delimiter, const QString& separator) {
+  return splitLine(line, delimiter.isEmpty() ? QChar() : delimiter[0],
+                   separator.isEmpty() ? QLatin1Char(',') : separator[0], false);
 }
 
 bool TTextFile::Open(const QString& dataPath) {
@@ -84,18 +106,20 @@ bool TTextFile::Open(const QString& dataPath) {
                                schema_.CharSet.compare(QLatin1String("ANSI"), Qt::CaseInsensitive) == 0
                            ? DecodeWindows1252(bytes)
                            : QString::fromUtf8(bytes);
-  for (QString line : text.split(QLatin1Char('\n'))) {
+  const QChar del = schema_.Delimiter.isEmpty() ? QChar() : schema_.Delimiter[0];
+  const QChar sep = schema_.Separator.isEmpty() ? QLatin1Char(',') : schema_.Separator[0];
+  for (QStringView line : QStringTokenizer(text, QLatin1Char('\n'))) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     if (line.isEmpty()) continue;
     QStringList values;
     if (schema_.Fixed()) {
-      for (const TTextField& fld : schema_.Fields) values << line.mid(fld.Offset, fld.Size).trimmed();
+      const QString whole = line.toString();
+      for (const TTextField& fld : schema_.Fields) values << whole.mid(fld.Offset, fld.Size).trimmed();
     } else {
-      values = SplitVarying(line, schema_.Delimiter, schema_.Separator);
-      for (QString& v : values) v = v.trimmed();
+      values = splitLine(line, del, sep, true);
     }
     while (values.size() < int(schema_.Fields.size())) values << QString();
-    rows_.push_back(values);
+    rows_.push_back(std::move(values));
   }
   return true;
 }

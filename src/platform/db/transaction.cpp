@@ -66,6 +66,7 @@ void TTransaction::AddTable(const QString& databaseName, const QString& tableNam
   } else {
     m.schema = QStringLiteral("t%1").arg(d_->members.size());
     d_->conn->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(m.schema), {QFileInfo(path).absoluteFilePath()});
+    dbi::cacheAsTable(*d_->conn, m.schema);
   }
   const QVariant tn = d_->conn->scalar(
       QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND substr(name, 1, 10) <> "

@@ -956,9 +956,9 @@ void TfmProductE1::readPersonTotals(int kind, const QStringList& numbers, TPerso
 
 void TfmProductE1::loadKind(int kind) {
   TTable& t = *ProductTable(kind);
-  t.CancelRange();
+  // The new range replaces the last one and starts on its first row: no
+  // cancel (which reads the rows around the current one again) and no First.
   t.SetRange({CurrentClientID, int(CurrentDependentID)}, {CurrentClientID, int(CurrentDependentID)});
-  t.First();
   if (t.Eof()) return;
   // The detail totals of all the person's products of this kind at once.
   if (totals_) {

@@ -282,6 +282,12 @@ struct TDataSetCursor {
   };
   mutable SqlPieces pieces;
   const SqlPieces& sqlPieces() const;
+  // The INSERT of the columns a post gives values, made once for the last
+  // set of columns, table and column list it was made for (a run of posts
+  // fills the same columns).
+  mutable std::vector<char> insertMask;
+  mutable QString insertFor, insertSql;
+  mutable QStringList insertColumns;
   // Keyset condition relative to an anchor row.
   QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;
   // Rows after (forward) or before the anchor, or from either end. A long

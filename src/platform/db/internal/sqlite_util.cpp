@@ -148,8 +148,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, c
   // after Post returned loses nothing (the data has left it), and neither
   // does a crash of the machine or file server that holds the folder; stated
   // here rather than left to how the library was built.
-  sqlite3_exec(c->db_, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192; PRAGMA synchronous=FULL", nullptr,
-               nullptr, nullptr);
+  const QByteArray settings =
+      "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-" + QByteArray::number(kTableCacheKiB) + "; PRAGMA synchronous=FULL";
+  sqlite3_exec(c->db_, settings.constData(), nullptr, nullptr, nullptr);
   return c;
 }
 
@@ -373,6 +374,10 @@ void requireAtomicCommit(Connection& c, const QString& schema, const QString& co
     if (!fit(mode())) EngineError(DBIERR_FILEBUSY, context, QStringLiteral("the file is not in rollback journal mode"));
   }
   c.exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(schema));
+}
+
+void cacheAsTable(Connection& c, const QString& schema) {
+  c.exec(QStringLiteral("PRAGMA %1.cache_size=-%2").arg(schema).arg(kTableCacheKiB));
 }
 
 void writeAsScratch(Connection& c, const QString& schema) {

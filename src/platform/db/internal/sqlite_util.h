@@ -123,6 +123,12 @@ QString quoteIdent(const QString& name);
 // cannot be done the table is refused as busy.
 void requireAtomicCommit(Connection& c, const QString& schema, const QString& context);
 
+// The page cache of every table file a connection reads, opened or
+// attached (KiB): a file attached to a query or a transaction pages as an
+// opened table does.
+constexpr int kTableCacheKiB = 8192;
+void cacheAsTable(Connection& c, const QString& schema);
+
 // Writes a scratch table's file (a schema of the connection) without syncs
 // and with its rollback journal in memory: statements and transactions still
 // roll back, only a crash may spoil the file. Never for a user's table.
