@@ -211,6 +211,25 @@ inline QStringList RawHeaders(QWidget* window) {
   return out;
 }
 
+// Titles of the window's visible grids that do not fit their column (shown
+// cut short: "Descriptio").
+inline QStringList CutHeaders(QWidget* window) {
+  QStringList out;
+  for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
+    if (h->orientation() != Qt::Horizontal || !h->isVisible() || !h->model() || !h->parentWidget() ||
+        !OwnControl(h->parentWidget(), window))
+      continue;
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int c = 0; c < h->count(); ++c) {
+      if (h->isSectionHidden(c) || h->sectionSize(c) <= 0) continue;
+      const QString text = h->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (!text.isEmpty() && h->fontMetrics().horizontalAdvance(text) + margin > h->sectionSize(c))
+        out << QStringLiteral("%1: \"%2\" in %3 px").arg(h->parentWidget()->objectName(), text).arg(h->sectionSize(c));
+    }
+  }
+  return out;
+}
+
 // Cells of the window's visible grids whose text does not fit its column
 // (shown cut short), in the rows on screen.
 inline QStringList CutCells(QWidget* window) {
