@@ -211,8 +211,8 @@ inline QStringList RawHeaders(QWidget* window) {
   return out;
 }
 
-// Titles of the window's visible grids that do not fit their column (shown
-// cut short: "Descriptio").
+// Titles of the window's visible grids that do not fit their column, drawn
+// bold as the current column's is (shown cut short: "Descriptio").
 inline QStringList CutHeaders(QWidget* window) {
   QStringList out;
   for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
@@ -220,10 +220,14 @@ inline QStringList CutHeaders(QWidget* window) {
         !OwnControl(h->parentWidget(), window))
       continue;
     const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    // The current column's title is drawn bold.
+    QFont bold = h->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
     for (int c = 0; c < h->count(); ++c) {
       if (h->isSectionHidden(c) || h->sectionSize(c) <= 0) continue;
       const QString text = h->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-      if (!text.isEmpty() && h->fontMetrics().horizontalAdvance(text) + margin > h->sectionSize(c))
+      if (!text.isEmpty() && fm.horizontalAdvance(text) + margin > h->sectionSize(c))
         out << QStringLiteral("%1: \"%2\" in %3 px").arg(h->parentWidget()->objectName(), text).arg(h->sectionSize(c));
     }
   }
