@@ -304,7 +304,7 @@ TEST_F(LinearClientTest, MainWindowCommandRebuildsUnlessAnotherWorkstationIs) {
   script.expect<TfmLinearClientCreate>(rebuild);
   main.Click("CreateLinearClientTable1");
   EXPECT_EQ(script.pending(), 0);
-  EXPECT_TRUE(dlg.messages().empty());
+  EXPECT_EQ(dlg.texts(), QStringList{LinearClientRebuildDoneText(2)});  // nothing asked, only the result
   EXPECT_EQ(dumpLClient().size(), 2);
 }
 
