@@ -3,8 +3,6 @@
 // open with nothing changed, so nothing is asked.
 #include "program_fixture.h"
 
-#include <QTimer>
-
 using namespace app_test;
 
 namespace {
@@ -34,25 +32,11 @@ TEST_F(Escape, ClosesEveryWindowTheCommandsOpen) {
   for (TCase& c : cases) {
     dialogs_->clear();
     if (c.modal) {
-      // The dialog in its own modal loop, as the program runs it.
-      QTimer poll;
-      poll.setInterval(10);
-      QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) return;
-        poll.stop();
+      WithModalDialog(*main_, c.item, [&](QWidget* dialog) {
         c.shown = dialog->windowTitle();
         PressEscape(dialog);
         c.closed = !dialog->isVisible();
-        if (!c.closed) {
-          if (auto* form = qobject_cast<TForm*>(dialog)) form->SetModalResult(mrCancel);
-          else dialog->close();
-        }
       });
-      poll.start();
-      main_->Item(c.item)->trigger();
-      poll.stop();
-      settle();
     } else {
       const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
       main_->Item(c.item)->trigger();

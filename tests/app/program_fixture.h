@@ -34,6 +34,7 @@
 #include <QtTest/QTest>
 #include <QMenu>
 #include <QTextBrowser>
+#include <QTimer>
 #include <functional>
 
 #include "app/sample_agency.h"
@@ -321,6 +322,27 @@ inline void ForEachPage(QWidget* window, const std::function<void(const QString&
     tabs->setCurrentIndex(start);
     settle();
   }
+}
+
+// Runs a command whose dialog shows in its own modal loop, as the program
+// runs it, and hands the dialog to `act` once it shows (after whatever the
+// command does first). A dialog `act` leaves open is cancelled.
+inline void WithModalDialog(TfmMain& main, const QString& item, const std::function<void(QWidget* dialog)>& act) {
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    poll.stop();
+    act(dialog);
+    if (!dialog->isVisible()) return;
+    if (auto* form = qobject_cast<TForm*>(dialog)) form->SetModalResult(mrCancel);
+    else dialog->close();
+  });
+  poll.start();
+  main.Item(item)->trigger();
+  poll.stop();
+  settle();
 }
 
 // Whether the help window, in front after F1, closes with Escape typed

@@ -361,13 +361,7 @@ TEST_F(EveryWindow, HelpOverEveryDialogCanBeReadAndClosed) {
   for (const TCommandDef& c : MainCommands()) {
     if (c.hidden || c.kind != TCommandKind::Modal) continue;
     const QString item = QLatin1String(c.name);
-    // The dialog shows once the command has done what comes before it.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (!dialog) return;
-      poll.stop();
+    WithModalDialog(*main_, item, [&](QWidget* dialog) {
       ++dialogs;
       QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
       QTest::keyClick(target, Qt::Key_F1);
@@ -384,13 +378,7 @@ TEST_F(EveryWindow, HelpOverEveryDialogCanBeReadAndClosed) {
       if (!HelpWindow()->isVisible()) problems << item + QStringLiteral(": F1 showed no help window");
       else if (!HelpWindowCloses()) problems << item + QStringLiteral(": the help window does not close");
       HelpWindow()->hide();
-      if (auto* form = qobject_cast<TForm*>(dialog)) form->SetModalResult(mrCancel);
-      else dialog->close();
     });
-    poll.start();
-    main_->Item(item)->trigger();
-    poll.stop();
-    settle();
   }
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
   EXPECT_GE(dialogs, 30);
