@@ -184,7 +184,7 @@ namespace {
 
 // Copies one source table into LCLIENT: rows whose key is there are updated
 // column by column, the others added (the batch move's append-and-update).
-void copyInto(TTransaction& tr, const QString& source, const QStringList& skip) {
+int copyInto(TTransaction& tr, const QString& source, const QStringList& skip) {
   QStringList cols, sets;
   for (const QString& c : LClientColumns()) {
     if (skip.contains(c)) continue;
@@ -194,14 +194,20 @@ void copyInto(TTransaction& tr, const QString& source, const QStringList& skip) 
   }
   const QString list = cols.join(QLatin1Char(','));
   // "WHERE 1" keeps the parser from taking ON CONFLICT for a join condition.
-  tr.Exec(source, QStringLiteral("INSERT INTO %{LCLIENT} (%1) SELECT %1 FROM %t WHERE 1 "
+  return tr.Exec(source, QStringLiteral("INSERT INTO %{LCLIENT} (%1) SELECT %1 FROM %t WHERE 1 "
                                  "ON CONFLICT (ClientID, DependentID) DO UPDATE SET %2")
                       .arg(list, sets.join(QLatin1Char(','))));
 }
 
 }  // namespace
 
-bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni) {
+QString LinearClientRebuildDoneText(int rowsWritten) {
+  return QStringLiteral("Linear Client Table Updated\r%1 %2 Written")
+      .arg(rowsWritten)
+      .arg(rowsWritten == 1 ? QStringLiteral("Row") : QStringLiteral("Rows"));
+}
+
+bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni, int* rowsWritten) {
   TBusyCursor busy;
   // Only one live session rebuilds at a time; the flag in STARTUP.INI tells
   // the other workstations, the lock registry whether it is still alive.
@@ -224,9 +230,10 @@ bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni)
     for (const char* t : {"LCLIENT", "CLIENT", "DEPEND"}) tr.AddTable(databaseName, QLatin1String(t));
     tr.Start();
     if (emptyFirst) tr.Exec(QStringLiteral("LCLIENT"), QStringLiteral("DELETE FROM %t"));
-    copyInto(tr, QStringLiteral("CLIENT"), {QStringLiteral("Relationship"), QStringLiteral("Profile")});
-    copyInto(tr, QStringLiteral("DEPEND"), {QStringLiteral("PrintAltAddress")});
+    const int written = copyInto(tr, QStringLiteral("CLIENT"), {QStringLiteral("Relationship"), QStringLiteral("Profile")}) +
+                        copyInto(tr, QStringLiteral("DEPEND"), {QStringLiteral("PrintAltAddress")});
     tr.Commit();
+    if (rowsWritten) *rowsWritten = written;
     if (emptyFirst) startupIni.WriteInteger(QLatin1String(kSystem), QLatin1String(kRebuild), 0);
     ok = true;
   } catch (const std::exception& e) {
@@ -269,7 +276,7 @@ void TfmLinearClientCreate::FormActivate() {
 
 void TfmLinearClientCreate::Timer1Timer() {
   Timer1->stop();
-  completed_ = RebuildLinearClientTable(databaseName_, startupIni_);
+  completed_ = RebuildLinearClientTable(databaseName_, startupIni_, &rowsWritten_);
   SetModalResult(completed_ ? mrOk : mrAbort);
   if (!IsModal()) Close();
 }
@@ -294,5 +301,6 @@ bool UpdateLinearClientTable(const QString& databaseName, TIniFile& startupIni, 
   }
   TfmLinearClientCreate box(databaseName, startupIni, owner);
   box.ShowModal();
+  if (box.Completed()) MessageDlg(LinearClientRebuildDoneText(box.RowsWritten()), mtInformation, mbOK);
   return box.Completed();
 }

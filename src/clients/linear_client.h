@@ -58,8 +58,12 @@ inline constexpr const char* kLinearClientRebuildLeftOver =
 // [System] UpdateClientInUse is 1 while it runs and 0 afterwards, also after
 // an error. A database error is shown with the engine's message; while
 // another live session rebuilds it says so and does nothing. Returns true
-// when the copy completed.
-bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni);
+// when the copy completed, with the rows it wrote (added or updated) in
+// rowsWritten when given.
+bool RebuildLinearClientTable(const QString& databaseName, TIniFile& startupIni, int* rowsWritten = nullptr);
+
+// What the command says when the rebuild is done.
+QString LinearClientRebuildDoneText(int rowsWritten);
 
 // The "Updating Linear Client Table" box: shown by the main window's command
 // (see UpdateLinearClientTable); it paints itself, then runs the
@@ -70,6 +74,7 @@ class TfmLinearClientCreate : public TForm {
   TfmLinearClientCreate(const QString& databaseName, TIniFile& startupIni,
                         QWidget* owner = nullptr);
   bool Completed() const { return completed_; }
+  int RowsWritten() const { return rowsWritten_; }
 
   QTimer* Timer1 = nullptr;
   // The timer's event: runs the rebuild and closes the box.
@@ -82,11 +87,13 @@ class TfmLinearClientCreate : public TForm {
   QString databaseName_;
   TIniFile& startupIni_;
   bool completed_ = false;
+  int rowsWritten_ = 0;
 };
 
 // Opens the rebuild box modally. While UpdateClientInUse is set: when a live
 // session of the lock registry is rebuilding, says so and does nothing;
 // otherwise (a rebuild died and left the flag) asks whether to go on.
-// Returns true when a rebuild ran.
+// A finished rebuild says so with the number of rows it wrote. Returns true
+// when a rebuild ran.
 bool UpdateLinearClientTable(const QString& databaseName, TIniFile& startupIni,
                              QWidget* owner = nullptr);

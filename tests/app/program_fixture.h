@@ -34,6 +34,7 @@
 #include <QtTest/QTest>
 #include <QMenu>
 #include <QTextBrowser>
+#include <QTimer>
 #include <functional>
 
 #include "app/sample_agency.h"
@@ -211,6 +212,29 @@ inline QStringList RawHeaders(QWidget* window) {
   return out;
 }
 
+// Titles of the window's visible grids that do not fit their column, drawn
+// bold as the current column's is (shown cut short: "Descriptio").
+inline QStringList CutHeaders(QWidget* window) {
+  QStringList out;
+  for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
+    if (h->orientation() != Qt::Horizontal || !h->isVisible() || !h->model() || !h->parentWidget() ||
+        !OwnControl(h->parentWidget(), window))
+      continue;
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    // The current column's title is drawn bold.
+    QFont bold = h->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    for (int c = 0; c < h->count(); ++c) {
+      if (h->isSectionHidden(c) || h->sectionSize(c) <= 0) continue;
+      const QString text = h->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (!text.isEmpty() && fm.horizontalAdvance(text) + margin > h->sectionSize(c))
+        out << QStringLiteral("%1: \"%2\" in %3 px").arg(h->parentWidget()->objectName(), text).arg(h->sectionSize(c));
+    }
+  }
+  return out;
+}
+
 // Cells of the window's visible grids whose text does not fit its column
 // (shown cut short), in the rows on screen.
 inline QStringList CutCells(QWidget* window) {
@@ -298,6 +322,27 @@ inline void ForEachPage(QWidget* window, const std::function<void(const QString&
     tabs->setCurrentIndex(start);
     settle();
   }
+}
+
+// Runs a command whose dialog shows in its own modal loop, as the program
+// runs it, and hands the dialog to `act` once it shows (after whatever the
+// command does first). A dialog `act` leaves open is cancelled.
+inline void WithModalDialog(TfmMain& main, const QString& item, const std::function<void(QWidget* dialog)>& act) {
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    poll.stop();
+    act(dialog);
+    if (!dialog->isVisible()) return;
+    if (auto* form = qobject_cast<TForm*>(dialog)) form->SetModalResult(mrCancel);
+    else dialog->close();
+  });
+  poll.start();
+  main.Item(item)->trigger();
+  poll.stop();
+  settle();
 }
 
 // Whether the help window, in front after F1, closes with Escape typed

@@ -1,7 +1,8 @@
 // Every window the main window's commands open, met as a new user meets it
 // with the frame at its default size: it fits the workspace, its tool bars
-// show every button, every control that takes input has a name a screen
-// reader can say, and F1 opens a help page titled for the window.
+// show every button, its grids' titles and cells show whole, every control
+// that takes input has a name a screen reader can say, and F1 opens a help
+// page titled for the window.
 #include "program_fixture.h"
 
 #include <QMenuBar>
@@ -42,6 +43,10 @@ struct TWindowSeen {
 };
 
 const QStringList kShowsColumnNames = {QStringLiteral("TableViewer1"), QStringLiteral("SQLQueryTool1")};
+// Windows whose own code still sizes a column below its title (the letter
+// queue's shares of the grid's width, the zip editor's phonetic column):
+// they are being reworked elsewhere and come off this list with that work.
+const QStringList kTitlesStillCut = {QStringLiteral("Letters1"), QStringLiteral("ZipCodeEditor1")};
 
 TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* frame) {
   TWindowSeen seen;
@@ -67,6 +72,8 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
     for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o + on;
     for (const QString& b : ClippedButtons(form)) seen.problems << QStringLiteral("button not whole: ") + b + on;
     for (const QString& c : CutCells(form)) seen.problems << QStringLiteral("cell cut: ") + c + on;
+    if (!kTitlesStillCut.contains(item))
+      for (const QString& h : CutHeaders(form)) seen.problems << QStringLiteral("title cut: ") + h + on;
     for (const QString& l : ClippedLists(form)) seen.problems << QStringLiteral("list cut: ") + l + on;
     for (const QString& u : Unnamed(form)) seen.problems << QStringLiteral("no accessible name: ") + u + on;
     // The table viewer and the query tool show a table's own columns by
@@ -354,27 +361,24 @@ TEST_F(EveryWindow, HelpOverEveryDialogCanBeReadAndClosed) {
   for (const TCommandDef& c : MainCommands()) {
     if (c.hidden || c.kind != TCommandKind::Modal) continue;
     const QString item = QLatin1String(c.name);
-    // The dialog shows once the command has done what comes before it.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (!dialog) return;
-      poll.stop();
+    WithModalDialog(*main_, item, [&](QWidget* dialog) {
       ++dialogs;
       QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
       QTest::keyClick(target, Qt::Key_F1);
       settle();
+      // Help opens over its dialog, whole on the dialog's screen, not in the
+      // screen's corner over the main menu.
+      const QRect help = HelpWindow()->frameGeometry();
+      const QRect screen = dialog->screen()->availableGeometry();
+      if (HelpWindow()->isVisible() && (!help.contains(dialog->frameGeometry().center()) ||
+                                        !dialog->frameGeometry().contains(help.center()) || !screen.contains(help)))
+        problems << item + QStringLiteral(": help at %1,%2 %3x%4, its dialog at %5,%6 %7x%8")
+                               .arg(help.x()).arg(help.y()).arg(help.width()).arg(help.height())
+                               .arg(dialog->x()).arg(dialog->y()).arg(dialog->width()).arg(dialog->height());
       if (!HelpWindow()->isVisible()) problems << item + QStringLiteral(": F1 showed no help window");
       else if (!HelpWindowCloses()) problems << item + QStringLiteral(": the help window does not close");
       HelpWindow()->hide();
-      if (auto* form = qobject_cast<TForm*>(dialog)) form->SetModalResult(mrCancel);
-      else dialog->close();
     });
-    poll.start();
-    main_->Item(item)->trigger();
-    poll.stop();
-    settle();
   }
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
   EXPECT_GE(dialogs, 30);

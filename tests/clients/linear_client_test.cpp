@@ -219,8 +219,13 @@ TEST_F(LinearClientTest, RebuildErrorShowsTheEngineMessageAndResetsTheGuard) {
   EXPECT_EQ(startup.ReadInteger("System", "UpdateClientInUse", 9), 0);
 }
 
-TEST_F(LinearClientTest, RebuildWindowRunsFromItsTimer) {
+// The box runs the rebuild from its timer, and the command then says it is
+// done and how many rows it wrote.
+TEST_F(LinearClientTest, RebuildWindowRunsFromItsTimerAndSaysWhatItWrote) {
+  ScriptedDialogs dlg;
   addClient(1, "Smith", "John", "", "", /*mirror=*/false);
+  addClient(2, "Jones", "Mary", "", "", /*mirror=*/false);
+  addDependent(2, 1, "Jones", "Pat", "Spouse", /*mirror=*/false);
   TIniFile startup(dir.file("STARTUP.INI"));
   TModalScript script;
   script.expect<TfmLinearClientCreate>([](TfmLinearClientCreate& box) {
@@ -228,7 +233,11 @@ TEST_F(LinearClientTest, RebuildWindowRunsFromItsTimer) {
     return box.ModalResult();
   });
   EXPECT_TRUE(UpdateLinearClientTable(dir.path(), startup));
-  EXPECT_EQ(dumpLClient().size(), 1);
+  EXPECT_EQ(dumpLClient().size(), 3);
+  ASSERT_EQ(dlg.messages().size(), 1u);
+  EXPECT_EQ(dlg.messages()[0].type, mtInformation);
+  EXPECT_EQ(dlg.last(), "Linear Client Table Updated\r3 Rows Written");
+  EXPECT_EQ(LinearClientRebuildDoneText(1), "Linear Client Table Updated\r1 Row Written");
 }
 
 TEST_F(LinearClientTest, ClientIdDialogSetsTheCounter) {
@@ -295,7 +304,7 @@ TEST_F(LinearClientTest, MainWindowCommandRebuildsUnlessAnotherWorkstationIs) {
   script.expect<TfmLinearClientCreate>(rebuild);
   main.Click("CreateLinearClientTable1");
   EXPECT_EQ(script.pending(), 0);
-  EXPECT_TRUE(dlg.messages().empty());
+  EXPECT_EQ(dlg.texts(), QStringList{LinearClientRebuildDoneText(2)});  // nothing asked, only the result
   EXPECT_EQ(dumpLClient().size(), 2);
 }
 
@@ -368,7 +377,7 @@ TEST_F(LinearClientTest, KilledRebuildIsOfferedToGoOnWhileALiveOneStillRefuses) 
     return box.ModalResult();
   });
   EXPECT_TRUE(UpdateLinearClientTable(dir.path(), startup));
-  EXPECT_EQ(dlg.texts(), QStringList{kLinearClientRebuildLeftOver});
+  EXPECT_EQ(dlg.texts(), QStringList({kLinearClientRebuildLeftOver, LinearClientRebuildDoneText(100)}));
   EXPECT_EQ(dlg.messages()[0].type, mtConfirmation);
   const QStringList after = dumpLClient();
   EXPECT_EQ(after.size(), 100);

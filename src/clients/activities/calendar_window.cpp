@@ -356,6 +356,9 @@ void TfmCalendar::FormCreate() {
     if (fmMain->UserIni())
       interval = fmMain->UserIni()->ReadInteger(QStringLiteral("Defaults"), QStringLiteral("ActivityCalendarRefreshInterval"),
                                                 kDefaultRefreshInterval);
+    // One that never fires (left by an older version's overflow) would
+    // keep the calendar from refreshing for good.
+    if (interval <= 0) interval = kDefaultRefreshInterval;
     t->SetInterval(interval);
     t->SetOnTimer([this] { TimerCalendarRefreshTimer(); }, this);
   }
@@ -647,17 +650,15 @@ void TfmCalendar::Call2Click() {
 
 void TfmCalendar::ChangeRefreshTime1Click() {
   TTimerEvent* t = refreshTimer();
-  QString text = QString::number((t ? t->Interval() : kDefaultRefreshInterval) / 1000);
-  if (!InputQuery(QStringLiteral("Set Calendar Refresh Interval"), QStringLiteral("Delay in seconds:"), text)) return;
-  const std::optional<int> n = ParseWholeNumber(text);
-  if (!n) {
-    MessageDlg(QString::fromLatin1(kInvalidValueDefaultUsed), mtWarning, mbOK);
-    if (t) t->SetInterval(kDefaultRefreshInterval);
-    return;
-  }
-  if (fmMain && fmMain->UserIni())
-    fmMain->UserIni()->WriteInteger(QStringLiteral("Defaults"), QStringLiteral("ActivityCalendarRefreshInterval"), *n * 1000);
-  if (t) t->SetInterval(*n * 1000);
+  // At least a second and no more than the timer's milliseconds hold.
+  const TIntegerInput in = InputInteger(QStringLiteral("Set Calendar Refresh Interval"), QStringLiteral("Delay in seconds:"),
+                                        (t ? t->Interval() : kDefaultRefreshInterval) / 1000,
+                                        kDefaultRefreshInterval / 1000, 1, kMaxTimerSeconds);
+  if (in.cancelled()) return;
+  if (in.entered() && fmMain && fmMain->UserIni())
+    fmMain->UserIni()->WriteInteger(QStringLiteral("Defaults"), QStringLiteral("ActivityCalendarRefreshInterval"),
+                                    in.value * 1000);
+  if (t) t->SetInterval(in.value * 1000);
 }
 
 void TfmCalendar::TimerCalendarRefreshTimer() {

@@ -557,8 +557,9 @@ void TfmMain::HintPausePrompt(bool hidePause) {
   const QString key = hidePause ? QStringLiteral("HintHidePause") : QStringLiteral("HintPause");
   int& value = hidePause ? State.HintHidePause : State.HintPause;
   const int def = hidePause ? 2500 : 200;
+  // A pause cannot be negative.
   const TIntegerInput in = InputIntegerWithHelp(caption, QStringLiteral("Delay in Milliseconds:"), value, def,
-                                                hidePause ? kHintHidePauseHelp : kHintPauseHelp);
+                                                hidePause ? kHintHidePauseHelp : kHintPauseHelp, 0);
   if (in.cancelled()) return;
   value = in.value;
   if (in.entered() && UserIni()) UserIni()->WriteInteger(QStringLiteral("Defaults"), key, in.value);
@@ -567,9 +568,12 @@ void TfmMain::HintPausePrompt(bool hidePause) {
 
 void TfmMain::RefreshInterval1Click() {
   const bool wasEnabled = EventReminderTimer->Enabled();
+  // At least a second (0 would never poll) and no more than the timer's
+  // milliseconds hold.
   const TIntegerInput in = InputIntegerWithHelp(QStringLiteral("Set Reminder Refresh Interval"),
                                                 QStringLiteral("Interval in seconds:"),
-                                                EventReminderTimer->Interval() / 1000, 30, kRefreshIntervalHelp);
+                                                EventReminderTimer->Interval() / 1000, 30, kRefreshIntervalHelp, 1,
+                                                kMaxTimerSeconds);
   if (!in.cancelled()) {
     EventReminderTimer->SetInterval(in.value * 1000);
     if (in.entered() && UserIni())
@@ -620,8 +624,11 @@ void TfmMain::StartupContinuation() {
     for (const TAutoStart& a : AutoStartWindows())
       if (UserIni()->ReadBool(QLatin1String(a.section), QStringLiteral("AutoStart"), false)) Click(QLatin1String(a.item));
   }
-  const int interval =
+  int interval =
       UserIni() ? UserIni()->ReadInteger(QStringLiteral("Defaults"), QStringLiteral("ReminderInterval"), 30000) : 30000;
+  // An interval that never fires (left by an older version's overflow)
+  // would keep the reminder off for good.
+  if (interval <= 0) interval = 30000;
   EventReminderTimer->SetInterval(interval);
   EventReminderTimer->SetEnabled(Item(QStringLiteral("EnableEventReminder1"))->isChecked());
   State.AudibleReminder = Item(QStringLiteral("EnableAudibleNotification1"))->isChecked() ? 1 : 0;

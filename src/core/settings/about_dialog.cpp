@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStorageInfo>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <functional>
 
 #include "platform/ui/control_names.h"
+#include "platform/ui/program_icon.h"
 #include "platform/db/database.h"
 #include "platform/win/paths.h"
 
@@ -49,7 +49,7 @@ TfmAbout::TfmAbout(QWidget* owner) : TForm(owner) {
   auto* layout = new QVBoxLayout(this);
   auto* panel = new QHBoxLayout;
   ProgramIcon = Named(new QLabel(this), "ProgramIcon", QStringLiteral("Program picture"));
-  ProgramIcon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+  ProgramIcon->setPixmap(::ProgramIcon().pixmap(48, 48));
   panel->addWidget(ProgramIcon);
   auto* texts = new QVBoxLayout;
   ProductName = Named(new QLabel(QString::fromLatin1(kProductName), this), "ProductName", QString::fromLatin1(kProductName));

@@ -77,6 +77,8 @@ inline constexpr const char* kMsgReadOnlyField = "Field '%1' cannot be modified"
 inline constexpr const char* kMsgEmptyDataSet = "Cannot perform this operation on an empty dataset";
 inline constexpr const char* kMsgNoIndex = "No index currently active";
 inline constexpr const char* kMsgInvalidInteger = "'%1' is not a valid integer value";
+// %1 the value, %2 the field, %3 and %4 the bounds of its column type.
+inline constexpr const char* kMsgFieldOutOfRange = "%1 is not a valid value for field '%2'. The allowed range is %3 to %4";
 inline constexpr const char* kMsgInvalidFloat = "'%1' is not a valid floating point value";
 inline constexpr const char* kMsgInvalidDate = "'%1' is not a valid date";
 inline constexpr const char* kMsgInvalidTime = "'%1' is not a valid time";

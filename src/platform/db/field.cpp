@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 #include "platform/db/dataset.h"
 #include "platform/db/db_error.h"
@@ -235,7 +236,9 @@ QVariant TField::Normalize(const QVariant& v) const {
         n = t.toLongLong(&ok);
         if (!ok) badValue(kMsgInvalidInteger, v.toString());
       } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        n = qint64(std::llround(v.toDouble()));
+        const double d = v.toDouble();
+        n = std::fabs(d) < 9.0e18 ? qint64(std::llround(d))
+                                  : (d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
       } else if (v.typeId() == QMetaType::Bool) {
         n = v.toBool() ? 1 : 0;
       } else {
@@ -244,6 +247,15 @@ QVariant TField::Normalize(const QVariant& v) const {
         if (!ok) badValue(kMsgInvalidInteger, v.toString());
       }
       if (type_ == ftLargeint) return QVariant(n);
+      // What the column type holds: a number beyond it is refused, never
+      // wrapped around into another value.
+      const qint64 lo = type_ == ftSmallint ? -32768 : type_ == ftWord ? 0 : std::numeric_limits<int>::min();
+      const qint64 hi = type_ == ftSmallint ? 32767 : type_ == ftWord ? 65535 : std::numeric_limits<int>::max();
+      if (n < lo || n > hi)
+        DatabaseError(QString::fromLatin1(kMsgFieldOutOfRange)
+                          .arg(isText ? v.toString().trimmed() : QString::number(n), name_)
+                          .arg(lo)
+                          .arg(hi));
       return QVariant(int(n));
     }
     case ftFloat:

@@ -62,13 +62,19 @@ std::optional<int> AskControlScaling(int current, const QString& doneMessage) {
   QString text = QString::number(current);
   if (!InputQuery(QString::fromLatin1(kChangeControlScaling), QString::fromLatin1(kEnterNewValue), text))
     return std::nullopt;
-  const std::optional<int> v = ParseWholeNumber(text);
-  if (!v || *v <= -100) {
-    MessageDlg(QString::fromLatin1(kInvalidScalingValue), mtError, mbOK);
+  const TRangedNumber v = ParseWholeNumberIn(text, kLeastScaling, kMostScaling);
+  if (v.kind != TRangedNumber::InRange) {
+    MessageDlg(v.kind == TRangedNumber::OutOfRange
+                   ? QStringLiteral("%1: enter a whole number from %2 to %3.")
+                         .arg(QLatin1String(kInvalidScalingValue))
+                         .arg(kLeastScaling)
+                         .arg(kMostScaling)
+                   : QString::fromLatin1(kInvalidScalingValue),
+               mtError, mbOK);
     return std::nullopt;
   }
   if (!doneMessage.isEmpty()) MessageDlg(doneMessage, mtInformation, mbOK);
-  return v;
+  return v.value;
 }
 
 bool AskPanelScaling(QWidget* panel, const QString& doneMessage) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -225,6 +226,10 @@ void TDBGrid::setDataSource(TDataSource* source) {
   afterReset();
 }
 
+namespace {
+int TitleWidth(const QTableView& grid, const QString& title);
+}  // namespace
+
 void TDBGrid::setColumns(const std::vector<TDBGridColumn>& columns) {
   // What the user made of the columns so far, by field.
   const std::vector<TColumnLayout> made = userLayout_ ? Layout() : std::vector<TColumnLayout>();
@@ -244,7 +249,9 @@ void TDBGrid::setColumns(const std::vector<TDBGridColumn>& columns) {
       const auto prev = findField(layout_, columns_[i - 1].FieldName);
       at = prev == layout_.end() ? layout_.end() : prev + 1;
     }
-    layout_.insert(at, {c.FieldName, c.Width, c.Visible});
+    // A width the window gives still shows the whole title.
+    const int width = c.Width > 0 ? std::max(c.Width, TitleWidth(*this, c.Title)) : c.Width;
+    layout_.insert(at, {c.FieldName, width, c.Visible});
   }
   haveLayout_ = !layout_.empty();
   if (model_) {
@@ -431,6 +438,21 @@ void TDBGrid::aboutToReset() {
 
 namespace {
 
+// The width a column's title needs to show whole: in bold, as the title of
+// the column holding the current cell is drawn, within the title's margins.
+int TitleWidth(const QTableView& grid, const QString& title) {
+  if (title.isEmpty()) return 0;
+  const QHeaderView* header = grid.horizontalHeader();
+  QFont bold = header->font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(title) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+}
+
+int TitleWidth(const QTableView& grid, int column) {
+  const QAbstractItemModel* model = grid.model();
+  return TitleWidth(grid, model ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString());
+}
+
 // A column's width when no layout gives one: the field's width in
 // characters, its widest date or time, and its title, whichever is widest.
 int DefaultColumnWidth(const QTableView& grid, TField* f, int column) {
@@ -451,10 +473,7 @@ int DefaultColumnWidth(const QTableView& grid, TField* f, int column) {
       break;
     default: break;
   }
-  const QAbstractItemModel* model = grid.model();
-  const QString title = model ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
-  const int header = grid.horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8;
-  return std::max({40, text + 12, header + 12});
+  return std::max({40, text + 12, TitleWidth(grid, column) + 12});
 }
 
 }  // namespace

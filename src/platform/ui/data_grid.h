@@ -181,6 +181,7 @@ class TDBGrid : public QTableView {
   QMenu* columnsMenu_ = nullptr;
   bool syncing_ = false;
   bool applying_ = false;
+
   bool readOnly_ = false;
   int fixedColumns_ = 0;
   QTableView* frozen_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QShortcut>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,8 +70,18 @@ class QtDialogService : public DialogService {
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     dlg.setTextValue(value);
-    // Wide enough for the whole title, which the title bar would cut.
-    dlg.setMinimumWidth(dlg.fontMetrics().horizontalAdvance(caption) + 140);
+    // Wide enough for the whole title, which the title bar would cut (in
+    // its bold face, beside the window's picture and its buttons). The
+    // dialog's layout sets its least width from its controls, so the box
+    // is what is made wide.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(caption) + 140;
+    if (auto* box = dlg.findChild<QLineEdit*>()) {
+      const QMargins m = dlg.layout() ? dlg.layout()->contentsMargins() : QMargins();
+      box->setMinimumWidth(titleWidth - m.left() - m.right());
+    }
+    dlg.setMinimumWidth(titleWidth);
     if (const int help = PromptHelpContext()) {
       auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &dlg);
       QObject::connect(f1, &QShortcut::activated, &dlg, [help] { InvokeHelp(help); });
@@ -127,31 +139,57 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 }
 
 std::optional<int> ParseWholeNumber(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  int i = 0;
-  if (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-')) i = 1;
-  if (i >= t.size()) return std::nullopt;
-  for (int k = i; k < t.size(); ++k)
-    if (t[k] < QLatin1Char('0') || t[k] > QLatin1Char('9')) return std::nullopt;
-  bool ok = false;
-  const int v = t.toInt(&ok, 10);
-  if (!ok) return std::nullopt;
-  return v;
+  const TRangedNumber n = ParseWholeNumberIn(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (n.kind != TRangedNumber::InRange) return std::nullopt;
+  return n.value;
 }
 
-TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def) {
+TRangedNumber ParseWholeNumberIn(const QString& text, int lo, int hi) {
+  TRangedNumber r;
+  QString t = text.trimmed();
+  if (t.isEmpty()) return r;
+  const bool negative = t[0] == QLatin1Char('-');
+  if (t[0] == QLatin1Char('+') || negative) t.remove(0, 1);
+  if (t.isEmpty()) return r;
+  for (QChar c : t)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return r;
+  // Digits beyond what 64 bits hold are out of any range an int gives.
+  while (t.size() > 1 && t[0] == QLatin1Char('0')) t.remove(0, 1);
+  bool ok = false;
+  const qlonglong v = t.size() <= 18 ? t.toLongLong(&ok) : 0;
+  const qlonglong signedValue = negative ? -v : v;
+  if (!ok || signedValue < lo || signedValue > hi) {
+    r.kind = TRangedNumber::OutOfRange;
+    return r;
+  }
+  r.kind = TRangedNumber::InRange;
+  r.value = int(signedValue);
+  return r;
+}
+
+QString OutOfRangeText(int lo, int hi) {
+  return QStringLiteral("Value out of range: enter a whole number from %1 to %2.").arg(lo).arg(hi);
+}
+
+TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def, int lo, int hi) {
   TIntegerInput r;
+  r.value = current;
   QString text = QString::number(current);
   if (!InputQuery(caption, prompt, text)) {
     r.outcome = TIntegerInput::Cancelled;
-    r.value = current;
     return r;
   }
-  if (const auto v = ParseWholeNumber(text)) {
-    r.outcome = TIntegerInput::Entered;
-    r.value = *v;
-    return r;
+  const TRangedNumber n = ParseWholeNumberIn(text, lo, hi);
+  switch (n.kind) {
+    case TRangedNumber::InRange:
+      r.outcome = TIntegerInput::Entered;
+      r.value = n.value;
+      return r;
+    case TRangedNumber::OutOfRange:
+      MessageDlg(OutOfRangeText(lo, hi), mtError, mbOK);
+      r.outcome = TIntegerInput::Refused;
+      return r;
+    case TRangedNumber::NotANumber: break;
   }
   MessageDlg(QString::fromLatin1(kInvalidValueDefaultUsed), mtWarning, mbOK);
   r.outcome = TIntegerInput::Defaulted;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -80,19 +81,34 @@ inline constexpr const char* kInvalidValueDefaultUsed = "Invalid Value, default 
 // out of the 32-bit range) is not a whole number.
 std::optional<int> ParseWholeNumber(const QString& text);
 
+// Text to whole number within [lo, hi]: what a typed whole number (as
+// ParseWholeNumber reads it) is, when it lies outside the range (however many
+// digits it has) or is no whole number at all.
+struct TRangedNumber {
+  enum Kind { NotANumber, OutOfRange, InRange };
+  Kind kind = NotANumber;
+  int value = 0;  // only for InRange
+};
+TRangedNumber ParseWholeNumberIn(const QString& text, int lo, int hi);
+// The message that refuses a number outside [lo, hi].
+QString OutOfRangeText(int lo, int hi);
+
 // The answer of a whole-number prompt.
 struct TIntegerInput {
-  enum Outcome { Cancelled, Entered, Defaulted };
+  enum Outcome { Cancelled, Entered, Defaulted, Refused };
   Outcome outcome = Cancelled;
-  int value = 0;  // the number typed, the default, or the current value on Cancel
-  bool cancelled() const { return outcome == Cancelled; }
+  int value = 0;  // the number typed, the default, or the current value on Cancel or Refused
+  // True when nothing changes: Cancel, or a number refused as out of range.
+  bool cancelled() const { return outcome == Cancelled || outcome == Refused; }
   // True when the user typed a whole number (only then is it worth storing).
   bool entered() const { return outcome == Entered; }
 };
 
 // One-line prompt for a whole number, pre-filled with current. Cancel gives
-// Cancelled with current; a whole number gives Entered; any other text shows
-// "Invalid Value, default value used" (warning, OK) and gives Defaulted with
-// def. The callers of the interval prompts apply a Defaulted value without
-// storing it.
-TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def);
+// Cancelled with current; a whole number within [lo, hi] gives Entered; a
+// whole number outside it shows OutOfRangeText (error, OK) and gives Refused
+// with current; any other text shows "Invalid Value, default value used"
+// (warning, OK) and gives Defaulted with def. The callers of the interval
+// prompts apply a Defaulted value without storing it.
+TIntegerInput InputInteger(const QString& caption, const QString& prompt, int current, int def,
+                           int lo = std::numeric_limits<int>::min(), int hi = std::numeric_limits<int>::max());

@@ -312,9 +312,18 @@ void TForm::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-    // Escape clicks the Cancel button when the form has one and does nothing
-    // otherwise.
-    if (cancelButton_ && cancelButton_->isEnabled() && cancelButton_->isVisible()) cancelButton_->click();
+    // Escape clicks the Cancel button when the form has one that can be
+    // clicked; otherwise it closes the window as its close box does (the
+    // close query asks about changes not saved). A form placed inside
+    // another window leaves the key to that window.
+    if (cancelButton_ && cancelButton_->isEnabled() && cancelButton_->isVisible()) {
+      cancelButton_->click();
+    } else if (isWindow() || MdiChild()) {
+      Close();
+    } else {
+      e->ignore();
+      return;
+    }
     e->accept();
     return;
   }

@@ -79,7 +79,8 @@ class TForm : public QDialog {
   TCloseAction DefaultCloseAction() const;
   void SetDefaultCloseAction(TCloseAction action) { defaultAction_ = action; hasDefaultAction_ = true; }
 
-  // The button that Escape clicks (a VCL button's Cancel property).
+  // The button that Escape clicks (a VCL button's Cancel property) while it
+  // is enabled and shown; without one Escape closes the form.
   void SetCancelButton(QAbstractButton* button) { cancelButton_ = button; }
 
   bool IsActive() const { return active_; }

@@ -27,9 +27,10 @@ bool InputQueryWithHelp(const QString& caption, const QString& prompt, QString& 
   return InputQuery(caption, prompt, value);
 }
 
-TIntegerInput InputIntegerWithHelp(const QString& caption, const QString& prompt, int current, int def, int helpCtx) {
+TIntegerInput InputIntegerWithHelp(const QString& caption, const QString& prompt, int current, int def, int helpCtx,
+                                   int lo, int hi) {
   THelpScope scope(helpCtx);
-  return InputInteger(caption, prompt, current, def);
+  return InputInteger(caption, prompt, current, def, lo, hi);
 }
 
 int PromptHelpContext() { return gShowing; }

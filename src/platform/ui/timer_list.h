@@ -18,9 +18,14 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <limits>
 #include <vector>
 
 class TTimerList;
+
+// The longest interval in whole seconds an event holds (its milliseconds
+// are an int): the bound of every prompt that asks for one in seconds.
+inline constexpr int kMaxTimerSeconds = std::numeric_limits<int>::max() / 1000;
 
 class TTimerEvent : public QObject {
   Q_OBJECT

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -62,9 +63,29 @@ void followModalDialog(QWidget* help) {
   help->resize(size);
 }
 
+// Over a dialog, help opens centred on the dialog and kept whole on the
+// dialog's screen, not where the window system would put a new window (the
+// screen's corner, over the main menu).
+void placeOver(QWidget* help, const QWidget* dialog) {
+  QScreen* screen = dialog->screen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  // The frame the window system adds around the help window, once known.
+  const QSize frame = help->frameGeometry().size() - help->geometry().size();
+  QRect r(QPoint(0, 0), help->size() + frame);
+  if (!room.isEmpty()) r.setSize(r.size().boundedTo(room.size()));
+  r.moveCenter(dialog->frameGeometry().center());
+  if (!room.isEmpty()) {
+    r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
+  }
+  help->resize(r.size() - frame);
+  help->move(r.topLeft());
+}
+
 // Shows a help window in front, where the user can reach it.
 void present(QWidget* help) {
   followModalDialog(help);
+  if (const QWidget* dialog = help->parentWidget()) placeOver(help, dialog->window());
   help->show();
   help->raise();
   help->activateWindow();

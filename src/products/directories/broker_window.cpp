@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/helpers/common_texts.h"
 #include "platform/db/data_source.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -112,22 +113,21 @@ void TfmBrokerList::FormCreate() {
 }
 
 void TfmBrokerList::FormShow() {
-  if (DBbrokers->Active() && DBbrokers->IsEmpty() && DBbrokers->State() == dsBrowse) {
-    try {
-      DBbrokers->Append();
-    } catch (const EDatabaseError& e) {
-      MessageDlg(e.Message(), mtError, mbOK);
-    }
-  }
+  // The window opens on the first row without editing it, so that a user
+  // who only looks can close it at once; on an empty table the first key
+  // typed into a box starts the new row.
   DBEditNumber->setFocus();
   updateButtons();
 }
 
+bool TfmBrokerList::editing() const {
+  return DBbrokers->Active() && (DBbrokers->State() == dsEdit || DBbrokers->State() == dsInsert);
+}
+
 void TfmBrokerList::updateButtons() {
-  const bool editing = DBbrokers->Active() && (DBbrokers->State() == dsEdit || DBbrokers->State() == dsInsert);
-  SaveBtn->setEnabled(editing);
-  CancelBtn->setEnabled(editing);
-  CloseBtn->setEnabled(!editing);
+  SaveBtn->setEnabled(editing());
+  CancelBtn->setEnabled(editing());
+  CloseBtn->setEnabled(!editing());
 }
 
 void TfmBrokerList::URLBtnClick() {
@@ -159,10 +159,16 @@ void TfmBrokerList::CancelBtnClick() {
   updateButtons();
 }
 
+void TfmBrokerList::FormCloseQuery(bool& canClose) {
+  // Escape or the close box while the row is edited: the typed changes go
+  // only when the user says so.
+  if (editing() && MessageDlg(QString::fromLatin1(kDiscardChanges), mtConfirmation, mbYesNo) != mrYes) canClose = false;
+}
+
 void TfmBrokerList::FormClose(TCloseAction& action) {
   (void)action;
   if (DBbrokers->Active()) {
-    if (DBbrokers->State() == dsEdit || DBbrokers->State() == dsInsert) DBbrokers->Cancel();
+    if (editing()) DBbrokers->Cancel();
     DBbrokers->Close();
   }
 }

@@ -36,8 +36,10 @@ class TfmBrokerList : public TForm {
  protected:
   void FormCreate() override;
   void FormShow() override;
+  void FormCloseQuery(bool& canClose) override;
   void FormClose(TCloseAction& action) override;
 
  private:
+  bool editing() const;
   void updateButtons();
 };

@@ -575,6 +575,17 @@ TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTi
   cal->ChangeRefreshTime1Click();
   EXPECT_EQ(timer->Interval(), 120000);
   EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ActivityCalendarRefreshInterval", -1), 120000);
+  // Seconds whose milliseconds the timer cannot hold, or none at all, are
+  // refused with a message and change nothing.
+  for (const char* typed : {"3000000", "0", "-1"}) {
+    SCOPED_TRACE(typed);
+    dlg.clear();
+    dlg.type(typed);
+    cal->ChangeRefreshTime1Click();
+    EXPECT_TRUE(dlg.last().startsWith("Value out of range")) << dlg.last().toStdString();
+    EXPECT_EQ(timer->Interval(), 120000);
+    EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ActivityCalendarRefreshInterval", -1), 120000);
+  }
   cal->Close();
   settle();
   EXPECT_TRUE(main->Item("ContactManager2")->isEnabled());

@@ -435,6 +435,42 @@ TEST_F(MainWindowTest, HintPausePromptsAndReminderInterval) {
   EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ReminderInterval", 0), 12000);
   EXPECT_TRUE(main->EventReminderTimer->Enabled());
 
+  // Numbers the prompts' uses cannot hold are refused with a message and
+  // change nothing: seconds whose milliseconds pass the timer's range (3
+  // million seconds would wrap round to a negative interval that never
+  // fires), an interval of no seconds, a negative pause.
+  struct Refused {
+    const char* item;
+    const char* typed;
+  };
+  const Refused refused[] = {{"RefreshInterval1", "3000000"},
+                             {"RefreshInterval1", "2147484"},
+                             {"RefreshInterval1", "0"},
+                             {"RefreshInterval1", "-5"},
+                             {"SetPopupHintDelay1", "-1"},
+                             {"SetPopupHintHidePause1", "99999999999"}};
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(std::string(r.item) + " " + r.typed);
+    dlg.clear();
+    dlg.type(r.typed);
+    item(r.item)->trigger();
+    ASSERT_EQ(dlg.messages().size(), 1u);
+    EXPECT_EQ(dlg.messages()[0].type, mtError);
+    EXPECT_TRUE(dlg.last().startsWith("Value out of range")) << dlg.last().toStdString();
+    EXPECT_EQ(main->EventReminderTimer->Interval(), 12000);
+    EXPECT_TRUE(main->EventReminderTimer->Enabled());
+    EXPECT_EQ(main->HintPause(), 200);
+    EXPECT_EQ(main->HintHidePause(), 900);
+  }
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ReminderInterval", 0), 12000);
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "HintPause", 0), 300);
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "HintHidePause", 0), 900);
+  // The longest interval the timer holds is taken.
+  dlg.type("2147483");
+  item("RefreshInterval1")->trigger();
+  EXPECT_EQ(main->EventReminderTimer->Interval(), 2147483000);
+  EXPECT_EQ(main->UserIni()->ReadInteger("Defaults", "ReminderInterval", 0), 2147483000);
+
   // Turning the reminder off hides the status bar at once.
   main->StatusBar1->show();
   item("EnableEventReminder1")->trigger();
@@ -442,6 +478,19 @@ TEST_F(MainWindowTest, HintPausePromptsAndReminderInterval) {
   EXPECT_FALSE(main->StatusBar1->isVisible());
   item("EnableAudibleNotification1")->trigger();
   EXPECT_EQ(main->State.AudibleReminder, 1);
+}
+
+// An interval that never fires, left in the settings by an older version,
+// does not keep the reminder off: the start takes the default.
+TEST_F(MainWindowTest, AStoredIntervalThatNeverFiresGivesTheDefault) {
+  for (const char* stored : {"-1294967296", "0"}) {
+    SCOPED_TRACE(stored);
+    TempDir dir;
+    const QString ini = dir.write("ZOZUV.INI", QByteArray("[Defaults]\r\nReminderInterval=") + stored + "\r\n");
+    main->State.UserIni = std::make_unique<TIniFile>(ini);
+    main->StartupContinuation();
+    EXPECT_EQ(main->EventReminderTimer->Interval(), 30000);
+  }
 }
 
 TEST(MainWindowStorage, ReminderCheckMarksOutliveTheSession) {

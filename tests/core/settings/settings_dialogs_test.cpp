@@ -1,7 +1,9 @@
 // Startup Settings, Print Defaults, About and System Information.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +13,7 @@
 #include "core/settings/about_dialog.h"
 #include "core/settings/print_defaults_dialog.h"
 #include "core/settings/startup_settings_dialog.h"
+#include "platform/ui/program_icon.h"
 #include "platform/win/ini_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -117,6 +120,32 @@ TEST(AboutBox, SystemInformationOpensFromAboutWithItsValues) {
   EXPECT_TRUE(okFocused);
   about->Free();
   SetSystemInformationSource({});
+}
+
+// The box shows the program's own picture where its picture goes: the
+// pixels on screen are the program icon's over the box's background.
+TEST(AboutBox, ShowsTheProgramsIcon) {
+  auto* about = CreateForm<TfmAbout>(nullptr);
+  about->show();
+  QApplication::processEvents();
+  const QImage shot = about->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int side = 48;
+  QImage want(side, side, QImage::Format_RGB32);
+  want.fill(about->palette().color(QPalette::Window));
+  {
+    QPainter p(&want);
+    p.drawPixmap(0, 0, ::ProgramIcon().pixmap(side, side));
+  }
+  // The picture sits at the left of its label, centred up and down.
+  const QRect box = about->ProgramIcon->contentsRect().translated(about->ProgramIcon->pos());
+  const QPoint at(box.left(), box.top() + (box.height() - side) / 2);
+  const QImage seen = shot.copy(QRect(at, QSize(side, side)));
+  int differing = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (seen.pixel(x, y) != want.pixel(x, y)) ++differing;
+  EXPECT_EQ(differing, 0) << "of " << side * side << " pixels";
+  about->Free();
 }
 
 TEST(AboutBox, ScreenColorsIsTwoToTheBitsPerPixel) {

@@ -527,7 +527,11 @@ TEST(ControlScaling, PromptTakesWholeNumbersAndRefusesOthers) {
       {"-10", true, -10, "You must close this window for new scaling to take effect"},
       {"abc", false, 5, "Invalid Scaling Value"},
       {"1.5", false, 5, "Invalid Scaling Value"},
-      {"-100", false, 5, "Invalid Scaling Value"},
+      {"-99", true, -99, "You must close this window for new scaling to take effect"},
+      {"900", true, 900, "You must close this window for new scaling to take effect"},
+      {"-100", false, 5, "Invalid Scaling Value: enter a whole number from -99 to 900."},
+      {"901", false, 5, "Invalid Scaling Value: enter a whole number from -99 to 900."},
+      {"99999999999", false, 5, "Invalid Scaling Value: enter a whole number from -99 to 900."},
       {nullptr, false, 5, nullptr},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include <QtTest/QTest>
+
 #include "core/main/main_window.h"
 #include "core/reflists/lookup_edit_dialog.h"
 #include "platform/db/table.h"
@@ -212,18 +214,27 @@ TEST_F(DirectoriesTest, AgentNotesFollowTheAgentRow) {
   f->Free();
 }
 
-TEST_F(DirectoriesTest, BrokerTableIsMadeOnFirstUseWithOneNewRow) {
+// The window opens without editing, so a user who only looks closes it at
+// once; the first key typed on an empty table starts the new row.
+TEST_F(DirectoriesTest, BrokerTableIsMadeOnFirstUseAndTypingStartsTheRow) {
   const QString sys = TDataFolders::folder("dbSYS");
   auto* f = CreateForm<TfmBrokerList>(main);
   EXPECT_TRUE(QFile::exists(QDir(sys).filePath("BROKERS.DB")));
   EXPECT_EQ(f->DBbrokers->FieldCount(), 27);
   EXPECT_TRUE(f->DBbrokers->hasIndex(0));
   f->show();
+  f->activateWindow();
   settle();
+  EXPECT_EQ(f->DBbrokers->State(), dsBrowse);
+  EXPECT_TRUE(f->CloseBtn->isEnabled());
+  EXPECT_FALSE(f->SaveBtn->isEnabled());
+  EXPECT_FALSE(f->CancelBtn->isEnabled());
+  EXPECT_EQ(f->focusWidget(), f->DBEditNumber);
+  QTest::keyClicks(f->DBEditNumber, "B-1");
   EXPECT_EQ(f->DBbrokers->State(), dsInsert);
   EXPECT_TRUE(f->SaveBtn->isEnabled());
   EXPECT_FALSE(f->CloseBtn->isEnabled());
-  f->DBbrokers->FieldByName("Number")->setAsString("B-1");
+  f->DBEditURL->setFocus();  // the number reaches the row
   f->DBbrokers->FieldByName("URL")->setAsString("tarvico.com");
   ClickButton(f->URLBtn);
   ClickButton(f->URLBtn);
@@ -235,6 +246,48 @@ TEST_F(DirectoriesTest, BrokerTableIsMadeOnFirstUseWithOneNewRow) {
   f->Close();
   f->Free();
   EXPECT_EQ(ColumnValues("dbSYS", "BROKERS", "Number"), QStringList{"B-1"});
+}
+
+// Escape closes the broker window as Close does; with a row being edited it
+// asks "Discard Changes?" first: No keeps the window and the typing, Yes
+// closes it and stores nothing.
+TEST_F(DirectoriesTest, EscapeClosesTheBrokerWindowAskingFirstAboutChanges) {
+  CreateForm<TfmBrokerList>(main)->Free();  // makes the table
+  AddRow("dbSYS", "BROKERS", {{"Number", "B-7"}, {"Name", "First Street Securities"}});
+  ScriptedDialogs& dlg = msgs;
+  const auto escape = [](TForm& f) { QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Escape); };
+  TModalScript script;
+  script.expect<TfmBrokerList>([&](TfmBrokerList& f) {
+    EXPECT_EQ(f.DBbrokers->FieldByName("Name")->AsString(), "First Street Securities");
+    QTest::keyClicks(f.DBEditNumber, "9");
+    QTest::keyClick(f.DBEditNumber, Qt::Key_Tab);
+    EXPECT_EQ(f.DBbrokers->State(), dsEdit);
+    dlg.answer(mrNo);
+    escape(f);
+    settle();
+    EXPECT_EQ(dlg.last(), "Discard Changes?");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.DBbrokers->State(), dsEdit);
+    dlg.answer(mrYes);
+    escape(f);
+    settle();
+    EXPECT_FALSE(f.isVisible());
+    return int(mrNone);
+  });
+  main->Click("Brokers1");
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(ColumnValues("dbSYS", "BROKERS", "Number"), QStringList{"B-7"});
+
+  // A user who only looks: Escape closes at once, nothing asked.
+  dlg.clear();
+  script.expect<TfmBrokerList>([&](TfmBrokerList& f) {
+    escape(f);
+    settle();
+    EXPECT_FALSE(f.isVisible());
+    return int(mrNone);
+  });
+  main->Click("Brokers1");
+  EXPECT_TRUE(dlg.messages().empty()) << dlg.last().toStdString();
 }
 
 class CusipTest : public DirectoriesTest {
