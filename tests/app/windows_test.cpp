@@ -43,10 +43,6 @@ struct TWindowSeen {
 };
 
 const QStringList kShowsColumnNames = {QStringLiteral("TableViewer1"), QStringLiteral("SQLQueryTool1")};
-// Windows whose own code still sizes a column below its title (the letter
-// queue's shares of the grid's width, the zip editor's phonetic column):
-// they are being reworked elsewhere and come off this list with that work.
-const QStringList kTitlesStillCut = {QStringLiteral("Letters1"), QStringLiteral("ZipCodeEditor1")};
 
 TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* frame) {
   TWindowSeen seen;
@@ -72,8 +68,7 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
     for (const QString& o : Overflowing(form)) seen.problems << QStringLiteral("tool bar overflows: ") + o + on;
     for (const QString& b : ClippedButtons(form)) seen.problems << QStringLiteral("button not whole: ") + b + on;
     for (const QString& c : CutCells(form)) seen.problems << QStringLiteral("cell cut: ") + c + on;
-    if (!kTitlesStillCut.contains(item))
-      for (const QString& h : CutHeaders(form)) seen.problems << QStringLiteral("title cut: ") + h + on;
+    for (const QString& h : CutHeaders(form)) seen.problems << QStringLiteral("title cut: ") + h + on;
     for (const QString& l : ClippedLists(form)) seen.problems << QStringLiteral("list cut: ") + l + on;
     for (const QString& u : Unnamed(form)) seen.problems << QStringLiteral("no accessible name: ") + u + on;
     // The table viewer and the query tool show a table's own columns by

@@ -1,6 +1,7 @@
 #include "correspondence/queues/queue_windows.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "correspondence/letters/letter_merge.h"
 #include "correspondence/letters/quick_write_window.h"
 #include "platform/ui/control_names.h"
+#include "platform/ui/data_grid.h"
 #include "correspondence/notes/merge_fields.h"
 #include "platform/db/data_source.h"
 #include "platform/db/table.h"
@@ -183,7 +185,7 @@ void TQueueWindow::sizeColumns() {
   const QList<int> pct = columnPercents();
   const int w = DBGrid1->viewport()->width();
   sizing_ = true;
-  for (int i = 0; i < pct.size() && i < DBGrid1->model()->columnCount(); ++i) DBGrid1->setColumnWidth(i, w * pct[i] / 100);
+  for (int i = 0; i < pct.size() && i < DBGrid1->model()->columnCount(); ++i) DBGrid1->setColumnWidth(i, std::max(w * pct[i] / 100, ColumnTitleWidth(*DBGrid1, i)));
   sizing_ = false;
 }
 

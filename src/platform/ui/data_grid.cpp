@@ -478,6 +478,8 @@ int DefaultColumnWidth(const QTableView& grid, TField* f, int column) {
 
 }  // namespace
 
+int ColumnTitleWidth(const QTableView& grid, int column) { return TitleWidth(grid, column); }
+
 void TDBGrid::afterReset() {
   if (model_ && model_->columnCount() > 0) {
     applying_ = true;

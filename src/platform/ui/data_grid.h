@@ -186,3 +186,8 @@ class TDBGrid : public QTableView {
   int fixedColumns_ = 0;
   QTableView* frozen_ = nullptr;
 };
+
+// The width a grid column needs to show its title whole (drawn bold, as the
+// title of the current cell's column is), for windows that size their
+// columns themselves.
+int ColumnTitleWidth(const QTableView& grid, int column);
