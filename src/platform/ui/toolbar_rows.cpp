@@ -100,9 +100,18 @@ void FitToolBar(QToolBar* bar) {
     // Move commands from the end of the row to the next row until it fits.
     while (overflows(row) && row->actions().size() > 1) {
       QAction* last = row->actions().constLast();
+      // The row makes a new button for the command: it keeps the old one's
+      // names, by which the window's code and a screen reader find it.
+      const QWidget* before = row->widgetForAction(last);
+      const QString objectName = before ? before->objectName() : QString();
+      const QString accessibleName = before ? before->accessibleName() : QString();
       row->removeAction(last);
       const QList<QAction*> moved = next->actions();
       next->insertAction(moved.isEmpty() ? nullptr : moved.first(), last);
+      if (QWidget* after = next->widgetForAction(last)) {
+        if (!objectName.isEmpty()) after->setObjectName(objectName);
+        if (!accessibleName.isEmpty()) after->setAccessibleName(accessibleName);
+      }
       settleLayout();
     }
     row = next;

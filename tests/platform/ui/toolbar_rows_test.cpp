@@ -31,7 +31,10 @@ TEST(ToolBarRows, WrappedRowsComeBackInOrderWithEveryCommand) {
   QStringList all;
   for (int i = 0; i < 30; ++i) {
     all << QStringLiteral("Command %1").arg(i);
-    bar->addAction(all.constLast());
+    QAction* a = bar->addAction(all.constLast());
+    // The window names each button, as its code and a screen reader find it.
+    bar->widgetForAction(a)->setObjectName(QStringLiteral("Btn%1").arg(i));
+    bar->widgetForAction(a)->setAccessibleName(QStringLiteral("Button %1").arg(i));
   }
   lay->addWidget(bar);
   lay->addStretch();
@@ -53,6 +56,13 @@ TEST(ToolBarRows, WrappedRowsComeBackInOrderWithEveryCommand) {
     EXPECT_FALSE(rows[i]->actions().isEmpty());
   }
   EXPECT_EQ(ToolBarRows(other), QList<QToolBar*>{other});
+  // A command moved to a further row keeps its button's names.
+  for (QToolBar* row : rows)
+    for (QAction* a : row->actions()) {
+      const int i = all.indexOf(a->text());
+      EXPECT_EQ(row->widgetForAction(a)->objectName(), QStringLiteral("Btn%1").arg(i));
+      EXPECT_EQ(row->widgetForAction(a)->accessibleName(), QStringLiteral("Button %1").arg(i));
+    }
 
   // The rows follow the bar's visibility.
   bar->hide();
