@@ -33,22 +33,15 @@
 #include "products/holdings/vcontract_edit.h"
 #include "products/receipts/payment_edit_dialog.h"
 #include "products/splits/splits_commands.h"
+#include "support/user_actions.h"
 
 namespace {
-
-// A key pressed and released in a box (text: the character it types).
-void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
-  QKeyEvent down(QEvent::KeyPress, key, mods, text);
-  QApplication::sendEvent(w, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-  QApplication::sendEvent(w, &up);
-}
 
 // Enters a box, types over its text key by key and leaves it.
 void keyIn(QWidget* w, const QString& text) {
   focusIn(w);
-  press(w, Qt::Key_A, Qt::ControlModifier);
-  for (QChar ch : text) press(w, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  PressKey(w, Qt::Key_A, Qt::ControlModifier);
+  for (QChar ch : text) PressKey(w, Qt::Key(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
   focusOut(w);
 }
 
@@ -56,7 +49,7 @@ void keyIn(QWidget* w, const QString& text) {
 void insertIn(QWidget* w) {
   focusIn(w);
   w->setFocus();
-  press(w, Qt::Key_Insert);
+  PressKey(w, Qt::Key_Insert);
   focusOut(w);
 }
 
@@ -451,7 +444,7 @@ class FieldKeysTest : public FieldRulesTest {
     t.onExisting(pkStock, {{"CUSIP", QVariant()}}, [&](TForm& e) {
       promised(e, r);
       t.next<TfmCusipEdit>(pickFund);
-      press(box(e, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
+      PressKey(box(e, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
       EXPECT_EQ(t.shown_->pending(), 0);
       EXPECT_EQ(shown(box(e, r.name, r.caption)), "C1");
     });
@@ -466,7 +459,7 @@ class FieldKeysTest : public FieldRulesTest {
     t.onExisting(pkVAnnuity, {}, [&](TForm& e) {
       t.next<TfmVannEditSA>([&](TfmVannEditSA& d) {
         t.next<TfmCusipEdit>(pickFund);
-        press(box(d, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
+        PressKey(box(d, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
         EXPECT_EQ(shown(box(d, r.name, r.caption)), "C1");
         QWidget* symbol = box(d, "db_QSymbol", "Symbol");
         keyIn(symbol, "vfiaxq7");
@@ -493,7 +486,7 @@ class FieldKeysTest : public FieldRulesTest {
         pick.SelectItem("Acme Life");
         return int(mrOk);
       });
-      press(box(d, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
+      PressKey(box(d, r.name, r.caption), Qt::Key_Down, Qt::AltModifier);
       EXPECT_EQ(shown(box(d, r.name, r.caption)), "Acme Life");
       ClickButton(d.SaveBtn);
       return d.ModalResult();
