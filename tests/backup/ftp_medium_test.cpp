@@ -282,6 +282,29 @@ TEST(FtpScripted, RunToAServerWithoutTlsStopsWithTheReason) {
 
 // A password the cipher would not use ends the run before any server is
 // contacted: nothing is stored that only looks encrypted.
+// A port number the user typed past a port's range is refused with its
+// reason; it never wraps round to another port (the peer's port + 65536 would
+// reach the peer).
+TEST(FtpScripted, PortOutsideItsRangeIsRefusedBeforeAnyConnection) {
+  TempDir tmp;
+  const QString log = tmp.file(QStringLiteral("commands.log"));
+  FtpPeer peer = FtpPeer::Scripted(log, QStringLiteral("{}"));
+  ASSERT_GT(peer.port(), 0);
+  for (int port : {0, -1, peer.port() + 65536}) {
+    TU_FTP ftp;
+    ftp.AllowPlainLogin = true;
+    QString message;
+    try {
+      ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), port);
+    } catch (const TUFTPException& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QStringLiteral("Port %1 is not a port number: enter a whole number from 1 to 65535.").arg(port));
+  }
+  QThread::msleep(200);
+  EXPECT_FALSE(QFile::exists(log)) << "the server was contacted";
+}
+
 TEST(FtpScripted, OverlongPasswordEndsTheRunBeforeTheServerIsReached) {
   TempDir tmp;
   ASSERT_TRUE(WriteTestFile(tmp.file(QStringLiteral("data/CLIENT.DB")), TextBytes(5000)));

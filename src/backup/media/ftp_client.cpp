@@ -147,6 +147,10 @@ bool TU_FTP::StartTls(QTcpSocket* socket, const QString& peerName) {
 }
 
 void TU_FTP::Connect(const QString& host, const QString& user, const QString& password, int port) {
+  // A number past a port's range would wrap to another port and reach
+  // whatever server listens there.
+  if (port < 1 || port > 65535)
+    throw TUFTPException(QStringLiteral("Port %1 is not a port number: enter a whole number from 1 to 65535.").arg(port));
   host_ = host;
   port_ = port;
   QHostAddress address;
