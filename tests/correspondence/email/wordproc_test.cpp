@@ -17,6 +17,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "../correspondence_fixture.h"
 #include "core/main/main_window.h"
@@ -178,6 +179,15 @@ TEST_F(WordProcessorTest, MergeFieldPrintsTheClientsValuesToPdf) {
 // carries what they did.
 TEST_F(WordProcessorTest, TableCommandsChangeTheTableAtTheCaret) {
   TRichEditPanel* p = w->wpMemo1;
+  // A command is given as a user gives it: by a click on its tool button.
+  auto click = [](QAction* a) {
+    for (QObject* o : a->associatedObjects())
+      if (auto* button = qobject_cast<QToolButton*>(o)) {
+        button->click();
+        return true;
+      }
+    return false;
+  };
   QAction* const commands[] = {p->SelectRowAction, p->InsertRowAction, p->DeleteRowAction, p->SelectColumnAction};
   auto enabled = [&] {
     QStringList on;
@@ -193,7 +203,7 @@ TEST_F(WordProcessorTest, TableCommandsChangeTheTableAtTheCaret) {
     d.Columns->setValue(2);
     return int(mrOk);
   });
-  p->InsertTableAction->trigger();
+  ASSERT_TRUE(click(p->InsertTableAction));
   ASSERT_EQ(script.pending(), 0);
   QTextTable* table = p->WPT->textCursor().currentTable();
   ASSERT_NE(table, nullptr);
@@ -208,30 +218,30 @@ TEST_F(WordProcessorTest, TableCommandsChangeTheTableAtTheCaret) {
 
   // A new row above the caret's, where typing goes on.
   cell(1, 1);
-  p->InsertRowAction->trigger();
+  ASSERT_TRUE(click(p->InsertRowAction));
   type("Annuity");
   EXPECT_EQ(table->rows(), 3);
   cell(1, 0);
   type("Fixed");
   // The heading row, then the second column, take a style of their own.
   cell(0, 1);
-  p->SelectRowAction->trigger();
-  p->BoldAction->trigger();
+  ASSERT_TRUE(click(p->SelectRowAction));
+  ASSERT_TRUE(click(p->BoldAction));
   cell(2, 1);
-  p->SelectColumnAction->trigger();
-  p->ItalicAction->trigger();
+  ASSERT_TRUE(click(p->SelectColumnAction));
+  ASSERT_TRUE(click(p->ItalicAction));
   // Delete Row and its undo.
   cell(2, 0);
-  p->DeleteRowAction->trigger();
+  ASSERT_TRUE(click(p->DeleteRowAction));
   EXPECT_EQ(table->rows(), 2);
-  p->UndoAction->trigger();
+  ASSERT_TRUE(click(p->UndoAction));
   EXPECT_EQ(table->rows(), 3);
   // Outside the table the commands are off and change nothing.
   QTextCursor end = p->WPT->textCursor();
   end.movePosition(QTextCursor::End);
   p->WPT->setTextCursor(end);
   EXPECT_EQ(enabled(), QStringList());
-  for (QAction* a : commands) a->trigger();
+  for (QAction* a : commands) ASSERT_TRUE(click(a));
   EXPECT_EQ(table->rows(), 3);
 
   ASSERT_TRUE(w->SaveAsFile(dir.file("rates.rtf")));
