@@ -1,7 +1,6 @@
 #include "correspondence/queues/queue_windows.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/dialogs/date_range_dialog.h"
 #include "core/main/main_window.h"
@@ -19,7 +19,6 @@
 #include "correspondence/letters/letter_merge.h"
 #include "correspondence/letters/quick_write_window.h"
 #include "platform/ui/control_names.h"
-#include "platform/ui/data_grid.h"
 #include "correspondence/notes/merge_fields.h"
 #include "platform/db/data_source.h"
 #include "platform/db/table.h"
@@ -185,7 +184,9 @@ void TQueueWindow::sizeColumns() {
   const QList<int> pct = columnPercents();
   const int w = DBGrid1->viewport()->width();
   sizing_ = true;
-  for (int i = 0; i < pct.size() && i < DBGrid1->model()->columnCount(); ++i) DBGrid1->setColumnWidth(i, std::max(w * pct[i] / 100, ColumnTitleWidth(*DBGrid1, i)));
+  // A share of the grid's width, never narrower than the column's title.
+  for (int i = 0; i < pct.size() && i < DBGrid1->model()->columnCount(); ++i)
+    DBGrid1->setColumnWidth(i, std::max(w * pct[i] / 100, ColumnTitleWidth(*DBGrid1, i)));
   sizing_ = false;
 }
 
@@ -304,10 +305,8 @@ QList<QVariantList> TQueueWindow::pendingItems() {
   return items;
 }
 
-int TQueueWindow::printPending(const QString& printingText, const std::function<int()>& printOne) {
-  // The items are taken before the run: stamping one moves the table, and
-  // the pending-only filter would drop it.
-  const QList<QVariantList> items = pendingItems();
+int TQueueWindow::printPending(const QList<QVariantList>& items, const QString& printingText,
+                               const std::function<int()>& printOne) {
   int printed = 0;
   Queue->DisableControls();
   {
@@ -401,7 +400,7 @@ int TfmLetterq::PrintAll() {
   if (!AskPrinter(printer, copies, this)) return 0;
   // One printer job; each letter goes out whole before it is stamped.
   TRichPrintJob job(&printer);
-  const int printed = printPending(QStringLiteral("Printing Letters"), [&] {
+  const int printed = printPending(pendingItems(), QStringLiteral("Printing Letters"), [&] {
     // Letters that are not in the library are skipped without a message.
     if (!DBqwrite->FindKey({Queue->FieldByName("LetterName")->AsString()})) return 0;
     TDataSet* row = locateQueueMember(*this);
@@ -497,14 +496,15 @@ TfmEnvelopeq::TfmEnvelopeq(QWidget* owner)
 }
 
 int TfmEnvelopeq::PrintAll() {
-  if (pendingItems().isEmpty()) return 0;
+  const QList<QVariantList> items = pendingItems();
+  if (items.isEmpty()) return 0;
   TIniFile* f = ini();
   if (!f) return 0;
   TEnvelopeJob job(this, *f, Printer1);
   if (!job.Start()) return 0;
   // A person who is not found still gets an envelope with the return address
   // only, and the item is stamped.
-  return printPending(QStringLiteral("Printing Envelope(s)"), [&] {
+  return printPending(items, QStringLiteral("Printing Envelope(s)"), [&] {
     const int dep = Queue->FieldByName("DependentID")->AsInteger();
     QStringList lines;
     FillAddressLines(lines, dep == 0 ? *DBclient : *DBdepend, Queue->FieldByName("ClientID")->AsInteger(), dep);

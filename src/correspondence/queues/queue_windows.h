@@ -88,14 +88,16 @@ class TQueueWindow : public TForm {
   // table; false (after the engine's message) when nothing was stamped.
   bool stamp(const QList<QVariantList>& keys);
   QVariantList currentKey() const;
-  // A print run over the pending items within the date limit, in key order:
-  // shows "Printing" with `printingText`, then for each item still pending
-  // makes it current and calls printOne, which prints it into the run's one
-  // printer job and returns 1 when it went out, 0 to skip it or -1 to end the
-  // run (after its message). Each printed item is stamped at once, so Cancel
-  // ends the run after the item being printed and exactly the items printed
-  // stay stamped. Returns the number of items stamped.
-  int printPending(const QString& printingText, const std::function<int()>& printOne);
+  // A print run over the given pending items (pendingItems(), taken before
+  // the run: stamping one moves the table, and the pending-only filter would
+  // drop it): shows "Printing" with `printingText`, then for each item still
+  // pending makes it current and calls printOne, which prints it into the
+  // run's one printer job and returns 1 when it went out, 0 to skip it or -1
+  // to end the run (after its message). Each printed item is stamped at once,
+  // so Cancel ends the run after the item being printed and exactly the
+  // items printed stay stamped. Returns the number of items stamped.
+  int printPending(const QList<QVariantList>& items, const QString& printingText,
+                   const std::function<int()>& printOne);
   // The keys of the pending items within the date limit, in key order.
   QList<QVariantList> pendingItems();
   TIniFile* ini() const;
