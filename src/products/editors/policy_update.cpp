@@ -128,7 +128,7 @@ TfmPolicyUpdate::TfmPolicyUpdate(QWidget* owner) : TForm(owner) {
   EditBtn->setEnabled(false);
   DeleteBtn->setEnabled(false);
   // Edit and Delete work while the focus is inside the payments panel.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     const bool inside = now && PanelPayments->isAncestorOf(now);
     EditBtn->setEnabled(inside);
     DeleteBtn->setEnabled(inside);
@@ -149,6 +149,7 @@ TfmPolicyUpdate::TfmPolicyUpdate(QWidget* owner) : TForm(owner) {
 }
 
 TfmPolicyUpdate::~TfmPolicyUpdate() {
+  disconnect(focusWatch_);
   if (fmPolicyUpdate == this) fmPolicyUpdate = nullptr;
 }
 

@@ -67,6 +67,10 @@ class TfmPolicyUpdate : public TForm {
 
  private:
   QString insuredOf(int32_t clientId, int16_t dependentId);
+  // The application's focus watch: ended with the window, before its
+  // controls go (a control losing the focus as it is deleted would
+  // otherwise call into a window already half taken down).
+  QMetaObject::Connection focusWatch_;
 };
 
 class TfmPolicyUpdateEdit : public TForm {
