@@ -545,6 +545,9 @@ TEST_F(LockTest, WorkstationElsewhereBlocksUntilItsHeartbeatLapses) {
   EXPECT_EQ(retry([&] { ReindexTableFile("dbTEST", "CLIENT"); }), QString());
   q.ExecSQL();
   EXPECT_EQ(q.RowsAffected(), 2);
+  // Taken for dead is enough to stop blocking; his rows go at the next sweep,
+  // which the next table open makes (a heartbeat may have made it already).
+  openClients(t);
   EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM sessions WHERE id = 9999"), "0");
 }
 
