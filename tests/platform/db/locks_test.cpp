@@ -184,10 +184,46 @@ TEST(LockChild, Run) {
     sqlite3_close(db);
     return;
   }
+  if (action == "freezeat") {
+    // Stops (SIGSTOP) at the a[4]-th fault point a[3] of its registry work
+    // (entering its session, taking row 3's lock); run on, it says what
+    // became of its edit of row 3.
+    static const QByteArray point = a[3].toUtf8();  // the hook keeps the pointer
+    ArmStopPoint(point.constData(), a[4].toInt());
+    TTable t;
+    t.setDatabaseName(dir);
+    t.setTableName("CLIENT");
+    QString edit = "ok";
+    try {
+      t.Open();
+      ASSERT_TRUE(t.FindKey({3, 0}));
+      t.Edit();
+    } catch (const EDatabaseError& e) {
+      edit = e.Message();
+    }
+    touch(path("bobedit"), edit.toUtf8());
+    waitForFile(path("release"));
+    if (t.Active() && t.State() != dsBrowse) t.Cancel();
+    return;
+  }
   TTable t;
   t.setDatabaseName(dir);
   t.setTableName("CLIENT");
   t.Open();
+  if (action == "sessionhold") {
+    // A session whose heartbeat goes on while a connection of its process
+    // keeps the registry in a write transaction.
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path(kLockRegistryFileName)).constData(), &db);
+    sqlite3_busy_timeout(db, 10000);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE sessions SET beat = beat WHERE id = 0", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    touch(path("held"));
+    waitForFile(path("release"));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return;
+  }
   if (action == "readonly") {
     // The folder is read-only here (a mount of its own): the table opens,
     // reads, and refuses an edit it could not lock.
@@ -646,6 +682,7 @@ enum class Hold {
   Plain,       // a plain write transaction (any program) on the registry
   FrozenLock,  // a session stopped inside the transaction that takes a lock
   FrozenBeat,  // a session stopped inside its heartbeat, holding row 3
+  LiveSession, // a session whose heartbeat goes on, in a long transaction
 };
 
 const char* holdName(Hold h) {
@@ -653,6 +690,7 @@ const char* holdName(Hold h) {
     case Hold::Plain: return "plain transaction";
     case Hold::FrozenLock: return "frozen lock change";
     case Hold::FrozenBeat: return "frozen heartbeat";
+    case Hold::LiveSession: return "live session";
   }
   return "";
 }
@@ -680,13 +718,26 @@ class BusyRegistryTest : public LockTest {
   QProcess& hold(Hold h, int beatPoint = 1) {
     QFile::remove(file("held"));
     QFile::remove(file("release"));
-    const char* action = h == Hold::Plain ? "plainhold" : h == Hold::FrozenLock ? "freezelock" : "freezebeat";
-    QProcess& p = start(action, "bob", {QString::number(beatPoint)});
+    const char* action = h == Hold::Plain         ? "plainhold"
+                         : h == Hold::LiveSession ? "sessionhold"
+                         : h == Hold::FrozenLock  ? "freezelock"
+                                                  : "freezebeat";
+    return held(start(action, "bob", {QString::number(beatPoint)}), h == Hold::Plain || h == Hold::LiveSession, h);
+  }
+  // Starts bob stopped at the `at`-th fault point `point` of his registry
+  // work; returns once he is.
+  QProcess& freezeAt(const char* point, int at) {
+    QFile::remove(file("held"));
+    QFile::remove(file("release"));
+    QFile::remove(file("bobedit"));
+    return held(start("freezeat", "bob", {point, QString::number(at)}), false, Hold::FrozenLock);
+  }
+  QProcess& held(QProcess& p, bool saysSo, Hold h) {
     const pid_t pid = pid_t(p.processId());
     QElapsedTimer timer;
     timer.start();
     // A plain hold says so; a frozen one is stopped.
-    while (h == Hold::Plain ? !QFile::exists(file("held")) : !allThreadsStopped(pid)) {
+    while (saysSo ? !QFile::exists(file("held")) : !allThreadsStopped(pid)) {
       EXPECT_LT(timer.elapsed(), 60000) << holdName(h) << " never in place";
       if (timer.elapsed() > 60000) break;
       QThread::msleep(2);
@@ -846,13 +897,14 @@ TEST_F(BusyRegistryTest, EveryOperationWaitsForTheRegistryAndProceedsWithItsLock
 }
 
 TEST_F(BusyRegistryTest, ARegistryHeldPastTheWaitIsToldNamingTheHolderAndNothingRunsWithoutIt) {
-  // A plain transaction names nobody; a frozen session is named.
+  // Holders that are alive, or no session: waited for, then refused. A
+  // plain transaction names nobody; a session is named.
   struct Case {
     Hold hold;
     QString table, message;
   };
   for (const Case& c : {Case{Hold::Plain, "CLIENT", "Table is busy.\rTable: CLIENT"},
-                        Case{Hold::FrozenLock, "OTHER", "Table is busy.\rTable: OTHER\rUser: bob"}}) {
+                        Case{Hold::LiveSession, "OTHER", "Table is busy.\rTable: OTHER\rUser: bob"}}) {
     SCOPED_TRACE(holdName(c.hold));
     if (c.table == "CLIENT") t.Close();
     else {
@@ -887,6 +939,81 @@ TEST_F(BusyRegistryTest, ARegistryHeldPastTheWaitIsToldNamingTheHolderAndNothing
     u.Open();
     EXPECT_EQ(registeredRows(lockFile(), "parent", "table_use", c.table), "1");
   }
+}
+
+TEST_F(BusyRegistryTest, AHolderFrozenPastTheLapseIsMovedAwayFromAndNoLockIsTakenTwice) {
+  QProcess& alice = start("hold", "alice");  // row 1 in edit throughout
+  ASSERT_TRUE(waitForFile(file("ready")));
+  struct Point {
+    const char* name;
+    int at;
+    const char* what;
+  };
+  int round = 0;
+  for (const Point& p : {Point{"registry", 1, "announcing its table, before its first write"},
+                         Point{"registry", 2, "announcing its table, before its commit"},
+                         Point{"registry", 3, "taking row 3's lock, before its first write"},
+                         Point{"registry", 4, "taking row 3's lock, before its commit"},
+                         Point{"session", 1, "entering the registry"}}) {
+    SCOPED_TRACE(p.what);
+    // Our row 3 of the round before, released a moment ago, is gone first:
+    // bob's lock must get as far as its commit.
+    QElapsedTimer gone;
+    gone.start();
+    while (registeredRows(lockFile(), "parent", "record_locks", "CLIENT") != "0" && gone.elapsed() < 10000)
+      QThread::msleep(10);
+    QProcess& bob = freezeAt(p.name, p.at);
+    QElapsedTimer frozen;
+    frozen.start();
+    // Everything goes on once bob lapses, each with its locks registered.
+    TTable other;
+    other.setDatabaseName("dbTEST");
+    other.setTableName("OTHER");
+    other.setExclusive(true);
+    other.Open();
+    EXPECT_GE(frozen.elapsed(), kLapseMs - 1000) << "went on while a live holder could have been inside";
+    EXPECT_LT(frozen.elapsed(), kLapseMs + 2500) << "blocked past the lapse";
+    ASSERT_TRUE(t.FindKey({2, 0}));
+    t.Edit();
+    t.FieldByName("LastName")->setAsString(QStringLiteral("Round%1").arg(++round));
+    t.Post();
+    // alice stands in the new registry with her lock before anyone takes one.
+    ASSERT_TRUE(t.FindKey({1, 0}));
+    try {
+      t.Edit();
+      FAIL() << "edited the row alice holds";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.Message(), kLockedByAlice);
+    }
+    ASSERT_TRUE(t.FindKey({3, 0}));
+    t.Edit();
+    EXPECT_LT(frozen.elapsed(), kLapseMs + 4000);
+    // bob runs on: whatever his frozen transaction wrote went to the file
+    // that was replaced, and his edit meets ours in the new one.
+    release(bob);
+    ASSERT_TRUE(waitForFile(file("bobedit"), 30000));
+    EXPECT_EQ(readFileBytes(file("bobedit")), "Record locked by another user.\rTable: CLIENT\rUser: parent");
+    finish(bob);
+    EXPECT_EQ(registeredRows(lockFile(), "alice", "record_locks", "CLIENT"), "1");
+    EXPECT_EQ(registeredRows(lockFile(), "parent", "record_locks", "CLIENT"), "1");
+    EXPECT_EQ(rawScalar(lockFile(), "SELECT exclusive FROM table_use u JOIN sessions s ON s.id = u.session "
+                                    "WHERE s.user = 'parent' AND u.tbl = 'OTHER'"),
+              "1");
+    EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM sessions WHERE user = 'bob'"), "0");
+    other.Close();
+    EXPECT_TRUE(RebuildTableFile(file("OTHER.DB")).Ok);
+    // No journal of the replaced file's transaction is left where the new
+    // file's would be played back from.
+    EXPECT_NE(readFileBytes(file(".corvanta.lck-journal")).left(8).toHex(), "d9d505f920a163d7");
+    t.Cancel();
+  }
+  // alice's edit, held throughout, posts.
+  touch(file("go1"));
+  ASSERT_TRUE(waitForFile(file("result1"), 30000));
+  EXPECT_TRUE(readFileBytes(file("result1")).startsWith("ok")) << readFileBytes(file("result1")).constData();
+  finish(alice);
+  EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 1"), "Fromalice");
+  EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 2"), "Round5");
 }
 
 TEST_F(BusyRegistryTest, ARegistryClosedAfterIdleIsWaitedForOnTheNextOpen) {

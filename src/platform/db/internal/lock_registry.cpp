@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -32,6 +33,9 @@ namespace {
 // of one, and the caller hears "Table is busy." rather than waiting on.
 constexpr int kRegistryBusyMaxMs = 10000;
 int registryWaitMs() { return std::min(kRegistryBusyMaxMs, std::max(1000, Session.LockLapse())); }
+// A busy registry is tried again in slices of this long, so that a holder
+// found dead meanwhile is moved away from without waiting out the rest.
+int busySliceMs() { return std::min(250, std::max(50, Session.LockLapse() / 12)); }
 // The heartbeat thread's own registry work (removing released rows, our
 // session row beside an earlier version) waits only a moment and tries
 // again later: every session's heartbeat file is written by that thread,
@@ -64,6 +68,13 @@ const char* kSchema =
     "CREATE TABLE IF NOT EXISTS record_locks (tbl TEXT NOT NULL, key TEXT NOT NULL, rid INTEGER, "
     "session INTEGER NOT NULL, PRIMARY KEY (tbl, key));"
     "CREATE INDEX IF NOT EXISTS record_locks_by_session ON record_locks (session);";
+
+// A registry made anew over one a dead process held: sessions that have not
+// entered it yet are waited for before anyone takes a lock in it.
+const char* kMovedSchema = "CREATE TABLE IF NOT EXISTS moved (at TEXT);";
+// New session numbers in a moved registry start this far above any seen, so
+// that a session entering it again keeps its own.
+constexpr qint64 kMovedIdMargin = 1000000;
 
 // Columns of a holder in the queries below: session, user, host, pid, beat.
 const char* kHolderCols = "s.id, s.user, s.host, s.pid, s.beat";
@@ -120,6 +131,19 @@ bool readBeatFile(const QString& path, BeatFile& out) {
   return true;
 }
 
+// Whether a process of this host is stopped (a stop signal, a debugger).
+bool processStopped(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = f.read(4096);
+  // "pid (name) S ...": the name may hold anything, the state follows its
+  // last ')'.
+  const int close = line.lastIndexOf(')');
+  if (close < 0 || close + 2 >= line.size()) return false;
+  const char state = line.at(close + 2);
+  return state == 'T' || state == 't';
+}
+
 // A folder (and registry file) this process may write: anything else is
 // read-only media, where no registry can be kept.
 bool writableMedia(const QString& folder, const QString& path) {
@@ -135,6 +159,11 @@ bool registryBusy(const EDBEngineError& e) {
 }
 
 const char* kRegistryBusyDetail = "the lock registry stayed busy";
+
+// Thrown when a transaction committed into a registry file that another
+// process had meanwhile moved away from: its work is done again in the new
+// file.
+struct RegistryMoved {};
 
 }  // namespace
 
@@ -257,12 +286,37 @@ std::shared_ptr<LockRegistry> LockRegistry::forFolder(const QString& folder, boo
 // ---------------------------------------------------------------- registry
 
 template <typename Fn>
-void LockRegistry::guarded(const QString& table, Fn fn) {
-  try {
-    c_->setBusyTimeout(registryWaitMs());
-    fn();
-  } catch (const EDBEngineError& e) {
-    if (!registryBusy(e)) throw;
+void LockRegistry::guarded(const QString& table, Fn fn, bool entering) {
+  const qint64 start = nowMs();
+  qint64 deadline = start + registryWaitMs();
+  for (;;) {
+    try {
+      c_->setBusyTimeout(busySliceMs());
+      follow();
+      if (entering) enter();
+      if (settled()) {
+        fn();
+        return;
+      }
+      // A moved registry that not every session entered yet.
+      QThread::msleep(20);
+      continue;
+    } catch (const RegistryMoved&) {
+      continue;
+    } catch (const EDBEngineError& e) {
+      // SQLite refuses to write a file whose name was taken by another (its
+      // journal would be nobody's): the transaction is done again in the new
+      // one.
+      if (e.ErrorCode() == DBIERR_READONLY && moved()) continue;
+      if (!registryBusy(e)) throw;
+    }
+    const qint64 now = nowMs();
+    qint64 culprit = 0;
+    if (holderDead(now - start, deadline, culprit)) {
+      moveAside(culprit);
+      continue;
+    }
+    if (now < deadline) continue;
     // The lock conflict's text, with a detail of its own (isRegistryBusyError).
     QString m = EngineErrorText(DBIERR_FILEBUSY);
     if (!table.isEmpty()) m += QStringLiteral("\rTable: ") + table;
@@ -283,6 +337,7 @@ void LockRegistry::lockChange(const QString& table, Fn fn) {
     fn();
     faultPoint("registry");
     tx.commit();
+    if (moved()) throw RegistryMoved{};
   });
 }
 
@@ -292,15 +347,17 @@ bool LockRegistry::open(const QString& folder, const QString& table) {
   if (!writableMedia(folder, path_)) return false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      c_ = Connection::open(path_, true, QString());
-      lockFd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+      attach();
       guarded(table, [&] {
-        // The registry only describes who is working now: a lost write after
-        // a power failure costs nothing that a heartbeat lapse does not mend,
-        // so it is never synced. The rollback journal still keeps it whole
-        // when a process dies in the middle of a transaction.
-        c_->exec(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"));
+        // Busy at the commit of an earlier try: that session never was.
+        if (beatFd_ >= 0) {
+          ::close(beatFd_);
+          beatFd_ = -1;
+          QFile::remove(QDir(folder_).filePath(beatFileName(session_)));
+        }
+        session_ = 0;
         Transaction tx(*c_);
+        faultPoint("session");
         c_->exec(QString::fromLatin1(kSchema));
         user_ = Session.UserName();
         c_->exec(QStringLiteral("INSERT INTO sessions (user, host, pid, beat, started) "
@@ -311,7 +368,8 @@ bool LockRegistry::open(const QString& folder, const QString& table) {
         makeBeatFile();
         sweepDead();
         tx.commit();
-      });
+        if (moved()) throw RegistryMoved{};
+      }, false);
       lastUse_ = nowMs();
       return true;
     } catch (const EDBEngineError& e) {
@@ -363,23 +421,229 @@ void LockRegistry::close() {
 
 LockRegistry::~LockRegistry() { close(); }
 
+qint64 LockRegistry::holderPid() const {
+  if (lockFd_ < 0) return 0;
+  // SQLite's lock bytes: the reserved byte (a writer), then pending and the
+  // shared range (a writer committing, or a reader). A process-associated
+  // lock names its process.
+  for (const auto& [start, len] : {std::pair<off_t, off_t>{0x40000001, 1}, {0x40000000, 512}}) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    if (::fcntl(lockFd_, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid > 0) return fl.l_pid;
+  }
+  return 0;
+}
+
 QString LockRegistry::registryHolder() const {
-  if (lockFd_ < 0) return QString();
-  // SQLite's lock bytes (pending, reserved, shared): a process-associated
-  // lock names its process, which on this host has a heartbeat file.
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0x40000000;
-  fl.l_len = 512;
-  if (::fcntl(lockFd_, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK || fl.l_pid <= 0) return QString();
+  // The holder's process, which on this host has a heartbeat file.
+  const qint64 pid = holderPid();
+  if (pid <= 0) return QString();
   const QDir dir(folder_);
   const QStringList files = beatFiles(dir);
   for (const QString& f : files) {
     BeatFile b;
-    if (readBeatFile(dir.filePath(f), b) && b.pid == fl.l_pid && b.host == localHost()) return b.user;
+    if (readBeatFile(dir.filePath(f), b) && b.pid == pid && b.host == localHost()) return b.user;
   }
   return QString();
+}
+
+void LockRegistry::attach() {
+  const QByteArray path = QFile::encodeName(path_);
+  for (int attempt = 0;; ++attempt) {
+    // Our descriptor first, then SQLite's: when the name still leads to the
+    // file of our descriptor afterwards, SQLite opened that file too (a
+    // moved registry is always a new file, never an earlier one again).
+    const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) EngineError(::access(QFile::encodeName(folder_).constData(), W_OK) == 0 ? DBIERR_CANTOPEN : DBIERR_READONLY,
+                            path_, QString::fromLocal8Bit(::strerror(errno)));
+    std::shared_ptr<Connection> c;
+    try {
+      c = Connection::open(path_, true, QString());
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    struct stat mine {}, now {};
+    if (::fstat(fd, &mine) == 0 && ::stat(path.constData(), &now) == 0 && mine.st_ino == now.st_ino &&
+        mine.st_dev == now.st_dev) {
+      // The old connection goes before its descriptor: closing that drops
+      // this process's locks on the old file.
+      c_ = std::move(c);
+      if (lockFd_ >= 0) ::close(lockFd_);
+      lockFd_ = fd;
+      dev_ = quint64(mine.st_dev);
+      ino_ = quint64(mine.st_ino);
+      break;
+    }
+    ::close(fd);
+    if (attempt >= 20) EngineError(DBIERR_CANTOPEN, path_, QStringLiteral("the lock registry keeps being replaced"));
+  }
+  setUpDue_ = true;
+  needEntry_ = session_ > 0;
+  settled_ = false;
+  settleStart_ = -1;
+}
+
+bool LockRegistry::moved() const {
+  if (!c_) return false;
+  struct stat st {};
+  if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+    // Gone: made anew by whoever comes next (not when the folder went).
+    return errno == ENOENT && QFileInfo::exists(folder_);
+  return quint64(st.st_ino) != ino_ || quint64(st.st_dev) != dev_;
+}
+
+void LockRegistry::follow() {
+  if (moved()) {
+    attach();
+    // Whatever we took since we last stood in the registry must be
+    // confirmed in the new one.
+    ++revivals_;
+  }
+  if (setUpDue_) {
+    // The registry only describes who is working now: a lost write after a
+    // power failure costs nothing that a heartbeat lapse does not mend, so
+    // it is never synced. The rollback journal still keeps it whole when a
+    // process dies in the middle of a transaction.
+    c_->exec(QStringLiteral("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"));
+    setUpDue_ = false;
+  }
+}
+
+void LockRegistry::enter() {
+  if (!needEntry_ || session_ <= 0) return;
+  const qint64 started = nowMs();
+  Transaction tx(*c_);
+  c_->exec(QString::fromLatin1(kSchema));
+  touchSession(started);
+  tx.commit();
+  needEntry_ = false;
+}
+
+bool LockRegistry::settled() {
+  if (settled_) return true;
+  if (c_->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'moved'")).toInt() == 0 ||
+      c_->scalar(QStringLiteral("SELECT count(*) FROM moved")).toInt() == 0) {
+    settled_ = true;
+    return true;
+  }
+  const qint64 now = nowMs();
+  if (settleStart_ < 0) settleStart_ = now;
+  bool all = now - settleStart_ > Session.LockLapse();
+  if (!all) {
+    all = true;
+    const QDir dir(folder_);
+    const QStringList files = beatFiles(dir);
+    for (const QString& f : files) {
+      const qint64 id = sessionOfBeatFile(f);
+      BeatFile b;
+      if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b)) continue;
+      if (b.host == localHost() && b.pid > 0 && ::kill(pid_t(b.pid), 0) != 0 && errno == ESRCH) continue;
+      if (!noteBeat(id, b.beat)) continue;
+      if (!c_->scalar(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {id}).isValid()) {
+        all = false;
+        break;
+      }
+    }
+  }
+  if (!all) return false;
+  c_->exec(QStringLiteral("DELETE FROM moved"));
+  settled_ = true;
+  return true;
+}
+
+bool LockRegistry::holderDead(qint64 busyFor, qint64& deadline, qint64& culprit) {
+  // Sessions of an earlier version would never follow a moved registry.
+  if (legacy_) return false;
+  const qint64 now = nowMs();
+  const qint64 lapse = Session.LockLapse();
+  // A heartbeat that missed its turn: its session may be frozen, so the wait
+  // runs on until it would lapse.
+  const qint64 stillFor = std::max(50, Session.LockLapse() / 4) + busySliceMs();
+  auto putOff = [&](qint64 until) { deadline = std::max(deadline, std::min(until + 2 * busySliceMs(), now + lapse)); };
+  const QDir dir(folder_);
+  const QStringList files = beatFiles(dir);
+  const qint64 pid = holderPid();
+  if (pid == qint64(::getpid())) return false;
+  if (pid > 0) {
+    for (const QString& f : files) {
+      const qint64 id = sessionOfBeatFile(f);
+      BeatFile b;
+      if (id <= 0 || !readBeatFile(dir.filePath(f), b) || b.pid != pid || b.host != localHost()) continue;
+      if (!noteBeat(id, b.beat)) {
+        culprit = id;
+        return true;
+      }
+      // Standing still: waited for until it would lapse, then moved away
+      // from, rather than refused first.
+      const qint64 since = seen_.value(id).since;
+      if (now - since > stillFor) putOff(since + lapse);
+      return false;
+    }
+    // A process here without a heartbeat file (a session entering the
+    // registry, or another program): moved away from only when it stays
+    // stopped (a debugger, a stop signal) for the lapse.
+    if (!processStopped(pid)) return false;
+    if (busyFor >= lapse) return true;
+    putOff(now - busyFor + lapse);
+    return false;
+  }
+  // Held from another host: moved away from once the registry stayed busy
+  // for a while (a live writer's transactions take milliseconds) while a
+  // session's heartbeat stood still past the lapse.
+  const qint64 stuckFor = std::min<qint64>(lapse / 2, 5000);
+  for (const QString& f : files) {
+    const qint64 id = sessionOfBeatFile(f);
+    BeatFile b;
+    if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b)) continue;
+    if (!noteBeat(id, b.beat)) {
+      if (busyFor >= stuckFor) {
+        culprit = id;
+        return true;
+      }
+      putOff(now - busyFor + stuckFor);
+      continue;
+    }
+    const qint64 since = seen_.value(id).since;
+    if (now - since > stillFor) putOff(since + lapse);
+  }
+  return false;
+}
+
+void LockRegistry::moveAside(qint64 culprit) {
+  if (moved()) return;  // moved by another process meanwhile: followed next
+  const QDir dir(folder_);
+  const QString fresh = dir.filePath(QString::fromLatin1(kLockFileName) + QStringLiteral("-new-%1-%2")
+                                         .arg(qint64(::getpid()))
+                                         .arg(session_));
+  QFile::remove(fresh);
+  qint64 top = std::max(session_, culprit);
+  for (const QString& f : beatFiles(dir)) top = std::max(top, sessionOfBeatFile(f));
+  for (auto it = seen_.cbegin(); it != seen_.cend(); ++it) top = std::max(top, it.key());
+  {
+    std::shared_ptr<Connection> n = Connection::open(fresh, true, QString());
+    n->exec(QStringLiteral("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF"));
+    Transaction tx(*n);
+    n->exec(QString::fromLatin1(kSchema));
+    n->exec(QString::fromLatin1(kMovedSchema));
+    n->exec(QStringLiteral("INSERT INTO moved VALUES (datetime('now'))"));
+    n->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('sessions', ?)"), {top + kMovedIdMargin});
+    tx.commit();
+  }
+  // The dead holder's heartbeat file goes, as at any purge: when it runs on
+  // it knows it was taken for dead.
+  if (culprit > 0 && culprit != session_) {
+    QFile::remove(dir.filePath(beatFileName(culprit)));
+    seen_.remove(culprit);
+  }
+  // The old file's journal is the frozen transaction's: nobody may play it
+  // back into the new file that takes the name.
+  ::unlink(QFile::encodeName(path_ + QStringLiteral("-journal")).constData());
+  if (moved() || ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path_).constData()) != 0)
+    QFile::remove(fresh);
 }
 
 void LockRegistry::makeBeatFile() {
@@ -720,6 +984,7 @@ bool LockRegistry::usedByOther(const QString& table, QString* user) {
   if (!c_) return used;
   lastUse_ = nowMs();
   guarded(table, [&] {
+    used = false;
     eachLiveOther(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
                                  "WHERE t.tbl = ? AND t.session <> ?"),
                   0, {table, session_}, [&](Stmt&, const Holder& h) {
@@ -737,6 +1002,7 @@ std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QStri
   if (!c_) return out;
   lastUse_ = nowMs();
   guarded(table, [&] {
+    out.clear();
     eachLiveOther(QStringLiteral("SELECT r.rid, %1 FROM record_locks r JOIN sessions s ON s.id = r.session "
                                  "WHERE r.tbl = ? AND r.session <> ?"),
                   1, {table, session_}, [&](Stmt& s, const Holder& h) {
@@ -771,6 +1037,15 @@ void LockRegistry::beat() {
   // Never waits for this process's own callers.
   std::unique_lock<std::recursive_mutex> l(m_, std::try_to_lock);
   if (!l.owns_lock() || !c_) return;
+  // A registry that moved is entered at once, whether or not we use it now:
+  // the others wait for us before they take locks in it.
+  try {
+    c_->setBusyTimeout(choreWaitMs());
+    follow();
+    enter();
+  } catch (const EDatabaseError&) {
+    // Busy or gone: the next beat tries again.
+  }
   flushReleases();
   // A look at the others' heartbeats, so that one that stands still is
   // known dead a lapse after its last beat rather than after we first meet it.

@@ -25,12 +25,25 @@
 //
 // A registry that is busy (another process in the middle of a transaction)
 // is waited for up to the lapse (at most 10 s) and then refused with "Table
-// is busy." naming the holder where this host can tell; a process frozen in
+// is busy." naming the holder where this host can tell. A process frozen in
 // the middle of one of those short transactions keeps SQLite's lock on the
-// file until it runs on or goes (a file server ends the locks of a client
-// that vanished), and nothing here breaks a file lock. Only a folder where
-// the registry cannot be written (read-only media) has none: tables there
-// open read-only.
+// file, and nothing can break a file lock; so once the holder is known
+// dead by the heartbeat rule (its heartbeat file stood still past the lapse,
+// or, held from another host, some session's did while the registry stayed
+// busy), the waiting process makes a new registry file and renames it over
+// the old one, marked as moved. Every session follows the name: before each
+// of its registry transactions and at each heartbeat it compares the file
+// it has open with the one the name leads to, and on a change enters its
+// session, tables and record locks in the new file (as a session taken for
+// dead does when it runs again). Until every session whose heartbeat goes
+// on stands in the moved file (or a lapse has passed), nobody takes locks in
+// it, so a lock held before the move cannot be taken twice. The frozen
+// process, when it runs on, finishes its transaction in the old file, finds
+// its heartbeat file gone and enters the new one like any other; its
+// record locks are confirmed again at post. While a session of an earlier
+// version is about, the registry is never moved (it would not follow).
+// Only a folder where the registry cannot be written (read-only media) has
+// none: tables there open read-only.
 #pragma once
 
 #include <QHash>
@@ -109,10 +122,35 @@ class LockRegistry {
   // False when the folder cannot hold a registry; throws when it is busy.
   bool open(const QString& folder, const QString& table);
   void close();
-  // Runs fn; a registry that stayed busy throws "Table is busy." naming the
-  // table and the holder where known.
+  // Runs fn (again after each busy moment: fn starts its work afresh); a
+  // registry that stayed busy throws "Table is busy." naming the table and
+  // the holder where known. Follows a registry that moved, enters our
+  // session there (unless `entering` is false: the open that makes it), and
+  // moves a registry held by a dead process.
   template <typename Fn>
-  void guarded(const QString& table, Fn fn);
+  void guarded(const QString& table, Fn fn, bool entering = true);
+  // Opens the connection (and lockFd_) on the file the registry's name leads
+  // to now; makes the file when there is none.
+  void attach();
+  // Whether the registry's name leads to another file than ours.
+  bool moved() const;
+  // Attaches to the file the name leads to now when it moved; sets up a
+  // connection just opened.
+  void follow();
+  // Enters our session, tables and locks where a move left them out.
+  void enter();
+  // Whether every session whose heartbeat goes on stands in a moved file
+  // (always true once seen so, or a lapse after the move was met).
+  bool settled();
+  // The process holding the registry's write lock on this host (0: none
+  // seen here).
+  qint64 holderPid() const;
+  // The registry stayed busy for `busyFor` ms: whether its holder is dead
+  // by the heartbeat rule (`culprit`: its session, where known). May put off
+  // `deadline` to when a holder standing still would lapse.
+  bool holderDead(qint64 busyFor, qint64& deadline, qint64& culprit);
+  // Makes a new registry file over the one a dead process holds.
+  void moveAside(qint64 culprit);
   // One change of our locks: a write transaction (guarded) that keeps our
   // session row in place around fn.
   template <typename Fn>
@@ -162,6 +200,14 @@ class LockRegistry {
   // Kept open on the registry file for the life of the connection (closing
   // a descriptor would drop the connection's locks): asks who holds it.
   int lockFd_ = -1;
+  // The file our connection has open (device, inode).
+  quint64 dev_ = 0, ino_ = 0;
+  // Our session is not yet entered in the file we follow to; its
+  // connection is not yet set up.
+  bool needEntry_ = false, setUpDue_ = false;
+  // The file is not moved, or every live session was seen in it.
+  bool settled_ = true;
+  qint64 settleStart_ = -1;
   QHash<QString, bool> tables_;                // announced table -> exclusive
   struct Held {
     int count = 0;
