@@ -511,10 +511,8 @@ TEST_F(LockTest, HeartbeatsLeaveTheSharedRegistryAloneUnlessAnEarlierVersionIsAb
   EXPECT_EQ(changeCounter(), before) << "a heartbeat wrote the shared registry";
   EXPECT_GT(beatOf(beats[0]) + beatOf(beats[1]), carolBefore + 1);
   // A workstation of an earlier version judges us by our session rows: while
-  // one is about, they move too.
+  // one is about, they move too, though we only stand idle with our table.
   foreignSession("dave", QString());
-  t.Close();
-  t.Open();  // meets dave
   const qint64 beat = rawScalar(lockFile(), "SELECT beat FROM sessions WHERE user = 'parent'").toLongLong();
   QElapsedTimer moved;
   moved.start();

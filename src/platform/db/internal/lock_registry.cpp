@@ -1033,6 +1033,21 @@ void LockRegistry::touchSession(qint64 startedAt) {
   proven_ = startedAt;
 }
 
+bool LockRegistry::earlierVersionAbout() {
+  Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM sessions s WHERE s.id <> ?").arg(QLatin1String(kHolderCols)));
+  StmtUse u(s);
+  s.bind(1, session_);
+  const QDir dir(folder_);
+  bool about = false;
+  while (s.step()) {
+    Holder h = readHolder(s, 0);
+    if (QFile::exists(dir.filePath(beatFileName(h.session)))) continue;
+    if (h.host == localHost() && h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH) continue;
+    about = noteBeat(h.session, -2 - h.beat) || about;
+  }
+  return about;
+}
+
 void LockRegistry::beat() {
   // Never waits for this process's own callers.
   std::unique_lock<std::recursive_mutex> l(m_, std::try_to_lock);
@@ -1057,8 +1072,17 @@ void LockRegistry::beat() {
     if (id > 0 && id != session_ && readBeatFile(dir.filePath(f), b)) noteBeat(id, b.beat);
   }
   // Taken for dead, or among workstations that judge by the session row:
-  // the row is written too.
-  if (!beatLost_ && !legacy_) return;
+  // the row is written too. One of those that starts while we stand idle
+  // (an edit left open) is met here, before it could take us for dead.
+  if (!beatLost_ && !legacy_) {
+    try {
+      c_->setBusyTimeout(choreWaitMs());
+      legacy_ = earlierVersionAbout();
+    } catch (const EDatabaseError&) {
+      // Busy: looked at again at the next beat.
+    }
+    if (!legacy_) return;
+  }
   try {
     c_->setBusyTimeout(choreWaitMs());
     const qint64 started = nowMs();

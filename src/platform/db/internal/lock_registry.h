@@ -185,6 +185,9 @@ class LockRegistry {
   // and the registry only when a session of an earlier version is about or
   // we were taken for dead.
   void beat();
+  // Whether a live session without a heartbeat file (an earlier version)
+  // stands in the registry.
+  bool earlierVersionAbout();
   // Removes the rows of record locks released since (heartbeat thread).
   void flushReleases();
   // The statements of that (the caller clears releasing_ once they stand).
