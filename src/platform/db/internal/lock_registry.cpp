@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -345,6 +346,12 @@ bool LockRegistry::open(const QString& folder, const QString& table) {
   folder_ = folder;
   path_ = QDir(folder).filePath(QString::fromLatin1(kLockFileName));
   if (!writableMedia(folder, path_)) return false;
+  // New registry files of moves that a process did not finish (it died
+  // between making the file and renaming it).
+  const QDir dir(folder);
+  for (const QFileInfo& f : dir.entryInfoList({QString::fromLatin1(kLockFileName) + QStringLiteral("-new-*")},
+                                              QDir::Files | QDir::Hidden))
+    if (f.lastModified().secsTo(QDateTime::currentDateTime()) > 600) QFile::remove(f.filePath());
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       attach();
