@@ -42,6 +42,7 @@
 #include "platform/win/ini_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/user_actions.h"
 
 namespace {
 
@@ -708,6 +709,16 @@ TEST_F(BackupWizardTest, PathPickerAndFolderChecks) {
               ClickButton(f.OKButton);
               EXPECT_EQ(dialogs.last(), "Backup Set not found.");
               return mrCancel;
+            }),
+            "");
+
+  // Escape from the folder list closes the picker (its focus watch ends
+  // before its controls go) and chooses nothing.
+  EXPECT_EQ(SelectPathWith(smBackupDestination, data + "/", [&](TSelectionForm& f) {
+              f.DirectoryListBox->setFocus();
+              EXPECT_FALSE(f.OKButton->isDefault()) << "Enter opens the folder while the folder list has the focus";
+              PressKey(f.DirectoryListBox, Qt::Key_Escape);
+              return mrNone;
             }),
             "");
 

@@ -154,11 +154,14 @@ TSelectionForm::TSelectionForm(QWidget* owner) : TForm(owner) {
   connect(FileListBox, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ChooseFile(item->text()); });
   // While the folder list has the focus, Enter opens the folder instead of
   // pressing OK.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (OKButton) OKButton->setDefault(now != DirectoryListBox);
   });
   setFixedSize(520, 420);
 }
+
+// The focus moves while the controls are deleted: the watch must not see it.
+TSelectionForm::~TSelectionForm() { disconnect(focusWatch_); }
 
 bool TSelectionForm::SetFolder(const QString& folderIn) {
   QString local = QDir::cleanPath(PathMap::toLocal(folderIn));

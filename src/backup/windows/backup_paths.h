@@ -48,6 +48,7 @@ class TSelectionForm : public TForm {
   Q_OBJECT
  public:
   explicit TSelectionForm(QWidget* owner = nullptr);
+  ~TSelectionForm() override;
 
   int SelectMode = smBackupSet;
   // The starting path (set before ShowModal).
@@ -77,6 +78,8 @@ class TSelectionForm : public TForm {
   void FormShow() override;
 
  private:
+  // The application's focus watch, ended before the buttons go.
+  QMetaObject::Connection focusWatch_;
   void FolderChanged();
   void FillFiles();
   void OkClick();
