@@ -239,7 +239,7 @@ void TfmImageEdit::buildWindow() {
   bottom->addWidget(new QLabel(QStringLiteral("Pages per scan"), this));
   PagesPerScanEdit = Named(new QLineEdit(QStringLiteral("1"), this), "PagesPerScanEdit", QStringLiteral("Pages per scan"));
   PagesPerScanEdit->setMaximumWidth(40);
-  connect(PagesPerScanEdit, &QLineEdit::editingFinished, this, [this] { pagesPerScan(); });
+  connect(PagesPerScanEdit, &QLineEdit::editingFinished, this, [this] { pagesPerScanLeft(); });
   bottom->addWidget(PagesPerScanEdit);
   bottom->addStretch(1);
 
@@ -281,7 +281,9 @@ void TfmImageEdit::FormCreate() {
       TKept::Text, QStringLiteral("PagesPerScan"), PagesPerScanEdit,
       [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("PagesPerScan"), pagesPerScan()); },
       [this](TFormStorage& s) {
-        PagesPerScanEdit->setText(QString::number(std::max(1, s.ReadInteger(QStringLiteral("PagesPerScan"), 1))));
+        const int kept = s.ReadInteger(QStringLiteral("PagesPerScan"), 1);
+        lastPagesPerScan_ = kept >= 1 && kept <= kMostPagesPerScan ? kept : 1;
+        PagesPerScanEdit->setText(QString::number(lastPagesPerScan_));
       });
   storage_->Keep(
       TKept::Choice, QStringLiteral("Scanner"), findChild<QAction*>(QStringLiteral("SelectScannerTool")),
@@ -362,12 +364,26 @@ bool TfmImageEdit::storePages(const QList<QImage>& pages, int current) {
 }
 
 int TfmImageEdit::pagesPerScan() {
-  const std::optional<int> n = ParseWholeNumber(PagesPerScanEdit->text());
-  if (!n || *n < 1) {
-    PagesPerScanEdit->setText(QStringLiteral("1"));
-    return 1;
+  const TRangedNumber n = ParseWholeNumberIn(PagesPerScanEdit->text(), 1, kMostPagesPerScan);
+  if (n.kind == TRangedNumber::InRange) return lastPagesPerScan_ = n.value;
+  PagesPerScanEdit->setText(QString::number(lastPagesPerScan_));
+  return lastPagesPerScan_;
+}
+
+void TfmImageEdit::pagesPerScanLeft() {
+  const TRangedNumber n = ParseWholeNumberIn(PagesPerScanEdit->text(), 1, kMostPagesPerScan);
+  if (n.kind == TRangedNumber::InRange) {
+    lastPagesPerScan_ = n.value;
+    return;
   }
-  return *n;
+  // Told, and the count it had before is kept: a scan never takes a number
+  // the user did not see.
+  const QString typed = PagesPerScanEdit->text();
+  PagesPerScanEdit->setText(QString::number(lastPagesPerScan_));
+  MessageDlg(QStringLiteral("'%1' is not a number of pages: enter a whole number from 1 to %2.")
+                 .arg(typed)
+                 .arg(kMostPagesPerScan),
+             mtError, mbOK);
 }
 
 bool TfmImageEdit::scanPages(int count, QList<QImage>& out) {

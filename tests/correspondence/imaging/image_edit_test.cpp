@@ -104,18 +104,27 @@ TEST_F(ImagingTest, InsertReplaceAndDeleteKeepTheOtherPages) {
   EXPECT_EQ(fake.calls, 2);
 }
 
-TEST_F(ImagingTest, AppendAddsAfterTheLastPageAndBadPagesPerScanFallsBackToOne) {
+TEST_F(ImagingTest, AppendAddsAfterTheLastPageAndABadPagesPerScanIsToldAndKeepsTheLastCount) {
   FakeScanner fake;
   setScanner(&fake);
   storePages({page(101)});
-  fake.batches = {{page(201), page(202)}};
-  edit([](TfmImageEdit& f) {
-    f.PagesPerScanEdit->setText("two");
+  fake.batches = {{page(201), page(202)}, {page(301)}};
+  edit([&](TfmImageEdit& f) {
+    f.PagesPerScanEdit->setText("2");
     emit f.PagesPerScanEdit->editingFinished();
-    EXPECT_EQ(f.PagesPerScanEdit->text(), "1");
+    EXPECT_TRUE(dialogs.messages().empty());
+    for (const char* bad : {"two", "0", "-3", "1000", "99999999999", ""}) {
+      SCOPED_TRACE(bad);
+      dialogs.clear();
+      f.PagesPerScanEdit->setText(bad);
+      emit f.PagesPerScanEdit->editingFinished();
+      EXPECT_EQ(f.PagesPerScanEdit->text(), "2");
+      ASSERT_EQ(dialogs.messages().size(), 1u);
+      EXPECT_EQ(dialogs.last(), QStringLiteral("'%1' is not a number of pages: enter a whole number from 1 to 999.").arg(bad));
+    }
     f.Scan(spAppend);
   });
-  EXPECT_EQ(widths(stored()), (QList<int>{101, 201}));
+  EXPECT_EQ(widths(stored()), (QList<int>{101, 201, 202}));
 }
 
 TEST_F(ImagingTest, ClosingWithoutChangePostsTheRowUnchanged) {
