@@ -170,9 +170,8 @@ TEST(LockChild, Run) {
     touch(path(QStringLiteral("stress%1").arg(me)), (QString::number(incs) + "\n" + ids.join(",")).toUtf8());
     return;
   }
-  if (action == "plainhold") {
-    // A plain write transaction on the registry (any program, or a
-    // workstation of any version), held until told.
+  // A plain write transaction on the registry, held until told.
+  auto holdRegistry = [&] {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path(kLockRegistryFileName)).constData(), &db);
     sqlite3_busy_timeout(db, 10000);
@@ -182,6 +181,10 @@ TEST(LockChild, Run) {
     waitForFile(path("release"));
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+  };
+  if (action == "plainhold") {
+    // Any program, or a workstation of any version.
+    holdRegistry();
     return;
   }
   if (action == "freezeat") {
@@ -213,15 +216,7 @@ TEST(LockChild, Run) {
   if (action == "sessionhold") {
     // A session whose heartbeat goes on while a connection of its process
     // keeps the registry in a write transaction.
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path(kLockRegistryFileName)).constData(), &db);
-    sqlite3_busy_timeout(db, 10000);
-    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE sessions SET beat = beat WHERE id = 0", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    touch(path("held"));
-    waitForFile(path("release"));
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    holdRegistry();
     return;
   }
   if (action == "readonly") {
