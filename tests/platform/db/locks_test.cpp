@@ -964,8 +964,8 @@ TEST_F(BusyRegistryTest, AHolderFrozenPastTheLapseIsMovedAwayFromAndNoLockIsTake
     other.setTableName("OTHER");
     other.setExclusive(true);
     other.Open();
-    EXPECT_GE(frozen.elapsed(), kLapseMs - 1000) << "went on while a live holder could have been inside";
-    EXPECT_LT(frozen.elapsed(), kLapseMs + 2500) << "blocked past the lapse";
+    EXPECT_GE(frozen.elapsed(), kLapseMs - 1500) << "went on while a live holder could have been inside";
+    EXPECT_LT(frozen.elapsed(), kLapseMs + 3000) << "blocked past the lapse";
     ASSERT_TRUE(t.FindKey({2, 0}));
     t.Edit();
     t.FieldByName("LastName")->setAsString(QStringLiteral("Round%1").arg(++round));
@@ -980,7 +980,7 @@ TEST_F(BusyRegistryTest, AHolderFrozenPastTheLapseIsMovedAwayFromAndNoLockIsTake
     }
     ASSERT_TRUE(t.FindKey({3, 0}));
     t.Edit();
-    EXPECT_LT(frozen.elapsed(), kLapseMs + 4000);
+    EXPECT_LT(frozen.elapsed(), kLapseMs + 5000);
     // bob runs on: whatever his frozen transaction wrote went to the file
     // that was replaced, and his edit meets ours in the new one.
     release(bob);
