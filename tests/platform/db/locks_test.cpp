@@ -187,6 +187,17 @@ TEST(LockChild, Run) {
     holdRegistry();
     return;
   }
+  if (action == "movedie") {
+    // Dies (SIGKILL) at the a[3]-th step of a move of the registry it makes
+    // because a frozen holder lapsed.
+    ArmFaultPoint("move", a[3].toInt());
+    TTable t;
+    t.setDatabaseName(dir);
+    t.setTableName("OTHER");
+    t.Open();
+    ADD_FAILURE() << "lived through the move";
+    return;
+  }
   if (action == "freezeat") {
     // Stops (SIGSTOP) at the a[4]-th fault point a[3] of its registry work
     // (entering its session, taking row 3's lock); run on, it says what
@@ -1007,6 +1018,42 @@ TEST_F(BusyRegistryTest, AHolderFrozenPastTheLapseIsMovedAwayFromAndNoLockIsTake
   finish(alice);
   EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 1"), "Fromalice");
   EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 2"), "Round5");
+}
+
+TEST_F(BusyRegistryTest, AMoveCutShortByAKillLeavesTheRegistryToTheNext) {
+  QProcess& alice = start("hold", "alice");  // row 1 in edit throughout
+  ASSERT_TRUE(waitForFile(file("ready")));
+  for (int step : {1, 2, 3}) {
+    SCOPED_TRACE(step);
+    QProcess& bob = freezeAt("registry", 1);
+    QElapsedTimer frozen;
+    frozen.start();
+    QProcess& carol = start("movedie", "carol", {QString::number(step)});
+    ASSERT_TRUE(carol.waitForFinished(30000));
+    EXPECT_EQ(carol.exitStatus(), QProcess::CrashExit) << "carol never reached the step";
+    TTable other;
+    other.setDatabaseName("dbTEST");
+    other.setTableName("OTHER");
+    other.setExclusive(true);
+    other.Open();
+    EXPECT_LT(frozen.elapsed(), 2 * kLapseMs + 4000);
+    ASSERT_TRUE(t.FindKey({1, 0}));
+    try {
+      t.Edit();
+      FAIL() << "edited the row alice holds";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.Message(), kLockedByAlice);
+    }
+    EXPECT_EQ(rawScalar(lockFile(), "SELECT exclusive FROM table_use u JOIN sessions s ON s.id = u.session "
+                                    "WHERE s.user = 'parent' AND u.tbl = 'OTHER'"),
+              "1");
+    release(bob);
+    finish(bob);
+  }
+  touch(file("go1"));
+  ASSERT_TRUE(waitForFile(file("result1"), 30000));
+  EXPECT_TRUE(readFileBytes(file("result1")).startsWith("ok")) << readFileBytes(file("result1")).constData();
+  finish(alice);
 }
 
 TEST_F(BusyRegistryTest, ARegistryClosedAfterIdleIsWaitedForOnTheNextOpen) {

@@ -640,6 +640,7 @@ void LockRegistry::moveAside(qint64 culprit) {
     n->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('sessions', ?)"), {top + kMovedIdMargin});
     tx.commit();
   }
+  faultPoint("move");
   // The dead holder's heartbeat file goes, as at any purge: when it runs on
   // it knows it was taken for dead.
   if (culprit > 0 && culprit != session_) {
@@ -649,8 +650,10 @@ void LockRegistry::moveAside(qint64 culprit) {
   // The old file's journal is the frozen transaction's: nobody may play it
   // back into the new file that takes the name.
   ::unlink(QFile::encodeName(path_ + QStringLiteral("-journal")).constData());
+  faultPoint("move");
   if (moved() || ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path_).constData()) != 0)
     QFile::remove(fresh);
+  faultPoint("move");
 }
 
 void LockRegistry::makeBeatFile() {
