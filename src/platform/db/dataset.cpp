@@ -1581,7 +1581,21 @@ void TDataSet::doPostInternal() {
   c_->invalidateCounts();
   // Stay on the posted row, wherever the current order puts it. With the
   // controls detached (an import, a batch of posts) no one shows the rows
-  // after it: they come when the cursor moves on, as after a seek.
+  // after it: they come when the cursor moves on, as after a seek. Nor is
+  // the row itself shown: where every row is in view (no range, filter or
+  // master link), it stays unread until a field, a move or a search asks for
+  // it, as a column a scan left out is read when asked for. A loop of posts
+  // then reads nothing back.
+  if (disableCount_ > 0 && c_->where.isEmpty() && !c_->accept) {
+    Rec posted;
+    posted.rowid = rowid;
+    posted.chunk = c_->newChunk(1, std::vector<int>(size_t(c_->columns.size()), -1));
+    startWindowAt(*c_, std::move(posted), 0);
+    bof_ = eof_ = false;
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    return;
+  }
   auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {rowid});
   if (!rows.empty()) {
     startWindowAt(*c_, std::move(rows.front()), disableCount_ > 0 ? 0 : kWindow - 1);
@@ -1727,6 +1741,10 @@ void TDataSet::Delete() {
   if (BeforeDelete) BeforeDelete(*this);
   if (BeforeScroll) BeforeScroll(*this);
   Rec anchor = *c_->current();
+  // The rows after it are found by its order's values: read them (a row
+  // posted unread, a scan's partial row) while the row is still there.
+  for (const dbi::OrderCol& o : c_->order)
+    if (o.col >= 0) dbi::storedCell(anchor, o.col);
   if (c_->locker) c_->locker->checkFree(anchor);
   InternalDelete(anchor.rowid);
   if (c_->locker) c_->locker->release();
