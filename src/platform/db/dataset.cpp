@@ -1631,21 +1631,24 @@ qint64 TDataSet::InternalInsert(const std::vector<QVariant>& values) {
   }
   const bool sameColumns = c_->insertColumns.constData() == c_->columns.constData() ||
                            c_->insertColumns == c_->columns;
-  if (mask != c_->insertMask || c_->insertFor != c_->table || !sameColumns || c_->insertSql.isEmpty()) {
+  if (c_->insertFor != c_->table || !sameColumns || c_->insertSqls.size() > 64) {
+    c_->insertSqls.clear();
+    c_->insertFor = c_->table;
+    c_->insertColumns = c_->columns;
+  }
+  QString& sql = c_->insertSqls[mask];
+  if (sql.isEmpty()) {
     QStringList cols, qs;
     for (size_t i = 0; i < n; ++i)
       if (mask[i]) {
         cols << c_->quotedColumns()[int(i)];
         qs << QStringLiteral("?");
       }
-    c_->insertSql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c_->table)
-                                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(c_->table, cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
-    c_->insertMask = std::move(mask);
-    c_->insertFor = c_->table;
-    c_->insertColumns = c_->columns;
+    sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c_->table)
+                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(c_->table, cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
   }
-  dbi::Stmt& s = c_->conn->cached(c_->insertSql);
+  dbi::Stmt& s = c_->conn->cached(sql);
   dbi::StmtUse use(s);
   s.bindAll(args);
   try {
