@@ -1553,8 +1553,8 @@ void TDataSet::Post() {
 }
 
 void TDataSet::doPostInternal() {
-  std::vector<QVariant> values;
-  std::vector<bool> changed;
+  std::vector<QVariant> values(size_t(c_->columns.size()));
+  std::vector<bool> changed(values.size());
   for (const auto& f : fields_) {
     if (f->column_ < 0) continue;
     if (size_t(f->column_) >= values.size()) {
