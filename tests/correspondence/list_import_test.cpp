@@ -67,6 +67,20 @@ TEST_F(ImportTest, MappingLinesSplitIntoTargetSourceAndMask) {
     EXPECT_EQ(ApplyImportMask(c.value, c.mask), c.expected) << c.value << " " << c.mask;
 }
 
+TEST_F(ImportTest, VaryingLinesSplitAtSeparatorsOutsideQuotes) {
+  struct Case {
+    const char* line;
+    QStringList values;
+  };
+  for (const Case& c : {Case{"\"a\",\"b\"", {"a", "b"}},
+                        Case{"\"He said \"\"hi\"\"\",x", {"He said \"hi\"", "x"}},
+                        Case{"\"a,b\",c", {"a,b", "c"}},
+                        Case{"\"\"\"\"", {"\""}},
+                        Case{" a ,pre\"q,x\"post, b ", {" a ", "preq,xpost", " b "}},
+                        Case{",", {"", ""}}})
+    EXPECT_EQ(TTextFile::SplitVarying(QString::fromLatin1(c.line), "\"", ","), c.values) << c.line;
+}
+
 TEST_F(ImportTest, ListImportBuildsRowsWithNotesConstantsAndJoinedFields) {
   const QString mm = dir.mkdir("MM");
   ASSERT_FALSE(CreateMassMailTable("Imported", nullptr, mm));

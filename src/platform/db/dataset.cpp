@@ -1553,8 +1553,8 @@ void TDataSet::Post() {
 }
 
 void TDataSet::doPostInternal() {
-  std::vector<QVariant> values;
-  std::vector<bool> changed;
+  std::vector<QVariant> values(size_t(c_->columns.size()));
+  std::vector<bool> changed(values.size());
   for (const auto& f : fields_) {
     if (f->column_ < 0) continue;
     if (size_t(f->column_) >= values.size()) {
@@ -1581,7 +1581,21 @@ void TDataSet::doPostInternal() {
   c_->invalidateCounts();
   // Stay on the posted row, wherever the current order puts it. With the
   // controls detached (an import, a batch of posts) no one shows the rows
-  // after it: they come when the cursor moves on, as after a seek.
+  // after it: they come when the cursor moves on, as after a seek. Nor is
+  // the row itself shown: where every row is in view (no range, filter or
+  // master link), it stays unread until a field, a move or a search asks for
+  // it, as a column a scan left out is read when asked for. A loop of posts
+  // then reads nothing back.
+  if (disableCount_ > 0 && c_->where.isEmpty() && !c_->accept) {
+    Rec posted;
+    posted.rowid = rowid;
+    posted.chunk = c_->newChunk(1, std::vector<int>(size_t(c_->columns.size()), -1));
+    startWindowAt(*c_, std::move(posted), 0);
+    bof_ = eof_ = false;
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    return;
+  }
   auto rows = c_->fetch(true, nullptr, false, 1, QStringLiteral("rowid = ?"), {rowid});
   if (!rows.empty()) {
     startWindowAt(*c_, std::move(rows.front()), disableCount_ > 0 ? 0 : kWindow - 1);
@@ -1617,21 +1631,24 @@ qint64 TDataSet::InternalInsert(const std::vector<QVariant>& values) {
   }
   const bool sameColumns = c_->insertColumns.constData() == c_->columns.constData() ||
                            c_->insertColumns == c_->columns;
-  if (mask != c_->insertMask || c_->insertFor != c_->table || !sameColumns || c_->insertSql.isEmpty()) {
+  if (c_->insertFor != c_->table || !sameColumns || c_->insertSqls.size() > 64) {
+    c_->insertSqls.clear();
+    c_->insertFor = c_->table;
+    c_->insertColumns = c_->columns;
+  }
+  QString& sql = c_->insertSqls[mask];
+  if (sql.isEmpty()) {
     QStringList cols, qs;
     for (size_t i = 0; i < n; ++i)
       if (mask[i]) {
         cols << c_->quotedColumns()[int(i)];
         qs << QStringLiteral("?");
       }
-    c_->insertSql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c_->table)
-                                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(c_->table, cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
-    c_->insertMask = std::move(mask);
-    c_->insertFor = c_->table;
-    c_->insertColumns = c_->columns;
+    sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c_->table)
+                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(c_->table, cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
   }
-  dbi::Stmt& s = c_->conn->cached(c_->insertSql);
+  dbi::Stmt& s = c_->conn->cached(sql);
   dbi::StmtUse use(s);
   s.bindAll(args);
   try {
@@ -1727,6 +1744,10 @@ void TDataSet::Delete() {
   if (BeforeDelete) BeforeDelete(*this);
   if (BeforeScroll) BeforeScroll(*this);
   Rec anchor = *c_->current();
+  // The rows after it are found by its order's values: read them (a row
+  // posted unread, a scan's partial row) while the row is still there.
+  for (const dbi::OrderCol& o : c_->order)
+    if (o.col >= 0) dbi::storedCell(anchor, o.col);
   if (c_->locker) c_->locker->checkFree(anchor);
   InternalDelete(anchor.rowid);
   if (c_->locker) c_->locker->release();

@@ -815,12 +815,21 @@ static std::unique_ptr<dbi::Stmt> prepareOne(dbi::Connection& c, const QString& 
 
 static void bindArgs(TQuery& q, dbi::Stmt& s, const dbi::Translated& tr) {
   int i = 1;
+  // Parameters are listed in the order they first appear, so the one after
+  // the last found is most often the next one named.
+  const TParams& params = q.Params();
+  int nextParam = 0;
   for (const dbi::BoundArg& a : tr.args) {
     if (a.param.isEmpty()) {
       s.bind(i++, a.value);
       continue;
     }
-    TParam* p = q.Params().FindParam(a.param);
+    TParam* p = nullptr;
+    if (nextParam < params.Count() && params[nextParam]->Name().compare(a.param, Qt::CaseInsensitive) == 0)
+      p = params[nextParam++];
+    else if ((p = params.FindParam(a.param)))
+      for (int k = 0; k < params.Count(); ++k)
+        if (params[k] == p) nextParam = k + 1;
     QVariant v;
     if (p && p->Bound()) {
       v = p->Value();

@@ -46,29 +46,47 @@ bool TTextSchema::Read(const QString& schemaPath, const QString& section, TTextS
 }
 
 namespace {
-// The values of one VARYING line, each trimmed when `trim`: the stretches
-// between delimiters and separators are copied whole.
-QStringList splitLine(QStringView line, QChar del, QChar sep, bool trim) {
+// The values of one VARYING line, each trimmed when `trim`. A value of one
+// stretch between delimiters and separators (all but those holding a
+// doubled delimiter) is made straight from its stretch of the line, one
+// string a value; the rest are pieced together.
+QStringList splitLine(QStringView line, QChar del, QChar sep, bool trim, qsizetype expected = 0) {
   QStringList values;
-  QString cur;
+  values.reserve(expected);
+  QStringView piece;  // the value's only stretch so far
+  QString joined;     // a value of several stretches
+  bool several = false;
   bool quoted = false;
-  qsizetype from = 0;  // start of the stretch not yet copied into cur
+  qsizetype from = 0;  // start of the stretch not yet taken
   const auto take = [&](qsizetype to) {
-    if (to > from) cur += line.mid(from, to - from);
+    if (to <= from) return;
+    const QStringView part = line.mid(from, to - from);
+    if (!several && piece.isNull()) {
+      piece = part;
+      return;
+    }
+    if (!several) {
+      joined = piece.toString();
+      several = true;
+    }
+    joined += part;
   };
   const auto finish = [&] {
-    values << (trim ? cur.trimmed() : cur);
-    cur.clear();
+    const QStringView v = several ? QStringView(joined) : piece;
+    values << (trim ? v.trimmed() : v).toString();
+    piece = QStringView();
+    joined.clear();
+    several = false;
   };
   for (qsizetype i = 0; i < line.size(); ++i) {
     const QChar c = line[i];
     if (!del.isNull() && c == del) {
-      take(i);
       // A doubled delimiter inside a quoted value stands for itself.
       if (quoted && i + 1 < line.size() && line[i + 1] == del) {
-        cur += c;
+        take(i + 1);
         ++i;
       } else {
+        take(i);
         quoted = !quoted;
       }
       from = i + 1;
@@ -116,7 +134,7 @@ bool TTextFile::Open(const QString& dataPath) {
       const QString whole = line.toString();
       for (const TTextField& fld : schema_.Fields) values << whole.mid(fld.Offset, fld.Size).trimmed();
     } else {
-      values = splitLine(line, del, sep, true);
+      values = splitLine(line, del, sep, true, qsizetype(schema_.Fields.size()));
     }
     while (values.size() < int(schema_.Fields.size())) values << QString();
     rows_.push_back(std::move(values));

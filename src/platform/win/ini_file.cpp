@@ -134,14 +134,13 @@ QString oneLine(QString v) {
 }  // namespace
 
 QString DecodeWindows1252(const QByteArray& bytes) {
-  QString out;
-  out.reserve(bytes.size());
+  // One character per byte, written in place (a whole import file goes
+  // through here).
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* to = out.data();
   for (char ch : bytes) {
     auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80] != 0)
-      out += QChar(kCp1252High[b - 0x80]);
-    else
-      out += QChar(b);
+    *to++ = b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80] != 0 ? QChar(kCp1252High[b - 0x80]) : QChar(b);
   }
   return out;
 }

@@ -118,6 +118,29 @@ typename M::mapped_type lookupOr(const M& map, const typename M::key_type& key) 
   return it == map.end() ? typename M::mapped_type() : it->second;
 }
 
+}  // namespace
+
+// Looked up once per list build (or per product table's pass) instead of
+// once per cell: a row sets some twenty fields and reads as many. Keyed by
+// the address of the name's text, which each call site spells once.
+class TfmProductE1::TNamedFields {
+ public:
+  explicit TNamedFields(TDataSet& ds) : ds_(ds) {}
+  TField* operator()(const char* name) {
+    for (const auto& [n, f] : fields_)
+      if (n == name) return f;
+    TField* f = ds_.FieldByName(QLatin1String(name));
+    fields_.emplace_back(name, f);
+    return f;
+  }
+
+ private:
+  TDataSet& ds_;
+  std::vector<std::pair<const char*, TField*>> fields_;
+};
+
+namespace {
+
 // The loaders' order: funds, variable annuities, variable life, annuities,
 // policies, other assets, agent appointments.
 const int kLoadOrder[] = {pkStock, pkVAnnuity, pkVLife, pkAnnuity, pkPolicy, pkOtherAsset, pkAgentApp};
@@ -788,19 +811,19 @@ void TfmProductE1::DBpolicyCalcFields(TDataSet& ds) {
   }
 }
 
-void TfmProductE1::appendRow(int kind, TTable& t) {
-  auto str = [&t](const char* f) { return t.FieldByName(QLatin1String(f))->AsString(); };
-  auto num = [&t](const char* f) { return t.FieldByName(QLatin1String(f))->AsFloat(); };
-  auto set = [this](const char* f, const QVariant& v) {
-    TField* field = MTProduct.FieldByName(QLatin1String(f));
+void TfmProductE1::appendRow(int kind, TNamedFields& mine, TNamedFields& theirs) {
+  auto str = [&theirs](const char* f) { return theirs(f)->AsString(); };
+  auto num = [&theirs](const char* f) { return theirs(f)->AsFloat(); };
+  auto set = [&mine](const char* f, const QVariant& v) {
+    TField* field = mine(f);
     if (v.typeId() == QMetaType::QString && field->Size() > 0)
       field->setValue(v.toString().left(field->Size()));
     else
       field->setValue(v);
   };
-  const int32_t id = t.FieldByName(QStringLiteral("ClientID"))->AsInteger();
-  const int16_t dep = int16_t(t.FieldByName(QStringLiteral("DependentID"))->AsInteger());
-  const int16_t seq = int16_t(t.FieldByName(QStringLiteral("SequenceNo"))->AsInteger());
+  const int32_t id = theirs("ClientID")->AsInteger();
+  const int16_t dep = int16_t(theirs("DependentID")->AsInteger());
+  const int16_t seq = int16_t(theirs("SequenceNo")->AsInteger());
   const QString number = str("Number");
 
   MTProduct.Append();
@@ -819,7 +842,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
     case pkStock: {
       const TStockTotals tot = totals_ ? lookupOr(totals_->stock, int(seq)) : StockTotals(id, dep, seq);
       const double price = num("CurrentPrice");
-      set("SDate", dateText(t.FieldByName(QStringLiteral("TxDate"))));
+      set("SDate", dateText(theirs("TxDate")));
       set("Company", str("Company"));
       set("ProductType", str("ProductType"));
       set("TotalUnits", FormatFloat(F1, tot.shares));
@@ -844,7 +867,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
                                    : (va ? VannTxTotals(number) : VlifeTxTotals(number));
       const TSubAccountTotals sa = totals_ ? lookupOr(va ? totals_->vannSa : totals_->vlifeSa, key)
                                            : (va ? VannSubAccountTotals(number) : VlifeSubAccountTotals(number));
-      set("SDate", dateText(t.FieldByName(QLatin1String(kind == pkVAnnuity ? "AcctOpen" : "IssueDate"))));
+      set("SDate", dateText(theirs(kind == pkVAnnuity ? "AcctOpen" : "IssueDate")));
       set("Company", str("Company"));
       set("ProductType", str("ProductType"));
       set("TotalUnits", FormatFloat(F4, tx.units));
@@ -858,7 +881,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
     case pkAnnuity: {
       const double rate = num("CurrentRate");
       set("LMLabel", str("SubType") == QLatin1String("0") ? QStringLiteral("FA") : QStringLiteral("IA"));
-      set("SDate", dateText(t.FieldByName(QStringLiteral("TxDate"))));
+      set("SDate", dateText(theirs("TxDate")));
       set("Company", str("Company"));
       set("ProductType", str("ProductType"));
       set("TotalUnits", FormatFloat(F5, rate));
@@ -872,7 +895,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
     case pkPolicy:
     case pkOtherAsset: {
       const bool policy = kind == pkPolicy;
-      set("SDate", dateText(t.FieldByName(QLatin1String(policy ? "IssueDate" : "DateAcquired"))));
+      set("SDate", dateText(theirs(policy ? "IssueDate" : "DateAcquired")));
       set("Company", str(policy ? "Company" : "Ownership"));
       set("ProductType", str(policy ? "ProductType" : "AssetType"));
       set("TotalUnits", QStringLiteral("*"));
@@ -884,7 +907,7 @@ void TfmProductE1::appendRow(int kind, TTable& t) {
     case pkAgentApp: {
       const QString state = str("LicenseState");
       if (!state.isEmpty()) set("Number", number + QLatin1Char('-') + state);
-      set("SDate", dateText(t.FieldByName(QStringLiteral("LicenseDate"))));
+      set("SDate", dateText(theirs("LicenseDate")));
       set("Company", str("Company"));
       set("ProductType", str("ProductType"));
       set("TotalUnits", QStringLiteral("*"));
@@ -932,7 +955,8 @@ void TfmProductE1::readPersonTotals(int kind, const QStringList& numbers, TPerso
     auto open = [&numbers](TQuery& q, const QStringList& sql) {
       q.setDatabaseName(KLDS);
       q.SQL() << sql;
-      for (int i = 0; i < numbers.size(); ++i) q.ParamByName(QStringLiteral("n%1").arg(i))->setAsString(numbers[i]);
+      // :n0, :n1, ... appear in order: the parameters are theirs by place.
+      for (int i = 0; i < numbers.size(); ++i) q.Params()[i]->setAsString(numbers[i]);
       q.Open();
     };
     TQuery tx;
@@ -954,8 +978,9 @@ void TfmProductE1::readPersonTotals(int kind, const QStringList& numbers, TPerso
   }
 }
 
-void TfmProductE1::loadKind(int kind) {
+void TfmProductE1::loadKind(int kind, TNamedFields& mine) {
   TTable& t = *ProductTable(kind);
+  TNamedFields theirs(t);
   // The new range replaces the last one and starts on its first row: no
   // cancel (which reads the rows around the current one again) and no First.
   t.SetRange({CurrentClientID, int(CurrentDependentID)}, {CurrentClientID, int(CurrentDependentID)});
@@ -971,7 +996,7 @@ void TfmProductE1::loadKind(int kind) {
     }
     readPersonTotals(kind, numbers, *totals_);
   }
-  for (; !t.Eof(); t.Next()) appendRow(kind, t);
+  for (; !t.Eof(); t.Next()) appendRow(kind, mine, theirs);
 }
 
 void TfmProductE1::BuildProductList() {
@@ -991,7 +1016,8 @@ void TfmProductE1::BuildProductList() {
   totals_ = &totals;
   try {
     MTProduct.StartBatch();
-    for (int kind : kLoadOrder) loadKind(kind);
+    TNamedFields mine(MTProduct);
+    for (int kind : kLoadOrder) loadKind(kind, mine);
     MTProduct.CommitBatch();
   } catch (...) {
     totals_ = nullptr;

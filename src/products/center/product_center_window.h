@@ -192,8 +192,10 @@ class TfmProductE1 : public TForm {
   void watchFixedView();
   void openTables();
   void closeTables();
-  void appendRow(int kind, TTable& t);
-  void loadKind(int kind);
+  // The fields of a dataset by the names the list's code spells out.
+  class TNamedFields;
+  void appendRow(int kind, TNamedFields& mine, TNamedFields& theirs);
+  void loadKind(int kind, TNamedFields& mine);
   bool locateListRow(int kind, TTable*& table);
   TTxTotals txTotals(TTable& t, const QString& number);
   TSubAccountTotals saTotals(TTable& t, const QString& number);

@@ -229,6 +229,33 @@ TEST_F(DataSetTest, DisabledControlsHearNothingUntilEnabled) {
   EXPECT_EQ(scrolled, 1);  // Next at Eof does not scroll; Prior does
 }
 
+// A post with the controls detached (an import, a list being built) leaves
+// the row it wrote current, in the current order: its values, its
+// neighbours and a delete of it are as after a post that shows the row.
+TEST_F(DataSetTest, PostWithControlsDetachedStaysOnTheRowItWrote) {
+  t.setIndexName("ByName");
+  t.DisableControls();
+  addClient(t, 8, 0, "Mason", "Al");
+  EXPECT_EQ(t.FieldByName("ClientID")->AsInteger(), 8);
+  EXPECT_EQ(t.FieldByName("FirstName")->AsString(), "Al");
+  EXPECT_TRUE(t.FieldByName("BirthDate")->IsNull());
+  t.Next();
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "metcalf");
+  addClient(t, 9, 0, "Nash");
+  t.Prior();
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Miller");
+  addClient(t, 10, 0, "Lee");
+  t.Delete();  // nothing of the row was read before it went
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Mason");
+  addClient(t, 11, 0, "Zz");
+  t.Next();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.FieldByName("ClientID")->AsInteger(), 11);
+  t.EnableControls();
+  EXPECT_EQ(column(t, "LastName"), (QStringList{"adams", "Brown", "Mason", "metcalf", "Metz", "Meyer", "Miller",
+                                                "Nash", "Zed", "Zz"}));
+}
+
 TEST_F(DataSetTest, CalculatedFields) {
   t.Close();
   t.AddCalcField("Name", ftString, 40);

@@ -313,6 +313,30 @@ TEST_F(QueryTest, ARepeatedStatementFollowsATableMadeAnew) {
   }
 }
 
+// A name used again (in any case) or named out of the order the names
+// first appear binds that name's value each time.
+TEST_F(QueryTest, ParametersNamedAgainOrOutOfOrderTakeTheirOwnValues) {
+  TQuery q;
+  q.setDatabaseName("dbTEST");
+  q.setSQL("select ClientID from lclient where (ClientID = :id and Company = :co) or "
+           "(SearchName = :name and Company = :CO) or ClientID = :ID + 10 order by ClientID");
+  struct Case {
+    int id;
+    const char* co;
+    const char* name;
+    QStringList ids;
+  };
+  for (const Case& c : {Case{2, "Bolt", "Nobody", {"2"}}, Case{1, "Acme", "Jones, Bob", {"1"}},
+                        Case{5, "Bolt", "Jones, Bob", {"2"}}, Case{-9, "Acme", "Nobody", {"1"}}}) {
+    q.Close();
+    q.ParamByName("id")->setAsInteger(c.id);
+    q.ParamByName("co")->setAsString(c.co);
+    q.ParamByName("name")->setAsString(c.name);
+    q.Open();
+    EXPECT_EQ(column(q, "ClientID"), c.ids) << c.id << " " << c.co << " " << c.name;
+  }
+}
+
 TEST_F(QueryTest, DateParametersMatchStoredDates) {
   struct Case {
     QVariant value;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -282,11 +283,11 @@ struct TDataSetCursor {
   };
   mutable SqlPieces pieces;
   const SqlPieces& sqlPieces() const;
-  // The INSERT of the columns a post gives values, made once for the last
-  // set of columns, table and column list it was made for (a run of posts
-  // fills the same columns).
-  mutable std::vector<char> insertMask;
-  mutable QString insertFor, insertSql;
+  // The INSERTs of the sets of columns posts gave values, each made once
+  // for the table and column list they were made for (a run of posts fills
+  // the same few sets of columns: an import's rows with and without notes).
+  mutable std::map<std::vector<char>, QString> insertSqls;
+  mutable QString insertFor;
   mutable QStringList insertColumns;
   // Keyset condition relative to an anchor row.
   QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;

@@ -97,6 +97,9 @@ QVariant literalValue(const QString& text) {
   QString t = text.trimmed();
   if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return QVariant(true);
   if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return QVariant(false);
+  // Both forms below start with a digit and hold a '/': other texts (most
+  // values bound to a query) need no match.
+  if (t.isEmpty() || !t.front().isDigit() || !t.contains(QLatin1Char('/'))) return text;
   static const QRegularExpression dateRe(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{2,4}$"));
   static const QRegularExpression dtRe(
       QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{2,4}\\s+\\d{1,2}:\\d{1,2}(:\\d{1,2}(\\.\\d+)?)?\\s*([AaPp][Mm])?$"));
