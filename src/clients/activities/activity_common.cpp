@@ -63,9 +63,11 @@ bool MaintainerMode() {
 }
 
 TField* CachedField(const TDataSet& ds, int& slot, QLatin1String name) {
-  if (slot >= 0 && slot < ds.FieldCount()) {
-    TField* f = ds.Fields(slot);
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  const auto& fields = ds.FieldList();
+  if (slot >= 0 && size_t(slot) < fields.size()) {
+    TField* f = fields[size_t(slot)].get();
+    const QString& n = f->FieldName();
+    if (n == name || n.compare(name, Qt::CaseInsensitive) == 0) return f;
   }
   TField* f = ds.FindField(name);
   slot = f ? f->Index() : -1;
@@ -87,8 +89,9 @@ void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void
   ds.OnCalcFields = [more, positions](TDataSet& row) {
     int i = 0;
     auto set = [&](const char* name, const char* source, QString (*text)(int)) {
-      TField* f = CachedField(row, (*positions)[size_t(i++)], QLatin1String(name));
-      TField* s = CachedField(row, (*positions)[size_t(i++)], QLatin1String(source));
+      TField* f = CachedField(row, (*positions)[size_t(i)], QLatin1String(name));
+      TField* s = f ? CachedField(row, (*positions)[size_t(i + 1)], QLatin1String(source)) : nullptr;
+      i += 2;
       if (f && s) f->setAsString(text(s->AsInteger()));
     };
     set("TypeStr", "AType", ActivityTypeText);

@@ -1,14 +1,23 @@
 #include "core/helpers/activity_text.h"
 
 #include <array>
+#include <vector>
 
 #include "core/helpers/date_helpers.h"
 
 namespace {
 
+// The texts are made once (lists and printouts ask for them row by row).
 template <std::size_t N>
-QString CodeText(const std::array<const char*, N>& texts, int code) {
-  if (code >= 0 && code < static_cast<int>(N)) return QString::fromLatin1(texts[code]);
+std::array<QString, N> Texts(const std::array<const char*, N>& texts) {
+  std::array<QString, N> made;
+  for (std::size_t i = 0; i < N; ++i) made[i] = QString::fromLatin1(texts[i]);
+  return made;
+}
+
+template <std::size_t N>
+QString CodeText(const std::array<QString, N>& texts, int code) {
+  if (code >= 0 && code < static_cast<int>(N)) return texts[std::size_t(code)];
   return QString::number(code);
 }
 
@@ -40,14 +49,41 @@ const std::array<LeadOffset, 14> kLeadOffsets = {{{10, 0},
 
 }  // namespace
 
-QString ActivityTypeText(int code) { return CodeText(kTypes, code); }
-QString PriorityText(int code) { return CodeText(kPriorities, code); }
-QString ActivityStatusText(int code) { return CodeText(kStatuses, code); }
-QString LeadTimeText(int code) { return CodeText(kLeadTimes, code); }
+QString ActivityTypeText(int code) {
+  static const auto texts = Texts(kTypes);
+  return CodeText(texts, code);
+}
+QString PriorityText(int code) {
+  static const auto texts = Texts(kPriorities);
+  return CodeText(texts, code);
+}
+QString ActivityStatusText(int code) {
+  static const auto texts = Texts(kStatuses);
+  return CodeText(texts, code);
+}
+QString LeadTimeText(int code) {
+  static const auto texts = Texts(kLeadTimes);
+  return CodeText(texts, code);
+}
 
-QString DurationText(qint16 minutes) {
+namespace {
+QString MakeDurationText(int minutes) {
   if (minutes < 60) return QString::number(minutes) + QStringLiteral(" min");
   return QStringLiteral("%1 hr %2 min").arg(minutes / 60).arg(minutes % 60);
+}
+}  // namespace
+
+QString DurationText(qint16 minutes) {
+  // The durations of a day, made once; others as asked.
+  constexpr int kMade = 24 * 60;
+  static const std::vector<QString> made = [] {
+    std::vector<QString> m;
+    m.reserve(kMade + 1);
+    for (int i = 0; i <= kMade; ++i) m.push_back(MakeDurationText(i));
+    return m;
+  }();
+  if (minutes >= 0 && minutes <= kMade) return made[std::size_t(minutes)];
+  return MakeDurationText(minutes);
 }
 
 QStringList LeadTimeTexts() {

@@ -53,6 +53,15 @@ bool fastIso(const char* p, int len, QDate* d, QTime* t) {
   return true;
 }
 
+bool fastTime(const char* p, int len, QTime* t) {
+  bool ok = true;
+  if (len != 8 || p[2] != ':' || p[5] != ':') return false;
+  const int h = digits(p, 2, &ok), m = digits(p + 3, 2, &ok), s = digits(p + 6, 2, &ok);
+  if (!ok || !QTime::isValid(h, m, s)) return false;
+  *t = QTime(h, m, s);
+  return true;
+}
+
 // The cell of a column, read in now when a partial read left it out.
 const Cell& storedCell(const Rec& r, int col) {
   const Cell* c = &r.cell(col);
@@ -109,6 +118,10 @@ QVariant cellValue(const Rec& r, int col, TFieldType type) {
         QTime t;
         if (fastIso(r.data() + c.off, c.len, &d, &t))
           return type == ftDate ? QVariant(d) : QVariant(QDateTime(d, t));
+      }
+      if (type == ftTime) {
+        QTime t;
+        if (fastTime(r.data() + c.off, c.len, &t)) return QVariant(t);
       }
       break;
     default:

@@ -84,7 +84,7 @@ class TField {
   TField& operator=(const TField&) = delete;
 
   TDataSet* DataSet() const { return dataSet_; }
-  QString FieldName() const { return name_; }
+  const QString& FieldName() const { return name_; }
   TFieldType DataType() const { return type_; }
   int Size() const { return size_; }
   int Precision() const { return precision_; }

@@ -154,6 +154,8 @@ const Cell& storedCell(const Rec& r, int col);
 // Stored date and time text ("yyyy-MM-dd[ HH:mm[:ss[.zzz]]]") read without
 // allocating; false when the text is not of that form.
 bool fastIso(const char* p, int len, QDate* d, QTime* t);
+// Stored time text ("HH:mm:ss") read the same way.
+bool fastTime(const char* p, int len, QTime* t);
 // Storage value of a cell converted to a field value.
 QVariant cellValue(const Rec& r, int col, TFieldType type);
 // Storage value for binding (keyset comparisons).
