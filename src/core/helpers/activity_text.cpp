@@ -7,26 +7,38 @@
 
 namespace {
 
-// The texts are made once (lists and printouts ask for them row by row).
-template <std::size_t N>
-std::array<QString, N> Texts(const std::array<const char*, N>& texts) {
-  std::array<QString, N> made;
-  for (std::size_t i = 0; i < N; ++i) made[i] = QString::fromLatin1(texts[i]);
-  return made;
-}
-
+// The texts as literals: lists and printouts ask for them row by row, and
+// a literal's copies share its text without counting them.
 template <std::size_t N>
 QString CodeText(const std::array<QString, N>& texts, int code) {
   if (code >= 0 && code < static_cast<int>(N)) return texts[std::size_t(code)];
   return QString::number(code);
 }
 
-const std::array<const char*, 4> kTypes = {"Call", "Meeting", "To-Do", "Support"};
-const std::array<const char*, 4> kPriorities = {"Low", "Medium", "High", "Urgent"};
-const std::array<const char*, 3> kStatuses = {"Incomplete", "Completed", "Ignored"};
-const std::array<const char*, 14> kLeadTimes = {"10 Min.", "15 Min.", "30 Min.", "1 Hr.",  "2 Hr.",
-                                                "4 Hr.",   "8 Hr.",   "12 Hr.",  "1 Day",  "1 Week",
-                                                "2 Weeks", "30 Days", "60 Days", "90 Days"};
+// Made on first use (no dependence on the order statics start in).
+const std::array<QString, 4>& Types() {
+  static const std::array<QString, 4> t = {QStringLiteral("Call"), QStringLiteral("Meeting"), QStringLiteral("To-Do"),
+                                           QStringLiteral("Support")};
+  return t;
+}
+const std::array<QString, 4>& Priorities() {
+  static const std::array<QString, 4> t = {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"),
+                                           QStringLiteral("Urgent")};
+  return t;
+}
+const std::array<QString, 3>& Statuses() {
+  static const std::array<QString, 3> t = {QStringLiteral("Incomplete"), QStringLiteral("Completed"),
+                                           QStringLiteral("Ignored")};
+  return t;
+}
+const std::array<QString, 14>& LeadTimes() {
+  static const std::array<QString, 14> t = {
+      QStringLiteral("10 Min."), QStringLiteral("15 Min."), QStringLiteral("30 Min."), QStringLiteral("1 Hr."),
+      QStringLiteral("2 Hr."),   QStringLiteral("4 Hr."),   QStringLiteral("8 Hr."),   QStringLiteral("12 Hr."),
+      QStringLiteral("1 Day"),   QStringLiteral("1 Week"),  QStringLiteral("2 Weeks"), QStringLiteral("30 Days"),
+      QStringLiteral("60 Days"), QStringLiteral("90 Days")};
+  return t;
+}
 
 struct LeadOffset {
   int minutes;
@@ -49,22 +61,10 @@ const std::array<LeadOffset, 14> kLeadOffsets = {{{10, 0},
 
 }  // namespace
 
-QString ActivityTypeText(int code) {
-  static const auto texts = Texts(kTypes);
-  return CodeText(texts, code);
-}
-QString PriorityText(int code) {
-  static const auto texts = Texts(kPriorities);
-  return CodeText(texts, code);
-}
-QString ActivityStatusText(int code) {
-  static const auto texts = Texts(kStatuses);
-  return CodeText(texts, code);
-}
-QString LeadTimeText(int code) {
-  static const auto texts = Texts(kLeadTimes);
-  return CodeText(texts, code);
-}
+QString ActivityTypeText(int code) { return CodeText(Types(), code); }
+QString PriorityText(int code) { return CodeText(Priorities(), code); }
+QString ActivityStatusText(int code) { return CodeText(Statuses(), code); }
+QString LeadTimeText(int code) { return CodeText(LeadTimes(), code); }
 
 namespace {
 QString MakeDurationText(int minutes) {
@@ -88,7 +88,7 @@ QString DurationText(qint16 minutes) {
 
 QStringList LeadTimeTexts() {
   QStringList texts;
-  for (const char* t : kLeadTimes) texts.append(QString::fromLatin1(t));
+  for (const QString& t : LeadTimes()) texts.append(t);
   return texts;
 }
 

@@ -1438,8 +1438,14 @@ void TDataSet::setFieldValue(TField* f, const QVariant& v) {
       if (c_->calcBuf) {
         (*c_->calcBuf)[idx] = f->Normalize(v);
       } else if (c_->calcRec) {
-        if (c_->calcRec->calc.size() < calcCount_) c_->calcRec->calc.resize(calcCount_);
-        c_->calcRec->calc[size_t(f->calcSlot_)] = f->Normalize(v);
+        auto& calc = c_->calcRec->calc;
+        if (calc.size() < calcCount_) calc.resize(calcCount_);
+        // Text that fits is taken as set (no copy made to normalize it).
+        const bool fits = f->type_ == ftString && v.typeId() == QMetaType::QString &&
+                          !static_cast<const QString*>(v.constData())->isEmpty() &&
+                          (f->size_ <= 0 || static_cast<const QString*>(v.constData())->size() <= f->size_);
+        if (fits) calc[size_t(f->calcSlot_)] = v;
+        else calc[size_t(f->calcSlot_)] = f->Normalize(v);
       }
       return;
     case dsInactive:
