@@ -62,10 +62,12 @@ bool MaintainerMode() {
          QFileInfo::exists(PathMap::matchCase(fmMain->SystemDir() + QStringLiteral("/VORUZURU.INI")));
 }
 
-TField* CachedField(const TDataSet& ds, int& slot, QLatin1String name) {
-  if (slot >= 0 && slot < ds.FieldCount()) {
-    TField* f = ds.Fields(slot);
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+TField* CachedField(const TDataSet& ds, int& slot, const QString& name) {
+  const auto& fields = ds.FieldList();
+  if (slot >= 0 && size_t(slot) < fields.size()) {
+    TField* f = fields[size_t(slot)].get();
+    const QString& n = f->FieldName();
+    if (n == name || n.compare(name, Qt::CaseInsensitive) == 0) return f;
   }
   TField* f = ds.FindField(name);
   slot = f ? f->Index() : -1;
@@ -86,16 +88,17 @@ void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void
   positions->fill(-1);
   ds.OnCalcFields = [more, positions](TDataSet& row) {
     int i = 0;
-    auto set = [&](const char* name, const char* source, QString (*text)(int)) {
-      TField* f = CachedField(row, (*positions)[size_t(i++)], QLatin1String(name));
-      TField* s = CachedField(row, (*positions)[size_t(i++)], QLatin1String(source));
+    auto set = [&](const QString& name, const QString& source, QString (*text)(int)) {
+      TField* f = CachedField(row, (*positions)[size_t(i)], name);
+      TField* s = f ? CachedField(row, (*positions)[size_t(i + 1)], source) : nullptr;
+      i += 2;
       if (f && s) f->setAsString(text(s->AsInteger()));
     };
-    set("TypeStr", "AType", ActivityTypeText);
-    set("LTStr", "LeadTime", LeadTimeText);
-    set("PriorityStr", "Priority", PriorityText);
-    set("StatusStr", "Status", ActivityStatusText);
-    set("DurationStr", "Duration", [](int minutes) { return DurationText(qint16(minutes)); });
+    set(QStringLiteral("TypeStr"), QStringLiteral("AType"), ActivityTypeText);
+    set(QStringLiteral("LTStr"), QStringLiteral("LeadTime"), LeadTimeText);
+    set(QStringLiteral("PriorityStr"), QStringLiteral("Priority"), PriorityText);
+    set(QStringLiteral("StatusStr"), QStringLiteral("Status"), ActivityStatusText);
+    set(QStringLiteral("DurationStr"), QStringLiteral("Duration"), [](int minutes) { return DurationText(qint16(minutes)); });
     if (more) more(row);
   };
 }

@@ -49,7 +49,7 @@ void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void
 // once per row, and a name search over every column of a joined list for
 // each of them would cost more than the row itself. slot starts at -1.
 class TField;
-TField* CachedField(const TDataSet& ds, int& slot, QLatin1String name);
+TField* CachedField(const TDataSet& ds, int& slot, const QString& name);
 
 // Sets the status of one activity (0 Incomplete, 1 Completed, 2 Ignored) or
 // deletes it, by UniqueID. A database error is shown with the engine's

@@ -8,6 +8,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QSplitter>
+#include <QStringBuilder>
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,24 +113,27 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   auto positions = std::make_shared<std::array<int, 8>>();
   positions->fill(-1);
   AddActivityTexts(Query1, {"TypeStr", "LTStr", "PriorityStr", "DurationStr"}, [positions](TDataSet& row) {
-    auto s = [&](int k, const char* n) {
-      TField* f = CachedField(row, (*positions)[size_t(k)], QLatin1String(n));
+    auto s = [&](int k, const QString& n) {
+      TField* f = CachedField(row, (*positions)[size_t(k)], n);
       return f ? f->AsString() : QString();
     };
-    const QString name = s(0, "PreferredPhoneName");
+    // Each text made in one piece (QStringBuilder's %): this runs for every row.
+    const QString name = s(0, QStringLiteral("PreferredPhoneName"));
     QString phone, phone2;
-    if (name.compare(QStringLiteral("Office"), Qt::CaseInsensitive) == 0) {
-      phone = QStringLiteral("O:") + s(1, "PreferredPhone") + QStringLiteral("  ") + s(2, "OfficeExt");
-      phone2 = QStringLiteral("H:") + s(3, "Home");
-    } else if (name.compare(QStringLiteral("Home"), Qt::CaseInsensitive) == 0) {
-      phone = QStringLiteral("H:") + s(1, "PreferredPhone");
-      phone2 = QStringLiteral("O:") + s(4, "Office") + QStringLiteral("  ") + s(2, "OfficeExt");
+    if (name.compare(QLatin1String("Office"), Qt::CaseInsensitive) == 0) {
+      phone = QLatin1String("O:") % s(1, QStringLiteral("PreferredPhone")) % QLatin1String("  ") %
+              s(2, QStringLiteral("OfficeExt"));
+      phone2 = QLatin1String("H:") % s(3, QStringLiteral("Home"));
+    } else if (name.compare(QLatin1String("Home"), Qt::CaseInsensitive) == 0) {
+      phone = QLatin1String("H:") % s(1, QStringLiteral("PreferredPhone"));
+      phone2 = QLatin1String("O:") % s(4, QStringLiteral("Office")) % QLatin1String("  ") %
+               s(2, QStringLiteral("OfficeExt"));
     } else {
-      phone = s(1, "PreferredPhone");
-      phone2 = QStringLiteral("H:") + s(3, "Home");
+      phone = s(1, QStringLiteral("PreferredPhone"));
+      phone2 = QLatin1String("H:") % s(3, QStringLiteral("Home"));
     }
-    if (TField* f = CachedField(row, (*positions)[6], QLatin1String("Phone"))) f->setAsString(phone);
-    if (TField* f = CachedField(row, (*positions)[7], QLatin1String("Phone2"))) f->setAsString(phone2);
+    if (TField* f = CachedField(row, (*positions)[6], QStringLiteral("Phone"))) f->setAsString(phone);
+    if (TField* f = CachedField(row, (*positions)[7], QStringLiteral("Phone2"))) f->setAsString(phone2);
   });
   Query1.AddCalcField(QStringLiteral("Phone"), ftString, 21);
   Query1.AddCalcField(QStringLiteral("Phone2"), ftString, 14);

@@ -53,6 +53,15 @@ bool fastIso(const char* p, int len, QDate* d, QTime* t) {
   return true;
 }
 
+bool fastTime(const char* p, int len, QTime* t) {
+  bool ok = true;
+  if (len != 8 || p[2] != ':' || p[5] != ':') return false;
+  const int h = digits(p, 2, &ok), m = digits(p + 3, 2, &ok), s = digits(p + 6, 2, &ok);
+  if (!ok || !QTime::isValid(h, m, s)) return false;
+  *t = QTime(h, m, s);
+  return true;
+}
+
 // The cell of a column, read in now when a partial read left it out.
 const Cell& storedCell(const Rec& r, int col) {
   const Cell* c = &r.cell(col);
@@ -109,6 +118,10 @@ QVariant cellValue(const Rec& r, int col, TFieldType type) {
         QTime t;
         if (fastIso(r.data() + c.off, c.len, &d, &t))
           return type == ftDate ? QVariant(d) : QVariant(QDateTime(d, t));
+      }
+      if (type == ftTime) {
+        QTime t;
+        if (fastTime(r.data() + c.off, c.len, &t)) return QVariant(t);
       }
       break;
     default:
@@ -836,16 +849,25 @@ void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) 
   }
   for (auto& f : old)
     if (f && f->kind_ != fkData) fields_.push_back(std::move(f));
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = int(i);
+  numberFields();
   DataEvent(deLayoutChange);
+}
+
+void TDataSet::numberFields() {
+  calcCount_ = 0;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    TField& f = *fields_[i];
+    f.index_ = int(i);
+    f.calcSlot_ = f.Calculated() ? int(calcCount_++) : -1;
+  }
 }
 
 TField* TDataSet::AddCalcField(const QString& name, TFieldType type, int size) {
   CheckInactive();
   auto f = std::make_unique<TField>(this, name, type, size, fkCalculated);
   if (c_) c_->fieldIndexByName.clear();
-  f->index_ = int(fields_.size());
   fields_.push_back(std::move(f));
+  numberFields();
   return fields_.back().get();
 }
 
@@ -1289,10 +1311,12 @@ void runCalc(TDataSet& ds, const std::function<void(TDataSet&)>& fn) {
 QVariant TDataSet::fieldValue(const TField* f) const {
   if (!c_) return QVariant();
   const size_t idx = size_t(f->index_);
+  // A row's calculated values, by the field's place among them.
+  const size_t slot = size_t(f->calcSlot_);  // huge for other fields: none
   auto fromRec = [&](const Rec& r) -> QVariant {
     if (f->column_ >= 0) return dbi::cellValue(r, f->column_, f->type_);
     if (!r.calcDone) {
-      r.calc.assign(fields_.size(), QVariant());
+      r.calc.assign(calcCount_, QVariant());
       r.calcDone = true;
       if (OnCalcFields) {
         auto* self = const_cast<TDataSet*>(this);
@@ -1312,7 +1336,7 @@ QVariant TDataSet::fieldValue(const TField* f) const {
         c_->calcBuf = savedBuf;
       }
     }
-    return idx < r.calc.size() ? r.calc[idx] : QVariant();
+    return slot < r.calc.size() ? r.calc[slot] : QVariant();
   };
   switch (state_) {
     case dsInactive:
@@ -1327,7 +1351,7 @@ QVariant TDataSet::fieldValue(const TField* f) const {
       if (c_->calcBuf) return idx < c_->calcBuf->size() ? (*c_->calcBuf)[idx] : QVariant();
       if (c_->calcRec) {
         if (f->column_ >= 0) return dbi::cellValue(*c_->calcRec, f->column_, f->type_);
-        return idx < c_->calcRec->calc.size() ? c_->calcRec->calc[idx] : QVariant();
+        return slot < c_->calcRec->calc.size() ? c_->calcRec->calc[slot] : QVariant();
       }
       return QVariant();
     default: {
@@ -1414,8 +1438,14 @@ void TDataSet::setFieldValue(TField* f, const QVariant& v) {
       if (c_->calcBuf) {
         (*c_->calcBuf)[idx] = f->Normalize(v);
       } else if (c_->calcRec) {
-        if (c_->calcRec->calc.size() < fields_.size()) c_->calcRec->calc.resize(fields_.size());
-        c_->calcRec->calc[idx] = f->Normalize(v);
+        auto& calc = c_->calcRec->calc;
+        if (calc.size() < calcCount_) calc.resize(calcCount_);
+        // Text that fits is taken as set (no copy made to normalize it).
+        const bool fits = f->type_ == ftString && v.typeId() == QMetaType::QString &&
+                          !static_cast<const QString*>(v.constData())->isEmpty() &&
+                          (f->size_ <= 0 || static_cast<const QString*>(v.constData())->size() <= f->size_);
+        if (fits) calc[size_t(f->calcSlot_)] = v;
+        else calc[size_t(f->calcSlot_)] = f->Normalize(v);
       }
       return;
     case dsInactive:
@@ -2089,7 +2119,7 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
   if (fields) places = std::make_shared<std::vector<int>>(fields_.size(), -1);
   size_t width = fields ? 0 : fields_.size();
   for (const auto& f : fields_) {
-    if (f->Calculated()) anyCalculated.push_back(size_t(f->index_));
+    if (f->Calculated()) anyCalculated.push_back(size_t(f->calcSlot_));
     if (!wanted(*f)) continue;
     size_t at = size_t(f->index_);
     if (places) (*places)[at] = int(width), at = width++;
@@ -2110,7 +2140,7 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
       auto* self = const_cast<TDataSet*>(this);
       StateSaver ss(self->state_, dsCalcFields);
       r.calc = std::move(spare);
-      if (r.calc.size() != fields_.size()) r.calc.assign(fields_.size(), QVariant());
+      if (r.calc.size() != calcCount_) r.calc.assign(calcCount_, QVariant());
       else
         for (size_t i : anyCalculated) r.calc[i] = QVariant();
       c_->calcRec = &r;
@@ -2121,7 +2151,7 @@ int TDataSet::ReadRecords(int first, int count, std::vector<TRecordData>& out, c
         throw;
       }
       c_->calcRec = nullptr;
-      for (const Slot& s : calculated) d.values[s.at] = std::move(r.calc[size_t(s.f->index_)]);
+      for (const Slot& s : calculated) d.values[s.at] = std::move(r.calc[size_t(s.f->calcSlot_)]);
       spare = std::move(r.calc);
     }
     out.push_back(std::move(d));

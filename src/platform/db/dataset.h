@@ -285,4 +285,8 @@ class TDataSet {
   void fetchFirst();
   void fetchLast();
   void calcCurrent() const;
+  // Numbers the fields (Index) and the calculated ones among themselves:
+  // a row holds values for these only.
+  void numberFields();
+  size_t calcCount_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -12,9 +13,17 @@ const DataSetModel* placingFound = nullptr;
 }  // namespace
 
 DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source) {
-  connect(source_, &TDataSource::dataSetChanged, this, &DataSetModel::reload);
+  // An opening or closing is told as activeChanged, then dataSetChanged:
+  // the model resets once (its grid lays out its columns again each time).
+  connect(source_, &TDataSource::dataSetChanged, this, [this] {
+    if (std::exchange(reloadedForActive_, false)) return;
+    reload();
+  });
   connect(source_, &TDataSource::layoutChanged, this, &DataSetModel::reload);
-  connect(source_, &TDataSource::activeChanged, this, &DataSetModel::reload);
+  connect(source_, &TDataSource::activeChanged, this, [this] {
+    reload();
+    reloadedForActive_ = true;
+  });
   connect(source_, &TDataSource::stateChanged, this, [this] {
     TDataSet* ds = source_->DataSet();
     bool inserting = ds && ds->State() == dsInsert;

@@ -102,4 +102,7 @@ class DataSetModel : public QAbstractTableModel {
   mutable std::vector<char> wanted_;
   mutable quint64 numbering_ = 0;
   mutable bool renumberPending_ = false;
+  // Reloaded for an opening or closing, whose change of the whole dataset
+  // the source tells next: that one needs no second reset.
+  bool reloadedForActive_ = false;
 };

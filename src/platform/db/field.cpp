@@ -211,6 +211,11 @@ QVariant TField::Normalize(const QVariant& v) const {
   const bool isText = v.typeId() == QMetaType::QString;
   switch (type_) {
     case ftString: {
+      if (isText) {
+        // Text that fits as it is (calculated fields set one per row).
+        const QString& t = *static_cast<const QString*>(v.constData());
+        if (!t.isEmpty() && (size_ <= 0 || t.size() <= size_)) return v;
+      }
       QString s = v.typeId() == QMetaType::Double ? dbi::floatText(v.toDouble()) : v.toString();
       if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
       if (size_ > 0 && s.size() > size_) s.truncate(size_);
@@ -465,6 +470,20 @@ bool TField::AsBoolean() const {
 }
 
 QDateTime TField::AsDateTime() const {
+  // Dates and times stored as ISO text: straight from the cell.
+  if (type_ == ftDate || type_ == ftTime || type_ == ftDateTime) {
+    const StoredCell c(dataSet_, this);
+    if (c.null()) return ZeroDateTime();
+    if (c.is(SQLITE_TEXT)) {
+      QDate d;
+      QTime t;
+      if (type_ == ftTime) {
+        if (dbi::fastTime(c.bytes, c.cell->len, &t)) return QDateTime(QDate(1899, 12, 30), t);
+      } else if (dbi::fastIso(c.bytes, c.cell->len, &d, &t)) {
+        return QDateTime(d, type_ == ftDate ? QTime(0, 0) : t);
+      }
+    }
+  }
   QVariant v = Value();
   if (!v.isValid() || v.isNull()) return ZeroDateTime();
   switch (type_) {

@@ -84,7 +84,7 @@ class TField {
   TField& operator=(const TField&) = delete;
 
   TDataSet* DataSet() const { return dataSet_; }
-  QString FieldName() const { return name_; }
+  const QString& FieldName() const { return name_; }
   TFieldType DataType() const { return type_; }
   int Size() const { return size_; }
   int Precision() const { return precision_; }
@@ -163,6 +163,7 @@ class TField {
   TFieldKind kind_;
   int index_ = -1;
   int column_ = -1;  // column in the stored record; -1 for calculated fields
+  int calcSlot_ = -1;  // place among a row's calculated values; -1 for others
   QString displayLabel_, displayFormat_, editMask_;
   int displayWidth_ = 0;
   bool visible_ = true, readOnly_ = false, required_ = false, isKey_ = false;

@@ -159,9 +159,13 @@ namespace {
 // size holds bounded memory; a small one never touches the disk).
 constexpr int kResultCacheKiB = 16384;
 
+// The result's rows are copies of stored rows, emptied at every reopen: the
+// engine's overwriting of freed pages (built in for the table files) would
+// only write, and journal, the pages of each result once more as it goes.
 std::shared_ptr<dbi::Connection> openQueryConnection() {
   auto c = dbi::Connection::open(QStringLiteral(":memory:"), true, QString());
-  c->exec(QStringLiteral("PRAGMA temp_store=FILE; PRAGMA temp.cache_size=-%1").arg(kResultCacheKiB));
+  c->exec(QStringLiteral("PRAGMA temp_store=FILE; PRAGMA temp.cache_size=-%1; PRAGMA temp.secure_delete=OFF")
+              .arg(kResultCacheKiB));
   return c;
 }
 
@@ -1018,6 +1022,14 @@ void TQuery::InternalOpen() {
   // under its shared lock as the statement starts: a statement made for an
   // older schema is prepared again (or fails), and only then are the
   // files' schema versions asked and the plan made afresh if one moved.
+  // The last result's rows go before the read transaction starts: pages
+  // freed inside it would be saved to its journal again as the new rows
+  // take them over.
+  bool emptied = false;
+  if (!q_->resultLayout.isEmpty()) {
+    conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
+    emptied = true;
+  }
   if (plan.valid) tx.begin();
   bool reused = lockCurrentPlan(*q_, plan, openedText_, folder, allowTablePaths_, false);
   if (!reused) translateAfresh();
@@ -1043,8 +1055,9 @@ void TQuery::InternalOpen() {
       conn->exec(QStringLiteral("CREATE TEMP TABLE _r (%1)").arg(plan.layout));
     } else {
       q_->resultLayout.clear();
-      conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
+      if (!emptied) conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
     }
+    emptied = false;
     std::optional<EDBEngineError> failed;
     bool prepared = false;
     {

@@ -440,12 +440,19 @@ namespace {
 
 // The width a column's title needs to show whole: in bold, as the title of
 // the column holding the current cell is drawn, within the title's margins.
+QFont BoldOf(QFont f) {
+  f.setBold(true);
+  return f;
+}
+
+int TitleMargin(const QTableView& grid) {
+  const QHeaderView* header = grid.horizontalHeader();
+  return 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+}
+
 int TitleWidth(const QTableView& grid, const QString& title) {
   if (title.isEmpty()) return 0;
-  const QHeaderView* header = grid.horizontalHeader();
-  QFont bold = header->font();
-  bold.setBold(true);
-  return QFontMetrics(bold).horizontalAdvance(title) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+  return QFontMetrics(BoldOf(grid.horizontalHeader()->font())).horizontalAdvance(title) + TitleMargin(grid);
 }
 
 int TitleWidth(const QTableView& grid, int column) {
@@ -453,14 +460,23 @@ int TitleWidth(const QTableView& grid, int column) {
   return TitleWidth(grid, model ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString());
 }
 
+// The fonts a grid's default column widths are measured with, made once
+// for all the columns of a layout pass.
+struct ColumnMeasures {
+  explicit ColumnMeasures(const QTableView& grid)
+      : rows(BoldOf(grid.font())), titles(BoldOf(grid.horizontalHeader()->font())), titleMargin(TitleMargin(grid)) {}
+  int title(const QString& text) const { return text.isEmpty() ? 0 : titles.horizontalAdvance(text) + titleMargin; }
+  // Rows may be drawn bold (the activity lists' rows with notes): values are
+  // measured with the bold face so that none is cut.
+  QFontMetrics rows;
+  QFontMetrics titles;  // bold, as the current cell's column title is drawn
+  int titleMargin;
+};
+
 // A column's width when no layout gives one: the field's width in
 // characters, its widest date or time, and its title, whichever is widest.
-int DefaultColumnWidth(const QTableView& grid, TField* f, int column) {
-  // Rows may be drawn bold (the activity lists' rows with notes): measure
-  // with the bold face so that no value is cut.
-  QFont bold = grid.font();
-  bold.setBold(true);
-  const QFontMetrics fm(bold);
+int DefaultColumnWidth(const QTableView& grid, const ColumnMeasures& m, TField* f, int column) {
+  const QFontMetrics& fm = m.rows;
   int text = f->DisplayWidth() * fm.averageCharWidth();
   // Dates and times in their display format, at their widest digits.
   static const QDate kWideDate(2088, 12, 28);
@@ -473,7 +489,9 @@ int DefaultColumnWidth(const QTableView& grid, TField* f, int column) {
       break;
     default: break;
   }
-  return std::max({40, text + 12, TitleWidth(grid, column) + 12});
+  const QAbstractItemModel* model = grid.model();
+  const int title = m.title(model ? model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString());
+  return std::max({40, text + 12, title + 12});
 }
 
 }  // namespace
@@ -485,8 +503,9 @@ void TDBGrid::afterReset() {
     applying_ = true;
     QStringList names = FieldNames();
     // Every column starts at the field's width; a layout then gives its own.
+    const ColumnMeasures measures(*this);
     for (int i = 0; i < names.size(); ++i)
-      if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, f, i));
+      if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, measures, f, i));
     if (haveLayout_) TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
     applying_ = false;
   }

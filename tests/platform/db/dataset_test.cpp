@@ -298,6 +298,22 @@ TEST_F(DataSetTest, CalculatedFields) {
   EXPECT_EQ(rows[0].find(int(name))->toString(), "adams, ");
   EXPECT_EQ(t.FieldByName("FirstName")->AsString(), "Ann");
   EXPECT_EQ(t.FieldByName("Name")->AsString(), "Miller, Ann");
+
+  // A second calculated field: each keeps its own value, a text longer than
+  // its field is cut to its size and an empty one reads as null.
+  t.Close();
+  t.AddCalcField("Short", ftString, 3);
+  t.OnCalcFields = [](TDataSet& ds) {
+    ds.FieldByName("Name")->setAsString(ds.FieldByName("FirstName")->AsString());
+    ds.FieldByName("Short")->setAsString(ds.FieldByName("LastName")->AsString());
+  };
+  t.Open();
+  EXPECT_EQ(t.FieldByName("Name")->AsString(), "Ann");
+  EXPECT_EQ(t.FieldByName("Short")->AsString(), "Mil");
+  t.ReadRecords(1, 1, rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].values[name].isValid());  // adams has no first name
+  EXPECT_EQ(rows[0].values[size_t(t.FieldByName("Short")->Index())].toString(), "ada");
 }
 
 TEST_F(DataSetTest, FieldConversions) {

@@ -78,6 +78,16 @@ TEST_F(DbTest, StoredFormsNullRulesAndTruncation) {
                           "SELECT quote(K)||'|'||quote(S)||'|'||quote(B)||'|'||quote(D)||'|'||quote(TM)||'|'||"
                           "quote(TS)||'|'||quote(M) FROM T");
   EXPECT_EQ(raw.trimmed(), "''|'abcd'|1|'1960-07-04'|'13:05:00'|'2001-02-03 04:05:06.789'|NULL");
+  // Read back as stored; a time in another form (written by another
+  // program) still reads as the time it gives.
+  t.Open();
+  EXPECT_EQ(t.FieldByName("TM")->AsDateTime(), QDateTime(QDate(1899, 12, 30), QTime(13, 5)));
+  EXPECT_EQ(t.FieldByName("D")->AsDateTime(), QDateTime(QDate(1960, 7, 4), QTime(0, 0)));
+  EXPECT_EQ(t.FieldByName("TS")->AsDateTime(), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789)));
+  t.Close();
+  sqliteCli(dir + "/T.DB", "UPDATE T SET TM = '1:05 PM'");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("TM")->AsDateTime(), QDateTime(QDate(1899, 12, 30), QTime(13, 5)));
 }
 
 TEST_F(DbTest, EmptyDateReadsAsDayZero) {

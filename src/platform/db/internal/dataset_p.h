@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/db/dataset.h"
@@ -88,29 +89,48 @@ class ChunkRef {
 };
 
 // Values of a row's calculated fields, made on first use: most rows never
-// have any, and a row stays small without them.
+// have any, and a row stays small without them. One block holds them all.
 class CalcValues {
  public:
   CalcValues() = default;
-  CalcValues(const CalcValues& o) : v_(o.v_ ? std::make_unique<std::vector<QVariant>>(*o.v_) : nullptr) {}
-  CalcValues(CalcValues&&) noexcept = default;
+  CalcValues(const CalcValues& o) { copyFrom(o); }
+  CalcValues(CalcValues&& o) noexcept : v_(std::move(o.v_)), n_(std::exchange(o.n_, 0)) {}
   CalcValues& operator=(const CalcValues& o) {
-    if (this != &o) v_ = o.v_ ? std::make_unique<std::vector<QVariant>>(*o.v_) : nullptr;
+    if (this != &o) copyFrom(o);
     return *this;
   }
-  CalcValues& operator=(CalcValues&&) noexcept = default;
-  size_t size() const { return v_ ? v_->size() : 0; }
-  void assign(size_t n, const QVariant& x) { values().assign(n, x); }
-  void resize(size_t n) { values().resize(n); }
-  QVariant& operator[](size_t i) { return (*v_)[i]; }
-  const QVariant& operator[](size_t i) const { return (*v_)[i]; }
+  CalcValues& operator=(CalcValues&& o) noexcept {
+    v_ = std::move(o.v_);
+    n_ = std::exchange(o.n_, 0);
+    return *this;
+  }
+  size_t size() const { return n_; }
+  void assign(size_t n, const QVariant& x) {
+    if (n != n_) {
+      v_ = n ? std::make_unique<QVariant[]>(n) : nullptr;
+      n_ = n;
+      if (!x.isValid()) return;  // made empty
+    }
+    for (size_t i = 0; i < n_; ++i) v_[i] = x;
+  }
+  void resize(size_t n) {
+    if (n == n_) return;
+    std::unique_ptr<QVariant[]> next = n ? std::make_unique<QVariant[]>(n) : nullptr;
+    for (size_t i = 0; i < std::min(n, n_); ++i) next[i] = std::move(v_[i]);
+    v_ = std::move(next);
+    n_ = n;
+  }
+  QVariant& operator[](size_t i) { return v_[i]; }
+  const QVariant& operator[](size_t i) const { return v_[i]; }
 
  private:
-  std::vector<QVariant>& values() {
-    if (!v_) v_ = std::make_unique<std::vector<QVariant>>();
-    return *v_;
+  void copyFrom(const CalcValues& o) {
+    v_ = o.n_ ? std::make_unique<QVariant[]>(o.n_) : nullptr;
+    n_ = o.n_;
+    for (size_t i = 0; i < n_; ++i) v_[i] = o.v_[i];
   }
-  std::unique_ptr<std::vector<QVariant>> v_;
+  std::unique_ptr<QVariant[]> v_;
+  size_t n_ = 0;
 };
 
 // What a column left out of a row's read shows until the row is read whole.
@@ -155,6 +175,8 @@ const Cell& storedCell(const Rec& r, int col);
 // Stored date and time text ("yyyy-MM-dd[ HH:mm[:ss[.zzz]]]") read without
 // allocating; false when the text is not of that form.
 bool fastIso(const char* p, int len, QDate* d, QTime* t);
+// Stored time text ("HH:mm:ss") read the same way.
+bool fastTime(const char* p, int len, QTime* t);
 // Storage value of a cell converted to a field value.
 QVariant cellValue(const Rec& r, int col, TFieldType type);
 // Storage value for binding (keyset comparisons).
