@@ -166,7 +166,10 @@ Stmt& Connection::cached(const QString& sql) {
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
   if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
-  if (cache_.size() > 200) cache_.clear();
+  if (cache_.size() > 200) {
+    cache_.clear();
+    ++cacheGeneration_;
+  }
   auto st = std::make_shared<Stmt>(db_, s);
   cache_.insert(sql, st);
   return *st;
@@ -206,7 +209,10 @@ QVariant Connection::scalar(const QString& sql, const std::vector<QVariant>& arg
   return QVariant();
 }
 
-void Connection::clearCache() { cache_.clear(); }
+void Connection::clearCache() {
+  cache_.clear();
+  ++cacheGeneration_;
+}
 
 void Connection::setBusyTimeout(int ms) {
   busyMs_ = ms;

@@ -54,6 +54,9 @@ class Connection {
   const QString& path() const { return path_; }
   // Cached prepared statement (reset before returned).
   Stmt& cached(const QString& sql);
+  // Changes whenever cached statements go (clearCache, a full cache): a
+  // statement kept from cached() is valid while this stays the same.
+  quint64 cacheGeneration() const { return cacheGeneration_; }
   // Prepares the first statement of the text; `rest` receives what follows it.
   std::unique_ptr<Stmt> prepare(const QString& sql, QString* rest = nullptr);
   void exec(const QString& sql);
@@ -96,6 +99,7 @@ class Connection {
   qint64 busyStart_ = 0;
   QString path_;
   QHash<QString, std::shared_ptr<Stmt>> cache_;
+  quint64 cacheGeneration_ = 0;
 };
 
 // Throws the layer's error for a SQLite result code.
