@@ -171,24 +171,7 @@ const DataSetModel::Row* DataSetModel::record(int row) const {
   return &at->second.front();
 }
 
-namespace {
-
-// Fields whose shown text follows from the stored value alone, whatever the
-// settings of the moment (date formats, a display format set later).
-bool textByValue(const TField* f) {
-  switch (f->DataType()) {
-    case ftString: return true;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint: return f->DisplayFormat().isEmpty();
-    default: return false;
-  }
-}
-
-}  // namespace
-
-const QString* DataSetModel::textOf(int row, int column, const TField* f) const {
+const QString* DataSetModel::makeText(int row, int column, const TField* f) const {
   if (!textByValue(f)) return nullptr;
   if (wanted_.empty()) wantColumns();
   const size_t i = size_t(f->Index());

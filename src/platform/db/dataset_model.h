@@ -91,7 +91,28 @@ class DataSetModel : public QAbstractTableModel {
   // depends on its value alone (text, whole numbers without a display
   // format): made once for the row, where each paint would make it anew.
   // nullptr where the text is made on each call.
-  const QString* textOf(int row, int column, const TField* f) const;
+  const QString* textOf(int row, int column, const TField* f) const {
+    // A view asks for cell after cell of the rows last read.
+    if (lastRun_ && row >= lastRunFirst_ && row - lastRunFirst_ < int(lastRun_->size()) && textByValue(f) &&
+        source_->DataSet()->RowNumbering() == numbering_) {
+      const Row& r = (*lastRun_)[size_t(row - lastRunFirst_)];
+      if (size_t(column) < r.made.size() && r.made[size_t(column)]) return &r.texts[size_t(column)];
+    }
+    return makeText(row, column, f);
+  }
+  const QString* makeText(int row, int column, const TField* f) const;
+  // Fields whose shown text follows from the stored value alone, whatever
+  // the settings of the moment (date formats, a display format set later).
+  static bool textByValue(const TField* f) {
+    switch (f->DataType()) {
+      case ftString: return true;
+      case ftSmallint:
+      case ftInteger:
+      case ftWord:
+      case ftLargeint: return f->DisplayFormat().isEmpty();
+      default: return false;
+    }
+  }
   // A field's value in a row, read with the row (and the row read again
   // when the rows held were read without that field); nullptr when none.
   const QVariant* valueOf(int row, const TField* f) const;
