@@ -295,20 +295,18 @@ struct TDataSetCursor {
   struct ReadMemo {
     static constexpr int kPieces = 6;
     QString pieces[kPieces];
-    const dbi::Connection* conn = nullptr;
-    quint64 generation = 0;
+    quint64 generation = 0;  // of the connection's cached statements
     dbi::Stmt* stmt = nullptr;
   };
   mutable ReadMemo seekMemo, afterMemo, skipMemo;
   // The statement whose text `sql` makes from the pieces (kPieces of them).
   template <class MakeSql>
   dbi::Stmt& memoStatement(ReadMemo& m, const QString* const (&pieces)[ReadMemo::kPieces], MakeSql sql) const {
-    bool same = m.stmt && m.conn == conn.get() && m.generation == conn->cacheGeneration();
+    bool same = m.stmt && m.generation == conn->cacheGeneration();
     for (int i = 0; same && i < ReadMemo::kPieces; ++i) same = m.pieces[i] == *pieces[i];
     if (same) return *m.stmt;
     dbi::Stmt& s = conn->cached(sql());
     for (int i = 0; i < ReadMemo::kPieces; ++i) m.pieces[i] = *pieces[i];
-    m.conn = conn.get();
     m.generation = conn->cacheGeneration();
     m.stmt = &s;
     return s;

@@ -1,5 +1,6 @@
 #include "platform/db/internal/sqlite_util.h"
 
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <random>
@@ -168,7 +169,7 @@ Stmt& Connection::cached(const QString& sql) {
   if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
   if (cache_.size() > 200) {
     cache_.clear();
-    ++cacheGeneration_;
+    cacheGeneration_ = newGeneration();
   }
   auto st = std::make_shared<Stmt>(db_, s);
   cache_.insert(sql, st);
@@ -211,7 +212,12 @@ QVariant Connection::scalar(const QString& sql, const std::vector<QVariant>& arg
 
 void Connection::clearCache() {
   cache_.clear();
-  ++cacheGeneration_;
+  cacheGeneration_ = newGeneration();
+}
+
+quint64 Connection::newGeneration() {
+  static std::atomic<quint64> last{0};
+  return ++last;
 }
 
 void Connection::setBusyTimeout(int ms) {

@@ -55,7 +55,8 @@ class Connection {
   // Cached prepared statement (reset before returned).
   Stmt& cached(const QString& sql);
   // Changes whenever cached statements go (clearCache, a full cache): a
-  // statement kept from cached() is valid while this stays the same.
+  // statement kept from cached() is valid while this stays the same. No two
+  // connections ever share a value, so a value names the connection too.
   quint64 cacheGeneration() const { return cacheGeneration_; }
   // Prepares the first statement of the text; `rest` receives what follows it.
   std::unique_ptr<Stmt> prepare(const QString& sql, QString* rest = nullptr);
@@ -99,7 +100,8 @@ class Connection {
   qint64 busyStart_ = 0;
   QString path_;
   QHash<QString, std::shared_ptr<Stmt>> cache_;
-  quint64 cacheGeneration_ = 0;
+  static quint64 newGeneration();
+  quint64 cacheGeneration_ = newGeneration();
 };
 
 // Throws the layer's error for a SQLite result code.
