@@ -90,6 +90,7 @@ struct Fixture {
     fill("LCLIENT", kClients, false);
     fill("LCLIENT", kDependents, true);
     bigKlds = dir.path() + "/big";
+    if (qEnvironmentVariableIsSet("BENCH_SIDE")) return;  // profiling at 130,000 contacts only
     QDir().mkpath(bigKlds);
     schema::CreateTables(bigKlds, {schema::FindTableDef("LCLIENT")});
     fill("LCLIENT", kBigContacts, false, bigKlds);
@@ -389,7 +390,8 @@ int main(int argc, char** argv) {
   setDialogService(&silent);
   Fixture& f = fixture();
   // BENCH_SIDE=layer (raw) runs only that side of the lookup keystroke at
-  // 130,000 contacts, BENCH_ROUNDS times (200), for profiling.
+  // 130,000 contacts, BENCH_ROUNDS times (200), for profiling (the
+  // 1,000,000 contacts are not made: under valgrind they take most of the run).
   if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
     LookupLayer layer;
     LookupRaw raw(f.klds, layer.screenRows);

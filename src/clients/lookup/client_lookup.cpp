@@ -44,8 +44,10 @@ class KnownField {
  public:
   explicit KnownField(QString name) : name_(std::move(name)) {}
   TField* in(const TDataSet& d) {
+    // The name as the field spells it matches at once; only another
+    // spelling takes the comparison without case.
     const bool kept = f_ && at_ < d.FieldCount() && d.Fields(at_) == f_ &&
-                      f_->FieldName().compare(name_, Qt::CaseInsensitive) == 0;
+                      (f_->FieldName() == name_ || f_->FieldName().compare(name_, Qt::CaseInsensitive) == 0);
     if (!kept) {
       f_ = d.FieldByName(name_);
       at_ = f_->Index();

@@ -459,16 +459,9 @@ std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inc
   bool incl = inclusive;
   while (int(out.size()) < limit) {
     std::vector<QVariant> args;
-    QStringList conds;
-    if (!where.isEmpty()) {
-      conds << QLatin1Char('(') + where + QLatin1Char(')');
-      args.insert(args.end(), whereArgs.begin(), whereArgs.end());
-    }
-    if (!extraCond.isEmpty()) {
-      conds << QLatin1Char('(') + extraCond + QLatin1Char(')');
-      args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    }
-    if (haveLast) conds << keyset(last, forward, incl, args);
+    if (!where.isEmpty()) args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+    if (!extraCond.isEmpty()) args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    const QString bound = haveLast ? keyset(last, forward, incl, args) : QString();
     int want = accept ? std::max(limit - int(out.size()), 64) : limit - int(out.size());
     // A long forward read (a scan) reads only the columns in use: SQLite
     // decodes no column the statement does not name, and the rows hold no
@@ -479,12 +472,19 @@ std::vector<Rec> TDataSetCursor::fetch(bool forward, const Rec* anchor, bool inc
     // current record, whose other columns are read if and when asked for.
     const bool partial = (forward && want >= kPartialReadRows) ||
                          (seek && std::find(used.begin(), used.end(), 1) != used.end());
-    QString sql = QStringLiteral("SELECT ") + (partial ? selectListOf(used, places) : selectList()) +
-                  QStringLiteral(" FROM ") + from;
-    if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + orderBy(forward) + QStringLiteral(" LIMIT ?");
+    const QString select = partial ? selectListOf(used, places) : selectList();
+    const QString order = orderBy(forward);
     args.push_back(want);
-    dbi::Stmt& s = conn->cached(sql);
+    dbi::Stmt& s = memoStatement(haveLast ? afterMemo : seekMemo, {&select, &from, &where, &extraCond, &bound, &order},
+                                 [&] {
+                                   QStringList conds;
+                                   if (!where.isEmpty()) conds << QLatin1Char('(') + where + QLatin1Char(')');
+                                   if (!extraCond.isEmpty()) conds << QLatin1Char('(') + extraCond + QLatin1Char(')');
+                                   if (haveLast) conds << bound;
+                                   QString sql = QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from;
+                                   if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+                                   return sql + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?");
+                                 });
     int got = 0;
     auto chunk = newChunk(want, std::move(places));
     {
@@ -579,21 +579,22 @@ std::vector<Rec> TDataSetCursor::fetchSkip(bool forward, const Rec& anchor, int 
   if (limit <= 0) return out;
   if (used.size() != size_t(columns.size())) used.assign(size_t(columns.size()), 0);
   std::vector<QVariant> args;
-  QStringList conds;
-  if (!where.isEmpty()) {
-    conds << QLatin1Char('(') + where + QLatin1Char(')');
-    args.insert(args.end(), whereArgs.begin(), whereArgs.end());
-  }
-  conds << keyset(anchor, forward, false, args);
+  if (!where.isEmpty()) args = whereArgs;
+  const QString bound = keyset(anchor, forward, false, args);
   std::vector<int> places;
-  const QString sql = QStringLiteral("SELECT ") +
-                      (numberedRead ? selectListOf(*numberedRead, places) : selectList()) +
-                      QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") +
-                      conds.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + orderBy(forward) +
-                      QStringLiteral(" LIMIT ? OFFSET ?");
+  const QString select = numberedRead ? selectListOf(*numberedRead, places) : selectList();
+  const QString order = orderBy(forward);
+  const QString none;
   args.push_back(limit);
   args.push_back(std::max(skip, 0));
-  dbi::Stmt& s = conn->cached(sql);
+  dbi::Stmt& s = memoStatement(skipMemo, {&select, &from, &where, &none, &bound, &order}, [&] {
+    QStringList conds;
+    if (!where.isEmpty()) conds << QLatin1Char('(') + where + QLatin1Char(')');
+    conds << bound;
+    return QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") +
+           conds.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + order +
+           QStringLiteral(" LIMIT ? OFFSET ?");
+  });
   dbi::StmtUse use(s);
   s.bindAll(args);
   auto chunk = newChunk(limit, std::move(places));
@@ -823,7 +824,10 @@ QString TDataSet::ExtraWhere(std::vector<QVariant>&) const { return QString(); }
 
 void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) {
   fieldDefs_ = defs;
-  if (c_) c_->fieldIndexByName.clear();
+  if (c_) {
+    c_->fieldIndexByName.clear();
+    c_->locateMemo = TDataSetCursor::LocateMemo();
+  }
   std::vector<std::unique_ptr<TField>> old;
   old.swap(fields_);
   auto takeOld = [&](const QString& name) -> std::unique_ptr<TField> {
@@ -865,7 +869,10 @@ void TDataSet::numberFields() {
 TField* TDataSet::AddCalcField(const QString& name, TFieldType type, int size) {
   CheckInactive();
   auto f = std::make_unique<TField>(this, name, type, size, fkCalculated);
-  if (c_) c_->fieldIndexByName.clear();
+  if (c_) {
+    c_->fieldIndexByName.clear();
+    c_->locateMemo = TDataSetCursor::LocateMemo();
+  }
   fields_.push_back(std::move(f));
   numberFields();
   return fields_.back().get();
@@ -1858,67 +1865,106 @@ QString likeEscape(const QString& s) {
 
 }  // namespace
 
+// The condition of a search for the values on the fields, with the values
+// to bind. The text depends on the fields, the options and the kind of each
+// value only: a search typed key by key makes it once (the cursor's
+// locateMemo) and binds each keystroke's values.
 static QString locateWhere(const TDataSet& ds, const QString& keyFields, const QVariantList& keyValues,
-                           TLocateOptions options, std::vector<QVariant>& args) {
-  QStringList names = SplitFieldNames(keyFields);
-  QStringList conds;
-  for (int i = 0; i < names.size(); ++i) {
-    TField* f = ds.FieldByName(names[i]);
-    if (f->Calculated()) DatabaseErrorFmt(kMsgFieldNotFound, names[i]);
-    QVariant v = i < keyValues.size() ? keyValues[i] : QVariant();
-    QString col = dbi::quoteIdent(f->FieldName());
+                           TLocateOptions options, std::vector<QVariant>& args,
+                           TDataSetCursor::LocateMemo& memo) {
+  if (!memo.valid || memo.keyFields != keyFields) {
+    memo = TDataSetCursor::LocateMemo();
+    for (const QString& name : SplitFieldNames(keyFields)) {
+      TField* f = ds.FieldByName(name);
+      if (f->Calculated()) DatabaseErrorFmt(kMsgFieldNotFound, name);
+      memo.fields.push_back(f);
+    }
+    memo.keyFields = keyFields;
+    memo.valid = true;
+  }
+  // Each value's kind: 'N' null, '-' left out (an empty partial key), 'p'
+  // a partial key without case, 'P' with case (its length in the text),
+  // 't' text without case, 'T' with case, 'v' any other value.
+  QByteArray shape;
+  std::vector<qsizetype> lengths(memo.fields.size(), 0);  // of the 'P' keys
+  for (size_t i = 0; i < memo.fields.size(); ++i) {
+    const TField* f = memo.fields[i];
+    QVariant v = int(i) < keyValues.size() ? keyValues[qsizetype(i)] : QVariant();
     const bool text = f->DataType() == ftString || f->DataType() == ftMemo || f->DataType() == ftFmtMemo;
     if (!v.isValid() || v.isNull() || (text && v.toString().isEmpty() && !options.has(loPartialKey))) {
-      conds << col + QStringLiteral(" IS NULL");
+      shape += 'N';
       continue;
     }
     if (text) {
       QString s = v.toString();
       if (options.has(loPartialKey)) {
-        if (s.isEmpty()) continue;
+        if (s.isEmpty()) {
+          shape += '-';
+          continue;
+        }
+        args.push_back(s);
+        args.push_back(dbi::prefixUpperBound(s));
         if (options.has(loCaseInsensitive)) {
-          conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ?)").arg(col);
-          args.push_back(s);
-          args.push_back(dbi::prefixUpperBound(s));
+          shape += 'p';
         } else {
           // Text indexes compare without case: the index narrows the rows to
           // the prefix in any case, the exact comparison picks among them.
-          conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ? AND substr(%1, 1, %2) = ?)")
-                       .arg(col)
-                       .arg(s.size());
-          args.push_back(s);
-          args.push_back(dbi::prefixUpperBound(s));
+          shape += 'P' + QByteArray::number(s.size()) + ';';
+          lengths[i] = s.size();
           args.push_back(s);
         }
       } else if (options.has(loCaseInsensitive)) {
-        conds << col + QStringLiteral(" = ? COLLATE NOCASE");
+        shape += 't';
         args.push_back(s);
       } else {
-        conds << QStringLiteral("(%1 = ? COLLATE NOCASE AND %1 = ?)").arg(col);
+        shape += 'T';
         args.push_back(s);
         args.push_back(s);
       }
       continue;
     }
-    QVariant nv = dbi::toStorage(f->Normalize(v), f->DataType());
-    conds << col + QStringLiteral(" = ?");
-    args.push_back(nv);
+    shape += 'v';
+    args.push_back(dbi::toStorage(f->Normalize(v), f->DataType()));
   }
-  return conds.isEmpty() ? QStringLiteral("1") : conds.join(QStringLiteral(" AND "));
+  if (memo.options == options.bits && memo.shape == shape && !memo.where.isNull()) return memo.where;
+  QStringList conds;
+  for (qsizetype i = 0, at = 0; i < qsizetype(memo.fields.size()); ++i) {
+    const QString col = dbi::quoteIdent(memo.fields[size_t(i)]->FieldName());
+    const char kind = shape[at];
+    at = kind == 'P' ? shape.indexOf(';', at) + 1 : at + 1;
+    switch (kind) {
+      case 'N': conds << col + QStringLiteral(" IS NULL"); break;
+      case '-': break;
+      case 'p': conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ?)").arg(col); break;
+      case 'P':
+        conds << QStringLiteral("(%1 COLLATE NOCASE >= ? AND %1 COLLATE NOCASE < ? AND substr(%1, 1, %2) = ?)")
+                     .arg(col)
+                     .arg(lengths[size_t(i)]);
+        break;
+      case 't': conds << col + QStringLiteral(" = ? COLLATE NOCASE"); break;
+      case 'T': conds << QStringLiteral("(%1 = ? COLLATE NOCASE AND %1 = ?)").arg(col); break;
+      default: conds << col + QStringLiteral(" = ?"); break;
+    }
+  }
+  memo.options = options.bits;
+  memo.shape = shape;
+  memo.where = conds.isEmpty() ? QStringLiteral("1") : conds.join(QStringLiteral(" AND "));
+  return memo.where;
 }
 
 bool TDataSet::Locate(const QString& keyFields, const QVariantList& keyValues, TLocateOptions options) {
   CheckActive();
   CheckBrowseMode();
   std::vector<QVariant> args;
-  QString where = locateWhere(*this, keyFields, keyValues, options, args);
+  QString where = locateWhere(*this, keyFields, keyValues, options, args, c_->locateMemo);
   return positionOnKey(where, args, false);
 }
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariantList& keyValues, const QString& resultFields) {
   CheckActive();
   std::vector<QVariant> args;
-  QString where = locateWhere(*this, keyFields, keyValues, {}, args);
+  TDataSetCursor::LocateMemo memo;  // a lookup's own: it leaves a search's alone
+  QString where = locateWhere(*this, keyFields, keyValues, {}, args, memo);
   auto rows = c_->fetch(true, nullptr, false, 1, where, args);
   if (rows.empty()) return QVariant();
   QStringList names = SplitFieldNames(resultFields);

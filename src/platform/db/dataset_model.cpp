@@ -61,6 +61,7 @@ void DataSetModel::setRowsPerRead(int rows) { rowsPerRead_ = std::clamp(rows, 1,
 
 void DataSetModel::dropRows() const {
   runs_.clear();
+  lastRun_ = nullptr;
   rowsHeld_ = 0;
 }
 
@@ -74,18 +75,13 @@ void DataSetModel::reload() {
   endResetModel();
 }
 
-TField* DataSetModel::fieldAt(int column) const {
-  TDataSet* ds = source_->DataSet();
-  if (!ds || !ds->Active()) return nullptr;
-  if (fieldCache_.empty()) {
-    if (columns_.isEmpty()) {
-      for (const auto& f : ds->FieldList())
-        if (f->Visible()) fieldCache_.push_back(f.get());
-    } else {
-      for (const QString& n : columns_) fieldCache_.push_back(ds->FindField(n));
-    }
+void DataSetModel::findFields(const TDataSet& ds) const {
+  if (columns_.isEmpty()) {
+    for (const auto& f : ds.FieldList())
+      if (f->Visible()) fieldCache_.push_back(f.get());
+  } else {
+    for (const QString& n : columns_) fieldCache_.push_back(ds.FindField(n));
   }
-  return column >= 0 && column < int(fieldCache_.size()) ? fieldCache_[size_t(column)] : nullptr;
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {
@@ -145,14 +141,20 @@ void DataSetModel::wantColumns() const {
     if (f && size_t(f->Index()) < wanted_.size()) wanted_[size_t(f->Index())] = 1;
 }
 
-const TRecordData* DataSetModel::record(int row) const {
+const DataSetModel::Row* DataSetModel::record(int row) const {
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active() || row < 0) return nullptr;
-  followNumbering();
+  if (ds->RowNumbering() != numbering_) followNumbering();
+  if (lastRun_ && row >= lastRunFirst_ && row - lastRunFirst_ < int(lastRun_->size()))
+    return &(*lastRun_)[size_t(row - lastRunFirst_)];
   auto next = runs_.upper_bound(row);
   if (next != runs_.begin()) {
     const auto run = std::prev(next);
-    if (row - run->first < int(run->second.size())) return &run->second[size_t(row - run->first)];
+    if (row - run->first < int(run->second.size())) {
+      lastRun_ = &run->second;
+      lastRunFirst_ = run->first;
+      return &run->second[size_t(row - run->first)];
+    }
   }
   int count = rowsPerRead_;
   if (next != runs_.end()) count = std::min(count, next->first - row);
@@ -170,7 +172,36 @@ const TRecordData* DataSetModel::record(int row) const {
   fetched_ += int(rows.size());
   if (rows.empty()) return nullptr;
   rowsHeld_ += int(rows.size());
-  return &runs_.insert_or_assign(row, std::move(rows)).first->second.front();
+  std::vector<Row> run(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) run[i].data = std::move(rows[i]);
+  const auto at = runs_.insert_or_assign(row, std::move(run)).first;
+  lastRun_ = &at->second;
+  lastRunFirst_ = row;
+  return &at->second.front();
+}
+
+const QString* DataSetModel::makeText(int row, int column, const TField* f) const {
+  if (!textByValue(f)) return nullptr;
+  if (wanted_.empty()) wantColumns();
+  const size_t i = size_t(f->Index());
+  if (i >= wanted_.size() || !wanted_[i]) return nullptr;
+  const Row* r = record(row);
+  if (!r) return nullptr;
+  std::vector<QString>& texts = r->texts;
+  if (texts.empty()) {
+    // Room for every column's text, each made when first shown.
+    const int columns = columnCount();
+    texts.resize(size_t(columns));
+    r->made.assign(size_t(columns), 0);
+  }
+  if (size_t(column) >= texts.size()) return nullptr;
+  if (!r->made[size_t(column)]) {
+    const QVariant* v = r->data.find(f->Index());
+    if (!v) return nullptr;
+    texts[size_t(column)] = f->DisplayTextOf(*v);
+    r->made[size_t(column)] = 1;
+  }
+  return &texts[size_t(column)];
 }
 
 void DataSetModel::readRows(int first, int count) const {
@@ -189,6 +220,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   TDataSet* ds = source_->DataSet();
   // The row being edited shows the edit buffer.
   bool editingRow = (ds->State() == dsEdit || ds->State() == dsInsert) && index.row() == currentRow();
+  if (role == Qt::DisplayRole && !editingRow)
+    if (const QString* text = textOf(index.row(), index.column(), f)) return *text;
   QVariant edited;
   const QVariant* v = &edited;
   if (editingRow) {
@@ -260,14 +293,14 @@ const QVariant* DataSetModel::valueOf(int row, const TField* f) const {
     wanted_[i] = 1;
     dropRows();
   }
-  const TRecordData* r = record(row);
+  const Row* r = record(row);
   if (!r) return nullptr;
-  if (const QVariant* v = r->find(f->Index())) return v;
+  if (const QVariant* v = r->data.find(f->Index())) return v;
   if (!known) return nullptr;
   // Rows read for other fields than this one: read them again with it.
   dropRows();
   r = record(row);
-  return r ? r->find(f->Index()) : nullptr;
+  return r ? r->data.find(f->Index()) : nullptr;
 }
 
 int DataSetModel::currentRow() const {
@@ -288,8 +321,8 @@ int DataSetModel::currentRow() const {
 void DataSetModel::moveToRow(int row) {
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active()) return;
-  const TRecordData* r = record(row);
-  if (r && r->rowid == ds->CurrentRowId()) return;
+  const Row* r = record(row);
+  if (r && r->data.rowid == ds->CurrentRowId()) return;
   // Steps keep the dataset's position (exact or estimated) without a count.
   constexpr int kStepRows = 5000;
   const int cur = ds->State() == dsBrowse ? currentRow() : -1;

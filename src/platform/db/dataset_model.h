@@ -29,7 +29,13 @@ class DataSetModel : public QAbstractTableModel {
 
   void setColumns(const QStringList& fieldNames);
   QStringList columns() const { return columns_; }
-  TField* fieldAt(int column) const;
+  // Asked for every cell a view shows: the fields are found once.
+  TField* fieldAt(int column) const {
+    TDataSet* ds = source_->DataSet();
+    if (!ds || !ds->Active()) return nullptr;
+    if (fieldCache_.empty()) findFields(*ds);
+    return column >= 0 && size_t(column) < fieldCache_.size() ? fieldCache_[size_t(column)] : nullptr;
+  }
   TDataSource* dataSource() const { return source_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -73,7 +79,40 @@ class DataSetModel : public QAbstractTableModel {
   void rowsRenumbered();
 
  private:
-  const TRecordData* record(int row) const;
+  // A row read, with the text its cells show made on first showing (see
+  // textOf).
+  struct Row {
+    TRecordData data;
+    mutable std::vector<QString> texts;  // by column; empty until made
+    mutable std::vector<char> made;      // texts[column] is made
+  };
+  const Row* record(int row) const;
+  // The text a column's cell shows in a row as long as the field's display
+  // depends on its value alone (text, whole numbers without a display
+  // format): made once for the row, where each paint would make it anew.
+  // nullptr where the text is made on each call.
+  const QString* textOf(int row, int column, const TField* f) const {
+    // A view asks for cell after cell of the rows last read.
+    if (lastRun_ && row >= lastRunFirst_ && row - lastRunFirst_ < int(lastRun_->size()) && textByValue(f) &&
+        source_->DataSet()->RowNumbering() == numbering_) {
+      const Row& r = (*lastRun_)[size_t(row - lastRunFirst_)];
+      if (size_t(column) < r.made.size() && r.made[size_t(column)]) return &r.texts[size_t(column)];
+    }
+    return makeText(row, column, f);
+  }
+  const QString* makeText(int row, int column, const TField* f) const;
+  // Fields whose shown text follows from the stored value alone, whatever
+  // the settings of the moment (date formats, a display format set later).
+  static bool textByValue(const TField* f) {
+    switch (f->DataType()) {
+      case ftString: return true;
+      case ftSmallint:
+      case ftInteger:
+      case ftWord:
+      case ftLargeint: return f->DisplayFormat().isEmpty();
+      default: return false;
+    }
+  }
   // A field's value in a row, read with the row (and the row read again
   // when the rows held were read without that field); nullptr when none.
   const QVariant* valueOf(int row, const TField* f) const;
@@ -83,13 +122,17 @@ class DataSetModel : public QAbstractTableModel {
   // Drops rows read under an older numbering of the dataset's rows.
   void followNumbering() const;
   void wantColumns() const;
+  void findFields(const TDataSet& ds) const;
 
   TDataSource* source_;
   QStringList columns_;
   mutable std::vector<TField*> fieldCache_;
   mutable int rowCount_ = -1;
   // Runs of consecutive rows read, by their first row.
-  mutable std::map<int, std::vector<TRecordData>> runs_;
+  mutable std::map<int, std::vector<Row>> runs_;
+  // The run the last row came from: a view asks for row after row of it.
+  mutable const std::vector<Row>* lastRun_ = nullptr;
+  mutable int lastRunFirst_ = 0;
   mutable int rowsHeld_ = 0;
   int rowsPerRead_ = kBlockSize;
   mutable int fetched_ = 0;

@@ -53,7 +53,10 @@ void TMemTable::CopyStructure(TDataSet& source) {
     d.Precision = f->Precision();
   }
   // Drop fields that no longer exist.
-  if (c_) c_->fieldIndexByName.clear();
+  if (c_) {
+    c_->fieldIndexByName.clear();
+    c_->locateMemo = TDataSetCursor::LocateMemo();
+  }
   fields_.clear();
 }
 

@@ -161,7 +161,16 @@ TEST_F(DataSetTest, LocateAndLookup) {
                {"Me", {loPartialKey}, 3},
                {"me", {loPartialKey}, 7},
                {"ME", {loCaseInsensitive, loPartialKey}, 3},
-               {"Zed", {}, 5}};
+               {"Zed", {}, 5},
+               // Typed key by key: the same search with longer values, an
+               // emptied box (any row), no value, and other options again.
+               {"M", {loPartialKey}, 1},
+               {"Mey", {loPartialKey}, 6},
+               {"met", {loPartialKey}, 7},
+               {"", {loPartialKey}, 1},
+               {QVariant(), {loPartialKey}, 0},
+               {"meY", {loCaseInsensitive, loPartialKey}, 6},
+               {"metcalf", {}, 7}};
   for (const auto& c : cases) {
     t.First();
     bool found = t.Locate("LastName", {c.value}, c.opts);

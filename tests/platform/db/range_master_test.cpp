@@ -160,6 +160,13 @@ TEST_F(RangeTest, ModelReadsOnlyTheRowsShown) {
   EXPECT_EQ(model.data(model.index(0, 0)).toString(), "1000");
   EXPECT_EQ(model.data(model.index(999, 1)).toString(), "Name0999");
   EXPECT_LE(model.rowsFetched(), 2 * DataSetModel::kBlockSize);
+  // Cells shown once show what the field makes of them now: a display
+  // format given later applies to rows already read, and is dropped again.
+  t.FieldByName("ClientID")->setDisplayFormat("#,##0 id");
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), "1,000 id");
+  t.FieldByName("ClientID")->setDisplayFormat(QString());
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), "1000");
+  EXPECT_EQ(model.data(model.index(0, 2)).toString(), "");  // no premium
   model.moveToRow(500);
   EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Name0500");
   EXPECT_EQ(model.currentRow(), 500);

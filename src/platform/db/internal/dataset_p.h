@@ -311,6 +311,41 @@ struct TDataSetCursor {
   mutable std::map<std::vector<char>, QString> insertSqls;
   mutable QString insertFor;
   mutable QStringList insertColumns;
+  // The statement of a read kept with the pieces its text is made of, while
+  // the connection keeps its cached statements: searches typed key by key
+  // and the screens read after them run the same statements again, whose
+  // text is then neither made nor looked up again.
+  struct ReadMemo {
+    static constexpr int kPieces = 6;
+    QString pieces[kPieces];
+    quint64 generation = 0;  // of the connection's cached statements
+    dbi::Stmt* stmt = nullptr;
+  };
+  mutable ReadMemo seekMemo, afterMemo, skipMemo;
+  // The statement whose text `sql` makes from the pieces (kPieces of them).
+  template <class MakeSql>
+  dbi::Stmt& memoStatement(ReadMemo& m, const QString* const (&pieces)[ReadMemo::kPieces], MakeSql sql) const {
+    bool same = m.stmt && m.generation == conn->cacheGeneration();
+    for (int i = 0; same && i < ReadMemo::kPieces; ++i) same = m.pieces[i] == *pieces[i];
+    if (same) return *m.stmt;
+    dbi::Stmt& s = conn->cached(sql());
+    for (int i = 0; i < ReadMemo::kPieces; ++i) m.pieces[i] = *pieces[i];
+    m.generation = conn->cacheGeneration();
+    m.stmt = &s;
+    return s;
+  }
+  // The last search's condition, kept while the search names the same
+  // fields with the same options and values of the same kinds (see
+  // TDataSet::Locate). Its fields are valid while the field list is.
+  struct LocateMemo {
+    bool valid = false;
+    QString keyFields;
+    std::vector<TField*> fields;
+    unsigned options = 0;
+    QByteArray shape;
+    QString where;
+  };
+  mutable LocateMemo locateMemo;
   // Keyset condition relative to an anchor row.
   QString keyset(const dbi::Rec& anchor, bool after, bool inclusive, std::vector<QVariant>& args) const;
   // Rows after (forward) or before the anchor, or from either end. A long

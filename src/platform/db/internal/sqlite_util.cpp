@@ -1,5 +1,6 @@
 #include "platform/db/internal/sqlite_util.h"
 
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <mutex>
@@ -195,7 +196,10 @@ Stmt& Connection::cached(const QString& sql) {
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
   if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
-  if (cache_.size() > 200) cache_.clear();
+  if (cache_.size() > 200) {
+    cache_.clear();
+    cacheGeneration_ = newGeneration();
+  }
   auto st = std::make_shared<Stmt>(db_, s);
   cache_.insert(sql, st);
   return *st;
@@ -235,7 +239,15 @@ QVariant Connection::scalar(const QString& sql, const std::vector<QVariant>& arg
   return QVariant();
 }
 
-void Connection::clearCache() { cache_.clear(); }
+void Connection::clearCache() {
+  cache_.clear();
+  cacheGeneration_ = newGeneration();
+}
+
+quint64 Connection::newGeneration() {
+  static std::atomic<quint64> last{0};
+  return ++last;
+}
 
 void Connection::setBusyTimeout(int ms) {
   busyMs_ = ms;

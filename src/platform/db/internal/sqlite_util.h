@@ -54,6 +54,10 @@ class Connection {
   const QString& path() const { return path_; }
   // Cached prepared statement (reset before returned).
   Stmt& cached(const QString& sql);
+  // Changes whenever cached statements go (clearCache, a full cache): a
+  // statement kept from cached() is valid while this stays the same. No two
+  // connections ever share a value, so a value names the connection too.
+  quint64 cacheGeneration() const { return cacheGeneration_; }
   // Prepares the first statement of the text; `rest` receives what follows it.
   std::unique_ptr<Stmt> prepare(const QString& sql, QString* rest = nullptr);
   void exec(const QString& sql);
@@ -96,6 +100,8 @@ class Connection {
   qint64 busyStart_ = 0;
   QString path_;
   QHash<QString, std::shared_ptr<Stmt>> cache_;
+  static quint64 newGeneration();
+  quint64 cacheGeneration_ = newGeneration();
 };
 
 // Throws the layer's error for a SQLite result code.
