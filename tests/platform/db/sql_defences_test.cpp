@@ -126,3 +126,24 @@ TEST_F(SqlDefencesTest, EveryConnectionRunsInDefensiveModeWithTheSchemaUntrusted
 }
 
 }  // namespace
+
+// A connection's statement cache lets go of what it holds when it is full:
+// never of a statement a caller is still stepping.
+TEST_F(SqlDefencesTest, AFullStatementCacheKeepsTheStatementsInUse) {
+  auto c = dbi::Connection::open(dir + "/T.DB", false, "T");
+  dbi::Stmt& rows = c->cached(QStringLiteral("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT 2 UNION ALL SELECT 3) ORDER BY v"));
+  dbi::StmtUse use(rows);
+  QStringList seen;
+  while (rows.step()) {
+    seen << rows.text(0);
+    // Each row looks something up, as a catalogue read does, until the
+    // cache has overflowed more than once.
+    for (int i = 0; i < 150; ++i) {
+      dbi::Stmt& one = c->cached(QStringLiteral("SELECT %1 + %2").arg(seen.size()).arg(i));
+      dbi::StmtUse u(one);
+      ASSERT_TRUE(one.step());
+      EXPECT_EQ(one.int64(0), seen.size() + i);
+    }
+  }
+  EXPECT_EQ(seen, (QStringList{"1", "2", "3"}));
+}

@@ -197,7 +197,12 @@ Stmt& Connection::cached(const QString& sql) {
   int rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
   if (rc != SQLITE_OK) throwSqlite(db_, rc, context);
   if (cache_.size() > 200) {
-    cache_.clear();
+    // Statements a caller is stepping or holds in a StmtUse scope stay:
+    // freeing one would leave the caller's reference dangling.
+    for (auto i = cache_.begin(); i != cache_.end();) {
+      if ((*i)->uses_ == 0 && !sqlite3_stmt_busy((*i)->get())) i = cache_.erase(i);
+      else ++i;
+    }
     cacheGeneration_ = newGeneration();
   }
   auto st = std::make_shared<Stmt>(db_, s);

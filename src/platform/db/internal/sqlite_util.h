@@ -29,15 +29,23 @@ class Stmt {
   bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
 
  private:
+  friend class StmtUse;
+  friend class Connection;
   sqlite3* db_;
   sqlite3_stmt* s_;
+  int uses_ = 0;  // open StmtUse scopes: a full cache never frees it then
 };
 
-// Resets a cached statement when leaving scope.
+// Resets a cached statement when leaving scope; while it lasts, the
+// statement stays in its connection's cache (a statement cached inside the
+// scope may fill the cache, which then lets go of the others).
 class StmtUse {
  public:
-  explicit StmtUse(Stmt& s) : s_(s) {}
-  ~StmtUse() { s_.reset(); }
+  explicit StmtUse(Stmt& s) : s_(s) { ++s_.uses_; }
+  ~StmtUse() {
+    --s_.uses_;
+    s_.reset();
+  }
   Stmt* operator->() { return &s_; }
   Stmt& operator*() { return s_; }
 
