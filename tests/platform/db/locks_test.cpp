@@ -779,6 +779,22 @@ class BusyRegistryTest : public LockTest {
     }
     return -1;
   }
+  // An edit of row 1, which alice holds, is refused naming her.
+  void expectAliceHoldsRow1() {
+    ASSERT_TRUE(t.FindKey({1, 0}));
+    try {
+      t.Edit();
+      FAIL() << "edited the row alice holds";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Record locked by another user.\rTable: CLIENT\rUser: alice"));
+    }
+  }
+  static void openOtherExclusively(TTable& other) {
+    other.setDatabaseName("dbTEST");
+    other.setTableName("OTHER");
+    other.setExclusive(true);
+    other.Open();
+  }
   QString otherRows() { return rawScalar(file("OTHER.DB"), "SELECT group_concat(Label) FROM (SELECT Label FROM OTHER ORDER BY ID)"); }
 };
 
@@ -971,10 +987,7 @@ TEST_F(BusyRegistryTest, AHolderFrozenPastTheLapseIsMovedAwayFromAndNoLockIsTake
     frozen.start();
     // Everything goes on once bob lapses, each with its locks registered.
     TTable other;
-    other.setDatabaseName("dbTEST");
-    other.setTableName("OTHER");
-    other.setExclusive(true);
-    other.Open();
+    openOtherExclusively(other);
     EXPECT_GE(frozen.elapsed(), kLapseMs - 1500) << "went on while a live holder could have been inside";
     EXPECT_LT(frozen.elapsed(), kLapseMs + 3000) << "blocked past the lapse";
     ASSERT_TRUE(t.FindKey({2, 0}));
@@ -982,13 +995,7 @@ TEST_F(BusyRegistryTest, AHolderFrozenPastTheLapseIsMovedAwayFromAndNoLockIsTake
     t.FieldByName("LastName")->setAsString(QStringLiteral("Round%1").arg(++round));
     t.Post();
     // alice stands in the new registry with her lock before anyone takes one.
-    ASSERT_TRUE(t.FindKey({1, 0}));
-    try {
-      t.Edit();
-      FAIL() << "edited the row alice holds";
-    } catch (const EDBEngineError& e) {
-      EXPECT_EQ(e.Message(), kLockedByAlice);
-    }
+    expectAliceHoldsRow1();
     ASSERT_TRUE(t.FindKey({3, 0}));
     t.Edit();
     EXPECT_LT(frozen.elapsed(), kLapseMs + 5000);
@@ -1032,18 +1039,9 @@ TEST_F(BusyRegistryTest, AMoveCutShortByAKillLeavesTheRegistryToTheNext) {
     ASSERT_TRUE(carol.waitForFinished(30000));
     EXPECT_EQ(carol.exitStatus(), QProcess::CrashExit) << "carol never reached the step";
     TTable other;
-    other.setDatabaseName("dbTEST");
-    other.setTableName("OTHER");
-    other.setExclusive(true);
-    other.Open();
+    openOtherExclusively(other);
     EXPECT_LT(frozen.elapsed(), 2 * kLapseMs + 4000);
-    ASSERT_TRUE(t.FindKey({1, 0}));
-    try {
-      t.Edit();
-      FAIL() << "edited the row alice holds";
-    } catch (const EDBEngineError& e) {
-      EXPECT_EQ(e.Message(), kLockedByAlice);
-    }
+    expectAliceHoldsRow1();
     EXPECT_EQ(rawScalar(lockFile(), "SELECT exclusive FROM table_use u JOIN sessions s ON s.id = u.session "
                                     "WHERE s.user = 'parent' AND u.tbl = 'OTHER'"),
               "1");
