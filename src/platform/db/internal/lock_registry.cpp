@@ -132,6 +132,12 @@ bool readBeatFile(const QString& path, BeatFile& out) {
   return true;
 }
 
+// Whether the process of a session is known gone: only a process of this
+// host can be asked.
+bool goneHere(const QString& host, qint64 pid) {
+  return host == localHost() && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 // Whether a process of this host is stopped (a stop signal, a debugger).
 bool processStopped(qint64 pid) {
   QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -548,7 +554,7 @@ bool LockRegistry::settled() {
       const qint64 id = sessionOfBeatFile(f);
       BeatFile b;
       if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b)) continue;
-      if (b.host == localHost() && b.pid > 0 && ::kill(pid_t(b.pid), 0) != 0 && errno == ESRCH) continue;
+      if (goneHere(b.host, b.pid)) continue;
       if (!noteBeat(id, b.beat)) continue;
       if (!c_->scalar(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {id}).isValid()) {
         all = false;
@@ -719,7 +725,7 @@ bool LockRegistry::alive(const Holder& h) {
   if (!h.known) return false;
   if (h.session == session_) return true;
   // On this host a process that is gone holds nothing.
-  if (h.host == localHost() && h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH) return false;
+  if (goneHere(h.host, h.pid)) return false;
   BeatFile b;
   if (readBeatFile(QDir(folder_).filePath(beatFileName(h.session)), b)) return noteBeat(h.session, b.beat);
   // A workstation of an earlier version beats in its session row.
@@ -767,7 +773,7 @@ void LockRegistry::sweepDead() {
     if (id <= 0 || id == session_ || rows.contains(id)) continue;
     BeatFile b;
     const bool gone = !readBeatFile(dir.filePath(f), b) ||
-                      (b.host == localHost() && b.pid > 0 && ::kill(pid_t(b.pid), 0) != 0 && errno == ESRCH) ||
+                      goneHere(b.host, b.pid) ||
                       !noteBeat(id, b.beat);
     if (gone) {
       QFile::remove(dir.filePath(f));
@@ -795,22 +801,12 @@ void LockRegistry::openTable(const QString& table, bool exclusive) {
   lastUse_ = nowMs();
   lockChange(table, [&] {
     sweepDead();
-    {
-      Stmt& s = c_->cached(QStringLiteral("SELECT t.session, t.exclusive, %1 FROM table_use t "
-                                          "LEFT JOIN sessions s ON s.id = t.session "
-                                          "WHERE t.tbl = ? AND t.session <> ?")
-                               .arg(QLatin1String(kHolderCols)));
-      StmtUse u(s);
-      s.bind(1, table);
-      s.bind(2, session_);
-      while (s.step()) {
-        Holder h = readHolder(s, 2);
-        if (alive(h) && (exclusive || s.int64(1) != 0)) {
-          s.reset();
-          LockConflictError(DBIERR_FILEBUSY, table, h.user);
-        }
-      }
-    }
+    eachLiveOther(QStringLiteral("SELECT t.exclusive, %1 FROM table_use t JOIN sessions s ON s.id = t.session "
+                                 "WHERE t.tbl = ? AND t.session <> ?"),
+                  1, {table, session_}, [&](Stmt& s, const Holder& h) {
+                    if (exclusive || s.int64(0) != 0) LockConflictError(DBIERR_FILEBUSY, table, h.user);
+                    return true;
+                  });
     c_->exec(QStringLiteral("INSERT OR REPLACE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
              {session_, table, exclusive ? 1 : 0});
   });
@@ -1052,7 +1048,7 @@ bool LockRegistry::earlierVersionAbout() {
   while (s.step()) {
     Holder h = readHolder(s, 0);
     if (QFile::exists(dir.filePath(beatFileName(h.session)))) continue;
-    if (h.host == localHost() && h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH) continue;
+    if (goneHere(h.host, h.pid)) continue;
     about = noteBeat(h.session, -2 - h.beat) || about;
   }
   return about;
