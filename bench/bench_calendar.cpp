@@ -214,14 +214,17 @@ int main(int argc, char** argv) {
   fixture();
   auto* cal = CreateForm<TfmCalendar>();
   RawCalendar raw;
-  // BENCH_SIDE=layer (raw) runs only that side of both views, BENCH_ROUNDS
-  // times (50), for profiling.
+  // BENCH_SIDE=layer (raw) runs only that side of both views (or of the
+  // one BENCH_MODE names: 2 week, 3 month), BENCH_ROUNDS times (50), for
+  // profiling.
   if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
     const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 50;
     std::fprintf(stderr, "timing starts\n");
     const double t = bench::timeOf([&] {
       for (int i = 0; i < rounds; ++i)
-        for (int mode : {3, 2}) benchmark::DoNotOptimize(side == "layer" ? layerView(*cal, mode) : raw.view(mode));
+        for (int mode : {3, 2})
+          if (!qEnvironmentVariableIsSet("BENCH_MODE") || qEnvironmentVariableIntValue("BENCH_MODE") == mode)
+            benchmark::DoNotOptimize(side == "layer" ? layerView(*cal, mode) : raw.view(mode));
     });
     std::printf("%s: %.2f ms both views\n", side.constData(), t / rounds / 1e6);
     cal->Free();

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -66,8 +67,13 @@ TField* CachedField(const TDataSet& ds, int& slot, const QString& name) {
   const auto& fields = ds.FieldList();
   if (slot >= 0 && size_t(slot) < fields.size()) {
     TField* f = fields[size_t(slot)].get();
+    // Runs for every field of every row a calculation reads: names of
+    // another length are told apart before any comparison is called.
     const QString& n = f->FieldName();
-    if (n == name || n.compare(name, Qt::CaseInsensitive) == 0) return f;
+    if (n.size() == name.size() &&
+        (std::memcmp(n.constData(), name.constData(), size_t(n.size()) * sizeof(QChar)) == 0 ||
+         n.compare(name, Qt::CaseInsensitive) == 0))
+      return f;
   }
   TField* f = ds.FindField(name);
   slot = f ? f->Index() : -1;

@@ -119,12 +119,15 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
     };
     // Each text made in one piece (QStringBuilder's %): this runs for every row.
     const QString name = s(0, QStringLiteral("PreferredPhoneName"));
+    auto is = [&name](QLatin1String word) {
+      return name.size() == word.size() && name.compare(word, Qt::CaseInsensitive) == 0;
+    };
     QString phone, phone2;
-    if (name.compare(QLatin1String("Office"), Qt::CaseInsensitive) == 0) {
+    if (is(QLatin1String("Office"))) {
       phone = QLatin1String("O:") % s(1, QStringLiteral("PreferredPhone")) % QLatin1String("  ") %
               s(2, QStringLiteral("OfficeExt"));
       phone2 = QLatin1String("H:") % s(3, QStringLiteral("Home"));
-    } else if (name.compare(QLatin1String("Home"), Qt::CaseInsensitive) == 0) {
+    } else if (is(QLatin1String("Home"))) {
       phone = QLatin1String("H:") % s(1, QStringLiteral("PreferredPhone"));
       phone2 = QLatin1String("O:") % s(4, QStringLiteral("Office")) % QLatin1String("  ") %
                s(2, QStringLiteral("OfficeExt"));

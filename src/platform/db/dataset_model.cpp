@@ -21,7 +21,12 @@ DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTabl
   });
   connect(source_, &TDataSource::layoutChanged, this, &DataSetModel::reload);
   connect(source_, &TDataSource::activeChanged, this, [this] {
-    reload();
+    // An opening while the dataset's controls are off is told again when
+    // they come back on (a list refreshed by closing and opening its query
+    // resets once more, not twice); a closing resets at once, so that no row
+    // of a closed dataset is asked for meanwhile.
+    TDataSet* ds = source_->DataSet();
+    if (!(ds && ds->Active() && ds->ControlsDisabled())) reload();
     reloadedForActive_ = true;
   });
   connect(source_, &TDataSource::stateChanged, this, [this] {

@@ -1,6 +1,7 @@
 #include "platform/db/field.h"
 
 #include <QLocale>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -10,7 +11,30 @@
 #include "platform/db/internal/values.h"
 #include "platform/format/format.h"
 
-QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+namespace {
+// A time of day on the zero date, as a time field gives it. Made through the
+// local time zone (a mktime each), while a list reads the same few times of
+// day row after row: each minute's value is kept once made. A local
+// date-time holds its wall-clock time, not an offset, so a kept one is the
+// one made anew.
+QDateTime onZeroDate(const QTime& t) {
+  struct Kept {
+    int ms = -1;
+    QDateTime value;
+  };
+  thread_local std::array<Kept, 128> kept;
+  const int ms = t.isValid() ? t.msecsSinceStartOfDay() : -1;
+  if (ms < 0) return QDateTime(QDate(1899, 12, 30), t);
+  Kept& k = kept[size_t(ms / 60000) % kept.size()];  // every quarter hour of a day has its own
+  if (k.ms != ms) {
+    k.value = QDateTime(QDate(1899, 12, 30), t);
+    k.ms = ms;
+  }
+  return k.value;
+}
+}  // namespace
+
+QDateTime ZeroDateTime() { return onZeroDate(QTime(0, 0)); }
 
 bool IsBlobType(TFieldType t) {
   switch (t) {
@@ -478,7 +502,7 @@ QDateTime TField::AsDateTime() const {
       QDate d;
       QTime t;
       if (type_ == ftTime) {
-        if (dbi::fastTime(c.bytes, c.cell->len, &t)) return QDateTime(QDate(1899, 12, 30), t);
+        if (dbi::fastTime(c.bytes, c.cell->len, &t)) return onZeroDate(t);
       } else if (dbi::fastIso(c.bytes, c.cell->len, &d, &t)) {
         return QDateTime(d, type_ == ftDate ? QTime(0, 0) : t);
       }
@@ -490,7 +514,7 @@ QDateTime TField::AsDateTime() const {
     case ftDate:
       return QDateTime(v.toDate(), QTime(0, 0));
     case ftTime:
-      return QDateTime(QDate(1899, 12, 30), v.toTime());
+      return onZeroDate(v.toTime());
     case ftDateTime:
       return v.toDateTime();
     case ftString:

@@ -946,8 +946,11 @@ static void describeResult(TQuery::Impl& d, Plan& p, bool requestLive) {
     if (select.left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0) liveOk = false;
     else select = QStringLiteral("SELECT rowid AS __rid, ") + select.mid(6);
   }
+  // The result's columns take no type: its rows are copies of what the
+  // statement gave, kept as they came (a declared type would have each
+  // value tried for a conversion once more as it is copied).
   QStringList cols;
-  for (int i = 0; i < n; ++i) cols << dbi::quoteIdent(p.names[i]) + QLatin1Char(' ') + p.decls[i];
+  for (int i = 0; i < n; ++i) cols << dbi::quoteIdent(p.names[i]);
   if (liveOk) cols.prepend(QStringLiteral("__rid INTEGER"));
   p.liveOk = liveOk;
   p.layout = cols.join(QStringLiteral(", "));
