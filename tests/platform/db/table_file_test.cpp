@@ -90,6 +90,31 @@ TEST_F(DbTest, StoredFormsNullRulesAndTruncation) {
   EXPECT_EQ(t.FieldByName("TM")->AsDateTime(), QDateTime(QDate(1899, 12, 30), QTime(13, 5)));
 }
 
+// Times read row after row: rows whose times share a minute, or lie a
+// multiple of 128 minutes apart, each read as their own time.
+TEST_F(DbTest, TimesReadRowAfterRowKeepTheirOwnValues) {
+  exec("CREATE TABLE \"T\" (K INTEGER, TM TIME, PRIMARY KEY (K))");
+  const QTime times[] = {QTime(13, 5),     QTime(13, 5, 30), QTime(15, 13),   QTime(13, 5),
+                         QTime(23, 59, 59), QTime(0, 0),     QTime(2, 8),     QTime(13, 5, 31)};
+  TTable t;
+  t.setDatabaseName("dbTEST");
+  t.setTableName("T");
+  t.Open();
+  int k = 0;
+  for (const QTime& tm : times) {
+    t.Append();
+    t.FieldByName("K")->setAsInteger(++k);
+    t.FieldByName("TM")->setAsDateTime(QDateTime(QDate(1899, 12, 30), tm));
+    t.Post();
+  }
+  for (int round = 0; round < 2; ++round) {
+    k = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++k)
+      EXPECT_EQ(t.FieldByName("TM")->AsDateTime(), QDateTime(QDate(1899, 12, 30), times[k])) << k;
+    EXPECT_EQ(k, 8);
+  }
+}
+
 TEST_F(DbTest, EmptyDateReadsAsDayZero) {
   makeClients();
   TTable t;

@@ -114,6 +114,43 @@ TEST_F(DataGridTest, OpensLargeTableLazilyAndFollowsTheDataSet) {
   EXPECT_EQ(act.FieldByName("ID")->AsInteger(), 1236);
 }
 
+// A list refreshed by closing and opening its query with the controls off
+// (as the calendar does): the grid resets when the query closes and once
+// more when the controls come back on, showing the new rows; a dialog shown
+// in between (an error while opening) paints the grid without reading rows.
+TEST_F(DataGridTest, AQueryReopenedWithItsControlsOffShowsItsNewRowsOnceTheyComeBackOn) {
+  fill(40);
+  TQuery q;
+  q.setDatabaseName(QStringLiteral("dbGRID"));
+  q.setSQL(QStringLiteral("SELECT ID, Contact FROM ACT WHERE ID <= :n ORDER BY ID"));
+  q.ParamByName(QStringLiteral("n"))->setAsInteger(10);
+  q.Open();
+  ds.setDataSet(&q);
+  TDBGrid grid;
+  grid.resize(600, 400);
+  grid.setDataSource(&ds);
+  grid.show();
+  QApplication::processEvents();
+  ASSERT_EQ(grid.Model()->rowCount(), 10);
+  int resets = 0;
+  QObject::connect(grid.Model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+  q.DisableControls();
+  q.Close();
+  q.ParamByName(QStringLiteral("n"))->setAsInteger(25);
+  q.Open();
+  grid.repaint();  // a dialog's event loop would paint it now
+  QApplication::processEvents();
+  EXPECT_EQ(grid.verticalHeader()->count(), 0);
+  q.EnableControls();
+  QApplication::processEvents();
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(grid.verticalHeader()->count(), 25);
+  EXPECT_EQ(grid.model()->index(24, 1).data().toString(), QStringLiteral("Contact 000025"));
+  q.Close();
+  ds.setDataSet(nullptr);
+}
+
 // The user pages through 100,000 rows, jumps to the ends and searches: the
 // grid's current row is the record's position (row r shows ID r + 1) and
 // the rows on screen are consecutive records, without counting the rows
