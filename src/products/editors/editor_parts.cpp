@@ -108,6 +108,17 @@ bool ApplyModeRule(TDataSet& row, const QString& modalField, const QString& mode
   return true;
 }
 
+void ApplyModeRuleOnLeaving(TDataSet& row, const QString& modalField, const QString& modeField,
+                            const QString& annualField, const QString& addlField) {
+  if (!row.Active() || (row.State() != dsEdit && row.State() != dsInsert)) return;
+  try {
+    row.DataEvent(deUpdateRecord);
+  } catch (const std::exception&) {
+    return;
+  }
+  DataGuard([&] { ApplyModeRule(row, modalField, modeField, annualField, addlField); });
+}
+
 bool Editing(const TDataSource& source) {
   const TDataSet* ds = source.DataSet();
   return ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert);

@@ -107,6 +107,12 @@ void PickReferenceInto(QWidget* owner, int tag, TDataSet& row, const QString& fi
 // amount is not above 0 or the mode has no rule. True when it wrote.
 bool ApplyModeRule(TDataSet& row, const QString& modalField, const QString& modeField, const QString& annualField,
                    const QString& addlField = QString());
+// The rule run as a box is being left, before the box writes its own text
+// into the row: the row first takes every box's text. A text its field
+// cannot take leaves the row alone here; the box tells it once, as the
+// focus leaves it (or Save does).
+void ApplyModeRuleOnLeaving(TDataSet& row, const QString& modalField, const QString& modeField,
+                            const QString& annualField, const QString& addlField = QString());
 
 // A rich-text notes page kept in a memo field (RTF) of the product row.
 class TFieldNotes : public QObject {

@@ -26,6 +26,7 @@
 #include "products/center/product_kinds.h"
 #include "products/center/product_links.h"
 #include "products/dialog_rows.h"
+#include "products/editors/editor_parts.h"
 #include "products/directories/cusip_edit_window.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/distribution_edit.h"
@@ -560,13 +561,9 @@ void TfmStock::db_ownerButtonClick() {
 }
 
 void TfmStock::db_modalamountExit() {
-  if (!DSstock.DataSet() || !Editing(&stock())) return;
-  DataGuard([this] {
-    stock().DataEvent(deUpdateRecord);
-    const auto annual = AnnualFromModal(stock().FieldByName(QStringLiteral("ModalAmount"))->AsFloat(),
-                                        stock().FieldByName(QStringLiteral("Mode"))->AsString());
-    if (annual) stock().FieldByName(QStringLiteral("AnnualAmount"))->setAsFloat(*annual);
-  });
+  if (!DSstock.DataSet()) return;
+  editors::ApplyModeRuleOnLeaving(stock(), QStringLiteral("ModalAmount"), QStringLiteral("Mode"),
+                                  QStringLiteral("AnnualAmount"));
 }
 
 void TfmStock::db_current_valueDblClick() {

@@ -22,6 +22,7 @@
 #include "platform/ui/timer_list.h"
 #include "platform/win/help.h"
 #include "products/dialog_rows.h"
+#include "products/editors/editor_parts.h"
 #include "products/holdings/balance_history.h"
 #include "products/holdings/contract_tx_edit.h"
 #include "products/holdings/holding_math.h"
@@ -397,13 +398,9 @@ void TfmVContractEdit::db_numberExit() {
 }
 
 void TfmVContractEdit::db_modalamountExit() {
-  if (!DScontract.DataSet() || !Editing(&Contract())) return;
-  DataGuard([this] {
-    Contract().DataEvent(deUpdateRecord);
-    const auto annual = AnnualFromModal(Contract().FieldByName(QStringLiteral("ModalAmount"))->AsFloat(),
-                                        Contract().FieldByName(QStringLiteral("Mode"))->AsString());
-    if (annual) Contract().FieldByName(QStringLiteral("AnnualAmount"))->setAsFloat(*annual);
-  });
+  if (!DScontract.DataSet()) return;
+  editors::ApplyModeRuleOnLeaving(Contract(), QStringLiteral("ModalAmount"), QStringLiteral("Mode"),
+                                  QStringLiteral("AnnualAmount"));
 }
 
 void TfmVContractEdit::editSubAccount(int mode) {

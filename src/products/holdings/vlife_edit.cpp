@@ -6,6 +6,7 @@
 #include "platform/ui/data_link.h"
 #include "products/center/product_kinds.h"
 #include "products/dialog_rows.h"
+#include "products/editors/editor_parts.h"
 #include "products/holdings/contract_tx_edit.h"
 #include "products/holdings/holding_ui.h"
 #include "products/holdings/subaccount_edit.h"
@@ -68,14 +69,9 @@ bool TfmVLifeEdit::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TfmVLifeEdit::db_modalamountExit() {
-  if (!DScontract.DataSet() || !Editing(&Contract())) return;
-  DataGuard([this] {
-    Contract().DataEvent(deUpdateRecord);
-    const auto annual = AnnualFromModal(Contract().FieldByName(QStringLiteral("ModalAmount"))->AsFloat(),
-                                        Contract().FieldByName(QStringLiteral("Mode"))->AsString(),
-                                        Contract().FieldByName(QStringLiteral("AddlSum"))->AsFloat());
-    if (annual) Contract().FieldByName(QStringLiteral("AnnualAmount"))->setAsFloat(*annual);
-  });
+  if (!DScontract.DataSet()) return;
+  editors::ApplyModeRuleOnLeaving(Contract(), QStringLiteral("ModalAmount"), QStringLiteral("Mode"),
+                                  QStringLiteral("AnnualAmount"), QStringLiteral("AddlSum"));
 }
 
 void TfmVLifeEdit::TransactionGridDblClick() {

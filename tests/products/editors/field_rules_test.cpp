@@ -371,6 +371,36 @@ TEST_F(FieldRulesTest, LeavingABoxRunsThePaymentModeRule) {
   }
 }
 
+// An amount the box cannot take, left by Tab: its error is told once (the
+// box's own check), the rule writes nothing and the stored amounts stay.
+TEST_F(FieldRulesTest, ABadAmountLeftInARuleBoxIsToldOnce) {
+  const TExitRow rows[] = {kExitRows[0], kExitRows[5], kExitRows[6], kExitRows[9], kExitRows[13], kExitRows[15]};
+  for (const TExitRow& r : rows) {
+    const bool policyLike = r.kind == pkPolicy || r.kind == 0;
+    const QString modal = QLatin1String(policyLike ? "ModalPremium" : "ModalAmount");
+    const QString annual = QLatin1String(policyLike ? "AnnualPremium" : "AnnualAmount");
+    SCOPED_TRACE(std::string(r.kind ? editorOf(r.kind).name : kPremiumUpdate) + " \"" + r.caption + "\"");
+    QList<QPair<QString, QVariant>> values = {{modal, r.modal}, {"Mode", r.mode}, {annual, 0.0}};
+    auto act = [&](TForm& e) {
+      dialogs.clear();
+      keyIn(box(e, r.name, r.caption), "12x");
+      EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('|').toStdString();
+      dialogs.clear();
+      keyIn(box(e, r.name, r.caption), "250");
+      EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+    };
+    if (r.kind == 0) {
+      onPremiumUpdate(values, act);
+      execSql("DELETE FROM POLICY");
+    } else {
+      onExisting(r.kind, values, act);
+      EXPECT_DOUBLE_EQ(Value(QLatin1String(editorOf(r.kind).table), modal).toDouble(), 250);
+      dialogs.answer(mrYes);
+      fmProductE1->DeleteBtnClick();
+    }
+  }
+}
+
 // ------------------------------------------------------------------ lookups
 
 // The agent lists show the agent's number beside the name; picking an
