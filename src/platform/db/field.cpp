@@ -207,8 +207,8 @@ bool TField::IsNull() const {
 
 QVariant TField::Value() const { return dataSet_ ? dataSet_->fieldValue(this) : QVariant(); }
 
-void TField::setValue(const QVariant& v) {
-  if (dataSet_) dataSet_->setFieldValue(this, v);
+void TField::setValue(QVariant v) {
+  if (dataSet_) dataSet_->setFieldValue(this, std::move(v));
 }
 
 namespace {
