@@ -413,11 +413,15 @@ QString TField::AsString() const {
     case ftTypedBinary:
       return QString::fromUtf8(v.toByteArray());
     default:
+      // Text (calculated fields) is taken out of the copy already made.
+      if (v.typeId() == QMetaType::QString) return std::move(*static_cast<QString*>(v.data()));
       return v.toString();
   }
 }
 
-void TField::setAsString(const QString& s) { setValue(s); }
+void TField::setAsString(const QString& s) {
+  if (dataSet_) dataSet_->setFieldValue(this, QVariant(s));
+}
 
 int TField::AsInteger() const {
   if (type_ == ftSmallint || type_ == ftInteger || type_ == ftWord || type_ == ftAutoInc || type_ == ftLargeint) {
