@@ -65,7 +65,11 @@ bool MaintainerMode() {
 
 TField* CachedField(const TDataSet& ds, int& slot, const QString& name) {
   const auto& fields = ds.FieldList();
-  if (slot >= 0 && size_t(slot) < fields.size()) {
+  // A field found missing stays missing until the field list changes: the
+  // slot then holds -2 - that list's version.
+  if (slot <= -2) {
+    if (-2 - slot == ds.FieldsVersion()) return nullptr;
+  } else if (slot >= 0 && size_t(slot) < fields.size()) {
     TField* f = fields[size_t(slot)].get();
     // Runs for every field of every row a calculation reads: names of
     // another length are told apart before any comparison is called.
@@ -76,7 +80,7 @@ TField* CachedField(const TDataSet& ds, int& slot, const QString& name) {
       return f;
   }
   TField* f = ds.FindField(name);
-  slot = f ? f->Index() : -1;
+  slot = f ? f->Index() : -2 - ds.FieldsVersion();
   return f;
 }
 

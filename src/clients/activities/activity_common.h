@@ -47,7 +47,8 @@ void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void
 
 // A field by name through its remembered position: calculated fields run
 // once per row, and a name search over every column of a joined list for
-// each of them would cost more than the row itself. slot starts at -1.
+// each of them would cost more than the row itself. slot starts at -1; a
+// missing field is looked up again only once the dataset's fields change.
 class TField;
 TField* CachedField(const TDataSet& ds, int& slot, const QString& name);
 

@@ -858,6 +858,7 @@ void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) 
 }
 
 void TDataSet::numberFields() {
+  fieldsVersion_ = (fieldsVersion_ + 1) & 0x3fffffff;
   calcCount_ = 0;
   for (size_t i = 0; i < fields_.size(); ++i) {
     TField& f = *fields_[i];
@@ -1393,7 +1394,7 @@ const dbi::Cell* TDataSet::storedCell(const TField* f, const char** bytes) const
   return &cell;
 }
 
-void TDataSet::setFieldValue(TField* f, const QVariant& v) {
+void TDataSet::setFieldValue(TField* f, QVariant v) {
   const size_t idx = size_t(f->index_);
   switch (state_) {
     case dsEdit:
@@ -1436,7 +1437,7 @@ void TDataSet::setFieldValue(TField* f, const QVariant& v) {
       if (keyBuffer_) {
         if (keyBuffer_->size() < fields_.size()) keyBuffer_->resize(fields_.size());
         (*keyBuffer_)[idx] = v.typeId() == QMetaType::QString && (f->type_ == ftString || f->type_ == ftMemo)
-                                 ? v
+                                 ? std::move(v)
                                  : f->Normalize(v);
       }
       return;
@@ -1451,7 +1452,7 @@ void TDataSet::setFieldValue(TField* f, const QVariant& v) {
         const bool fits = f->type_ == ftString && v.typeId() == QMetaType::QString &&
                           !static_cast<const QString*>(v.constData())->isEmpty() &&
                           (f->size_ <= 0 || static_cast<const QString*>(v.constData())->size() <= f->size_);
-        if (fits) calc[size_t(f->calcSlot_)] = v;
+        if (fits) calc[size_t(f->calcSlot_)] = std::move(v);
         else calc[size_t(f->calcSlot_)] = f->Normalize(v);
       }
       return;

@@ -171,6 +171,9 @@ class TDataSet {
   TField* Fields(int i) const;
   int FieldCount() const { return int(fields_.size()); }
   const std::vector<std::unique_ptr<TField>>& FieldList() const { return fields_; }
+  // Changes whenever fields are added or recreated (only while closed): code
+  // run for every row may remember that a field is missing until it changes.
+  int FieldsVersion() const { return fieldsVersion_; }
   void GetFieldNames(QStringList& list) const;
   // Field definitions of the open dataset (or of the table, see TTable).
   const TFieldDefs& FieldDefs() const { return fieldDefs_; }
@@ -234,7 +237,7 @@ class TDataSet {
   // accessors read it without making a variant. Null where the value comes
   // from elsewhere (edit and key buffers, calculated fields).
   const dbi::Cell* storedCell(const TField* f, const char** bytes) const;
-  void setFieldValue(TField* f, const QVariant& v);
+  void setFieldValue(TField* f, QVariant v);  // taken over (moved) where kept as it is
 
  protected:
   // Subclasses describe where rows come from (dataset_p.h).
@@ -289,4 +292,5 @@ class TDataSet {
   // a row holds values for these only.
   void numberFields();
   size_t calcCount_ = 0;
+  int fieldsVersion_ = 0;
 };

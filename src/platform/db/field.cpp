@@ -207,8 +207,8 @@ bool TField::IsNull() const {
 
 QVariant TField::Value() const { return dataSet_ ? dataSet_->fieldValue(this) : QVariant(); }
 
-void TField::setValue(const QVariant& v) {
-  if (dataSet_) dataSet_->setFieldValue(this, v);
+void TField::setValue(QVariant v) {
+  if (dataSet_) dataSet_->setFieldValue(this, std::move(v));
 }
 
 namespace {
@@ -413,11 +413,15 @@ QString TField::AsString() const {
     case ftTypedBinary:
       return QString::fromUtf8(v.toByteArray());
     default:
+      // Text (calculated fields) is taken out of the copy already made.
+      if (v.typeId() == QMetaType::QString) return std::move(*static_cast<QString*>(v.data()));
       return v.toString();
   }
 }
 
-void TField::setAsString(const QString& s) { setValue(s); }
+void TField::setAsString(const QString& s) {
+  if (dataSet_) dataSet_->setFieldValue(this, QVariant(s));
+}
 
 int TField::AsInteger() const {
   if (type_ == ftSmallint || type_ == ftInteger || type_ == ftWord || type_ == ftAutoInc || type_ == ftLargeint) {

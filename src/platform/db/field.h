@@ -114,7 +114,7 @@ class TField {
   // Value of the current record.
   bool IsNull() const;
   QVariant Value() const;  // invalid QVariant for NULL
-  void setValue(const QVariant& v);
+  void setValue(QVariant v);
   void Clear() { setValue(QVariant()); }
 
   QString AsString() const;
