@@ -119,23 +119,15 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
     };
     // Each text made in one piece (QStringBuilder's %): this runs for every row.
     const QString name = s(0, QStringLiteral("PreferredPhoneName"));
-    // The kind's name against a lower-case ASCII word: ASCII letters are
-    // compared directly, anything else goes to the full case-folding compare.
     auto is = [&name](QLatin1String word) {
-      if (name.size() != word.size()) return false;
-      for (qsizetype k = 0; k < name.size(); ++k) {
-        const char16_t c = name[k].unicode();
-        if (c >= 0x80) return name.compare(word, Qt::CaseInsensitive) == 0;
-        if ((c >= u'A' && c <= u'Z' ? c + 0x20 : c) != char16_t(word[k].unicode())) return false;
-      }
-      return true;
+      return name.size() == word.size() && name.compare(word, Qt::CaseInsensitive) == 0;
     };
     QString phone, phone2;
-    if (is(QLatin1String("office"))) {
+    if (is(QLatin1String("Office"))) {
       phone = QLatin1String("O:") % s(1, QStringLiteral("PreferredPhone")) % QLatin1String("  ") %
               s(2, QStringLiteral("OfficeExt"));
       phone2 = QLatin1String("H:") % s(3, QStringLiteral("Home"));
-    } else if (is(QLatin1String("home"))) {
+    } else if (is(QLatin1String("Home"))) {
       phone = QLatin1String("H:") % s(1, QStringLiteral("PreferredPhone"));
       phone2 = QLatin1String("O:") % s(4, QStringLiteral("Office")) % QLatin1String("  ") %
                s(2, QStringLiteral("OfficeExt"));

@@ -419,9 +419,7 @@ QString TField::AsString() const {
   }
 }
 
-void TField::setAsString(const QString& s) {
-  if (dataSet_) dataSet_->setFieldValue(this, QVariant(s));
-}
+void TField::setAsString(const QString& s) { setValue(QVariant(s)); }
 
 int TField::AsInteger() const {
   if (type_ == ftSmallint || type_ == ftInteger || type_ == ftWord || type_ == ftAutoInc || type_ == ftLargeint) {
