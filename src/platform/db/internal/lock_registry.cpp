@@ -490,9 +490,6 @@ QString LockRegistry::registryHolder() const {
 void LockRegistry::attach() {
   const QByteArray path = QFile::encodeName(path_);
   for (int attempt = 0;; ++attempt) {
-    // Our descriptor first, then SQLite's: when the name still leads to the
-    // file of our descriptor afterwards, SQLite opened that file too (a
-    // moved registry is always a new file, never an earlier one again).
     // Never made empty at its name: a registry made anew is marked as moved
     // before anyone can open it.
     if (!QFileInfo::exists(path_)) {
@@ -500,6 +497,9 @@ void LockRegistry::attach() {
         EngineError(DBIERR_READONLY, path_, QString::fromLocal8Bit(::strerror(errno)));
       makeAnew();
     }
+    // Our descriptor first, then SQLite's: when the name still leads to the
+    // file of our descriptor afterwards, SQLite opened that file too (a
+    // moved registry is always a new file, never an earlier one again).
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno != ENOENT)
       EngineError(::access(QFile::encodeName(folder_).constData(), W_OK) == 0 ? DBIERR_CANTOPEN : DBIERR_READONLY,
@@ -510,7 +510,7 @@ void LockRegistry::attach() {
         c = Connection::open(path_, false, QString());
       } catch (const EDBEngineError& e) {
         ::close(fd);
-        // Removed again a moment after it was made: made anew below.
+        // Removed again a moment after it was made: made anew next round.
         if (e.ErrorCode() != DBIERR_CANTOPEN || QFileInfo::exists(path_)) throw;
       }
     }

@@ -16,7 +16,10 @@
 // are cleared by the next process that meets them, so a crashed or frozen
 // workstation blocks nobody for long. Heartbeats are judged by each
 // observer's own clock, so workstations whose clocks disagree never break
-// each other's locks.
+// each other's locks. A session taken for dead is remembered (`lapsed`)
+// while its process may live on: stopped in the middle of a write, it keeps
+// SQLite's lock on that table file, which no lapse ends, and the refusal
+// other writers get names it.
 //
 // Sessions of a workstation running an earlier version have no heartbeat
 // file and advance the `beat` column of their session row instead: they are
