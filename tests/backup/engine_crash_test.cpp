@@ -48,6 +48,15 @@ void SetupEngine(TUBackPro& e, const QString& src, const QString& dest) {
   e.Threads = 1;
 }
 
+// A restore of everything into the folder `out`, every file at its top.
+void SetupFlatRestore(TUBackPro& r, const QString& src, const QString& dest, const QString& out) {
+  SetupEngine(r, src, dest);
+  r.IncludeNames = {QStringLiteral("*.*")};
+  r.RedirectRestore = true;
+  r.FlatRestore = true;
+  r.RestoreTo = out;
+}
+
 }  // namespace
 
 TEST(EngineCrash, AKilledBackupLeavesThePreviousArchive) {
@@ -207,11 +216,7 @@ TEST(EngineTables, ATableIsCopiedUnderAReadLock) {
   sqlite3_close(db);
 
   TUBackPro r;
-  SetupEngine(r, src, dest);
-  r.IncludeNames = {QStringLiteral("*.*")};
-  r.RedirectRestore = true;
-  r.FlatRestore = true;
-  r.RestoreTo = tmp.file(QStringLiteral("out"));
+  SetupFlatRestore(r, src, dest, tmp.file(QStringLiteral("out")));
   ASSERT_EQ(r.Restore(), 0);
   sqlite3* copy = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(tmp.file(QStringLiteral("out/CLIENT.DB"))).constData(), &copy), SQLITE_OK);
@@ -248,11 +253,7 @@ TEST(EngineTables, ATableHeldPastTheWaitIsLeftOutNotCopiedTorn) {
   EXPECT_FALSE(log.contains("CLIENT.DB-journal")) << "a table's journal is never backed up";
 
   TUBackPro r;
-  SetupEngine(r, src, dest);
-  r.IncludeNames = {QStringLiteral("*.*")};
-  r.RedirectRestore = true;
-  r.FlatRestore = true;
-  r.RestoreTo = tmp.file(QStringLiteral("out"));
+  SetupFlatRestore(r, src, dest, tmp.file(QStringLiteral("out")));
   r.Restore();
   EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("out/CLIENT.DB"))));
   EXPECT_EQ(readFileBytes(tmp.file(QStringLiteral("out/notes.txt"))), TextBytes(500));

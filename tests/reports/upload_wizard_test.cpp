@@ -84,6 +84,16 @@ class UploadWizardTest : public ::testing::Test {
     return w;
   }
 
+  // Page 2 filled for the test server on 127.0.0.1 (which offers no TLS).
+  void ToTestServer(TfrmWizFirst* w, int port, const QString& archive) {
+    w->ArchiveNameEdit->setText(archive);
+    w->ServerEdit->setText("127.0.0.1");
+    w->UserNameEdit->setText("agent");
+    w->PasswordEdit->setText("pw-9");
+    w->PortEdit->setText(QString::number(port));
+    if (!w->PlainLoginCheck->isChecked()) w->PlainLoginCheck->click();
+  }
+
   QStringList Checked(TfrmWizFirst* w) {
     QStringList c;
     for (int i = 0; i < w->FileListBox->count(); ++i)
@@ -322,12 +332,7 @@ TEST_F(UploadWizardTest, PassiveBoxChoosesWhoOpensTheDataConnection) {
     ASSERT_GT(peer.port(), 0);
     TfrmWizFirst* w = Open();
     w->cmdSend->click();
-    w->ArchiveNameEdit->setText(passive ? "passive.zip" : "active.zip");
-    w->ServerEdit->setText("127.0.0.1");
-    w->UserNameEdit->setText("agent");
-    w->PasswordEdit->setText("pw-9");
-    w->PortEdit->setText(QString::number(peer.port()));
-    if (!w->PlainLoginCheck->isChecked()) w->PlainLoginCheck->click();  // the test server offers no TLS
+    ToTestServer(w, peer.port(), passive ? "passive.zip" : "active.zip");
     EXPECT_TRUE(w->PassiveCheck->isChecked());
     if (!passive) w->PassiveCheck->click();
     w->cmdSend->click();
@@ -362,12 +367,7 @@ TEST_F(UploadWizardTest, ATableBeingChangedIsSentAsCommitted) {
   ASSERT_GT(peer.port(), 0);
   TfrmWizFirst* w = Open();
   w->cmdSend->click();
-  w->ArchiveNameEdit->setText("doe-john.zip");
-  w->ServerEdit->setText("127.0.0.1");
-  w->UserNameEdit->setText("agent");
-  w->PasswordEdit->setText("pw-9");
-  w->PortEdit->setText(QString::number(peer.port()));
-  w->PlainLoginCheck->click();
+  ToTestServer(w, peer.port(), "doe-john.zip");
   w->cmdSend->click();
   {
     TTableWriter bob(client, {"DELETE FROM T WHERE ID % 3 = 0",

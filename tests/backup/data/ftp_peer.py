@@ -46,6 +46,15 @@ def pyftpd(root, user, password, cert=None, key=None, log_name=None):
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever()
 
+def read_to_end(sock):
+    """The number of bytes the peer sends until it closes."""
+    total = 0
+    while True:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return total
+        total += len(chunk)
+
 def scripted(log_name, script):
     """script: {"greeting": [lines], "USER": "230 ok", ..., "stall": n}
     RETR sends `stall` bytes and then holds the connection open.
@@ -99,12 +108,7 @@ def scripted(log_name, script):
         d.settimeout(5)
         try:
             d.connect(to)
-            got = 0
-            while True:
-                chunk = d.recv(65536)
-                if not chunk:
-                    break
-                got += len(chunk)
+            got = read_to_end(d)
         except OSError:
             got = 0
         note("DECOY %d" % got)
@@ -164,12 +168,7 @@ def scripted(log_name, script):
                     note("NO DATA CONNECTION")
                     send("425 no data connection")
                     continue
-                total = 0
-                while True:
-                    got = data.recv(65536)
-                    if not got:
-                        break
-                    total += len(got)
+                total = read_to_end(data)
                 data.close()
                 note("DATA %d" % total)
                 send("226 done")
