@@ -24,9 +24,11 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtEndian>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "backup/archive_format.h"
 #include "backup/backup_commands.h"
 #include "backup/backup_errors.h"
 #include "backup/engine/file_names.h"
@@ -320,6 +322,32 @@ TEST_F(BackupWizardTest, AWrongPasswordShowsTheResultAndChangesNothing) {
   dialogs.answer(mrOk);
   EXPECT_EQ(run(w), 14);
   EXPECT_EQ(dialogs.last(), "Backup has been aborted.\n\nPassword used must be at least 8 characters long");
+}
+
+// A set whose catalogue does not match its entry count is refused with the
+// cause, not only the result's text.
+TEST_F(BackupWizardTest, ACatalogueWithAWrongEntryCountIsNamedAsSuch) {
+  TfmDataBackup& w = open();
+  const QString sets = tmp.path() + "/sets/";
+  prepareBackup(w, sets, {});
+  dialogs.answer(mrOk);
+  ASSERT_EQ(run(w), 0);
+  QByteArray set = readFileBytes(sets + "WEEKLY.001");
+  const int files = qFromLittleEndian<qint32>(set.constData() + kArchiveHeaderSize);
+  qToLittleEndian<qint32>(files + 2, set.data() + kArchiveHeaderSize);
+  ASSERT_TRUE(WriteTestFile(sets + "WEEKLY.001", set));
+
+  w.WizardTabs->setCurrentIndex(TfmDataBackup::tabRestore);
+  w.RestoreSetEdit->setText(sets + "WEEKLY.001");
+  dialogs.clear();
+  next(w);
+  EXPECT_EQ(page(w), "RestoreFrom");
+  EXPECT_EQ(dialogs.last(), "Unable to retrieve backup set catalog for,\n" + sets + "WEEKLY.001\n\n" +
+                                BackupErrorMessage(9) +
+                                QStringLiteral("\n\nLesefehler aus Stream: the catalogue's entry count is wrong: it "
+                                               "lists %1 files, but %2 entries are there")
+                                    .arg(files + 2)
+                                    .arg(files));
 }
 
 // The password box takes what the cipher uses: a longer password is refused

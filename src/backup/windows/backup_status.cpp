@@ -542,9 +542,12 @@ void TStatusForm::FinishRun() {
     QString why = result_ == 14 && OperationMode != 0 ? UBackErrorText(14) + QLatin1Char('.')
                                                       : TFtpMedium::ResultMessage(result_);
     // A file that could not be read names the cause (a damaged block, a
-    // missing volume); the log lists every file.
-    if (result_ == 9 && OperationMode != 0 && !UBackup.FirstFileError().isEmpty())
-      why += QStringLiteral("\n\n") + UBackup.FirstFileError();
+    // missing volume), and so does an archive whose catalogue could not be
+    // read; the log lists every file.
+    if (result_ == 9 && OperationMode != 0) {
+      const QString cause = UBackup.FirstFileError().isEmpty() ? UBackup.RunError() : UBackup.FirstFileError();
+      if (!cause.isEmpty()) why += QStringLiteral("\n\n") + cause;
+    }
     MessageDlgCaption(Caption(), text + QStringLiteral("\n\n") + why, mtError, mbOK);
   }
   finished_ = true;

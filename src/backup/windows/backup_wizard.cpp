@@ -859,9 +859,12 @@ bool TfmDataBackup::LoadRestoreCatalog() {
     if (result == 0) engine.RetrieveComment(comment);
     if (result != 0) {
       busy.Restore();
+      // An archive that cannot be read says why (cut short, a wrong count).
+      const QString cause =
+          result == 9 && !engine.RunError().isEmpty() ? QStringLiteral("\n\n") + engine.RunError() : QString();
       MessageDlgCaption(Caption(),
                         QStringLiteral("Unable to retrieve backup set catalog for,\n") + set + QStringLiteral("\n\n") +
-                            TFtpMedium::ResultMessage(result),
+                            TFtpMedium::ResultMessage(result) + cause,
                         mtError, mbOK);
     } else {
       const QDateTime created = QFileInfo(PathMap::toLocal(set)).lastModified();

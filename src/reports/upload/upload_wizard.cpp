@@ -372,7 +372,8 @@ void TfrmWizFirst::StartFtpUpload() {
   const int port = PortEdit->text().trimmed().toInt(&portOk);
   busy_ = true;
   folderChanged_ = false;
-  TU_FTP ftp;  // passive mode and binary type always
+  TU_FTP ftp;  // binary type always
+  ftp.Passive = PassiveCheck->isChecked();
   ftp.ControlTimeoutMs = FtpTimeoutMs;
   ftp.AllowPlainLogin = PlainLoginCheck->isChecked();
   ftp.OnReply = [this](int code, const QString& text) {
