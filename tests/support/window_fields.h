@@ -203,26 +203,34 @@ inline void ExpectCaption(QWidget& form, const TFieldRule& r) {
     }
   for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
     if (b->text() == caption) found = found || b == box;
+  // A group's letter reaches a box inside it (the one last used there).
+  QWidget* reached = box;
   for (QGroupBox* g : form.findChildren<QGroupBox*>())
-    if (g->title() == caption) found = found || g == box || g->isAncestorOf(box);
+    if (g->title() == caption && (g == box || g->isAncestorOf(box))) {
+      found = true;
+      reached = g;
+    }
   EXPECT_TRUE(found) << "no caption " << r.caption << " for the box";
   const QChar key = MnemonicOf(caption);
   if (key.isNull() || !box->isVisible() || !box->isEnabled()) return;
   ShowPageOf(box);
   QApplication::setActiveWindow(form.window());
-  // Start in another box of the window.
-  for (QWidget* w : form.findChildren<QWidget*>())
-    if (w != box && !box->isAncestorOf(w) && !w->isAncestorOf(box) && w->isVisible() && w->isEnabled() &&
-        (w->focusPolicy() & Qt::TabFocus) && qobject_cast<QLineEdit*>(w)) {
-      w->setFocus(Qt::OtherFocusReason);
-      break;
-    }
+  // Start in a box of the window away from the box and its group.
+  QWidget* start = nullptr;
+  for (QWidget* w : form.findChildren<QWidget*>()) {
+    if (w == box || box->isAncestorOf(w) || w->isAncestorOf(box) || !w->isVisible() || !w->isEnabled() ||
+        !(w->focusPolicy() & Qt::TabFocus) || !qobject_cast<QLineEdit*>(w))
+      continue;
+    if (!start || !box->parentWidget()->isAncestorOf(w)) start = w;
+    if (!box->parentWidget()->isAncestorOf(w)) break;
+  }
+  if (start) start->setFocus(Qt::OtherFocusReason);
   Settle();
   QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
   QTest::keyClick(from, Qt::Key(key.unicode()), Qt::AltModifier);
   Settle();
   QWidget* now = QApplication::focusWidget();
-  EXPECT_TRUE(now == box || box->isAncestorOf(now))
+  EXPECT_TRUE(now == box || reached->isAncestorOf(now))
       << "Alt+" << QString(key).toStdString() << " put the focus on "
       << (now ? now->objectName().toStdString() : std::string("nothing"));
 }
