@@ -224,6 +224,12 @@ QDate TDBDateEdit::ParseDate(const QString& text) {
 }
 
 QDate TDBDateEdit::Date() const {
+  // A bound box shows its field's date in the display format until the
+  // user types into it.
+  if (DataSource() && !link_.IsModified()) {
+    TField* f = link_.Field();
+    return f && !f->IsNull() ? f->AsDate() : QDate();
+  }
   try {
     return ParseDate(text());
   } catch (const EDatabaseError&) {
@@ -245,8 +251,12 @@ bool TDBDateEdit::IsBlank() const {
   return blank.match(text()).hasMatch();
 }
 
-QString TDBDateEdit::textOf(TField* f, bool) const {
-  return f->IsNull() ? QString() : DateToStr(f->AsDate());
+QString TDBDateEdit::textOf(TField* f, bool editing) const {
+  if (f->IsNull()) return QString();
+  // Away from the box a date shows in its field's display format
+  // ("mmm d, yyyy"); it is typed in the short date form.
+  if (!editing && !f->DisplayFormat().isEmpty()) return f->DisplayText();
+  return DateToStr(f->AsDate());
 }
 
 void TDBDateEdit::store(TField* f, const QString& text) {

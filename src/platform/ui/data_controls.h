@@ -108,9 +108,10 @@ class TDBEdit : public TDBCustomEdit {
   mutable TEditMask mask_;
 };
 
-// Date edit: dates are shown and typed in the short date form m/d/yyyy; an
-// empty box is no date (NULL); text that is not a date is refused with
-// "'<text>' is not a valid date".
+// Date edit: dates are shown and typed in the short date form m/d/yyyy
+// (away from the box in the field's display format when it has one, "Jul
+// 4, 1960"); an empty box is no date (NULL); text that is not a date is
+// refused with "'<text>' is not a valid date".
 class TDBDateEdit : public TDBCustomEdit {
  public:
   explicit TDBDateEdit(QWidget* parent = nullptr);

@@ -4,11 +4,13 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/ui/data_controls.h"
 #include "platform/ui/data_link.h"
 
 namespace {
@@ -84,10 +86,38 @@ class TDBGridModel : public DataSetModel {
 
 namespace {
 
-// Draws the selected row in the colours the cell callback gives it.
+// Draws the selected row in the colours the cell callback gives it, and
+// edits a cell through its field's edit mask as a data-aware box does.
 class TDBGridDelegate : public QStyledItemDelegate {
  public:
   explicit TDBGridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setInputMask(maskOf(index).qtMask);
+    return w;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    QStyledItemDelegate::setEditorData(editor, index);
+    // A masked cell is typed from its first place (the key that opened it
+    // included), over what it holds.
+    if (auto* e = qobject_cast<QLineEdit*>(editor); e && !e->inputMask().isEmpty()) e->selectAll();
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (!e || e->inputMask().isEmpty()) return QStyledItemDelegate::setModelData(editor, model, index);
+    // What the user filled in; the fixed characters only where the mask
+    // stores them, and an untouched mask is no value.
+    const TEditMask m = maskOf(index);
+    const QString shown = e->displayText(), blank = m.qtMask.right(1);
+    QString value, filled;
+    for (int i = 0; i < shown.size() && i < int(m.literal.size()); ++i) {
+      const QString ch = shown[i] == blank[0] ? QStringLiteral(" ") : QString(shown[i]);
+      if (!m.literal[size_t(i)]) filled += ch;
+      if (!m.literal[size_t(i)] || m.saveLiterals) value += ch;
+    }
+    model->setData(index, filled.trimmed().isEmpty() ? QString() : value.trimmed(), Qt::EditRole);
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem o(option);
     if ((o.state & QStyle::State_Selected) && grid_->OnGetCellParams) {
@@ -101,6 +131,10 @@ class TDBGridDelegate : public QStyledItemDelegate {
   }
 
  private:
+  TEditMask maskOf(const QModelIndex& index) const {
+    TField* f = grid_->Model() ? grid_->Model()->fieldAt(index.column()) : nullptr;
+    return ParseEditMask(f ? f->EditMask() : QString());
+  }
   TDBGrid* grid_;
 };
 
