@@ -284,6 +284,7 @@ TEST_F(MaskedBoxes, TypingAfterTabOrAClickFillsEveryMaskedBoxAndReachesItsRow) {
     fmClient->findChild<QAction*>(QStringLiteral("ClientSummary1"))->trigger();
   });
   EXPECT_TRUE(problems_.isEmpty()) << problems_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join(QStringLiteral(" | ")).toStdString();
   // The client window, the dependent editor, the agent's own setup, the
   // agents' and brokers' directories and the activity editor.
   for (const char* w : {"ClientsEdit", "dependent editor", "AgentSetup2", "AgentsEdit1", "Brokers1", "activity editor"})
