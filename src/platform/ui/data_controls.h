@@ -88,6 +88,11 @@ struct TEditMask {
   bool saveLiterals = true;
 };
 TEditMask ParseEditMask(const QString& mask);
+// Makes a click past the typed text of any masked box (a QLineEdit with an
+// input mask, data-aware or not) put the caret on its first blank, so that
+// typing fills the box from there. Installed once for the program; every
+// form and data-aware edit calls it.
+void InstallMaskedBoxCaret();
 // The message of a value that does not fill its mask.
 inline constexpr const char* kMsgMaskError = "Invalid input value.  Use escape key to abandon changes";
 

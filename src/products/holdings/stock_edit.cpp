@@ -176,7 +176,9 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     OwnerBtn->setAccessibleName(QStringLiteral("Use Client Name"));
     h->addWidget(db_owner, 1);
     h->addWidget(OwnerBtn);
-    g->addWidget(new QLabel(QStringLiteral("O&wner"), general), r, 2);
+    auto* ownerLabel = new QLabel(QStringLiteral("O&wner"), general);
+    ownerLabel->setBuddy(db_owner);
+    g->addWidget(ownerLabel, r, 2);
     g->addWidget(box, r++, 3);
   }
   AddBox<TDBEdit>(general, g, &DSstock, "Bene", QStringLiteral("&Beneficiary 1"), r, 0);

@@ -92,7 +92,8 @@ void TfmVContractEdit::buildWindow() {
   auto* lower = new QWidget(split);
   auto* ll = new QVBoxLayout(lower);
   auto* sab = new QHBoxLayout;
-  sab->addWidget(new QLabel(QStringLiteral("S&ub-Accounts"), lower));
+  auto* subAccountsLabel = new QLabel(QStringLiteral("S&ub-Accounts"), lower);
+  sab->addWidget(subAccountsLabel);
   AddSubAccountBtn = Button(lower, Spec.addSaName, QStringLiteral("Add"), QStringLiteral("Add New Sub-Account"));
   EditSubAccountBtn = Button(lower, Spec.editSaName, QStringLiteral("Edit"), QStringLiteral("Edit Selected Sub-Account"));
   DeleteSubAccountBtn =
@@ -102,6 +103,7 @@ void TfmVContractEdit::buildWindow() {
   sab->addStretch(1);
   ll->addLayout(sab);
   SubAccountGrid = Named(new TDBGrid(lower), "SubAccountGrid", QStringLiteral("Sub-Accounts"));
+  subAccountsLabel->setBuddy(SubAccountGrid);
   SubAccountGrid->setReadOnly(true);
   SubAccountGrid->setDataSource(&DSsa);
   std::vector<TDBGridColumn> saCols = {{"ProductType", "Product Type"}, {"CUSIP", "CUSIP"}, {"FundCode", "Fund #"}};
