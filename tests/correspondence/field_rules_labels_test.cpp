@@ -264,7 +264,7 @@ TEST_F(LabelFieldRules, StyleGrids) {
       for (const TGridColumnRow& c : columns) {
         if (QLatin1String(c.window) != QLatin1String(kind)) continue;
         SCOPED_TRACE(testing::PrintToString(c));
-        EXPECT_EQ(GridText(w.DBGrid1, QLatin1String(c.title), 0), QLatin1String(c.shows));
+        EXPECT_EQ(GridText(w.DBGrid1, QLatin1String(c.title), 0).toStdString(), c.shows);
       }
       return int(mrCancel);
     });

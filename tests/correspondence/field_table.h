@@ -43,14 +43,13 @@
 #include "support/test_main_window.h"
 #include "support/user_actions.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 // One field of a window's field table. Columns left null are not checked.
 struct TFieldRow {
   const char* window;             // the window's class ("TfmWPSetup")
   const char* box;                // the control's component name
   const char* caption = nullptr;  // its caption or label as shown, with its "&"
   const char* reachedBy = nullptr;  // a group's caption whose letter reaches it
+  const char* hint = nullptr;     // its hint
   const char* state = nullptr;    // when the window opens: "enabled", "disabled" or "hidden"
   const char* opens = nullptr;    // what it shows when the window opens
   const char* typed = nullptr;    // keys typed into it (over its text) before it is left
@@ -70,6 +69,7 @@ inline void PrintTo(const TFieldRow& r, std::ostream* os) {
 // What a control shows: a box's text, a list's chosen item, a check box's
 // mark ("[x]" or "[ ]"), a label's text.
 inline QString ShownText(QWidget* w) {
+  if (QWidget* proxy = w->focusProxy(); proxy && proxy != w) return ShownText(proxy);
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
   if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked() ? QStringLiteral("[x]") : QStringLiteral("[ ]");
@@ -144,7 +144,7 @@ inline QWidget* CaptionTarget(QWidget* window, const QString& caption, bool* lab
 // (a button's letter is not pressed: it would run the button).
 inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool own) {
   const QString caption = QString::fromUtf8(text);
-  if (own) EXPECT_EQ(box->accessibleName(), AccessibleCaption(caption)) << "accessible name";
+  if (own) EXPECT_EQ(box->accessibleName().toStdString(), AccessibleCaption(caption).toStdString()) << "accessible name";
   bool noBuddy = false;
   QWidget* target = CaptionTarget(window, caption, &noBuddy);
   const QChar letter = MnemonicOf(caption);
@@ -190,7 +190,8 @@ inline void DriveField(QWidget* window, const TFieldRow& r) {
     if (s == QLatin1String("enabled")) EXPECT_TRUE(box->isEnabled()) << "enabled";
     if (s == QLatin1String("disabled")) EXPECT_FALSE(box->isEnabled()) << "disabled";
   }
-  if (r.opens) EXPECT_EQ(ShownText(box), QString::fromUtf8(r.opens)) << "when the window opens";
+  if (r.opens) EXPECT_EQ(ShownText(box).toStdString(), r.opens) << "when the window opens";
+  if (r.hint) EXPECT_EQ(box->toolTip().toStdString(), r.hint) << "hint";
   if (r.caption) CheckCaption(window, box, r.caption, true);
   if (r.reachedBy) CheckCaption(window, box, r.reachedBy, false);
   if (!r.typed) return;
@@ -198,14 +199,14 @@ inline void DriveField(QWidget* window, const TFieldRow& r) {
   ASSERT_TRUE(HoldsFocus(box)) << r.box << " takes no focus";
   TypeOver(box, QString::fromUtf8(r.typed));
   LeaveBox(box);
-  if (r.shows) EXPECT_EQ(ShownText(box), QString::fromUtf8(r.shows)) << "once left";
+  if (r.shows) EXPECT_EQ(ShownText(box).toStdString(), r.shows) << "once left";
 }
 
 // Checks where the row's value landed, read by `read` from the row's `at`.
 inline void ExpectStored(const TFieldRow& r, const std::function<QString(const QString&)>& read) {
   if (!r.at || !r.stored) return;
   SCOPED_TRACE(testing::PrintToString(r));
-  EXPECT_EQ(read(QString::fromUtf8(r.at)), QString::fromUtf8(r.stored)) << "stored at " << r.at;
+  EXPECT_EQ(read(QString::fromUtf8(r.at)).toStdString(), r.stored) << "stored at " << r.at;
 }
 
 // A grid column as the window shows it: the title over it and the text of
