@@ -49,8 +49,8 @@ struct TFieldRow {
   const char* box;                // the control's component name
   const char* caption = nullptr;  // its caption or label as shown, with its "&"
   const char* reachedBy = nullptr;  // a group's caption whose letter reaches it
-  const char* hint = nullptr;     // its hint
   const char* state = nullptr;    // when the window opens: "enabled", "disabled" or "hidden"
+  const char* hint = nullptr;     // its hint
   const char* opens = nullptr;    // what it shows when the window opens
   const char* typed = nullptr;    // keys typed into it (over its text) before it is left
   const char* shows = nullptr;    // what it shows once left
@@ -133,6 +133,9 @@ inline QWidget* CaptionTarget(QWidget* window, const QString& caption, bool* lab
       return b;
     } else if (auto* g = qobject_cast<QGroupBox*>(w); g && g->title() == caption) {
       return g;
+    } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
+      for (int i = 0; i < t->count(); ++i)
+        if (t->tabText(i) == caption) return t->widget(i);
     }
   }
   return nullptr;
@@ -155,6 +158,19 @@ inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool o
   }
   EXPECT_TRUE(target == box || target->isAncestorOf(box) || box->isAncestorOf(target))
       << "\"" << text << "\" names " << target->objectName().toStdString();
+  // A tab's letter brings its page to the front.
+  for (QWidget* p = box->parentWidget(); p; p = p->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget()); tabs && tabs->indexOf(box) >= 0) {
+      if (letter.isNull()) return;
+      tabs->setCurrentIndex(tabs->indexOf(box) == 0 ? 1 : 0);
+      SettleEvents();
+      QApplication::setActiveWindow(window->window());
+      QWidget* from = tabs->currentWidget()->focusWidget() ? tabs->currentWidget()->focusWidget() : tabs;
+      QTest::keyClick(from, Qt::Key(letter.unicode()), Qt::AltModifier);
+      SettleEvents();
+      EXPECT_EQ(tabs->currentWidget(), box) << "Alt+" << QString(letter).toStdString() << " shows the page";
+      return;
+    }
   if (letter.isNull() || qobject_cast<QAbstractButton*>(box) || !box->isEnabled() || !box->isVisible()) return;
   // The user is in another control of the window and presses Alt+letter.
   ShowPagesOf(box);

@@ -35,6 +35,7 @@
 #include "platform/richtext/rich_document.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
+#include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 
@@ -358,7 +359,8 @@ void TfmLeadReports::RangeChanged(int range) {
   FromEdit->setAccessibleName(tag ? QStringLiteral("Include") : QStringLiteral("From"));
   ThruEdit->setAccessibleName(tag ? QStringLiteral("Exclude") : QStringLiteral("Thru"));
   CumulativeTags->setVisible(tag);
-  const QString mask = QLatin1String(kRangeMasks[range]);
+  // The range's edit mask, read as every edit mask of the system is.
+  const QString mask = ParseEditMask(QLatin1String(kRangeMasks[range])).qtMask;
   FromEdit->setInputMask(mask);
   ThruEdit->setInputMask(mask);
 }
