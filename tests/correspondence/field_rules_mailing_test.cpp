@@ -365,9 +365,8 @@ TEST_F(MailingFieldRules, ExchangeDialogs) {
   for (int tag : {0, 1}) {
     script.expect<TfmMapEdit>([&](TfmMapEdit& d) {
       const TFieldRow rows[] = {
-          // The client mode's "Cl&ient Fields" shares its letter with "&Import Fields".
-          {.window = "TfmMapEdit", .box = "TargetList", .caption = tag == 0 ? "&Mass Mailing Fields" : nullptr},
-          {.window = "TfmMapEdit", .box = "ImportList", .caption = tag == 0 ? "&Import Fields" : nullptr},
+          {.window = "TfmMapEdit", .box = "TargetList", .caption = tag == 0 ? "&Mass Mailing Fields" : "Cl&ient Fields"},
+          {.window = "TfmMapEdit", .box = "ImportList", .caption = "&Import Fields"},
           {.window = "TfmMapEdit", .box = "MapList", .caption = "&Field Maps"},
           {.window = "TfmMapEdit", .box = "AddBtn", .caption = "&Add"},
           {.window = "TfmMapEdit", .box = "RemoveBtn", .caption = "&Remove", .hint = "Remove Selected Field Mapping"},

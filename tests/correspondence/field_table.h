@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -147,7 +148,9 @@ inline QWidget* CaptionTarget(QWidget* window, const QString& caption, bool* lab
 // (a button's letter is not pressed: it would run the button).
 inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool own) {
   const QString caption = QString::fromUtf8(text);
-  if (own) EXPECT_EQ(box->accessibleName().toStdString(), AccessibleCaption(caption).toStdString()) << "accessible name";
+  QString spoken = AccessibleCaption(caption);
+  if (spoken.endsWith(QLatin1Char(':'))) spoken.chop(1);  // "Station &ID:" is read "Station ID"
+  if (own) EXPECT_EQ(box->accessibleName().toStdString(), spoken.toStdString()) << "accessible name";
   bool noBuddy = false;
   QWidget* target = CaptionTarget(window, caption, &noBuddy);
   const QChar letter = MnemonicOf(caption);
@@ -185,9 +188,16 @@ inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool o
   if (elsewhere) elsewhere->setFocus(Qt::TabFocusReason);
   else window->setFocus();
   SettleEvents();
-  QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-  QTest::keyClick(from, Qt::Key(letter.unicode()), Qt::AltModifier);
-  SettleEvents();
+  // Where the window's own captions share the letter, each press moves on
+  // to the next of them: the user presses it again.
+  int presses = 0;
+  for (const TMnemonic& m : WindowMnemonics(window))
+    if (m.key == letter) ++presses;
+  for (int i = 0; i < std::max(1, presses) && !HoldsFocus(box); ++i) {
+    QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(from, Qt::Key(letter.unicode()), Qt::AltModifier);
+    SettleEvents();
+  }
   EXPECT_TRUE(HoldsFocus(box)) << "Alt+" << QString(letter).toStdString() << " reaches "
                                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                                                : std::string("nothing"));
