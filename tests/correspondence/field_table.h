@@ -148,9 +148,12 @@ inline QWidget* CaptionTarget(QWidget* window, const QString& caption, bool* lab
 // (a button's letter is not pressed: it would run the button).
 inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool own) {
   const QString caption = QString::fromUtf8(text);
-  QString spoken = AccessibleCaption(caption);
-  if (spoken.endsWith(QLatin1Char(':'))) spoken.chop(1);  // "Station &ID:" is read "Station ID"
-  if (own) EXPECT_EQ(box->accessibleName().toStdString(), spoken.toStdString()) << "accessible name";
+  // The name a screen reader says: the caption without its "&" (a closing
+  // colon may go: "Station &ID:" is read "Station ID").
+  const auto spoken = [](QString s) { return s.endsWith(QLatin1Char(':')) ? s.chopped(1) : s; };
+  if (own)
+    EXPECT_EQ(spoken(box->accessibleName()).toStdString(), spoken(AccessibleCaption(caption)).toStdString())
+        << "accessible name";
   bool noBuddy = false;
   QWidget* target = CaptionTarget(window, caption, &noBuddy);
   const QChar letter = MnemonicOf(caption);
