@@ -29,10 +29,7 @@ class DialerFieldRules : public ::testing::Test {
     main.State.UserIni = std::make_unique<TIniFile>(dir.file("ZOZUV.INI"));
     RegisterCorrespondenceCommands(main);
   }
-  QString setting(const QString& at) const {
-    const int slash = int(at.lastIndexOf(QLatin1Char('/')));
-    return main.State.UserIni->ReadString(at.left(slash), at.mid(slash + 1), QStringLiteral("<missing>"));
-  }
+  QString setting(const QString& at) const { return SettingAt(*main.State.UserIni, at); }
   TempDir dir;
   TfmMain main;
   ScriptedDialogs dialogs;

@@ -4,6 +4,7 @@
 // boxes, and what lands in the settings file or is kept to the next
 // opening.
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "correspondence/labels/label_style.h"
 #include "correspondence/labels/style_windows.h"
 #include "correspondence/notes/notes_dialogs.h"
+#include "platform/richtext/rich_document.h"
 #include "correspondence_fixture.h"
 #include "field_table.h"
 #include "platform/ui/data_grid.h"
@@ -36,11 +38,7 @@ class LabelFieldRules : public CorrespondenceTest {
     agent.FieldByName("ZipCode")->setAsString("45402");
     agent.Post();
   }
-  // A settings key named "Section/Key".
-  QString setting(const QString& at) const {
-    const int slash = int(at.lastIndexOf(QLatin1Char('/')));
-    return ini->ReadString(at.left(slash), at.mid(slash + 1), QStringLiteral("<missing>"));
-  }
+  QString setting(const QString& at) const { return SettingAt(*ini, at); }
   ScriptedDialogs dialogs;
 };
 
@@ -74,6 +72,45 @@ TEST_F(LabelFieldRules, WordProcessingDefaults) {
   ShowWPSetup(nullptr, QStringLiteral("QuickWrite"), ini.get());
   EXPECT_EQ(script.pending(), 0);
   for (const TFieldRow& r : rows) ExpectStored(r, [this](const QString& at) { return setting(at); });
+}
+
+// The merge-field picker and the document properties: their boxes and
+// buttons, nothing chosen in the picker at first.
+TEST_F(LabelFieldRules, MergeFieldsAndDocumentProperties) {
+  auto* fields = CreateForm<TfmMergeFields>(nullptr);
+  fields->show();
+  const TFieldRow fieldRows[] = {
+      {.window = "TfmMergeFields", .box = "ListBox1", .opens = "", .rule = "nothing chosen at first"},
+      {.window = "TfmMergeFields", .box = "OKBtn", .caption = "&OK"},
+      {.window = "TfmMergeFields", .box = "CancelBtn", .caption = "&Cancel"},
+  };
+  for (const TFieldRow& r : fieldRows) DriveField(fields, r);
+  EXPECT_EQ(fields->ListBox1->count(), 69);
+  EXPECT_EQ(fields->ListBox1->item(41)->text().toStdString(), "h:na/p\t");
+  fields->Free();
+
+  RichDocument doc;
+  doc.title = "Old title";
+  TModalScript script;
+  script.expect<TfmWPProp>([&](TfmWPProp& d) {
+    const TFieldRow rows[] = {
+        {.window = "TfmWPProp", .box = "Title", .caption = "Title", .opens = "Old title", .typed = "New title",
+         .shows = "New title"},
+        {.window = "TfmWPProp", .box = "Comment", .caption = "Comment", .opens = "", .typed = "A note",
+         .shows = "A note"},
+        {.window = "TfmWPProp", .box = "Subject", .caption = "Subject", .opens = "", .typed = "Renewal",
+         .shows = "Renewal"},
+        {.window = "TfmWPProp", .box = "OKBtn", .caption = "&OK"},
+        {.window = "TfmWPProp", .box = "CancelBtn", .caption = "&Cancel"},
+    };
+    for (const TFieldRow& r : rows) DriveField(&d, r);
+    ClickButton(d.OKBtn);
+    return d.ModalResult();
+  });
+  EXPECT_TRUE(EditDocumentProperties(nullptr, doc));
+  EXPECT_EQ(doc.title.toStdString(), "New title");
+  EXPECT_EQ(doc.comment.toStdString(), "A note");
+  EXPECT_EQ(doc.subject.toStdString(), "Renewal");
 }
 
 TEST_F(LabelFieldRules, LabelStartPosition) {

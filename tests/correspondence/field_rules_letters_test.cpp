@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSplitter>
 
 #include "core/dialogs/date_box.h"
 #include "correspondence/letters/qw_edit_window.h"
@@ -17,6 +18,8 @@
 #include "correspondence_fixture.h"
 #include "field_table.h"
 #include "platform/richtext/rich_document.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "support/user_actions.h"
 #include "platform/ui/data_grid.h"
 #include "support/scripted_dialogs.h"
 
@@ -253,6 +256,64 @@ TEST_F(LetterFieldRules, QuickWriteEditor) {
   q.setTableName("QWRITE");
   q.Open();
   EXPECT_TRUE(q.FindKey({longName.left(64)})) << "the name is cut to 64 characters";
+}
+
+// What the Quick Write editor and "Select Document" keep to their next
+// opening: the editor's view of the document (word wrap, zoom, the ruler)
+// and the width of the document list.
+TEST_F(LetterFieldRules, KeptToTheNextOpening) {
+  QString before;
+  const auto view = [](TfmQWEdit& w) {
+    return QStringLiteral("zoom %1 wrap %2 ruler %3")
+        .arg(w.qwMemo1->zoom())
+        .arg(int(w.qwMemo1->WPT->lineWrapMode()))
+        .arg(w.qwMemo1->WPRuler1->isHidden() ? "hidden" : "shown");
+  };
+  TModalScript script;
+  script.expect<TfmQWEdit>([&](TfmQWEdit& w) {
+    before = view(w);
+    w.qwMemo1->Command(QStringLiteral("WordWrap1"))->trigger();
+    w.qwMemo1->ZoomInAction->trigger();
+    w.qwMemo1->Command(QStringLiteral("Ruler1"))->trigger();
+    before = view(w);
+    return int(mrCancel);
+  });
+  QString after;
+  script.expect<TfmQWEdit>([&](TfmQWEdit& w) {
+    after = view(w);
+    return int(mrCancel);
+  });
+  for (int i = 0; i < 2; ++i) {
+    auto* w = CreateForm<TfmQWEdit>(nullptr);
+    w->Ini = ini.get();
+    w->ShowModal();
+    w->Free();
+  }
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(after.toStdString(), before.toStdString());
+
+  int width = 0;
+  script.expect<TfmQWSelect>([&](TfmQWSelect& d) {
+    d.resize(700, 480);
+    SettleEvents();
+    auto* split = qobject_cast<QSplitter*>(d.DocumentList->parentWidget());
+    EXPECT_NE(split, nullptr);
+    if (split) DragSplitterHandle(split, 1, 60);
+    width = d.DocumentList->width();
+    return int(mrCancel);
+  });
+  script.expect<TfmQWSelect>([&](TfmQWSelect& d) {
+    d.resize(700, 480);
+    SettleEvents();
+    EXPECT_EQ(d.DocumentList->width(), width) << "the list's width";
+    return int(mrCancel);
+  });
+  for (int i = 0; i < 2; ++i) {
+    auto* d = CreateForm<TfmQWSelect>(nullptr);
+    d->ShowModal();
+    d->Free();
+  }
+  EXPECT_EQ(script.pending(), 0);
 }
 
 }  // namespace

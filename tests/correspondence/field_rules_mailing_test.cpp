@@ -278,6 +278,24 @@ TEST_F(MailingFieldRules, ListOutputs) {
   EXPECT_EQ(w.StartRecord->text(), "1");
   EXPECT_TRUE(HoldsFocus(w.StartRecord)) << "the focus goes back to it";
   w.close();
+
+  // The report output: its styles instead of the library.
+  TfmLeadReports reports;
+  reports.Ini = ini.get();
+  reports.ListName = "Leads";
+  reports.SetFieldNames(MassMailColumns());
+  reports.Tag = 0;
+  reports.show();
+  SettleEvents();
+  const TFieldRow styles[] = {
+      {.window = "TfmLeadReports", .box = "LibraryGroup", .state = "hidden", .rule = "mail and fax merge only"},
+      {.window = "TfmLeadReports", .box = "Style0", .caption = "S&ingle Line", .opens = "[x]"},
+      {.window = "TfmLeadReports", .box = "Style1", .caption = "Single Line Simple &List", .opens = "[ ]"},
+      {.window = "TfmLeadReports", .box = "Style2", .caption = "&Double Line", .opens = "[ ]"},
+  };
+  for (const TFieldRow& r : styles) DriveField(&reports, r);
+  EXPECT_EQ(reports.windowTitle(), "Reports");
+  reports.close();
 }
 
 // Export format, schema editor with its field dialog, mapping editor,
@@ -408,6 +426,16 @@ TEST_F(MailingFieldRules, ExchangeDialogs) {
   import->ShowModal();
   import->Free();
   EXPECT_EQ(script.pending(), 0);
+
+  // The launcher of the schema and mapping editors.
+  auto* launcher = CreateForm<TfmSchemaMain>(nullptr);
+  launcher->show();
+  const TFieldRow launcherRows[] = {
+      {.window = "TfmSchemaMain", .box = "SchemaBtn", .caption = "&Schema Files"},
+      {.window = "TfmSchemaMain", .box = "MappingBtn", .caption = "&Mapping Files"},
+  };
+  for (const TFieldRow& r : launcherRows) DriveField(launcher, r);
+  launcher->Free();
 
   // The list chooser: the first list chosen.
   script.expect<TfmDBOpen>([&](TfmDBOpen& d) {

@@ -40,6 +40,7 @@
 #include <ostream>
 
 #include "platform/ui/control_names.h"
+#include "platform/win/ini_file.h"
 #include "platform/ui/mnemonics.h"
 #include "support/test_main_window.h"
 #include "support/user_actions.h"
@@ -193,9 +194,13 @@ inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool o
   SettleEvents();
   // Where the window's own captions share the letter, each press moves on
   // to the next of them: the user presses it again.
+  // A tool window floating over its owner shares the owner's letters.
   int presses = 0;
   for (const TMnemonic& m : WindowMnemonics(window))
     if (m.key == letter) ++presses;
+  if (window->windowType() == Qt::Tool && window->parentWidget())
+    for (const TMnemonic& m : WindowMnemonics(window->parentWidget()->window()))
+      if (m.key == letter) ++presses;
   for (int i = 0; i < std::max(1, presses) && !HoldsFocus(box); ++i) {
     QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window;
     QTest::keyClick(from, Qt::Key(letter.unicode()), Qt::AltModifier);
@@ -236,6 +241,13 @@ inline void ExpectStored(const TFieldRow& r, const std::function<QString(const Q
   if (!r.at || !r.stored) return;
   SCOPED_TRACE(testing::PrintToString(r));
   EXPECT_EQ(read(QString::fromUtf8(r.at)).toStdString(), r.stored) << "stored at " << r.at;
+}
+
+// A settings key named "Section/Key" (the section may hold dots and
+// blanks), "<missing>" when the file has none.
+inline QString SettingAt(const TIniFile& ini, const QString& at) {
+  const int slash = int(at.lastIndexOf(QLatin1Char('/')));
+  return ini.ReadString(at.left(slash), at.mid(slash + 1), QStringLiteral("<missing>"));
 }
 
 // A grid column as the window shows it: the title over it and the text of

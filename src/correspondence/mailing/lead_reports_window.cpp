@@ -194,8 +194,8 @@ TfmLeadReports::TfmLeadReports(QWidget* owner) : TForm(owner) {
   StyleGroup = Named(new QGroupBox(QStringLiteral("Report Style"), mainPage), "StyleGroup", "Report Style");
   auto* styleLay = new QVBoxLayout(StyleGroup);
   for (int i = lrsSingleLine; i <= lrsDoubleLine; ++i) {
-    QString caption = QLatin1String(kStyleCaptions[i]);
-    auto* b = Named(new QRadioButton(caption, StyleGroup), QStringLiteral("Style%1").arg(i), caption.remove(QLatin1Char('&')));
+    const QString caption = QLatin1String(kStyleCaptions[i]);
+    auto* b = Named(new QRadioButton(caption, StyleGroup), QStringLiteral("Style%1").arg(i), caption);
     connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) StyleChanged(i);
     });

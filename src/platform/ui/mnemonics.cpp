@@ -171,8 +171,12 @@ bool opensButtonMenu(const QAbstractButton* b, const QKeyEvent* k) {
 }
 
 QWidget* childFormOf(QWidget* w) {
-  for (QWidget* c = w; c; c = c->parentWidget())
+  for (QWidget* c = w; c; c = c->parentWidget()) {
     if (auto* s = qobject_cast<QMdiSubWindow*>(c)) return s->widget();
+    // A window of its own that a child window owns (a floating tool window)
+    // keeps its own letters: they never run the child's buttons.
+    if (c->isWindow()) return nullptr;
+  }
   return nullptr;
 }
 
