@@ -171,7 +171,8 @@ bool opensButtonMenu(const QAbstractButton* b, const QKeyEvent* k) {
 }
 
 // The child window holding `w`; nullptr when `w` is in a window of its own,
-// such as a dialog the child window opened (its letters are its own).
+// such as a dialog or a floating tool window the child window opened (its
+// letters are its own and never run the child's buttons).
 QWidget* childFormOf(QWidget* w) {
   for (QWidget* c = w; c; c = c->parentWidget()) {
     if (auto* s = qobject_cast<QMdiSubWindow*>(c)) return s->widget();
