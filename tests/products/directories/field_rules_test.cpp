@@ -11,6 +11,8 @@
 #include "platform/db/table.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_navigator.h"
+#include "platform/ui/form_storage.h"
+#include "platform/win/registry.h"
 #include "products/directories/agent_rep_window.h"
 #include "products/directories/broker_window.h"
 #include "products/directories/company_window.h"
@@ -176,6 +178,10 @@ TEST_F(DirectoryFieldRulesTest, BrokerFields) {
 TEST_F(DirectoryFieldRulesTest, CusipAndTransactionTypeColumns) {
   AddRow("dbSHARED", "CUSIP", ColumnValuesOf("TfmCusipEdit"));
   AddRow("dbSHARED", "RECCODE", ColumnValuesOf("TfmTxTypeEdit"));
+  // The columns as the windows lay them out, not as another test left them.
+  TRegistry reg;
+  for (const char* section : {"CusipEditWindow", "TransactionTypeEditWindow"})
+    reg.DeleteKey(QStringLiteral("\\%1\\%2").arg(QLatin1String(kFormStorageRoot), QLatin1String(section)));
   auto* cusip = CreateForm<TfmCusipEdit>(main);
   cusip->show();
   SettleEvents();
