@@ -1231,4 +1231,57 @@ TEST_F(FieldRulesTest, TheAllocationListKeepsItsWidth) {
   }
 }
 
+// ------------------------------------------------------------------ premium update
+
+// The premium update on policy N1 with one refunded payment, and its
+// payment dialog on that policy.
+const TFieldRow kPremiumBoxes[] = {
+    {"TfmPolicyUpdate", "EditNumber", "", "&Account Number", "", "", nullptr, "", nullptr},
+    {"TfmPolicyUpdate", "ShowDeposits", "", "&Show Payments", "", "[ ]", nullptr, "", nullptr},
+    {"TfmPolicyUpdateEdit", "ModalPremium", "ModalPremium", "Modal Premium", "250", "$250.00", "250.00", "", nullptr},
+    {"TfmPolicyUpdateEdit", "Mode", "Mode", "Mode", "Other", "Other", nullptr, "", nullptr},
+    {"TfmPolicyUpdateEdit", "AnnualPremium", "AnnualPremium", "Annual Premium", "3000", "$3,000.00", nullptr, "", nullptr},
+    {"TfmPolicyUpdateEdit", "CurrentValue", "CurrentValue", "Current &Value", "", nullptr, nullptr, "4500", "4500"},
+    {"TfmPolicyUpdateEdit", "AsOf", "AsOf", "As O&f", "", nullptr, nullptr, "6/30/2024", "6/30/2024"},
+    {"TfmPolicyUpdateEdit", "IssueDate", "IssueDate", "Issued", "3/5/2020", "3/5/2020", nullptr, "", nullptr},
+};
+const TColumnRow kPremiumColumns[] = {
+    {"TfmPolicyUpdate", "DBGridPolicies", "Number", "Number", "", "N1"},
+    {"TfmPolicyUpdate", "DBGridPolicies", "Insured", "Insured", "", "Unknown"},
+    {"TfmPolicyUpdate", "DBGridPolicies", "Company", "Company", "", "Acme Life"},
+    {"TfmPolicyUpdate", "DBGridPolicies", "ProductType", "Product Type", "", ""},
+    {"TfmPolicyUpdate", "DBGridPolicies", "PlanName", "Plan Name", "", "Term 20"},
+    {"TfmPolicyUpdate", "DBGridPayments", "DateRecv", "Date Rec.", "", "3/5/2024"},  // m/d/yyyy
+    {"TfmPolicyUpdate", "DBGridPayments", "Amount", "Amount", "", "-$5.00"},         // $###,###,##0.00
+};
+
+TEST_F(FieldRulesTest, PremiumUpdateShowsAndKeepsItsFields) {
+  QList<QPair<QString, QVariant>> policy = StoredOf(kPremiumBoxes, "TfmPolicyUpdateEdit");
+  policy << QPair<QString, QVariant>{"Number", "N1"} << QPair<QString, QVariant>{"ClientID", 7}
+         << QPair<QString, QVariant>{"DependentID", 0} << QPair<QString, QVariant>{"SequenceNo", 1}
+         << QPair<QString, QVariant>{"Company", "Acme Life"} << QPair<QString, QVariant>{"PlanName", "Term 20"};
+  AddRow(KLDS(), "POLICY", policy);
+  AddRow(KLDS(), "PPAY", {{"Number", "N1"}, {"DateRecv", QDate(2024, 3, 5)},
+                          {"DateEntered", QDateTime(QDate(2024, 3, 5), QTime(9, 0))}, {"Amount", -5.0}});
+  TModalScript script;
+  script.expect<TfmPolicyUpdate>([&](TfmPolicyUpdate& w) {
+    CheckFields(w, kPremiumBoxes, "TfmPolicyUpdate");
+    EXPECT_EQ(w.OkBtn->toolTip().toStdString(), "Post Payment/Modify Premium Settings");
+    ClickButton(w.ShowDeposits);
+    CheckColumns(w, kPremiumColumns, "TfmPolicyUpdate");
+    w.EditNumber->setText("N1");
+    ClickButton(w.OkBtn);
+    return int(mrCancel);
+  });
+  script.expect<TfmPolicyUpdateEdit>([&](TfmPolicyUpdateEdit& d) {
+    CheckFields(d, kPremiumBoxes, "TfmPolicyUpdateEdit");
+    ClickButton(d.OkBtn);
+    return d.ModalResult();
+  });
+  main->Click(QStringLiteral("CommissionPremium1"));
+  settle();
+  EXPECT_EQ(script.pending(), 0);
+  ExpectKept(*SavedRow("POLICY"), kPremiumBoxes, "TfmPolicyUpdateEdit");
+}
+
 }  // namespace
