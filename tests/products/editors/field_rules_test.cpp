@@ -1284,4 +1284,51 @@ TEST_F(FieldRulesTest, PremiumUpdateShowsAndKeepsItsFields) {
   ExpectKept(*SavedRow("POLICY"), kPremiumBoxes, "TfmPolicyUpdateEdit");
 }
 
+// ------------------------------------------------------------------ sub-accounts
+
+// A new sub-account of a variable annuity, before and after "Fixed
+// Account" is ticked: the three pairs follow it.
+const TFieldRow kSubAccountBoxes[] = {
+    {"Variable", "db_cusip", "CUSIP", "", "", "", nullptr, "", nullptr},
+    {"Variable", "db_FundCode", "FundCode", "Fund", "", "", nullptr, "", nullptr},
+    {"Variable", "db_IClass", "IClass", "Investment Class", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_Allocation", "Allocation", "Allocation %", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_ProductType", "ProductType", "Subaccount Type/Fund Name", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_fixedaccount", "FixedAcct", "Fixed Account", "", "[ ]", nullptr, "", nullptr},
+    {"Annuity's", "db_QSymbol", "QSymbol", "Symbol", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_firstvalue", "UnitValue", "Unit Value", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_firstdate", "UVAsOf", "Unit Value As Of", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_thirdvalue", "UnitBalance", "Unit Balance", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_CurrentValue", "CurrentValue", "Value", "", nullptr, nullptr, "", nullptr},
+    {"Variable", "db_AsOf", "AsOf", "As Of", "", nullptr, nullptr, "", nullptr},
+    {"Fixed", "db_firstvalue", "FixedRate", "Fixed Rate", "", nullptr, nullptr, "", nullptr},
+    {"Fixed", "db_firstdate", "MaturityDate", "Maturity Date", "", nullptr, nullptr, "", nullptr},
+    {"Fixed", "db_thirdvalue", "GrtyPeriod", "Guarantee Period", "", nullptr, nullptr, "", nullptr},
+};
+
+TEST_F(FieldRulesTest, SubAccountDialogsCaptionsAndWhatTheyLetTheUserChange) {
+  for (const int kind : {pkVAnnuity, pkVLife}) {
+    SCOPED_TRACE(editorOf(kind).name);
+    onExisting(kind, {}, [&](TForm& e) {
+      next<TfmVannEditSA>([&](TfmVannEditSA& d) {
+        CheckFields(d, kSubAccountBoxes, "Variable");
+        // The search button picks the fund; the symbol is the annuity's
+        // only; the third value, Value and As Of are the annuity's
+        // computed ones and open from the start on a life policy.
+        EXPECT_TRUE(d.findChild<QLineEdit*>("db_cusip")->isReadOnly());
+        EXPECT_EQ(d.findChild<QWidget*>("db_QSymbol") != nullptr, kind == pkVAnnuity);
+        if (kind == pkVAnnuity) CheckFields(d, kSubAccountBoxes, "Annuity's");
+        for (const char* name : {"db_thirdvalue", "db_CurrentValue", "db_AsOf"})
+          EXPECT_EQ(d.findChild<QWidget*>(name)->isEnabled(), kind == pkVLife) << name;
+        ClickButton(d.findChild<QAbstractButton*>("db_fixedaccount"));
+        CheckFields(d, kSubAccountBoxes, "Fixed");
+        return int(mrCancel);
+      });
+      ClickButton(button(e, kind == pkVAnnuity ? "AddSubAccountBtn" : "AddAccountBtn"));
+    });
+    dialogs.answer(mrYes);
+    fmProductE1->DeleteBtnClick();
+  }
+}
+
 }  // namespace
