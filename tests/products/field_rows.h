@@ -36,6 +36,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/form_storage.h"
 #include "support/user_actions.h"
 
 struct TFieldRow {
@@ -186,4 +187,17 @@ inline QStringList ShownFields(const TDBGrid* grid) {
     if (!h->isSectionHidden(logical) && logical < fields.size()) out << fields[logical];
   }
   return out;
+}
+
+// What a window keeps between openings, as its description lists it: its
+// registry section and the items stored there besides the placement
+// ("Look TrackingList", "Size LeftPanel_Width", as KeptItemText names them).
+inline void ExpectKeptState(QWidget& form, const char* section, const QStringList& kept) {
+  SCOPED_TRACE(section);
+  auto* storage = form.findChild<TFormStorage*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(storage, nullptr) << "keeps nothing";
+  EXPECT_EQ(storage->Section().toStdString(), section);
+  QStringList items;
+  for (const TKeptItem& item : storage->Kept()) items << KeptItemText(item);
+  EXPECT_EQ(items.join(" | ").toStdString(), kept.join(" | ").toStdString());
 }

@@ -1090,6 +1090,7 @@ TEST_F(FieldRulesTest, TradeAndTransactionDialogsShowAndKeepTheirFields) {
   onExisting(pkStock, {}, [&](TForm& e) {
     next<TfmSdepositEdit>([](TfmSdepositEdit& d) {
       CheckFields(d, kDialogBoxes, "TfmSdepositEdit");
+      ExpectKeptState(d, "StockDepositEditWindow", {});
       ClickButton(d.OKBtn);
       return d.ModalResult();
     });
@@ -1143,6 +1144,7 @@ TEST_F(FieldRulesTest, BalanceHistoryShowsEachKindsFormats) {
     if (kind == pkStock) fund = {{"CUSIP", "C1"}, {"FundCode", "F1"}};
     onExisting(kind, fund, [&](TForm& e) {
       next<TfmBalanceHistoryList>([&](TfmBalanceHistoryList& list) {
+        ExpectKeptState(list, "BalanceHistoryListWindow", {"Size LeftPanel_Width"});
         for (const TBalanceCell& c : kBalanceCells) {
           if (c.kind != kind) continue;
           SCOPED_TRACE(c.field);

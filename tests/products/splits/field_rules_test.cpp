@@ -240,6 +240,7 @@ TEST_F(SplitsFieldRulesTest, CommissionSplitsAndLibrary) {
     TModalScript script;
     script.expect<TfmCommList>([&](TfmCommList& l) {
       CheckColumns(l, kSplitColumns, k.list);
+      ExpectKeptState(l, "CommissionListWindow", {"Columns CommGrid"});
       script.expect<TfmCommEdit>([&](TfmCommEdit& e) {
         CheckFields(e, kSplitBoxes, k.editor);
         if (k.tag != 1) return int(mrCancel);
@@ -299,6 +300,7 @@ TEST_F(SplitsFieldRulesTest, ReceiptsDialogListAndWindow) {
                         {"SendMethod", "UPS"}});
   script.expect<TfmPaymentsView>([&](TfmPaymentsView& v) {
     CheckColumns(v, kReceiptColumns, "TfmPaymentsView");
+    ExpectKeptState(v, "PaymentViewWindow", {"Look PaymentGrid"});
     return int(mrCancel);
   });
   ClickButton(fmProductE1->CRDBtn);
@@ -324,6 +326,7 @@ TEST_F(SplitsFieldRulesTest, TrackingWindows) {
   TModalScript script;
   script.expect<TfmProductTracking>([&](TfmProductTracking& w) {
     CheckColumns(w, kTrackingColumns, "TfmProductTracking");
+    ExpectKeptState(w, "ProductTrackingWindow", {"Look TrackingList", "Columns TrackingList"});
     script.expect<TfmProductTrackingEdit>([](TfmProductTrackingEdit& d) {
       CheckFields(d, kTrackingBoxes, "TfmProductTrackingEdit");
       EXPECT_FALSE(d.findChild<QWidget*>("db_user_name")->isVisibleTo(&d)) << "no user logged in";
@@ -332,6 +335,7 @@ TEST_F(SplitsFieldRulesTest, TrackingWindows) {
     ClickButton(w.EditBtn);
     script.expect<TfmProductTrackingAdd>([](TfmProductTrackingAdd& a) {
       CheckColumns(a, kTrackingColumns, "TfmProductTrackingAdd");
+      ExpectKeptState(a, "ProductTrackingAddWindow", {"Size Splitter1_Position"});
       CheckFields(a, kTrackingBoxes, "TfmProductTrackingAdd");
       EXPECT_EQ(a.StartDateEdit->Date(), QDate::currentDate());
       EXPECT_EQ(a.DescriptionEdit->text().toStdString(), T64);
@@ -353,6 +357,7 @@ TEST_F(SplitsFieldRulesTest, TrackingWindows) {
   CheckColumns(g, kTrackingColumns, "TfmProductTrackingGlobal");
   script.expect<TfmUWTypeLookupEdit>([&](TfmUWTypeLookupEdit& types) {
     CheckColumns(types, kTrackingColumns, "TfmUWTypeLookupEdit");
+    ExpectKeptState(types, "TrackingTypeListWindow", {});
     script.expect<TfmUWTypeEdit>([](TfmUWTypeEdit& e) {
       CheckFields(e, kTrackingBoxes, "TfmUWTypeEdit");
       return int(mrCancel);
