@@ -147,7 +147,8 @@ class CenterFieldRulesTest : public ::testing::Test {
     AddRow(KLDS, "STOCK",
            keyed({{"Number", "S-1"}, {"TxDate", QDate(2024, 3, 5)}, {"CurrentPrice", 12.3456}, {"Company", "Vanguard"},
                   {"ProductType", "Growth"}, {"CurrentValue", 15241.23}, {"AsOf", QDate(2024, 3, 6)}, {"Status", "A"},
-                  {"IRAType", "1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"QSymbol", "VFIAX"}}));
+                  {"IRAType", "1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"QSymbol", "VFIAX"},
+                  {"CPAsOf", QDate(2024, 3, 7)}}));
     AddRow(KLDS, "SDEPOSIT", keyed({{"DepositDate", QDate(2024, 3, 5)}, {"Shares", 1234.5},
                                     {"InitialContribution", 10000.0}, {"Declared", false}}));
     AddRow(KLDS, "VANN", keyed({{"Number", "V-1"}, {"AcctOpen", QDate(2024, 1, 2)}, {"Status", "I"}}));
@@ -157,11 +158,14 @@ class CenterFieldRulesTest : public ::testing::Test {
                             {"AsOf", QDate(2024, 2, 3)}});
     AddRow(KLDS, "VLIFE", keyed({{"Number", "L-1"}, {"Status", "A"}}));
     AddRow(KLDS, "ANNUITY", keyed({{"Number", "A-1"}, {"TxDate", QDate(2023, 12, 31)}, {"CurrentRate", 4.25},
-                                   {"SubType", "1"}, {"Status", "A"}}));
+                                   {"SubType", "1"}, {"Status", "A"}, {"IndexPartRate", 80.5},
+                                   {"Year1Bonus", 5.0}}));
     AddRow(KLDS, "ADEPOSIT", keyed({{"DepositDate", QDate(2024, 1, 1)}, {"Amount", 2500.0}}));
     AddRow(KLDS, "POLICY", keyed({{"Number", "P-1"}, {"CurrentValue", 1234567.5}, {"AsOf", QDate(2024, 5, 6)},
                                   {"Status", "A"}}));
-    AddRow(KLDS, "OASSETS", keyed({{"Number", "O-1"}, {"Ownership", "Joint"}, {"AssetType", "House"}, {"Status", "A"}}));
+    AddRow(KLDS, "OASSETS", keyed({{"Number", "O-1"}, {"Ownership", "Joint"}, {"AssetType", "House"}, {"Status", "A"},
+                                   {"ModalAmount", 250.0}, {"Mode", "Monthly"}, {"AnnualAmount", 3000.0},
+                                   {"TermLength", 360}, {"InterestRate", 4.125}}));
     AddRow(KLDS, "AGENTAPP", keyed({{"Number", "123"}, {"LicenseState", "TX"}, {"LicenseDate", QDate(2020, 7, 4)},
                                     {"Status", "A"}}));
     main = OpenProductMain();
@@ -229,6 +233,33 @@ TEST_F(CenterFieldRulesTest, FindDialogAndDepositMoveFields) {
   c().MTProduct.First();  // the holding
   c().MoveDeposits1Click();
   EXPECT_EQ(script.pending(), 0);
+}
+
+// The details shown while the left button is held on a product: each
+// kind's lines with their formats.
+struct THintRow {
+  int kind;
+  const char* text;  // lines separated by "|"
+};
+const THintRow kHints[] = {
+    // NAV "$"#,###,###.00##, NAV * Shares "$"##,###,###,###.00
+    {pkStock, "Active|Traditional|CUSIP: C1|Fund # F1|Q. Symbol: VFIAX|NAV/As of: $12.3456 - 3/7/2024|"
+              "NAV * Shares: $15,240.64"},
+    // Rates ###.####%; a rate of 0 is left out.
+    {pkAnnuity, "Active|Participation Rate: 80.5%|First Year Bonus: 5%"},
+    {pkVAnnuity, "Inactive|Tx Total: $500.00"},
+    // Amounts "$"##,###,###,###.00, the rate ###.####"%".
+    {pkOtherAsset, "Active|Modal Amount: $250.00|Mode: Monthly|Annual Amount: $3,000.00|Term Length: 360|"
+                   "Interest Rate : 4.125%"},
+    {pkAgentApp, "Active"},
+};
+
+TEST_F(CenterFieldRulesTest, HoverDetailsShowEachKindsLinesInTheirFormats) {
+  for (const THintRow& h : kHints) {
+    SCOPED_TRACE(h.kind);
+    c().SelectProduct(1, h.kind);
+    EXPECT_EQ(c().ProductHintText().replace(QLatin1Char('\r'), QLatin1Char('|')).toStdString(), h.text);
+  }
 }
 
 }  // namespace
