@@ -1333,4 +1333,94 @@ TEST_F(FieldRulesTest, SubAccountDialogsCaptionsAndWhatTheyLetTheUserChange) {
   }
 }
 
+// ------------------------------------------------------------------ buttons and hints
+
+// Each editor's buttons (and boxes) whose caption or hint its description
+// gives.
+struct THintRow {
+  int kind;
+  const char* control;
+  const char* caption;  // "" not checked
+  const char* hint;     // "" not checked
+};
+const THintRow kEditorHints[] = {
+    {pkPolicy, "OKBtn", "&Save", "Save Changes & Close"},
+    {pkPolicy, "CancelBtn", "&Cancel", "Cancel Changes & Close"},
+    {pkPolicy, "CommissionEditButton", "C&ommission", ""},
+    {pkPolicy, "SpeedButton1", "", "Click to change Policy Number"},
+    {pkPolicy, "CompanyBtn", "", "Add/Edit/Delete Company Names"},
+    {pkPolicy, "ProductTypeBtn", "", "Add/Edit/Delete Product Types"},
+    {pkPolicy, "AgentBtn", "", "Add/Edit/Delete Agent Names"},
+    {pkAnnuity, "OKBtn", "&Save", ""},
+    {pkAnnuity, "CommissionEditButton", "C&ommission", ""},
+    {pkAnnuity, "DepositAddBtn", "&Add", "Add New Deposit"},
+    {pkAnnuity, "DepositEditBtn", "&Edit", "Edit Selected Deposit"},
+    {pkAnnuity, "DepositDeleteBtn", "&Delete", "Delete Selected Deposit"},
+    {pkAnnuity, "DepositHelpBtn", "&Help", ""},
+    {pkAnnuity, "AllocAddBtn", "&Add", ""},
+    {pkAnnuity, "AllocEditBtn", "&Edit", ""},
+    {pkAnnuity, "AllocDeleteBtn", "&Delete", ""},
+    {pkOtherAsset, "OKBtn", "&Save", "Save Changes & Close"},
+    {pkOtherAsset, "CancelBtn", "&Cancel", "Cancel Changes & Close"},
+    {pkAgentApp, "OKBtn", "&Save", "Save Changes & Close"},
+    {pkAgentApp, "CancelBtn", "&Cancel", "Cancel Changes & Close"},
+    {pkAgentApp, "CompanyEditBtn", "", "Add/Edit/Delete Company Names"},
+    {pkAgentApp, "ContractTypeEditBtn", "", "Add/Edit/Delete Contract Types"},
+    {pkStock, "OKBtn", "&Save", "Save Changes & Close"},
+    {pkStock, "CancelBtn", "&Cancel", "Cancel Changes & Close"},
+    {pkStock, "CommissionEditButton", "C&ommission", ""},
+    {pkStock, "db_cusip", "", "Alt-Down Arrow For Lookup"},
+    {pkStock, "CusipBtn", "", "Search"},
+    {pkStock, "OwnerBtn", "", "Use Client Name"},
+    {pkStock, "BalanceHistoryBtn", "Balance &History", "View/Add/Edit Balance History"},
+    {pkStock, "LookupBtn_Company", "", "Add/Edit/Delete Company Names"},
+    {pkStock, "LookupBtn_ProductType", "", "Add/Edit/Delete Product Types"},
+    {pkStock, "LookupBtn_AgentName", "", "Add/Edit/Delete Agent Names"},
+    {pkStock, "LookupBtn_IClass", "", "Add/Edit/Delete Investment Class Names"},
+    {pkStock, "db_AsOf", "", "This field cannot be changed manually"},
+    {pkStock, "AddDepositBtn", "&Add", ""},
+    {pkStock, "EditDepositBtn", "&Edit", ""},
+    {pkStock, "DeleteDepositBtn", "&Delete", ""},
+    {pkStock, "DepositHelpBtn", "&Help", ""},
+    {pkVAnnuity, "OKBtn", "&Save", "Save Changes & Close"},
+    {pkVAnnuity, "CancelBtn", "&Cancel", "Cancel Changes & Close"},
+    {pkVAnnuity, "BalanceHistoryBtn", "Balance &History", "View/Add/Edit Balance History"},
+    {pkVAnnuity, "AddSubAccountBtn", "Add", "Add New Sub-Account"},
+    {pkVAnnuity, "EditSubAccountBtn", "Edit", "Edit Selected Sub-Account"},
+    {pkVAnnuity, "DeleteSubAccountBtn", "Delete", "Delete Selected Sub-Account"},
+    {pkVAnnuity, "RefreshBtn", "Refresh", "Refresh Total Units X Unit Price"},
+    {pkVAnnuity, "AddBtn", "&Add", "Add New Transaction"},
+    {pkVAnnuity, "EditTxBtn", "Edit", "Edit Selected Transaction"},
+    {pkVAnnuity, "DeleteBtn", "Delete", "Delete Selected Transaction"},
+    {pkVAnnuity, "SABalance", "", "Sum of Sub-Account Balance Column"},
+    {pkVAnnuity, "LookupBtn_AgentName", "", "Add/Edit/Delete Agent Names"},
+    {pkVLife, "OKBtn", "&Save", "Save Changes & Close"},
+    {pkVLife, "AddAccountBtn", "Add", ""},
+    {pkVLife, "RefreshBtn", "Refresh", "Refresh Total Units X Unit Price"},
+    {pkVLife, "SABalance", "", "Sum of Sub-Account Balance Column"},
+    {pkVLife, "LookupBtn_AgentName", "", "Add/Edit/Delete Agent Names"},
+};
+
+TEST_F(FieldRulesTest, EditorButtonsCaptionsAndHints) {
+  for (const TEditorWindow& w : kEditorWindows) {
+    SCOPED_TRACE(w.window);
+    onExisting(w.kind, {}, [&](TForm& e) {
+      for (const THintRow& h : kEditorHints) {
+        if (h.kind != w.kind) continue;
+        SCOPED_TRACE(h.control);
+        auto* c = e.findChild<QWidget*>(QLatin1String(h.control));
+        ASSERT_NE(c, nullptr);
+        if (*h.caption) {
+          auto* b = qobject_cast<QAbstractButton*>(c);
+          ASSERT_NE(b, nullptr);
+          EXPECT_EQ(b->text().toStdString(), h.caption);
+        }
+        if (*h.hint) EXPECT_EQ(c->toolTip().toStdString(), h.hint);
+      }
+    });
+    dialogs.answer(mrYes);
+    fmProductE1->DeleteBtnClick();
+  }
+}
+
 }  // namespace
