@@ -284,6 +284,9 @@ TEST_F(SplitsFieldRulesTest, ReceiptsDialogListAndWindow) {
   centreAt("P-100");
   TModalScript script;
   script.expect<TfmPaymentEdit>([&](TfmPaymentEdit& d) {
+    // Both dates start on today.
+    EXPECT_EQ(d.DateReceived->Date(), QDate::currentDate());
+    EXPECT_EQ(d.EditDateSent->Date(), QDate::currentDate());
     CheckFields(d, kReceiptBoxes, "TfmPaymentEdit");
     CheckButtons(d, "TfmPaymentEdit");
     ClickButton(d.SaveBtn);
