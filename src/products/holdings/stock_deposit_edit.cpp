@@ -35,9 +35,10 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   db_description = AddBox<TDBEdit>(panel, g, &DSsdeposit, "Description", QStringLiteral("Description"), r++, 0);
   db_initialcontribution =
       AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "InitialContribution", QStringLiteral("Trade Amount"), r++, 0);
-  db_initialcontribution->setDisplayFormat(QStringLiteral("\"$\"###,###,##0.00"));
+  db_initialcontribution->setDisplayFormat(QStringLiteral("\"$\"###,###,###.00"));
   AttachCalculator(db_initialcontribution, panel);
   db_fees = AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "Fees", QStringLiteral("Fees"), r++, 0);
+  db_fees->setDisplayFormat(QStringLiteral("\"$\"#,###,###.00"));
   db_initialshareprice =
       AddBox<TDBEdit>(panel, g, &DSsdeposit, "InitialSharePrice", QStringLiteral("Price Per Share"), r++, 0);
   db_shares = AddBox<TDBEdit>(panel, g, &DSsdeposit, "Shares", QStringLiteral("Shares"), r, 0);

@@ -212,6 +212,7 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
   db_annualamount = AddBox<TDBCurrencyEdit>(more, m, &DSstock, "AnnualAmount", QStringLiteral("Annual Amount"), r, 0);
   db_surrendervalue =
       AddBox<TDBCurrencyEdit>(more, m, &DSstock, "SurrenderValue", QStringLiteral("Surrender Value"), r++, 1);
+  for (TDBCurrencyEdit* e : {db_modalamount, db_annualamount}) e->setDisplayFormat(QStringLiteral("\"$\"###,###.00"));
   // The amounts take a figure worked out on the calculator (double click).
   for (TDBCurrencyEdit* e : {db_modalamount, db_annualamount, db_surrendervalue}) AttachCalculator(e);
   AddBox<TDBDateEdit>(more, m, &DSstock, "SVAsOf", QStringLiteral("As Of"), r, 0);

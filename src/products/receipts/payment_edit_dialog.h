@@ -19,6 +19,8 @@ class TDBCurrencyEdit;
 class TDBDateEdit;
 
 inline constexpr int kPaymentEditHelpContext = 3021;
+// How the receipts lists show a check's amount (a refund with a minus sign).
+inline constexpr const char* kReceiptAmountFormat = "$###,###,##0.00";
 inline constexpr const char* kAddingReceipt = "Adding New Receipt/Disbursement";
 inline constexpr const char* kModifyReceipt = "Modify Receipt/Disbursement";
 inline constexpr const char* kNoRecordsToEdit = "No records to edit, use add first.";

@@ -98,6 +98,8 @@ TfmPaymentsView::TfmPaymentsView(TfmProductE1& centre, QWidget* owner) : TForm(o
 
 void TfmPaymentsView::FormCreate() {
   DSppay.setDataSet(&centre_.DBppay);
+  if (TField* amount = centre_.DBppay.FindField(QStringLiteral("Amount")))
+    amount->setDisplayFormat(QLatin1String(kReceiptAmountFormat));
   PaymentGrid->setDataSource(&DSppay);
   PaymentGrid->setColumns({{QStringLiteral("DateRecv"), QStringLiteral("Date Recv.")},
                            {QStringLiteral("CheckNo"), QStringLiteral("Check/Cert. #")},
