@@ -143,9 +143,9 @@ TfmActivityEdit::TfmActivityEdit(QWidget* owner) : TForm(owner) {
   DBGrid1->setReadOnly(true);
   DBGrid1->OnGetCellParams = TDBGrid::ActivityCellParams();
   // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
-  DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                       {QStringLiteral("TimeStr"), QStringLiteral("Time")},
-                       {QStringLiteral("Contact"), QStringLiteral("Contact - Description")}});
+  DBGrid1->setColumns(WithActivityTexts({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                                         {QStringLiteral("TimeStr"), QStringLiteral("Time")},
+                                         {QStringLiteral("Contact"), QStringLiteral("Contact - Description")}}));
 
   BitBtnSave = Named(new QPushButton(QStringLiteral("&Save"), this), "BitBtnSave");
   BitBtnSave->setDefault(true);
