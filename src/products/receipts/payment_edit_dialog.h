@@ -69,6 +69,10 @@ struct TReceiptProduct {
 // was typed. True when a row was saved.
 bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduct& product,
                  const QString& heading);
+// The receipt rows' dates as the lists show them: "Date Recv." and "Date
+// Sent" as mm/dd/yyyy, "Last Changed" as mm/dd/yyyy hh:nn. Run once the
+// table is open (the fields keep the formats while it is reopened).
+void SetReceiptFieldFormats(TDataSet& rows);
 // Asks and deletes the table's current row; true when deleted.
 bool DeleteReceipt(TDataSet& table);
 // Lays the rows of a PCRD table out as "Check Receipts and Disbursements"
