@@ -304,6 +304,45 @@ TEST_F(StockEditTest, ChangedAccountKeyCarriesTheHoldingsBalanceHistory) {
   EXPECT_EQ(valueOf("STOCK", "Number").toString(), "A2");
 }
 
+// An existing holding cannot take another holding's account key (both
+// would share one balance history): the check counts only the other
+// holdings. Keeping its own key, or taking a free one, still saves.
+TEST_F(StockEditTest, AnotherHoldingsKeyIsRefusedAndTheHoldingsOwnKeyIsKept) {
+  makeHolding("A1");
+  makeHolding("A2");
+  for (const auto& [seq, number] : {std::pair{1, "A1"}, std::pair{2, "A2"}})
+    AddRow(KLDS, "PRBALHST", {{"FileType", 3}, {"Number", number}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"YearNo", 2024},
+                              {"MonthNo", 1}, {"DayNo", 31}, {"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", seq}});
+  const QStringList stocks = dump("STOCK"), history = dump("PRBALHST");
+  open<TfmStock>("A2", [&](TfmStock& e) {
+    typeInto(e.db_number, "A1");
+    e.OKBtn->click();
+    EXPECT_EQ(dialogs.last(), kDuplicateAccountKey);
+    EXPECT_EQ(e.ModalResult(), mrNone);
+    EXPECT_TRUE(e.CancelBtn->isEnabled());
+    // Back to its own key: touched, checked, and saved.
+    dialogs.clear();
+    typeInto(e.db_number, "A2");
+    e.OKBtn->click();
+    EXPECT_TRUE(dialogs.messages().empty()) << dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(e.ModalResult(), mrOk);
+    return mrOk;
+  });
+  EXPECT_EQ(dump("STOCK"), stocks);
+  EXPECT_EQ(dump("PRBALHST"), history);
+  // A free key is taken, with the holding's own history.
+  open<TfmStock>("A2", [&](TfmStock& e) {
+    typeInto(e.db_number, "A3");
+    e.OKBtn->click();
+    EXPECT_EQ(e.ModalResult(), mrOk);
+    return mrOk;
+  });
+  EXPECT_EQ(valueOf("STOCK", "Number", "SequenceNo = 2").toString(), "A3");
+  EXPECT_EQ(valueOf("PRBALHST", "Number", "SequenceNo = 2").toString(), "A3");
+  EXPECT_EQ(valueOf("PRBALHST", "Number", "SequenceNo = 1").toString(), "A1");
+  EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
 TEST_F(StockEditTest, PageRulesPaymentModeAndHelp) {
   create<TfmStock>(pkStock, [&](TfmStock& e) {
     e.TNstock->setCurrentIndex(3);

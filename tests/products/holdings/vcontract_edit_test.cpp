@@ -315,6 +315,41 @@ TEST_F(VContractTest, NumberAndFundChangesCarryTheDetailRows) {
   EXPECT_EQ(valueOf("PRBALHST", "Number", "SequenceNo = 2").toString(), "V1");
 }
 
+// A contract cannot take another contract's number, new or existing: the
+// two would share sub-accounts and transactions. The refused number goes
+// back to the contract's own and nothing is carried.
+TEST_F(VContractTest, AnotherContractsNumberIsRefused) {
+  makeContract();
+  create<TfmVAnnuityEdit>(pkVAnnuity, [&](TfmVAnnuityEdit& e) {
+    typeInto(e.db_number, "V1");
+    e.OKBtn->click();
+    EXPECT_EQ(dialogs.last(), kAccountNumberInUse);
+    EXPECT_EQ(e.ModalResult(), mrNone);
+    typeInto(e.db_number, "V2");
+    e.OKBtn->click();
+    return e.ModalResult();
+  });
+  const QStringList contracts = dump("VANN"), subAccounts = dump("VANNSA");
+  open<TfmVAnnuityEdit>("V2", [&](TfmVAnnuityEdit& e) {
+    dialogs.clear();
+    e.db_number->setFocus();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(e.db_number, &in);
+    typeInto(e.db_number, "V1");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(e.db_number, &out);
+    EXPECT_EQ(dialogs.last(), kAccountNumberInUse);
+    EXPECT_EQ(e.db_number->text(), "V2");
+    EXPECT_TRUE(e.CancelBtn->isEnabled());
+    EXPECT_EQ(e.DBsa.RecordCount(), 0);
+    e.OKBtn->click();
+    return e.ModalResult();
+  });
+  EXPECT_EQ(dump("VANN"), contracts);
+  EXPECT_EQ(dump("VANNSA"), subAccounts);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
 TEST_F(VContractTest, BalanceHistoryFollowsTheSelectedSubAccount) {
   makeContract();
   open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
