@@ -343,6 +343,51 @@ TEST_F(StockEditTest, AnotherHoldingsKeyIsRefusedAndTheHoldingsOwnKeyIsKept) {
   EXPECT_TRUE(script.unexpected().isEmpty());
 }
 
+// The trade and distribution dialogs show prices in dollars (four decimals
+// at most); a price typed into the box is stored as the number typed.
+TEST_F(StockEditTest, PriceBoxesShowDollarsAndStoreTheTypedPrice) {
+  makeHolding();
+  AddRow(KLDS, "SDEPOSIT", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"DepositDate", QDate(2024, 3, 1)},
+                            {"Shares", 100.0}, {"InitialContribution", 1250.0}, {"InitialSharePrice", 12.5}});
+  open<TfmStock>("A1", [&](TfmStock& e) {
+    e.Holding().FieldByName("CurrentPrice")->setAsFloat(12.5);
+    e.TNstock->setCurrentIndex(3);
+    script.expect<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
+      EXPECT_EQ(d.db_initialshareprice->text(), "$12.5");  // the stored trade
+      d.CancelBtn->click();
+      return mrCancel;
+    });
+    e.EditDepositBtn->click();
+    script.expect<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
+      EXPECT_EQ(d.db_initialshareprice->text(), "$12.5");  // the holding's price
+      typeInto(d.db_depositdate, "4/1/2024");
+      tabTypeAndLeave(d.db_initialshareprice, "1234.5678");
+      EXPECT_EQ(d.db_initialshareprice->text(), "$1,234.5678");
+      typeInto(d.db_shares, "2");
+      d.OKBtn->click();
+      return d.ModalResult();
+    });
+    dialogs.answer(mrNo);
+    e.AddDepositBtn->click();
+    script.expect<TfmDistributionEdit>([&](TfmDistributionEdit& d) {
+      EXPECT_EQ(d.PricePerShare->text(), "$12.50");
+      d.DistributionDate->setText("3/15/2024");
+      tabTypeAndLeave(d.AmountPerShare, "0.5");
+      EXPECT_EQ(d.AmountPerShare->text(), "$0.50");
+      EXPECT_EQ(d.Shares->text(), "4.00");
+      d.OKBtn->click();
+      return d.ModalResult();
+    });
+    e.Dividend1->trigger();
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(",").toStdString();
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "InitialSharePrice", "Shares = 2").toDouble(), 1234.5678);
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "DividendAmt", "Declared = 1").toDouble(), 0.5);
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "InitialSharePrice", "Declared = 1").toDouble(), 12.5);
+}
+
 TEST_F(StockEditTest, PageRulesPaymentModeAndHelp) {
   create<TfmStock>(pkStock, [&](TfmStock& e) {
     e.TNstock->setCurrentIndex(3);
