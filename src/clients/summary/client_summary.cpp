@@ -492,7 +492,9 @@ void TfmClientSummary::printHousehold(TReportWriter& w) {
   auto a = [&](const char* main, const char* other) { return r.s(QLatin1String(alt ? other : main)); };
   const QString zip = a("ZipCode", "AzipCode"), plus = a("PlusFour", "AplusFour");
   const QString office = r.s("OfficeExt").isEmpty() ? r.s("Office") : r.s("Office") + QStringLiteral(" x.") + r.s("OfficeExt");
-  const QString taxId = r.s("TaxId");
+  // "12-3456789"; no tax number prints nothing (not a lone hyphen).
+  const QString tax = r.s("TaxId");
+  const QString taxId = tax.isEmpty() ? QString() : tax.left(2) + QLatin1Char('-') + tax.mid(2, 7);
   const QString dob = printableDate(r, QStringLiteral("DOB"))
                           ? QStringLiteral("%1  (%2)").arg(r.s("DOB")).arg(YearsOfAge(QDateToDateTime(r.value.value("dob").toDate())))
                           : QString();
@@ -502,7 +504,7 @@ void TfmClientSummary::printHousehold(TReportWriter& w) {
       {"ADDRESS 1:", a("Address1", "Aaddress1"), "FAX:", r.s("Fax")},
       {"ADDRESS 2:", a("Address2", "Aaddress2"), "CELLULAR:", r.s("Cellular")},
       {"CITY:", a("City", "Acity"), "SOCIAL SECURITY #:", r.s("SSN")},
-      {"STATE:", a("State", "Astate"), "TAX ID:", taxId.isEmpty() ? QString() : taxId.left(2) + QLatin1Char('-') + taxId.mid(2, 7)},
+      {"STATE:", a("State", "Astate"), "TAX ID:", taxId},
       {"ZIP CODE:", plus.isEmpty() ? zip : QStringLiteral("%1-%2").arg(zip, plus), "BIRTHDATE (AGE):", dob},
       {"PREFERRED PHONE:", QStringLiteral("%1 (%2)").arg(r.s("PreferredPhone"), r.s("PreferredPhoneName").left(1)),
        "E-MAIL:", r.s("Email")}};

@@ -351,10 +351,11 @@ bool TfmVContractEdit::numberInUse(const QString& number) {
   Query1.SQL() << QStringLiteral("select Count(Number) as recs from %1").arg(QString::fromLatin1(Spec.table).toLower())
                << QStringLiteral("where Number = :num")
                << QStringLiteral("and not (ClientID = :cid and DependentID = :did and SequenceNo = :seq)");
+  const auto key = [this](const char* name) { return Contract().FieldByName(QLatin1String(name))->AsInteger(); };
   Query1.ParamByName(QStringLiteral("num"))->setAsString(number);
-  Query1.ParamByName(QStringLiteral("cid"))->setAsInteger(Contract().FieldByName(QStringLiteral("ClientID"))->AsInteger());
-  Query1.ParamByName(QStringLiteral("did"))->setAsSmallInt(int16_t(Contract().FieldByName(QStringLiteral("DependentID"))->AsInteger()));
-  Query1.ParamByName(QStringLiteral("seq"))->setAsSmallInt(int16_t(Contract().FieldByName(QStringLiteral("SequenceNo"))->AsInteger()));
+  Query1.ParamByName(QStringLiteral("cid"))->setAsInteger(key("ClientID"));
+  Query1.ParamByName(QStringLiteral("did"))->setAsSmallInt(int16_t(key("DependentID")));
+  Query1.ParamByName(QStringLiteral("seq"))->setAsSmallInt(int16_t(key("SequenceNo")));
   Query1.Open();
   const int recs = Query1.FieldByName(QStringLiteral("recs"))->AsInteger();
   Query1.Close();

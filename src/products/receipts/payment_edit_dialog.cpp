@@ -181,7 +181,8 @@ bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduc
 void SetReceiptFieldFormats(TDataSet& rows) {
   for (const char* date : {"DateRecv", "DateSent"})
     if (TField* f = rows.FindField(QLatin1String(date))) f->setDisplayFormat(QStringLiteral("mm/dd/yyyy"));
-  if (TField* f = rows.FindField(QStringLiteral("DateEntered"))) f->setDisplayFormat(QStringLiteral("mm/dd/yyyy hh:nn"));
+  if (TField* f = rows.FindField(QStringLiteral("DateEntered")))
+    f->setDisplayFormat(QStringLiteral("mm/dd/yyyy hh:nn"));
 }
 
 bool DeleteReceipt(TDataSet& table) {

@@ -311,8 +311,9 @@ TEST_F(StockEditTest, AnotherHoldingsKeyIsRefusedAndTheHoldingsOwnKeyIsKept) {
   makeHolding("A1");
   makeHolding("A2");
   for (const auto& [seq, number] : {std::pair{1, "A1"}, std::pair{2, "A2"}})
-    AddRow(KLDS, "PRBALHST", {{"FileType", 3}, {"Number", number}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"YearNo", 2024},
-                              {"MonthNo", 1}, {"DayNo", 31}, {"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", seq}});
+    AddRow(KLDS, "PRBALHST", {{"FileType", 3}, {"Number", number}, {"CUSIP", "C1"}, {"FundCode", "F1"},
+                              {"YearNo", 2024}, {"MonthNo", 1}, {"DayNo", 31}, {"ClientID", 7}, {"DependentID", 0},
+                              {"SequenceNo", seq}});
   const QStringList stocks = dump("STOCK"), history = dump("PRBALHST");
   open<TfmStock>("A2", [&](TfmStock& e) {
     typeInto(e.db_number, "A1");
