@@ -40,7 +40,9 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   db_fees = AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "Fees", QStringLiteral("Fees"), r++, 0);
   db_fees->setDisplayFormat(QStringLiteral("\"$\"#,###,###.00"));
   db_initialshareprice =
-      AddBox<TDBEdit>(panel, g, &DSsdeposit, "InitialSharePrice", QStringLiteral("Price Per Share"), r++, 0);
+      AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "InitialSharePrice", QStringLiteral("Price Per Share"), r++, 0);
+  db_initialshareprice->setDisplayFormat(QStringLiteral("\"$\"###,###.####"));
+  db_initialshareprice->setDecimalPlaces(4);
   db_shares = AddBox<TDBEdit>(panel, g, &DSsdeposit, "Shares", QStringLiteral("Shares"), r, 0);
   SharesBtn = Button(panel, "SharesBtn", QStringLiteral("="), QStringLiteral("Click or Press Insert Key to Calculate Shares"));
   g->addWidget(SharesBtn, r++, 2);

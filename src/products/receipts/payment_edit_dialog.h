@@ -71,6 +71,10 @@ struct TReceiptProduct {
 // was typed. True when a row was saved.
 bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduct& product,
                  const QString& heading);
+
+
+// table is open (the fields keep the formats while it is reopened).
+void SetReceiptFieldFormats(TDataSet& rows);
 // Asks and deletes the table's current row; true when deleted.
 bool DeleteReceipt(TDataSet& table);
 // Lays the rows of a PCRD table out as "Check Receipts and Disbursements"

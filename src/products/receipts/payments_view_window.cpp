@@ -98,8 +98,6 @@ TfmPaymentsView::TfmPaymentsView(TfmProductE1& centre, QWidget* owner) : TForm(o
 
 void TfmPaymentsView::FormCreate() {
   DSppay.setDataSet(&centre_.DBppay);
-  if (TField* amount = centre_.DBppay.FindField(QStringLiteral("Amount")))
-    amount->setDisplayFormat(QLatin1String(kReceiptAmountFormat));
   PaymentGrid->setDataSource(&DSppay);
   PaymentGrid->setColumns({{QStringLiteral("DateRecv"), QStringLiteral("Date Recv.")},
                            {QStringLiteral("CheckNo"), QStringLiteral("Check/Cert. #")},
@@ -130,6 +128,7 @@ void CheckReceipts1Click(TfmProductE1& centre) {
   TTable& t = centre.DBppay;
   if (!DataGuard([&] {
         t.Open();
+        SetReceiptFieldFormats(t);
         t.SetRange({p.ClientID, p.DependentID, p.SequenceNo}, {p.ClientID, p.DependentID, p.SequenceNo});
         t.setFilter(QStringLiteral("FileType = ") + QString::number(p.FileType));
         t.setFiltered(true);

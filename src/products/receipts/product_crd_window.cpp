@@ -152,7 +152,7 @@ void TfmProductCRD::FormShow() {
   DataGuard([this] {
     DBclient.Open();
     DBppay.Open();
-    DBppay.FieldByName(QStringLiteral("Amount"))->setDisplayFormat(QLatin1String(kReceiptAmountFormat));
+    SetReceiptFieldFormats(DBppay);
   });
   CategoryListClick();
   EditNumber->setFocus();

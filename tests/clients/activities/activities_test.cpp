@@ -28,6 +28,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/win/help.h"
 #include "support/row_texts.h"
+#include "support/user_actions.h"
 
 using namespace clients_test;
 
@@ -252,6 +253,41 @@ TEST_F(ActivitiesTest, OverlappingActivityOfTheSameUserIsRefusedAndNothingWritte
   t.Post();
   EXPECT_EQ(runEditor(t, 1, [](TfmActivityEdit& e) { e.DescriptionList->setEditText("Renamed"); }), mrOk);
   EXPECT_EQ(activityRows("ATime,Description", "Description = 'Renamed'"), QStringList{"10:30:00 AM|Renamed"});
+}
+
+// A duration of one or two digits is rounded down to five minutes when the
+// box is left, and the end time follows it at once.
+TEST_F(ActivitiesTest, ADurationIsRoundedToFiveMinutesWhenItsBoxIsLeft) {
+  TTable t;
+  t.setDatabaseName("dbCONTACT");
+  t.setTableName("ACTIVITY");
+  t.Open();
+  const struct {
+    int hour;
+    const char* typed;
+    const char* shown;
+    const char* end;
+  } cases[] = {{9, "47", "45", "9:45 AM"}, {10, "7", "5", "10:05 AM"}, {11, "123", "120", "1:00 PM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(runEditor(t, 0,
+                        [&](TfmActivityEdit& e) {
+                          e.SetStartTime(QTime(c.hour, 0));
+                          e.DescriptionList->setEditText(QString::fromLatin1(c.typed));
+                          // Tab into the box, take out its "0", type and go on.
+                          e.DurationEdit->setFocus(Qt::TabFocusReason);
+                          PressKey(e.DurationEdit, Qt::Key_Backspace);
+                          TypeKeys(e.DurationEdit, QString::fromLatin1(c.typed));
+                          PressKey(e.DurationEdit, Qt::Key_Tab);
+                          EXPECT_NE(QApplication::focusWidget(), e.DurationEdit);
+                          EXPECT_EQ(e.DurationEdit->text(), QString::fromLatin1(c.shown));
+                          EXPECT_EQ(e.LabelEndTime->text(), QString::fromLatin1(c.end));
+                        }),
+              mrOk);
+    EXPECT_EQ(activityRows("Duration", QStringLiteral("Description = '%1'").arg(QLatin1String(c.typed))),
+              QStringList{QString::fromLatin1(c.shown)});
+    t.Refresh();
+  }
 }
 
 TEST_F(ActivitiesTest, ReminderDueInTenMinutesShowsInTheWindowAndTheStatusBar) {
