@@ -20,9 +20,11 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 
 #include "backup/backup_commands.h"
 #include "backup/windows/backup_paths.h"
+#include "backup/windows/backup_status.h"
 #include "backup/windows/backup_wizard.h"
 #include "backup/zip/zip_backup_window.h"
 #include "backup_test_util.h"
@@ -404,6 +406,24 @@ TEST_F(BackupFields, ThePathPickerInEachMode) {
     });
     EXPECT_EQ(SelectPath(m.mode, folders["data"] + "/"), "");
   }
+}
+
+// ------------------------------------------------------------ log viewer
+
+TEST_F(BackupFields, TheLogViewer) {
+  const QString log = app + "/Backup 12-12-2026 09-05-30.LOG";
+  ASSERT_TRUE(WriteTestFile(log, "Backup started\r\nA line far longer than the window is wide, " + QByteArray(300, 'x') + "\r\n"));
+  auto* v = CreateForm<TViewLogForm>(nullptr, log);
+  v->show();
+  Settle();
+  EXPECT_EQ(v->Caption(), "View Log");
+  EXPECT_TRUE(v->LogText->isReadOnly());
+  EXPECT_EQ(v->LogText->lineWrapMode(), QTextEdit::NoWrap) << "no word wrap";
+  EXPECT_TRUE(v->LogText->toPlainText().startsWith("Backup started\n"));
+  ExpectRules(*v, {{.box = "DeleteButton", .caption = "Delete Log"}, {.box = "CloseButton", .caption = "Close"}});
+  EXPECT_TRUE(v->CloseButton->isDefault());
+  v->Close();
+  v->Free();
 }
 
 }  // namespace

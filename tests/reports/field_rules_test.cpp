@@ -12,7 +12,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTabWidget>
 #include <QTreeWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QtTest/QTest>
 
 #include "agency_fixture.h"
@@ -29,7 +36,11 @@
 #include "core/schema/create_tables.h"
 #include "platform/db/database.h"
 #include "platform/ui/data_controls.h"
+#include "platform/report/print_status.h"
+#include "platform/report/report_view.h"
+#include "platform/ui/form_storage.h"
 #include "reports/definitions/report_editor_window.h"
+#include "reports/upload/upload_wizard.h"
 #include "reports/export/data_export_dialog.h"
 #include "reports/query/query_print_dialog.h"
 #include "reports/query/query_tool_window.h"
@@ -618,6 +629,96 @@ TEST_F(UpdateFields, TheQueryToolAndItsPrintDialog) {
   ClickButton(w.PrintBtn);
   w.Close();
   Settle();
+}
+
+// ------------------------------------------------------------ report view and status
+
+TEST_F(CommissionFields, TheReportViewAndTheReportStatus) {
+  auto* v = new TfmRptView(nullptr);
+  ASSERT_TRUE(v->LoadLayout("CRPC"));
+  v->show();
+  Settle();
+  EXPECT_EQ(v->windowTitle(), "Report View - CRPC") << "the design caption, \" - \" and the report id";
+  EXPECT_EQ(v->ReportDate->text(), FormatDateTime("mmmm d, yyyy", QDate::currentDate()));
+  // The heading rows: ColumnTitle1 and ColumnTitle2 of each column row.
+  EXPECT_EQ(v->Grid->item(0, 2)->text(), "Due");
+  EXPECT_EQ(v->Grid->item(1, 2)->text(), "Date");
+  EXPECT_EQ(v->Grid->item(1, 4)->text(), "Number");
+  EXPECT_EQ(v->CloseBtn->text(), "&Close");
+  v->close();
+  delete v;
+
+  TfrmPrintStatus status;
+  EXPECT_EQ(status.windowTitle(), "Report Status");
+  EXPECT_EQ(status.lblPageGen->text(), "Generating Page: 1") << "page 1 at creation";
+  EXPECT_EQ(status.PageNumber, 1);
+  EXPECT_FALSE(status.CancelRequested);
+  EXPECT_EQ(status.CancelBtn->text(), "Cancel");
+  status.SetGaugeMax(40);
+  status.SetGaugeMax(0);
+  EXPECT_EQ(status.Gauge->maximum(), 40) << "a maximum of 0 or less leaves the gauge's maximum";
+}
+
+// ------------------------------------------------------------ upload wizard
+
+TEST_F(CommissionFields, TheUploadWizard) {
+  dir.mkdir("PROGRAM");
+  dir.mkdir("USER");
+  dir.mkdir("DATA");
+  {
+    QFile f(dir.file("PROGRAM/STARTUP.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Directories]\r\nUser=" + dir.file("USER").toUtf8() + "\r\n");
+    QFile u(dir.file("USER/ZOZUV.INI"));
+    ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+    u.write("[Directories]\r\nData=" + dir.file("DATA").toUtf8() + "\r\n[FTPUpload]\r\nServer=upload.example.invalid\r\n");
+  }
+  {
+    QWidget owner;
+    TFormStorage stored(&owner, QStringLiteral("FTPToTarvicoWizard"));
+    for (const char* name : {"FtpFolder", "Port", "UserName", "ArchiveName", "Server", "PlainLoginServer"})
+      stored.DeleteValue(QLatin1String(name));
+  }
+  auto* w = CreateForm<TfrmWizFirst>(nullptr, dir.file("PROGRAM"));
+  w->show();
+  Settle();
+  EXPECT_EQ(w->PageControl1->tabText(0), "&1 What To Send");
+  EXPECT_EQ(w->PageControl1->tabText(1), "&2 Where To Send");
+  EXPECT_EQ(w->PageControl1->tabText(2), "&3 Send");
+  EXPECT_TRUE(w->DirectoryEdit->isReadOnly()) << "the folder is chosen with its button only";
+  ExpectRules(*w, {
+      {.box = "FileListBox", .caption = "Select the files you wish to transfer"},
+      {.box = "SelectAllBtn", .caption = "&Select All"},
+      {.box = "UnselectAllBtn", .caption = "&Unselect All"},
+      {.box = "cmdSend", .caption = "&Next"},
+      {.box = "cmdCancel", .caption = "&Cancel"},
+  });
+  w->PageControl1->setCurrentIndex(1);
+  Settle();
+  EXPECT_EQ(QApplication::focusWidget(), w->ArchiveNameEdit) << "the archive name gets the focus on page 2";
+  EXPECT_EQ(w->UserNameEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(w->PasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(w->UserNameEdit->isEnabled());
+  EXPECT_FALSE(w->PasswordEdit->isEnabled());
+  ExpectRules(*w, {
+      {.box = "ArchiveNameEdit", .caption = "Compressed File Name", .opens = "your-name.zip"},
+      {.box = "FtpFolderEdit", .caption = "Destination FTP Folder Name", .opens = "htdocs/remote/"},
+      {.box = "ServerEdit", .caption = "Server Name or IP Address", .opens = "upload.example.invalid",
+       .rule = "an empty server gets the upload server's address"},
+      {.box = "UserNameEdit", .caption = "User Name"},
+      {.box = "PasswordEdit", .caption = "Password"},
+      {.box = "PortEdit", .caption = "Port", .opens = "21"},
+      {.box = "PassiveCheck", .caption = "Use Passive FTP", .opens = "[x]"},
+  });
+  w->PageControl1->setCurrentIndex(2);
+  Settle();
+  EXPECT_EQ(w->StatusLabel->text(), "Click Send to begin transmitting your files");
+  EXPECT_EQ(w->cmdSend->text(), "&Send");
+  for (QWidget* hidden : {static_cast<QWidget*>(w->Animate1), static_cast<QWidget*>(w->BytesLabel),
+                          static_cast<QWidget*>(w->ProgressBar1), static_cast<QWidget*>(w->ProgressBar2)})
+    EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString() << " hidden until sending starts";
+  w->Close();
+  w->Free();
 }
 
 }  // namespace
