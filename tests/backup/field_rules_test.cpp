@@ -386,11 +386,14 @@ TEST_F(BackupFields, ThePathPickerInEachMode) {
     const char* label;
     int subdirsShown;
     int filesEnabled;
+    const char* selectionEnds;  // the selection after the folder change on show
   };
-  const Mode modes[] = {{smBackupSet, "Select Backup Set", "Backup Set:", 0, 1},
-                        {smFiles, "Select File(s)", "File(s):", 1, 1},
-                        {smBackupDestination, "Select Backup Destination", "Backup To:", 0, 0},
-                        {smRestoreDestination, "Select Restore Destination", "Restore To:", 0, 0}};
+  const Mode modes[] = {{smBackupSet, "Select Backup Set", "Backup Set:", 0, 1, "*.001"},
+                        {smFiles, "Select File(s)", "File(s):", 1, 1, "*.*"},
+                        // The folder with its closing separator, so that the
+                        // folder check tests the folder itself.
+                        {smBackupDestination, "Select Backup Destination", "Backup To:", 0, 0, "data/"},
+                        {smRestoreDestination, "Select Restore Destination", "Restore To:", 0, 0, "data/"}};
   for (const Mode& m : modes) {
     SCOPED_TRACE(m.caption);
     TModalScript script;
@@ -402,6 +405,7 @@ TEST_F(BackupFields, ThePathPickerInEachMode) {
       ExpectState(f, {.box = "FileListBox", .enabled = m.filesEnabled});
       EXPECT_TRUE(f.SubDirCheck->isChecked()) << "\"Include subdirectories\" checked";
       EXPECT_EQ(f.SubDirCheck->text(), "Include subdirectories");
+      EXPECT_TRUE(f.SelectionEdit->text().endsWith(QLatin1String(m.selectionEnds))) << f.SelectionEdit->text().toStdString();
       return int(mrCancel);
     });
     EXPECT_EQ(SelectPath(m.mode, folders["data"] + "/"), "");

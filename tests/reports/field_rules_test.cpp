@@ -623,10 +623,14 @@ TEST_F(UpdateFields, TheQueryToolAndItsPrintDialog) {
     // A column chosen: its title edit opens and its caption reaches it.
     p.lstColumns->setCurrentRow(0);
     Settle();
-    ExpectRules(p, {{.box = "EditTitle", .caption = "&Title", .opens = "Name"}});
+    ExpectRules(p, {{.box = "EditTitle", .caption = "&Title", .opens = "Name"},
+                    {.box = "lblColSize", .opens = "1.0", .rule = "the selected column's size"},
+                    {.box = "EditTitle", .typed = "Insurer", .after = "Insurer",
+                     .rule = "leaving the title edit stores its text as the column's title"}});
     return int(mrCancel);
   });
   ClickButton(w.PrintBtn);
+  EXPECT_EQ(w.Globals.ColumnTitles, QStringList{"Insurer"});
   w.Close();
   Settle();
 }
