@@ -42,6 +42,7 @@
 #include "reports/definitions/report_editor_window.h"
 #include "reports/upload/upload_wizard.h"
 #include "reports/export/data_export_dialog.h"
+#include "reports/report_controls.h"
 #include "reports/query/query_print_dialog.h"
 #include "reports/query/query_tool_window.h"
 #include "reports/report_commands.h"
@@ -398,6 +399,31 @@ TEST_F(EditorFields, TheColumnDialog) {
   dlg->Free();
 }
 
+TEST_F(EditorFields, TheColumnDialogShowsAStoredColumn) {
+  open();
+  ASSERT_TRUE(form->ColumnTable.Locate("ColumnNo", {6}));
+  TfmRptColumnEdit* dlg = CreateForm<TfmRptColumnEdit>(form->ColumnSource, form->HeadingTable, 1, form);
+  dlg->show();
+  Settle();
+  EXPECT_EQ(dlg->windowTitle(), "Report Column - Edit");
+  ExpectRules(*dlg, {
+      {.box = "ColumnNoEdit", .opens = "6"},
+      {.box = "WidthEdit", .opens = "15"},
+      {.box = "Title1Edit", .opens = ""},
+      {.box = "Title2Edit", .opens = "Amount"},
+      {.box = "FormatEdit", .opens = "\"$\"###,###.00", .rule = "FormatData kept and edited as it stands"},
+      {.box = "Justify12", .opens = "[x]", .rule = "\"R\" shown as Right"},
+      {.box = "Justify22", .opens = "[x]"},
+      {.box = "JustifyData2", .opens = "[x]"},
+      {.box = "JustifyData0", .opens = "[ ]"},
+  });
+  // Center chosen for the data: stored as "C".
+  dlg->JustifyData->Button(1)->click();
+  ClickButton(dlg->SaveBtn);
+  EXPECT_EQ(form->ColumnTable.FieldByName("JustifyData")->AsString(), "C");
+  dlg->Free();
+}
+
 // ------------------------------------------------------------ bulk updates and export
 
 struct UpdateFields : ::testing::Test {
@@ -531,6 +557,43 @@ TEST_F(UpdateFields, TheUnitValueDialog) {
     ExpectRules(f, {{.box = "QuotronEdit", .caption = "Quotron Symbol", .typed = "grwx", .after = "GRWX",
                      .rule = "upper-case input"}});
   });
+}
+
+TEST_F(UpdateFields, TheUnitValuePreviewColumns) {
+  ExecIn(data, "INSERT INTO STOCK (ClientID, DependentID, SequenceNo, Number, CUSIP, FundCode, Status) "
+               "VALUES (1, 0, 1, 'S1', 'ABC123456', 'F1', 'A')");
+  ExecIn(data, "INSERT INTO VLIFESA (Number, CUSIP, FundCode) VALUES ('L1', 'ABC123456', 'F1')");
+  struct Category {
+    int button;
+    QStringList columns;
+  };
+  const Category categories[] = {
+      {0, {"Number", "CUSIP", "FundCode", "QSymbol", "CurrentPrice", "CPAsOf", "CurrentValue", "AsOf", "Company",
+           "ProductType", "Status"}},
+      {2, {"Number", "CUSIP", "FundCode", "UnitValue", "UVAsOf", "UnitBalance", "CurrentValue", "AsOf"}},
+  };
+  for (const Category& c : categories) {
+    SCOPED_TRACE(c.button);
+    bool previewed = false;
+    OnDialog<TfmGlobalUpdateCFQ>("GlobalUpdateByCusip", [&](TfmGlobalUpdateCFQ& f) {
+      f.CategoryButtons[c.button]->click();
+      TypeOver(f.CusipEdit, "ABC123456");
+      TypeOver(f.UnitValueEdit, "10");
+      TModalScript preview;
+      preview.expect<TfmGlobalUpdateViewData>([&](TfmGlobalUpdateViewData& p) {
+        previewed = true;
+        EXPECT_EQ(p.Caption(), "Global Update - List of products to be updated");
+        EXPECT_EQ(p.RxDBGrid1->FieldNames(), c.columns) << "the visible columns in their order";
+        for (const QString& col : c.columns)
+          ExpectCell(p, {.box = "RxDBGrid1", .field = col.toLatin1().constData(),
+                         .caption = col.toLatin1().constData(), .rule = "titled by the column name"});
+        ExpectRules(p, {{.box = "OkBtn", .caption = "&OK"}, {.box = "CancelBtn", .caption = "&Cancel"}});
+        return int(mrCancel);
+      });
+      ClickButton(f.OkBtn);
+    });
+    EXPECT_TRUE(previewed);
+  }
 }
 
 TEST_F(UpdateFields, TheInvestmentClassDialog) {
