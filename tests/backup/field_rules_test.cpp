@@ -126,6 +126,7 @@ class BackupFields : public ::testing::Test {
       fmDataBackup->Close();
       QApplication::processEvents();
     }
+    TRegistry().DeleteKey(QStringLiteral("\\") + kFormStorageRoot + QStringLiteral("\\DataBackupWindow"));
     qunsetenv("CORVANTA_HOME");
   }
   TfmDataBackup& open() {
@@ -299,6 +300,10 @@ class ZipFields : public ::testing::Test {
                                                               "\r\nDataBackup=" + tmp.file("BACKUP").toUtf8() + "\r\n"));
     startup = std::make_unique<TIniFile>(tmp.file("PROGRAM/STARTUP.INI"));
     user = std::make_unique<TIniFile>(tmp.file("USER/ZOZUV.INI"));
+    TRegistry().DeleteKey(QStringLiteral("\\") + kFormStorageRoot + QStringLiteral("\\ZipBackupWindow"));
+  }
+  // The choices made here are not left for the next window.
+  void TearDown() override {
     TRegistry().DeleteKey(QStringLiteral("\\") + kFormStorageRoot + QStringLiteral("\\ZipBackupWindow"));
   }
   TempDir tmp;
