@@ -71,9 +71,10 @@ struct TReceiptProduct {
 // was typed. True when a row was saved.
 bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduct& product,
                  const QString& heading);
-
-
-// table is open (the fields keep the formats while it is reopened).
+// The receipt rows as the lists show them: "Date Recv." and "Date Sent" as
+// mm/dd/yyyy, "Last Changed" as mm/dd/yyyy hh:nn, amounts with a leading
+// minus for a refund. Run once the table is open (the fields keep the
+// formats while it is reopened).
 void SetReceiptFieldFormats(TDataSet& rows);
 // Asks and deletes the table's current row; true when deleted.
 bool DeleteReceipt(TDataSet& table);
