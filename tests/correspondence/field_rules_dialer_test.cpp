@@ -110,7 +110,7 @@ TEST_F(DialerFieldRules, FaxSetup) {
        .shows = "5", .at = "FaxSetup/DialAttempts", .stored = "5", .rule = "3 at first"},
       {.window = "TfmFaxSetup", .box = "RetryWaitEdit", .caption = "Retry &wait:", .opens = "60", .typed = "90",
        .shows = "90", .at = "FaxSetup/RetryWait", .stored = "90", .rule = "60 seconds at first"},
-      {.window = "TfmFaxSetup", .box = "ClassCombo", .caption = "Fax &class", .opens = "auto detect",
+      {.window = "TfmFaxSetup", .box = "ClassCombo", .caption = "Fax c&lass", .opens = "auto detect",
        .at = "FaxSetup/Class", .stored = "0", .rule = "0, auto detect, at first"},
       {.window = "TfmFaxSetup", .box = "EnhancedTextCheckBox",
        .caption = "Use Enhanced Text for Fax Headers and Cover Page", .opens = "[ ]", .at = "FaxSetup/UseEnhancedText",

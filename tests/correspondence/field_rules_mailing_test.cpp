@@ -133,7 +133,7 @@ TEST_F(MailingFieldRules, ListWindowGeneralPage) {
       {.window = "TfmLeadEdit", .box = "db_ssn", .caption = "Soc. Sec. #", .typed = "123456789", .shows = "123-45-6789",
        .at = "SSN", .stored = "123-45-6789", .rule = "stored with its hyphens"},
       {.window = "TfmLeadEdit", .box = "db_dob", .caption = "Birth Date", .hint = "Enter as m/d/yyyy",
-       .typed = "7/4/1960", .shows = "7/4/1960", .at = "DOB", .stored = "7/4/1960"},
+       .typed = "7/4/1960", .shows = "Jul 4, 1960", .at = "DOB", .stored = "7/4/1960"},
       {.window = "TfmLeadEdit", .box = "db_age", .opens = age.constData(), .rule = "the age from the birth date, ##.##"},
       {.window = "TfmLeadEdit", .box = "db_tag", .caption = "Tag", .hint = "Press F1 for help on tags", .typed = k45,
        .shows = "Abcdefghijklmnopqrstuvwxyz1234567890abcd", .at = "Tag",

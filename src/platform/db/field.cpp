@@ -628,6 +628,10 @@ QString TField::DisplayTextOf(const QVariant& v) const {
 QString TField::DisplayText() const { return DisplayTextOf(Value()); }
 
 QString TField::Text() const {
+  if (!editFormat_.isEmpty() && IsNumericType(type_)) {
+    const QVariant v = Value();
+    return !v.isValid() || v.isNull() ? QString() : FormatFloat(editFormat_, v.toDouble());
+  }
   if (type_ == ftCurrency) {
     QVariant v = Value();
     if (!v.isValid() || v.isNull()) return QString();

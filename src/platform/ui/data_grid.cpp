@@ -312,6 +312,7 @@ std::vector<TDBGridColumn> TDBGrid::Columns() const {
     if (const auto d = findField(columns_, l.field); d != columns_.end()) {
       c.Title = d->Title;
       c.Alignment = d->Alignment;
+      c.Texts = d->Texts;
     }
     out.push_back(c);
   }
@@ -508,10 +509,12 @@ struct ColumnMeasures {
 };
 
 // A column's width when no layout gives one: the field's width in
-// characters, its widest date or time, and its title, whichever is widest.
-int DefaultColumnWidth(const QTableView& grid, const ColumnMeasures& m, TField* f, int column) {
+// characters, its widest date or time, the widest of the words it is known
+// to show, and its title, whichever is widest.
+int DefaultColumnWidth(const QTableView& grid, const ColumnMeasures& m, TField* f, int column, const QStringList& texts) {
   const QFontMetrics& fm = m.rows;
   int text = f->DisplayWidth() * fm.averageCharWidth();
+  for (const QString& t : texts) text = std::max(text, fm.horizontalAdvance(t));
   // Dates and times in their display format, at their widest digits.
   static const QDate kWideDate(2088, 12, 28);
   static const QTime kWideTime(23, 58, 58);
@@ -538,8 +541,12 @@ void TDBGrid::afterReset() {
     QStringList names = FieldNames();
     // Every column starts at the field's width; a layout then gives its own.
     const ColumnMeasures measures(*this);
-    for (int i = 0; i < names.size(); ++i)
-      if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, measures, f, i));
+    for (int i = 0; i < names.size(); ++i) {
+      TField* f = model_->fieldAt(i);
+      if (!f) continue;
+      const auto c = findField(columns_, names[i]);
+      setColumnWidth(i, DefaultColumnWidth(*this, measures, f, i, c == columns_.end() ? QStringList() : c->Texts));
+    }
     if (haveLayout_) TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
     applying_ = false;
   }
