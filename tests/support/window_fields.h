@@ -274,9 +274,11 @@ inline void ExpectCaption(QWidget& form, const TFieldRule& r) {
     return;
   }
   // The caption is on screen, next to the box, as written.
-  bool found = false;
+  // (A button shows its own caption; a label elsewhere may read the same.)
+  auto* button = qobject_cast<QAbstractButton*>(box);
+  bool found = button && button->text() == caption;
   for (QLabel* l : form.findChildren<QLabel*>())
-    if (l->text() == caption) {
+    if (!found && l->text() == caption) {
       found = true;
       EXPECT_TRUE(l->buddy() == box || box->isAncestorOf(l->buddy())) << "the caption's letter goes to another box";
     }

@@ -7,16 +7,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include "../client_fixture.h"
 #include "clients/activities/activity_commands.h"
 #include "clients/activities/activity_common.h"
 #include "clients/activities/activity_edit.h"
+#include "clients/activities/activity_notes.h"
 #include "clients/activities/activity_search.h"
+#include "clients/activities/activity_tab.h"
+#include "clients/activities/client_activity.h"
 #include "clients/activities/calendar_window.h"
 #include "clients/activities/reminder_window.h"
 #include "core/main/event_reminder.h"
+#include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/registry.h"
 #include "support/window_fields.h"
 
@@ -213,6 +220,192 @@ TEST_F(ActivityFieldsTest, TheSearchShowsDaysMmmDYyyyAndTimesHMmAP) {
   s->ShowModal();
   s->Free();
   EXPECT_EQ(script.pending(), 0);
+}
+
+// The client window's activity history: the list's columns with what they
+// show for an activity, the notes below, newest first at first, the tab's
+// buttons and their menus.
+TEST_F(ActivityFieldsTest, TheActivityHistoryTab) {
+  addActivity();
+  TfmClient* w = open();
+  ASSERT_NE(w, nullptr);
+  w->GotoContact(1, 0);
+  TActivityTab* tab = ActivityTabOf(*w);
+  ASSERT_NE(tab, nullptr);
+  ShowPageOf(tab);
+  const TFieldRule cells[] = {
+      {.box = "ActivityGrid", .field = "TypeStr", .caption = "Type", .shows = "Call"},
+      {.box = "ActivityGrid", .field = "ADate", .caption = "Date"},
+      {.box = "ActivityGrid", .field = "ATime", .caption = "Time"},
+      {.box = "ActivityGrid", .field = "Description", .caption = "Description", .shows = "Review call"},
+      {.box = "ActivityGrid", .field = "PriorityStr", .caption = "Priority", .shows = "Low"},
+      {.box = "ActivityGrid", .field = "DurationStr", .caption = "Duration", .shows = "30 min"},
+      {.box = "ActivityGrid", .field = "StatusStr", .caption = "Status", .shows = "Incomplete"},
+  };
+  for (const TFieldRule& r : cells) ExpectCell(*w, r);
+  const TFieldRule rules[] = {
+      {.box = "SortOrderDescending1", .caption = "Sort Order Descending", .opens = "[x]", .rule = "newest first"},
+      {.box = "SortOrderAscending1", .caption = "Sort Order Ascending", .opens = "[ ]"},
+      {.box = "ActNewBtn", .caption = "New", .state = "enabled"},
+      {.box = "ActEditBtn", .caption = "Edit", .state = "enabled", .rule = "the history has rows"},
+      {.box = "ActNotesBtn", .caption = "Notes", .state = "enabled"},
+      {.box = "ActStatusBtn", .caption = "Status", .state = "enabled"},
+      {.box = "ActPrintBtn", .caption = "Print", .state = "enabled"},
+      {.box = "ActHelpBtn", .caption = "Help", .state = "enabled"},
+      {.box = "ActNew0", .caption = "&Call"},
+      {.box = "ActNew1", .caption = "&Meeting"},
+      {.box = "ActNew2", .caption = "&To-Do"},
+      {.box = "ActNew3", .caption = "&Support", .state = "hidden", .rule = "maintainer mode only"},
+      {.box = "ActStatus0", .caption = "&Incomplete"},
+      {.box = "ActStatus1", .caption = "&Completed"},
+      {.box = "ActStatus2", .caption = "I&gnore"},
+      {.box = "ActStatus3", .caption = "&Delete"},
+      {.box = "DBWPRichText1", .state = "enabled"},
+  };
+  for (const TFieldRule& r : rules) ExpectOpens(*w, r);
+  for (const TFieldRule& r : rules) ExpectState(*w, r);
+  for (const TFieldRule& r : rules) ExpectCaption(*w, r);
+  EXPECT_TRUE(tab->DBWPRichText1->isReadOnly());
+}
+
+// The client activity list: the person's name and phone above the list,
+// the list's columns, the buttons' letters, Edit and Notes only with rows.
+TEST_F(ActivityFieldsTest, TheClientActivityList) {
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  const TFieldRule empty[] = {
+      {.box = "PanelContactName", .opens = "John Smith - ", .rule = "the person's name, \" - \", the preferred phone"},
+      {.box = "NewBtn", .caption = "&New", .state = "enabled"},
+      {.box = "EditBtn", .caption = "&Edit", .state = "disabled", .rule = "no activity yet"},
+      {.box = "StatusBtn", .caption = "&Status", .state = "enabled"},
+      {.box = "NotesBtn", .caption = "No&tes", .state = "disabled"},
+      {.box = "ExplorerButtonPrint", .caption = "&Print", .state = "enabled"},
+      {.box = "ExplorerButtonHelp", .caption = "&Help", .state = "enabled"},
+      {.box = "CloseBtn", .caption = "&Close", .state = "enabled"},
+      {.box = "NewSupport", .caption = "&Support", .state = "hidden"},
+      {.box = "StatusIgnore", .caption = "&Ignore"},
+  };
+  const auto run = [&](const std::function<void(TfmClientActivity&)>& at) {
+    TModalScript script;
+    script.expect<TfmClientActivity>([&](TfmClientActivity& l) {
+      at(l);
+      return int(mrCancel);
+    });
+    auto* l = CreateForm<TfmClientActivity>(main);
+    l->ClientID = 1;
+    l->ShowModal();
+    l->Free();
+    EXPECT_EQ(script.pending(), 0);
+  };
+  run([&](TfmClientActivity& l) {
+    EXPECT_EQ(l.Caption(), "Client Activity List");
+    for (const TFieldRule& r : empty) ExpectOpens(l, r);
+    for (const TFieldRule& r : empty) ExpectState(l, r);
+    for (const TFieldRule& r : empty) ExpectCaption(l, r);
+  });
+  addActivity();
+  run([&](TfmClientActivity& l) {
+    const TFieldRule rows[] = {
+        {.box = "DBGrid1", .field = "TypeStr", .caption = "Type", .shows = "Call"},
+        {.box = "DBGrid1", .field = "Description", .caption = "Description", .shows = "Review call"},
+        {.box = "DBGrid1", .field = "PriorityStr", .caption = "Priority", .shows = "Low"},
+        {.box = "DBGrid1", .field = "DurationStr", .caption = "Duration", .shows = "30 min"},
+        {.box = "DBGrid1", .field = "StatusStr", .caption = "Status", .shows = "Incomplete"},
+        {.box = "EditBtn", .state = "enabled"},
+        {.box = "NotesBtn", .state = "enabled"},
+    };
+    for (const TFieldRule& r : rows) *r.field ? ExpectCell(l, r) : ExpectState(l, r);
+  });
+}
+
+// The activity notes editor: its tool buttons' hints, Save, Cancel and
+// Clear disabled while the saved note is only read, Clear enabled for a
+// note with text; a read-only editor hides Clear.
+TEST_F(ActivityFieldsTest, TheActivityNotesEditor) {
+  addActivity();
+  TTable t;
+  t.setDatabaseName(dir.path() + "/contact");
+  t.setTableName("ACTIVITY");
+  t.Open();
+  t.First();
+  t.Edit();
+  t.FieldByName("Notes")->setAsString("Asked for a quote");
+  t.Post();
+  const TFieldRule rules[] = {
+      {.box = "SaveWPToolButton", .hint = "Save Changes", .state = "disabled"},
+      {.box = "CancelWPToolButton", .hint = "Cancel Changes", .state = "disabled"},
+      {.box = "ClearWPToolButton", .hint = "Clear all text and attributes", .state = "enabled",
+       .rule = "a note with text can be cleared"},
+      {.box = "CloseWPToolButton", .hint = "Close", .state = "enabled"},
+      {.box = "DateTime1", .caption = "&Date And Time"},
+  };
+  const TFieldRule typed[] = {
+      {.box = "SaveWPToolButton", .state = "enabled", .rule = "typing puts the row into edit state"},
+      {.box = "CancelWPToolButton", .state = "enabled"},
+  };
+  for (bool readOnly : {false, true}) {
+    TModalScript script;
+    script.expect<TfmActivityNotes>([&](TfmActivityNotes& n) {
+      if (readOnly) {
+        ExpectState(n, {.box = "ClearWPToolButton", .state = "hidden", .rule = "read only"});
+        return int(mrCancel);
+      }
+      EXPECT_EQ(n.Caption(), "Activity Notes");
+      for (const TFieldRule& r : rules) ExpectState(n, r);
+      for (const TFieldRule& r : rules) ExpectCaption(n, r);
+      n.WPT->WPT->setFocus();
+      QTest::keyClicks(n.WPT->WPT, "x");
+      Settle();
+      for (const TFieldRule& r : typed) ExpectState(n, r);
+      n.CancelWPToolButtonClick();
+      return n.ModalResult();
+    });
+    auto* n = CreateForm<TfmActivityNotes>(main);
+    n->DSactivitynotes.setDataSet(&t);
+    n->ReadOnly = readOnly;
+    n->ShowModal();
+    n->Free();
+    EXPECT_EQ(script.pending(), 0);
+  }
+  EXPECT_EQ(t.State(), dsBrowse);
+}
+
+// The calendar's filters: the captions whose letters reach the boxes, all
+// checked at first, Support hidden outside maintainer mode (and still
+// counted), the user list hidden without a login; the View menu.
+TEST_F(ActivityFieldsTest, TheCalendarsFilters) {
+  main->Click("ContactManager2");
+  settle();
+  ASSERT_NE(fmCalendar, nullptr);
+  const TFieldRule rules[] = {
+      {.box = "CBSupport", .caption = "&Support", .opens = "[x]", .state = "hidden",
+       .rule = "maintainer mode only; checked, so support activities are listed"},
+      {.box = "PanelUserListCombo", .state = "hidden", .rule = "only with a logged-in user"},
+      {.box = "ViewAll1", .caption = "&All", .opens = "[x]", .rule = "the range kept from the last time, All at first"},
+      {.box = "ViewDay1", .caption = "&Day", .opens = "[ ]"},
+      {.box = "ViewWeek1", .caption = "&Week", .opens = "[ ]"},
+      {.box = "ViewMonth1", .caption = "&Month", .opens = "[ ]"},
+      {.box = "ViewYear1", .caption = "&Year", .opens = "[ ]"},
+      {.box = "ViewFuture1", .caption = "&Future", .opens = "[ ]"},
+      {.box = "ViewPast1", .caption = "&Past", .opens = "[ ]"},
+      {.box = "IncompleteOnly1", .caption = "&Incomplete Only", .opens = "[x]"},
+      {.box = "SpeedButtonYearPrev", .hint = "Prior Year", .state = "enabled"},
+      {.box = "SpeedButtonYearNext", .hint = "Next Year", .state = "enabled"},
+      {.box = "SpeedButtonMonthPrev", .hint = "Prior Month", .state = "enabled"},
+      {.box = "SpeedButtonMonthNext", .hint = "Next Month", .state = "enabled"},
+      {.box = "SpeedButton1", .hint = "Change To Today's Date", .state = "enabled"},
+      // Last: a check box's letter toggles it a moment later.
+      {.box = "CBCalls", .caption = "&Calls", .opens = "[x]"},
+      {.box = "CBMeetings", .caption = "&Meetings", .opens = "[x]"},
+      {.box = "CBTodos", .caption = "To-&Dos", .opens = "[x]"},
+      {.box = "CBLow", .caption = "&Low", .opens = "[x]"},
+      {.box = "CBMedium", .caption = "Med&ium", .opens = "[x]"},
+      {.box = "CBHigh", .caption = "&High", .opens = "[x]"},
+      {.box = "CBUrgent", .caption = "&Urgent", .opens = "[x]"},
+  };
+  for (const TFieldRule& r : rules) ExpectOpens(*fmCalendar, r);
+  for (const TFieldRule& r : rules) ExpectState(*fmCalendar, r);
+  for (const TFieldRule& r : rules) ExpectCaption(*fmCalendar, r);
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// The client window's field table checked against the live window: the
+// notebook's tab captions whose letters bring their pages up, the button
+// bar's captions and which buttons a browsing row offers, the sort item
+// checked in both sort menus and kept for the next opening, and what the
+// commands menu shows without the maintainer marker or a forms program;
+// the notes tab's list, buttons and hints, and the description a new note
+// gets; the phone-number picker.
+#include <QAction>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "client_fixture.h"
+#include "clients/lookup/client_lookup.h"
+#include "clients/notes/notes_pane.h"
+#include "platform/richtext/rich_edit_panel.h"
+#include "support/window_fields.h"
+
+using namespace clients_test;
+using namespace window_fields;
+
+namespace {
+
+class ClientWindowFields : public ClientWindowTest {};
+
+TEST_F(ClientWindowFields, TheTabsButtonsAndCommands) {
+  addClient(1, "Adams", "Al");
+  addClient(2, "Baker", "Bo", "Baker Supply");
+  TfmClient* w = open();
+  ASSERT_NE(w, nullptr);
+  const TFieldRule rules[] = {
+      {.box = "PanelGeneral", .caption = "&1 General"},
+      {.box = "PanelMore", .caption = "&2 More"},
+      {.box = "NotesPage", .caption = "&3 Notes"},
+      {.box = "DependentsPage", .caption = "&4 Dependents", .rule = "\"&4 Employees\" while the client is a group"},
+      {.box = "ActivityPage", .caption = "&5 Activity History"},
+      {.box = "ImagesPage", .caption = "&6 Image Containers"},
+      {.box = "AddBtn", .caption = "&Add", .state = "enabled"},
+      {.box = "DeleteBtn", .caption = "&Delete", .state = "enabled"},
+      {.box = "NextBtn", .caption = "&Next", .state = "enabled"},
+      {.box = "PriorBtn", .caption = "&Prior", .state = "enabled"},
+      {.box = "TopBtn", .caption = "&Top", .state = "enabled"},
+      {.box = "BottomBtn", .caption = "&Bottom", .state = "enabled"},
+      {.box = "ListBtn", .caption = "&List", .state = "enabled"},
+      {.box = "SaveBtn", .caption = "&Save", .state = "disabled", .rule = "only while the row is edited"},
+      {.box = "CancelBtn", .caption = "&Cancel", .state = "disabled"},
+      {.box = "ExitBtn", .caption = "Cl&ose", .state = "enabled", .rule = "C is Cancel's letter"},
+      {.box = "SortBy3", .caption = "&3 Name", .opens = "[x]", .kept = "[ ]", .rule = "the name order at first"},
+      {.box = "ToolSortBy3", .caption = "&3 Name", .opens = "[x]", .kept = "[ ]"},
+      {.box = "SortBy4", .caption = "&4 Company", .opens = "[ ]", .kept = "[x]",
+       .rule = "the order chosen, checked in both menus and kept"},
+      {.box = "ToolSortBy4", .caption = "&4 Company", .opens = "[ ]", .kept = "[x]"},
+      {.box = "ActivitySupport1", .caption = "&Support", .state = "hidden",
+       .rule = "support activities only in maintainer mode"},
+      {.box = "ExportToLaserApp1", .caption = "Exp&ort To Laser App", .state = "disabled",
+       .rule = "only where the forms program is found"},
+      {.box = "SetAsDefaultClient1", .caption = "Set &As Default Client", .state = "enabled"},
+  };
+  for (const TFieldRule& r : rules) ExpectOpens(*w, r);
+  for (const TFieldRule& r : rules) ExpectState(*w, r);
+  for (const TFieldRule& r : rules) ExpectCaption(*w, r);
+  // The sort order chosen from the tool panel's menu.
+  w->findChild<QAction*>("ToolSortBy4")->trigger();
+  settle();
+  EXPECT_EQ(w->DBclient.IndexName(), "ByCompany");
+  for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
+  settle();
+  w = open();
+  ASSERT_NE(w, nullptr);
+  for (const TFieldRule& r : rules) {
+    if (!*r.kept) continue;
+    SCOPED_TRACE(testing::PrintToString(r));
+    EXPECT_EQ(Shows(Item(*w, r.box)), QString::fromUtf8(r.kept));
+  }
+}
+
+// A new client's row: only the first two pages can be chosen, and the
+// button bar offers Save and Cancel alone.
+TEST_F(ClientWindowFields, TheTabsOfANewClient) {
+  addClient(1, "Adams", "Al");
+  TfmClient* w = open();
+  ClickButton(w->AddBtn);
+  settle();
+  const TFieldRule rules[] = {
+      {.box = "SaveBtn", .state = "enabled"},
+      {.box = "CancelBtn", .state = "enabled"},
+      {.box = "AddBtn", .state = "disabled"},
+      {.box = "ListBtn", .state = "disabled"},
+      {.box = "ExitBtn", .state = "disabled"},
+  };
+  for (const TFieldRule& r : rules) ExpectState(*w, r);
+  for (int p = 0; p < w->TNclient->count(); ++p)
+    EXPECT_EQ(w->TNclient->isTabEnabled(p), p <= 1) << w->TNclient->tabText(p).toStdString();
+  ClickButton(w->CancelBtn);
+}
+
+// The notes tab: the list of descriptions and the note buttons with their
+// hints, enabled by whether a note is being edited; a new note's
+// description is the moment it was made, "yyyy-mm-dd hh:mma/p", at most 40
+// characters when typed.
+TEST_F(ClientWindowFields, TheNotesTab) {
+  addClient(1, "Adams", "Al");
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  ShowPageOf(w->NotesPane);
+  TNotesPane* pane = w->NotesPane;
+  pane->Panel->clock = [] { return QDateTime(QDate(2026, 3, 4), QTime(14, 5, 6)); };
+  const TFieldRule browsing[] = {
+      {.box = "NoteList", .field = "NoteDesc", .caption = "Description"},
+      {.box = "AddNoteBtn", .caption = "Add", .state = "enabled"},
+      {.box = "DeleteNoteBtn", .caption = "Delete", .state = "disabled", .rule = "no note yet"},
+      {.box = "SaveNoteBtn", .caption = "Save", .hint = "Save Changes", .state = "disabled"},
+      {.box = "CancelNoteBtn", .caption = "Cancel", .hint = "Cancel Changes", .state = "disabled"},
+      {.box = "NoteLockSBtn", .hint = "Note Lock", .state = "disabled"},
+      {.box = "SendAsEmailSBtn", .hint = "Send Note As E-Mail", .state = "disabled"},
+  };
+  for (const TFieldRule& r : browsing) ExpectState(*w, r);
+  for (const TFieldRule& r : browsing) *r.field ? ExpectCell(*w, r) : ExpectCaption(*w, r);
+  ClickButton(pane->AddNoteBtn);
+  settle();
+  const TFieldRule adding[] = {
+      {.box = "NoteList", .field = "NoteDesc", .shows = "2026-03-04 02:05p", .rule = "yyyy-mm-dd hh:mma/p"},
+      {.box = "AddNoteBtn", .state = "disabled"},
+      {.box = "SaveNoteBtn", .state = "enabled"},
+      {.box = "CancelNoteBtn", .state = "enabled"},
+      {.box = "NoteLockSBtn", .state = "disabled"},
+  };
+  for (const TFieldRule& r : adding) ExpectState(*w, r);
+  ExpectCell(*w, adding[0]);
+  ClickButton(pane->SaveNoteBtn);
+  settle();
+  EXPECT_EQ(rows("CNOTE", "ClientID, DependentID, NoteDesc"), QStringList{"1|0|2026-03-04 02:05p"});
+  const TFieldRule saved[] = {
+      {.box = "NoteList", .hint = "2026-03-04 02:05p", .rule = "the list's hint is the current note's description"},
+      {.box = "AddNoteBtn", .state = "enabled"},
+      {.box = "DeleteNoteBtn", .state = "enabled"},
+      {.box = "NoteLockSBtn", .state = "enabled"},
+      {.box = "SaveNoteBtn", .state = "disabled"},
+  };
+  for (const TFieldRule& r : saved) ExpectState(*w, r);
+}
+
+// The phone-number picker: each phone's name and number in full, the
+// first row current, OK and Cancel.
+TEST_F(ClientWindowFields, ThePhoneNumberPicker) {
+  auto* f = CreateForm<TfmClientPhoneList>();
+  for (const auto& [type, number] : {std::pair{"Pref. Phone", "555-123-4567"}, std::pair{"Extra 2", "555-765-4321"}})
+    f->tblPhoneList.AppendRecord({type, number});
+  f->tblPhoneList.First();
+  f->show();
+  settle();
+  EXPECT_EQ(f->Caption(), "Select Phone Number ");
+  const TFieldRule rules[] = {
+      {.box = "Grid", .field = "PhoneType", .shows = "Pref. Phone", .rule = "the longest name whole"},
+      {.box = "Grid", .field = "PhoneNumber", .shows = "555-123-4567", .rule = "999-999-9999"},
+      {.box = "OKBtn", .caption = "&OK", .state = "enabled"},
+      {.box = "CancelBtn", .caption = "&Cancel", .state = "enabled"},
+  };
+  ExpectCell(*f, rules[0]);
+  ExpectCell(*f, rules[1]);
+  for (const TFieldRule& r : rules) ExpectState(*f, r);
+  for (const TFieldRule& r : rules) ExpectCaption(*f, r);
+  f->Free();
+}
+
+}  // namespace
