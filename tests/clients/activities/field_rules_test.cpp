@@ -188,11 +188,16 @@ TEST_F(ActivityFieldsTest, TheReminderShowsDaysMmmDYyyyAndTimesHhMmAmPm) {
       {.box = "DBGrid1", .field = "ATime", .caption = "Time", .shows = "02:40 PM"},
       {.box = "DBGrid1", .field = "TypeStr", .caption = "Type", .shows = "Call"},
       {.box = "DBGrid1", .field = "ContactName", .caption = "Contact", .shows = "John Smith", .rule = "first, middle initial and last name; no double blank without an initial"},
+      {.box = "DBGrid1", .field = "Phone", .caption = "Phone"},
+      {.box = "DBGrid1", .field = "LTStr", .caption = "Lead Time"},
+      {.box = "DBGrid1", .field = "PriorityStr", .caption = "Priority", .shows = "Low"},
+      {.box = "DBGrid1", .field = "DurationStr", .caption = "Duration", .shows = "30 min"},
   };
   for (const TFieldRule& r : rules) ExpectCell(*fmReminder, r);
   const TFieldRule boxes[] = {
       {.box = "SpinEdit1", .opens = "60", .rule = "+/- Minutes: 60 at first"},
       {.box = "CheckBox1", .caption = " &Disable", .opens = "[ ]"},
+      {.box = "Description", .opens = "Review call", .rule = "the current activity's description under the list"},
   };
   for (const TFieldRule& r : boxes) ExpectOpens(*fmReminder, r);
   EXPECT_EQ(fmReminder->SpinEdit1->minimum(), 1);
@@ -201,6 +206,45 @@ TEST_F(ActivityFieldsTest, TheReminderShowsDaysMmmDYyyyAndTimesHhMmAmPm) {
   Enter(fmReminder->SpinEdit1);
   QTest::keyClick(KeysOf(fmReminder->SpinEdit1), Qt::Key_Up);
   EXPECT_EQ(Shows(fmReminder->SpinEdit1), "75");
+}
+
+// The reminder window's hints, and the minutes and the Disable mark kept
+// for the next opening (Refresh then disabled, as polling is).
+TEST_F(ActivityFieldsTest, TheReminderKeepsItsMinutesAndDisableMark) {
+  main->Click("ActivityReminder1");
+  settle();
+  ASSERT_NE(fmReminder, nullptr);
+  const TFieldRule rules[] = {
+      {.box = "SpinEdit1", .caption = "+/- Minutes", .opens = "60", .typed = "200", .after = "200", .kept = "200"},
+      {.box = "CheckBox1", .opens = "[ ]", .kept = "[x]", .hint = "Enable/Disable Reminder"},
+      {.box = "DBGrid1", .hint = "Activity events which are due or coming due."},
+      {.box = "SpeedButton1", .hint = "View Notes", .state = "enabled"},
+      {.box = "SpeedButton2", .kept = "disabled", .hint = "Refresh", .state = "enabled",
+       .rule = "Refresh only while the reminder polls"},
+      {.box = "SpeedButtonClose", .hint = "Close", .state = "enabled"},
+  };
+  for (const TFieldRule& r : rules) ExpectOpens(*fmReminder, r);
+  for (const TFieldRule& r : rules) ExpectState(*fmReminder, r);
+  for (const TFieldRule& r : rules) ExpectCaption(*fmReminder, r);
+  for (const TFieldRule& r : rules) TypeAndExpect(*fmReminder, r);
+  QTest::mouseClick(fmReminder->CheckBox1, Qt::LeftButton);
+  settle();
+  ClickButton(fmReminder->SpeedButtonClose);
+  settle();
+  ASSERT_EQ(fmReminder, nullptr);
+  main->Click("ActivityReminder1");
+  settle();
+  ASSERT_NE(fmReminder, nullptr);
+  for (const TFieldRule& r : rules) {
+    if (!*r.kept) continue;
+    SCOPED_TRACE(testing::PrintToString(r));
+    QWidget* box = Box(*fmReminder, r.box);
+    if (auto* b = qobject_cast<QToolButton*>(box)) EXPECT_EQ(b->isEnabled() ? "enabled" : "disabled", std::string(r.kept));
+    else EXPECT_EQ(Shows(box), QString::fromUtf8(r.kept));
+  }
+  EXPECT_EQ(fmReminder->MinutesWindow, 200);
+  fmReminder->Close();
+  settle();
 }
 
 TEST_F(ActivityFieldsTest, TheSearchShowsDaysMmmDYyyyAndTimesHMmAP) {
