@@ -4,13 +4,15 @@
 // checked in both sort menus and kept for the next opening, and what the
 // commands menu shows without the maintainer marker or a forms program;
 // the notes tab's list, buttons and hints, and the description a new note
-// gets; the phone-number picker.
+// gets; the dependents tab, the dependent and family-member editors; the
+// phone-number picker.
 #include <QAction>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include "client_fixture.h"
+#include "clients/dependents/depend_edit.h"
 #include "clients/lookup/client_lookup.h"
 #include "clients/notes/notes_pane.h"
 #include "platform/richtext/rich_edit_panel.h"
@@ -138,6 +140,92 @@ TEST_F(ClientWindowFields, TheNotesTab) {
       {.box = "SaveNoteBtn", .state = "disabled"},
   };
   for (const TFieldRule& r : saved) ExpectState(*w, r);
+}
+
+// The dependents tab: the grid's titles, the buttons' hints, Edit and
+// Delete only with a dependent listed. A new dependent of a private client
+// opens with the client's last name, "M", "Active", "None" and "Home", only
+// the first two pages to choose, and no dialling; the family-member editor's
+// buttons and hints.
+TEST_F(ClientWindowFields, TheDependentsTabAndEditors) {
+  addClient(1, "Adams", "Al");
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  ShowPageOf(w->DependentList);
+  QStringList titles;
+  for (int c = 0; c < w->DependentList->columnCount(); ++c) titles << w->DependentList->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(titles, (QStringList{"ID", "Name", "Telephone", "Relationship", "DOB", "SSN"}));
+  const TFieldRule none[] = {
+      {.box = "DependAddBtn", .caption = "Add", .hint = "Add New Dependent", .state = "enabled"},
+      {.box = "DependEditBtn", .caption = "Edit", .hint = "Edit Selected Dependent", .state = "disabled",
+       .rule = "no dependent listed"},
+      {.box = "DependDeleteBtn", .caption = "Delete", .hint = "Delete Selected Dependent", .state = "disabled"},
+      {.box = "DependMoveBtn", .caption = "Move", .hint = "Move Dependent To Client"},
+  };
+  for (const TFieldRule& r : none) ExpectState(*w, r);
+  for (const TFieldRule& r : none) ExpectCaption(*w, r);
+
+  const TFieldRule adding[] = {
+      {.box = "PanelGeneral", .caption = "&1 General"},
+      {.box = "PanelMore", .caption = "&2 More"},
+      {.box = "NotesPage", .caption = "&3 Notes"},
+      {.box = "FamilyPage", .caption = "&4 Family Members"},
+      {.box = "ImagesPage", .caption = "&5 Image Containers"},
+      {.box = "DBLastName", .field = "LastName", .opens = "Adams", .rule = "a dependent takes the client's last name"},
+      {.box = "DBSex", .field = "Sex", .opens = "M"},
+      {.box = "DBStatus", .field = "Status", .opens = "Active"},
+      {.box = "DBProfile", .field = "Profile", .opens = "None"},
+      {.box = "DBPreferredPhoneName", .field = "PreferredPhoneName", .opens = "Home"},
+      {.box = "DBReportCompany", .field = "ReportCompany", .opens = "[ ]"},
+      {.box = "DialBtn", .caption = "&Dial", .hint = "Dial Preferred Phone", .state = "disabled",
+       .rule = "no dialling while the row is new"},
+      {.box = "SaveBtn", .caption = "&Save", .state = "enabled"},
+      {.box = "CancelBtn", .caption = "&Cancel", .state = "enabled"},
+  };
+  TModalScript script;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    EXPECT_EQ(f.Caption(), "Dependent Information");
+    for (const TFieldRule& r : adding) ExpectOpens(f, r);
+    for (const TFieldRule& r : adding) ExpectState(f, r);
+    for (const TFieldRule& r : adding) ExpectCaption(f, r);
+    for (int p = 0; p < f.PageControl->count(); ++p)
+      EXPECT_EQ(f.PageControl->isTabEnabled(p), p <= 1) << f.PageControl->tabText(p).toStdString();
+    TypeOver(f.Edit("FirstName"), "Beth");
+    ClickButton(f.SaveBtn);
+    return f.ModalResult();
+  });
+  ClickButton(w->findChild<QPushButton*>("DependAddBtn"));
+  settle();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(rows("DEPEND", "ClientID, DependentID, LastName, FirstName, Sex, Status, Profile, PreferredPhoneName"),
+            QStringList{"1|1|Adams|Beth|M|A|None|Home"});
+  for (const TFieldRule& r : {TFieldRule{.box = "DependEditBtn", .state = "enabled"},
+                              TFieldRule{.box = "DependDeleteBtn", .state = "enabled"}})
+    ExpectState(*w, r);
+
+  const TFieldRule family[] = {
+      {.box = "SaveBtn", .caption = "&Save", .hint = "Post Changes & Close", .state = "enabled"},
+      {.box = "CancelBtn", .caption = "&Cancel", .hint = "Cancel Changes & Close", .state = "enabled"},
+  };
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    ShowPageOf(f.findChild<QWidget*>("FamilyPage"));
+    TModalScript members;
+    members.expect<TfmFamilyEdit>([&](TfmFamilyEdit& e) {
+      EXPECT_EQ(e.Caption(), "Family Members");
+      for (const TFieldRule& r : family) ExpectState(e, r);
+      for (const TFieldRule& r : family) ExpectCaption(e, r);
+      return int(mrCancel);
+    });
+    ClickButton(f.findChild<QPushButton*>("FamilyAddBtn"));
+    settle();
+    EXPECT_EQ(members.pending(), 0);
+    ClickButton(f.SaveBtn);
+    return f.ModalResult();
+  });
+  ClickButton(w->findChild<QPushButton*>("DependEditBtn"));
+  settle();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_TRUE(rows("FMEMBERS", "LastName").isEmpty());
 }
 
 // The phone-number picker: each phone's name and number in full, the
