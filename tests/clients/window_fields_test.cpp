@@ -96,6 +96,98 @@ TEST_F(ClientWindowFields, TheTabsOfANewClient) {
   ClickButton(w->CancelBtn);
 }
 
+// The commands of the client window: each menu item's caption and key and
+// each tool button's hint; while the row is edited the commands that work on
+// the client and every tool button (with its drop-down) are off, the
+// others stay as they were. (The subsystems behind the commands are stood in
+// for by handlers that do nothing: a command without one stays off.)
+TEST_F(ClientWindowFields, TheCommandsWhileBrowsingAndEditing) {
+  struct TCommandRow {
+    const char* name;     // a menu item or a tool button
+    const char* caption;  // the item's caption or the button's hint
+    const char* key;
+    bool offWhileEdited;
+  };
+  const TCommandRow rows[] = {
+      {"ProductControlCenter1", "&Product Control Center...", "Ctrl+P", true},
+      {"SendMail1", "Send Mail...", "Ctrl+Alt+M", false},
+      {"Find1", "&Find...", "Ctrl+F", true},
+      {"PhoneticSearch1", "Phonetic &Search...", "Ctrl+S", true},
+      {"DialPreferredPhone1", "&Dial Preferred Phone...", "Ctrl+D", true},
+      {"QuickWrite1", "&Quick Write...", "Ctrl+Q", true},
+      {"ClientSummary1", "&Client Summary...", "Shift+F1", true},
+      {"GroupReports1", "G&roup Reports...", "", true},
+      {"ClientLabels1", "&Labels...", "Shift+F2", true},
+      {"ClientEnvelopes1", "&Envelopes...", "Shift+F3", true},
+      {"GlobalUpdateTags1", "&Global Update - Tags...", "", true},
+      {"SetAsDefaultClient1", "Set &As Default Client", "", false},
+      {"ImportUtility1", "Import &Utility...", "Shift+F4", false},
+      {"Import1", "&Import ...", "Shift+F5", false},
+      {"Export1", "E&xport...", "", false},
+      {"ActivityCall1", "&Call", "", true},
+      {"ActivityMeeting1", "&Meeting", "", true},
+      {"ActivityToDo1", "&To-Do", "", true},
+      {"ActivityHistory1", "&History", "", true},
+      {"ViewHistory1", "&View History", "", true},
+      {"NewCall1", "New &Call", "", true},
+      {"NewMeeting1", "New &Meeting", "", true},
+      {"NewToDo1", "New &To-Do", "", true},
+      {"UseTarvicoMail1", "Use &Tarvico Mail", "", true},
+      {"UseDefaultMail1", "Use &Default Mail Client", "", true},
+      {"RouteMap1", "&Route Map (Agent Setup to Client)", "", true},
+      {"AreaMap1", "&Area Map (location of client)", "", true},
+      {"ReverseLookup1", "Reverse &Lookup By Telephone Number", "", true},
+      {"ProductsSBtn", "Products", "", true},
+      {"FindSBtn", "Find", "", true},
+      {"SoundsLikeSBtn", "Sounds-like Search", "", true},
+      {"ViewActivitySBtn", "View Activity", "", true},
+      {"DialSBtn", "Dial Preferred Phone", "", true},
+      {"ClientSummarySBtn", "Client Summary", "", true},
+      {"QuickWriteSBtn", "Quick Write", "", true},
+      {"LabelsSBtn", "Labels", "", true},
+      {"EnvelopesSBtn", "Envelopes", "", true},
+      {"SendEmailSBtn", "Send Email", "", true},
+      {"MapsSBtn", "Maps", "", true},
+      {"GroupReportsSBtn", "Group Reports", "", true},
+      {"TagUpdateSBtn", "Tag Query/Update", "", true},
+      {"SortBySBtn", "Sort By", "", true},
+  };
+  struct TStandIns {
+    QStringList names;
+    ~TStandIns() {
+      for (const QString& n : names) SetClientWindowCommand(n, {});
+    }
+  } stood;
+  for (const TCommandRow& r : rows)
+    if (QLatin1String(r.name).endsWith('1') && !HasClientWindowCommand(QLatin1String(r.name))) {
+      SetClientWindowCommand(QLatin1String(r.name), [](TfmClient&) {});
+      stood.names << QLatin1String(r.name);
+    }
+  addClient(1, "Adams", "Al");
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  const auto check = [&](bool edited) {
+    for (const TCommandRow& r : rows) {
+      SCOPED_TRACE(r.name);
+      const char* state = edited && r.offWhileEdited ? "disabled" : "enabled";
+      if (QAction* a = Item(*w, r.name)) {
+        EXPECT_EQ(a->text(), QString::fromUtf8(r.caption));
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(r.key)));
+        EXPECT_EQ(a->isEnabled(), std::string(state) == "enabled");
+      } else {
+        ExpectState(*w, {.box = r.name, .hint = r.caption, .state = state});
+      }
+    }
+  };
+  check(false);
+  TypeOver(w->Edit("FirstName"), "Alan");
+  ASSERT_EQ(w->DBclient.State(), dsEdit);
+  check(true);
+  ClickButton(w->SaveBtn);
+  settle();
+  check(false);
+}
+
 // The notes tab: the list of descriptions and the note buttons with their
 // hints, enabled by whether a note is being edited; a new note's
 // description is the moment it was made, "yyyy-mm-dd hh:mma/p", at most 40
