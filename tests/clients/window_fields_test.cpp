@@ -14,6 +14,7 @@
 #include "client_fixture.h"
 #include "clients/dependents/depend_edit.h"
 #include "clients/lookup/client_lookup.h"
+#include "clients/next_client_id_dialog.h"
 #include "clients/notes/notes_pane.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "support/window_fields.h"
@@ -318,6 +319,28 @@ TEST_F(ClientWindowFields, TheDependentsTabAndEditors) {
   settle();
   EXPECT_EQ(script.pending(), 0);
   EXPECT_TRUE(rows("FMEMBERS", "LastName").isEmpty());
+}
+
+// The "Client ID" dialog: the counter typed in its box is what OK stores.
+TEST_F(ClientWindowFields, TheClientIdDialog) {
+  const QString before = rows("CLIENTID", "LastClientID").value(0);
+  const TFieldRule rules[] = {
+      {.box = "db_lastclientid", .field = "LastClientID", .caption = "Last Client ID", .typed = "41",
+       .after = "41", .saved = "41"},
+      {.box = "OKBtn", .caption = "OK", .state = "enabled"},
+      {.box = "CancelBtn", .caption = "Cancel", .state = "enabled"},
+  };
+  TfmNextClientID box(klds);
+  box.DoCreate();
+  box.show();
+  Settle();
+  EXPECT_EQ(Shows(box.db_lastclientid), before) << "the counter as stored";
+  for (const TFieldRule& r : rules) ExpectState(box, r);
+  for (const TFieldRule& r : rules) ExpectCaption(box, r);
+  for (const TFieldRule& r : rules) TypeAndExpect(box, r);
+  ClickButton(box.OKBtn);
+  EXPECT_EQ(box.ModalResult(), mrOk);
+  EXPECT_EQ(rows("CLIENTID", "LastClientID"), QStringList{rules[0].saved});
 }
 
 // The phone-number picker: each phone's name and number in full, the
