@@ -453,3 +453,76 @@ TEST_F(ActivityFieldsTest, TheCalendarsFilters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calendar's buttons and menus, the list's other columns, and what the
+// window keeps for its next opening: the filters, the range and
+// "Incomplete Only" as the user left them.
+TEST_F(ActivityFieldsTest, TheCalendarKeepsItsFiltersAndRange) {
+  addActivity();
+  main->Click("ContactManager2");
+  settle();
+  ASSERT_NE(fmCalendar, nullptr);
+  const TFieldRule rules[] = {
+      {.box = "ActCalViewGrid", .field = "TypeStr", .caption = "Type", .shows = "Call"},
+      {.box = "ActCalViewGrid", .field = "SearchName", .caption = "Name"},
+      {.box = "ActCalViewGrid", .field = "Phone", .caption = "Telephone"},
+      {.box = "ActCalViewGrid", .field = "PriorityStr", .caption = "Priority", .shows = "Low"},
+      {.box = "ExplorerButtonNew", .caption = "&New", .state = "enabled"},
+      {.box = "ExplorerButtonEdit", .caption = "&Edit", .state = "enabled"},
+      {.box = "ExplorerButtonNotes", .caption = "No&tes", .state = "enabled"},
+      {.box = "ExplorerButtonStatus", .caption = "&Status", .state = "enabled"},
+      {.box = "ExplorerButtonView", .caption = "&View", .state = "enabled"},
+      {.box = "ExplorerButtonSearch", .caption = "Se&arch", .state = "enabled"},
+      {.box = "ExplorerButtonPrint", .caption = "&Print", .state = "enabled"},
+      {.box = "CloseBtn", .caption = "Cl&ose", .state = "enabled"},
+      {.box = "NewCall1", .caption = "&Call"},
+      {.box = "NewMeeting1", .caption = "&Meeting"},
+      {.box = "NewToDo1", .caption = "&To-Do"},
+      {.box = "TechSupport1", .caption = "&Support", .state = "hidden", .rule = "maintainer mode only"},
+      {.box = "Incomplete1", .caption = "&Incomplete"},
+      {.box = "Completed1", .caption = "&Completed"},
+      {.box = "Ignore1", .caption = "I&gnore"},
+      {.box = "Delete1", .caption = "&Delete"},
+      {.box = "Movetonewday1", .caption = "&Move to new day"},
+      {.box = "RefreshDisplay1", .caption = "&Refresh Display"},
+      {.box = "CBCalls", .opens = "[x]", .kept = "[ ]"},
+      {.box = "CBHigh", .opens = "[x]", .kept = "[ ]"},
+      {.box = "CBLow", .opens = "[x]", .kept = "[x]"},
+      {.box = "ViewAll1", .opens = "[x]", .kept = "[ ]"},
+      {.box = "ViewWeek1", .opens = "[ ]", .kept = "[x]", .rule = "the range chosen last"},
+      {.box = "IncompleteOnly1", .opens = "[x]", .kept = "[ ]"},
+  };
+  for (const TFieldRule& r : rules) *r.field ? ExpectCell(*fmCalendar, r) : ExpectCaption(*fmCalendar, r);
+  for (const TFieldRule& r : rules) ExpectState(*fmCalendar, r);
+  for (const TFieldRule& r : rules) ExpectOpens(*fmCalendar, r);
+  // The user's changes: two filters cleared, the week, every status.
+  for (QCheckBox* b : {fmCalendar->CBCalls, fmCalendar->CBHigh}) {
+    Enter(b);
+    QTest::keyClick(b, Qt::Key_Space);
+  }
+  fmCalendar->findChild<QAction*>("ViewWeek1")->trigger();
+  fmCalendar->IncompleteOnly1->trigger();
+  settle();
+  EXPECT_EQ(fmCalendar->ViewMode, 2);
+  EXPECT_FALSE(fmCalendar->CBCalls->isChecked());
+  EXPECT_FALSE(fmCalendar->CBHigh->isChecked());
+  fmCalendar->Close();
+  settle();
+  ASSERT_EQ(fmCalendar, nullptr);
+  main->Click("ContactManager2");
+  settle();
+  ASSERT_NE(fmCalendar, nullptr);
+  for (const TFieldRule& r : rules) {
+    if (!*r.kept) continue;
+    SCOPED_TRACE(testing::PrintToString(r));
+    QAction* a = Item(*fmCalendar, r.box);
+    EXPECT_EQ(a ? Shows(a) : Shows(Box(*fmCalendar, r.box)), QString::fromUtf8(r.kept));
+  }
+  EXPECT_EQ(fmCalendar->ViewMode, 2) << "the week's activities";
+  fmCalendar->Close();
+  settle();
+}
+
+}  // namespace
