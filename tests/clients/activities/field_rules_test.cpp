@@ -25,6 +25,7 @@
 #include "core/main/event_reminder.h"
 #include "platform/richtext/rich_edit_panel.h"
 #include "platform/win/registry.h"
+#include "support/data_folders.h"
 #include "support/window_fields.h"
 
 using namespace clients_test;
@@ -450,6 +451,58 @@ TEST_F(ActivityFieldsTest, TheCalendarsFilters) {
   for (const TFieldRule& r : rules) ExpectOpens(*fmCalendar, r);
   for (const TFieldRule& r : rules) ExpectState(*fmCalendar, r);
   for (const TFieldRule& r : rules) ExpectCaption(*fmCalendar, r);
+}
+
+// The history's sort order is the user's: the list follows it at once and
+// the window keeps it for its next opening.
+TEST_F(ActivityFieldsTest, TheActivityHistoryKeepsItsSortOrder) {
+  struct TForget {
+    ~TForget() { TFormStorage(nullptr, "ClientWindow").DeleteValue("ActivitySortOrder"); }
+  } forget;
+  TFormStorage(nullptr, "ClientWindow").DeleteValue("ActivitySortOrder");
+  addActivity();
+  AddRow(dir.path() + "/contact", "ACTIVITY",
+         {{"ADate", kClock.date().addDays(-7)}, {"ATime", QTime(9, 0)}, {"Description", "Earlier call"},
+          {"ClientID", 1}, {"DependentID", 0}, {"GroupID", 0}, {"AType", 0}, {"Priority", 0}, {"Status", 0},
+          {"Duration", 15}});
+  const TFieldRule rules[] = {
+      {.box = "SortOrderDescending1", .opens = "[x]", .kept = "[ ]"},
+      {.box = "SortOrderAscending1", .opens = "[ ]", .kept = "[x]", .rule = "the order chosen last"},
+      {.box = "ActivityGrid", .field = "Description", .shows = "Review call", .kept = "Earlier call",
+       .rule = "the first row of the order"},
+  };
+  const auto look = [&](TfmClient& w, bool kept) {
+    for (const TFieldRule& r : rules) {
+      SCOPED_TRACE(testing::PrintToString(r));
+      if (*r.field) {
+        auto* grid = qobject_cast<TDBGrid*>(Box(w, r.box));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->model()->index(0, grid->ColumnOf(QLatin1String(r.field))).data().toString(),
+                  QString::fromUtf8(kept ? r.kept : r.shows));
+      } else {
+        EXPECT_EQ(Shows(Item(w, r.box)), QString::fromUtf8(kept ? r.kept : r.opens));
+      }
+    }
+  };
+  TfmClient* w = open();
+  w->GotoContact(1, 0);
+  ShowPageOf(ActivityTabOf(*w));
+  {
+    SCOPED_TRACE("opened");
+    look(*w, false);
+  }
+  w->findChild<QAction*>("SortOrderAscending1")->trigger();
+  settle();
+  {
+    SCOPED_TRACE("chosen");
+    look(*w, true);
+  }
+  for (QMdiSubWindow* s : main->MdiArea()->subWindowList()) s->close();
+  settle();
+  w = open();
+  w->GotoContact(1, 0);
+  ShowPageOf(ActivityTabOf(*w));
+  look(*w, true);
 }
 
 }  // namespace
