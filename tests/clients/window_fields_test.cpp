@@ -321,6 +321,50 @@ TEST_F(ClientWindowFields, TheDependentsTabAndEditors) {
   EXPECT_TRUE(rows("FMEMBERS", "LastName").isEmpty());
 }
 
+// The dependent editor's notes: Save and Cancel on the panel's tool bar
+// with their hints, enabled while a note is edited; a new note's
+// description is the moment it was made, "yyyy-mmm-dd hh:mma/p".
+TEST_F(ClientWindowFields, TheDependentsNotes) {
+  addClient(1, "Adams", "Al");
+  addDependent(1, 1, "Adams", "Beth");
+  TfmClient* w = open();
+  w->GotoContact(1, 1);
+  settle();
+  const TFieldRule browsing[] = {
+      {.box = "AddNoteBtn", .caption = "Add", .state = "enabled"},
+      {.box = "DeleteNoteBtn", .caption = "Delete", .state = "disabled", .rule = "no note yet"},
+      {.box = "SaveWPToolButton", .hint = "Save Changes", .state = "disabled"},
+      {.box = "CancelWPToolButton", .hint = "Cancel Changes", .state = "disabled"},
+      {.box = "NoteLockSBtn", .hint = "Note Lock", .state = "disabled"},
+  };
+  const TFieldRule adding[] = {
+      {.box = "NoteList", .field = "NoteDesc", .caption = "Description", .shows = "2026-Mar-04 02:05p",
+       .rule = "yyyy-mmm-dd hh:mma/p"},
+      {.box = "AddNoteBtn", .state = "disabled"},
+      {.box = "SaveWPToolButton", .state = "enabled"},
+      {.box = "CancelWPToolButton", .state = "enabled"},
+  };
+  TModalScript script;
+  script.expect<TfmDependEdit>([&](TfmDependEdit& f) {
+    ShowPageOf(f.NotesPane);
+    f.NotesPane->Panel->clock = [] { return QDateTime(QDate(2026, 3, 4), QTime(14, 5, 6)); };
+    for (const TFieldRule& r : browsing) ExpectState(f, r);
+    for (const TFieldRule& r : browsing) ExpectCaption(f, r);
+    ClickButton(f.NotesPane->AddNoteBtn);
+    Settle();
+    for (const TFieldRule& r : adding) ExpectState(f, r);
+    ExpectCell(f, adding[0]);
+    ClickButton(f.findChild<QToolButton*>("SaveWPToolButton"));
+    Settle();
+    ClickButton(f.SaveBtn);
+    return f.ModalResult();
+  });
+  ClickButton(w->findChild<QPushButton*>("DependEditBtn"));
+  settle();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_EQ(rows("CNOTE", "ClientID, DependentID, NoteDesc"), QStringList{"1|1|2026-Mar-04 02:05p"});
+}
+
 // The "Client ID" dialog: the counter typed in its box is what OK stores.
 TEST_F(ClientWindowFields, TheClientIdDialog) {
   const QString before = rows("CLIENTID", "LastClientID").value(0);
