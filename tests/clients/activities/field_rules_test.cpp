@@ -256,8 +256,16 @@ TEST_F(ActivityFieldsTest, TheSearchShowsDaysMmmDYyyyAndTimesHMmAP) {
         {.box = "RxDBGrid1", .field = "ADate", .shows = "Mar 15, 2028"},
         {.box = "RxDBGrid1", .field = "ATime", .shows = "2:40 p"},
         {.box = "RxDBGrid1", .field = "TypeStr", .shows = "Call"},
+        {.box = "RxDBGrid1", .field = "Description", .shows = "Review call"},
     };
     for (const TFieldRule& r : rules) ExpectCell(s, r);
+    EXPECT_EQ(s.Caption(), "Activity Search");
+    const TFieldRule buttons[] = {
+        {.box = "GoBtn", .caption = "&Go To", .state = "enabled"},
+        {.box = "CancelBtn", .caption = "&Cancel", .state = "enabled"},
+    };
+    for (const TFieldRule& r : buttons) ExpectState(s, r);
+    for (const TFieldRule& r : buttons) ExpectCaption(s, r);
     return int(mrCancel);
   });
   auto* s = CreateForm<TfmActivitySearch>(main);
