@@ -373,7 +373,7 @@ TEST_F(ActivityFieldsTest, TheClientActivityList) {
 
 // The activity notes editor: its tool buttons' hints, Save, Cancel and
 // Clear disabled while the saved note is only read, Clear enabled for a
-// note with text; a read-only editor hides Clear.
+// note with text; a read-only editor hides Clear; the date stamp.
 TEST_F(ActivityFieldsTest, TheActivityNotesEditor) {
   addActivity();
   TTable t;
@@ -410,6 +410,10 @@ TEST_F(ActivityFieldsTest, TheActivityNotesEditor) {
       QTest::keyClicks(n.WPT->WPT, "x");
       Settle();
       for (const TFieldRule& r : typed) ExpectState(n, r);
+      // "&Date And Time" stamps the moment, m/d/yyyy - h:nna/p.
+      n.WPT->clock = [] { return kClock; };
+      n.findChild<QAction*>("DateTime1")->trigger();
+      EXPECT_TRUE(n.WPT->WPT->toPlainText().contains("x3/15/2028 - 2:30p")) << n.WPT->WPT->toPlainText().toStdString();
       n.CancelWPToolButtonClick();
       return n.ModalResult();
     });
