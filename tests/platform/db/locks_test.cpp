@@ -1069,6 +1069,16 @@ TEST_F(BusyRegistryTest, AMoveCutShortByAKillLeavesTheRegistryToTheNext) {
     QProcess& carol = start("movedie", "carol", {QString::number(step)});
     ASSERT_TRUE(carol.waitForFinished(30000));
     EXPECT_EQ(carol.exitStatus(), QProcess::CrashExit) << "carol never reached the step";
+    // Our heartbeat looks at the registry before we use it (as it may on a
+    // loaded machine): bob's row, whose heartbeat file carol may have
+    // removed, is no workstation of an earlier version.
+    const qint64 ourBeat = beatOf("parent");
+    QElapsedTimer looked;
+    looked.start();
+    while (beatOf("parent") < ourBeat + 2) {
+      ASSERT_LT(looked.elapsed(), 20000) << "our heartbeat stood still";
+      QThread::msleep(10);
+    }
     // What carol left costs us a lapse of our own at most (a stopped holder
     // whose heartbeat file she removed is waited for that long). Timed from
     // here: her start-up and her own wait for bob's lapse are hers, and a

@@ -590,7 +590,7 @@ bool LockRegistry::settled() {
       BeatFile b;
       if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b)) continue;
       if (goneHere(b.host, b.pid)) continue;
-      if (!noteBeat(id, b.beat)) continue;
+      if (!noteBeat(id, b.beat, b.pid, b.host)) continue;
       if (!c_->scalar(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {id}).isValid()) {
         all = false;
         break;
@@ -621,7 +621,7 @@ bool LockRegistry::holderDead(qint64 busyFor, qint64& deadline, qint64& culprit)
       const qint64 id = sessionOfBeatFile(f);
       BeatFile b;
       if (id <= 0 || !readBeatFile(dir.filePath(f), b) || b.pid != pid || b.host != localHost()) continue;
-      if (!noteBeat(id, b.beat)) {
+      if (!noteBeat(id, b.beat, b.pid, b.host)) {
         culprit = id;
         return true;
       }
@@ -647,7 +647,7 @@ bool LockRegistry::holderDead(qint64 busyFor, qint64& deadline, qint64& culprit)
     const qint64 id = sessionOfBeatFile(f);
     BeatFile b;
     if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b)) continue;
-    if (!noteBeat(id, b.beat)) {
+    if (!noteBeat(id, b.beat, b.pid, b.host)) {
       if (busyFor >= stuckFor) {
         culprit = id;
         return true;
@@ -768,8 +768,12 @@ LockRegistry::Holder LockRegistry::readHolder(Stmt& s, int first) const {
   return h;
 }
 
-bool LockRegistry::noteBeat(qint64 session, qint64 beat) {
+bool LockRegistry::noteBeat(qint64 session, qint64 beat, qint64 pid, const QString& host) {
   Seen& s = seen_[session];
+  if (pid > 0) {
+    s.pid = pid;
+    s.host = host;
+  }
   const qint64 now = nowMs();
   if (s.beat != beat) {
     s.moved = s.since > 0;
@@ -780,13 +784,24 @@ bool LockRegistry::noteBeat(qint64 session, qint64 beat) {
   return now - s.since <= Session.LockLapse();
 }
 
+bool LockRegistry::hadBeatFile(const Holder& h) const {
+  const auto it = seen_.constFind(h.session);
+  return it != seen_.cend() && it->pid > 0 && it->pid == h.pid && it->host == h.host;
+}
+
 bool LockRegistry::alive(const Holder& h) {
   if (!h.known) return false;
   if (h.session == session_) return true;
   // On this host a process that is gone holds nothing.
   if (goneHere(h.host, h.pid)) return false;
   BeatFile b;
-  if (readBeatFile(QDir(folder_).filePath(beatFileName(h.session)), b)) return noteBeat(h.session, b.beat);
+  if (readBeatFile(QDir(folder_).filePath(beatFileName(h.session)), b))
+    return noteBeat(h.session, b.beat, b.pid, b.host);
+  // A session of this version without its file was taken for dead (its file
+  // goes first), by a process that may have died before clearing its rows:
+  // it lives on only within a lapse of the last heartbeat we saw, and is no
+  // workstation of an earlier version.
+  if (hadBeatFile(h)) return nowMs() - seen_.value(h.session).since <= Session.LockLapse();
   // A workstation of an earlier version beats in its session row.
   const bool live = noteBeat(h.session, -2 - h.beat);
   legacy_ = legacy_ || live;
@@ -880,7 +895,7 @@ void LockRegistry::sweepDead() {
     BeatFile b;
     const bool gone = !readBeatFile(dir.filePath(f), b) ||
                       goneHere(b.host, b.pid) ||
-                      !noteBeat(id, b.beat);
+                      !noteBeat(id, b.beat, b.pid, b.host);
     if (gone) {
       QFile::remove(dir.filePath(f));
       seen_.remove(id);
@@ -1147,7 +1162,7 @@ QString LockRegistry::silentHolder(const QString& table, qint64 pid) {
   // Whether a session whose heartbeat file reads `b` has been silent past
   // `quiet` (looked at afresh now).
   auto silent = [&](qint64 id, const BeatFile& b) {
-    noteBeat(id, b.beat);
+    noteBeat(id, b.beat, b.pid, b.host);
     return nowMs() - seen_.value(id).since > quiet;
   };
   try {
@@ -1241,6 +1256,8 @@ bool LockRegistry::earlierVersionAbout() {
     Holder h = readHolder(s, 0);
     if (QFile::exists(dir.filePath(beatFileName(h.session)))) continue;
     if (goneHere(h.host, h.pid)) continue;
+    // Of this version, its file removed by one who took it for dead.
+    if (hadBeatFile(h)) continue;
     about = noteBeat(h.session, -2 - h.beat) || about;
   }
   return about;
@@ -1267,7 +1284,7 @@ void LockRegistry::beat() {
   for (const QString& f : files) {
     const qint64 id = sessionOfBeatFile(f);
     BeatFile b;
-    if (id > 0 && id != session_ && readBeatFile(dir.filePath(f), b)) noteBeat(id, b.beat);
+    if (id > 0 && id != session_ && readBeatFile(dir.filePath(f), b)) noteBeat(id, b.beat, b.pid, b.host);
   }
   // Taken for dead, or among workstations that judge by the session row:
   // the row is written too. One of those that starts while we stand idle
