@@ -64,6 +64,16 @@ QString SelectPathWith(int mode, const QString& start, std::function<int(TSelect
   return SelectPath(mode, start);
 }
 
+// A run that completed shows all of its work done: "100%" and a full bar
+// for the files (the overall bar is put away at the end).
+void ExpectAllDone(TStatusForm& s) {
+  EXPECT_EQ(s.PercentLabel->text(), "100%");
+  EXPECT_TRUE(s.PercentLabel->isVisibleTo(&s));
+  EXPECT_TRUE(s.FileProgressBar->isVisibleTo(&s));
+  EXPECT_EQ(s.FileProgressBar->value(), s.FileProgressBar->maximum());
+  EXPECT_FALSE(s.ProgressBar->isVisibleTo(&s));
+}
+
 class BackupWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,6 +192,7 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
     EXPECT_TRUE(main.isMinimized()) << "and stays so until the window closes";
     EXPECT_FALSE(s.Animate->isVisibleTo(&s)) << "the animation stops with the run";
     EXPECT_EQ(s.Caption(), "Backup Status");
+    ExpectAllDone(s);
     EXPECT_TRUE(s.ViewLogButton->isVisibleTo(&s));
     EXPECT_EQ(s.AbortButton->text(), "Close");
     logName = s.LogFileName();
@@ -231,7 +242,12 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
   EXPECT_TRUE(w.VerifyDateLabel->text().startsWith("Created: "));
   EXPECT_EQ(w.NextButton->text(), "&Start Verify");
   w.VerifyCreateLogCheck->setChecked(true);
-  EXPECT_EQ(run(w, [](TStatusForm& s) { EXPECT_EQ(s.Caption(), "Verify Status"); }), 0)
+  EXPECT_EQ(run(w,
+                [](TStatusForm& s) {
+                  EXPECT_EQ(s.Caption(), "Verify Status");
+                  ExpectAllDone(s);
+                }),
+            0)
       << dialogs.texts().join("|").toStdString();
   EXPECT_EQ(dialogs.last(), "Verify has completed.");
   EXPECT_EQ(QDir(app).entryList({"Verify *.LOG"}).size(), 1);
@@ -272,7 +288,7 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
   EXPECT_TRUE(FilesBelow(target, "").isEmpty());
   other->close();
   delete other;
-  EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+  EXPECT_EQ(run(w, ExpectAllDone), 0) << dialogs.texts().join("|").toStdString();
   EXPECT_EQ(dialogs.last(), "Restore has completed.");
   const QStringList client = FilesBelow(target, "CLIENT.DB");
   ASSERT_EQ(client.size(), 1);
