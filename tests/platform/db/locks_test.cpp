@@ -255,7 +255,12 @@ TEST(LockChild, Run) {
     if (action == "freezelock") ArmStopPoint("registry", 1);
     ASSERT_TRUE(t.FindKey({3, 0}));
     t.Edit();
-    if (action == "freezebeat") ArmStopPoint("beat", a[3].toInt());
+    // a[3]: a point of the heartbeat file's write, or "look" (its look at
+    // the registry).
+    if (action == "freezebeat") {
+      if (a[3] == "look") ArmStopPoint("look", 1);
+      else ArmStopPoint("beat", a[3].toInt());
+    }
     touch(path("held"));
     waitForFile(path("release"));
     t.Cancel();
@@ -752,14 +757,14 @@ class BusyRegistryTest : public LockTest {
     exec("INSERT INTO OTHER VALUES (2, 'two')");
   }
   // Starts bob holding the registry as `h` says; returns once he does.
-  QProcess& hold(Hold h, int beatPoint = 1) {
+  QProcess& hold(Hold h, const QString& beatPoint = "1") {
     QFile::remove(file("held"));
     QFile::remove(file("release"));
     const char* action = h == Hold::Plain         ? "plainhold"
                          : h == Hold::LiveSession ? "sessionhold"
                          : h == Hold::FrozenLock  ? "freezelock"
                                                   : "freezebeat";
-    return held(start(action, "bob", {QString::number(beatPoint)}), h == Hold::Plain || h == Hold::LiveSession, h);
+    return held(start(action, "bob", {beatPoint}), h == Hold::Plain || h == Hold::LiveSession, h);
   }
   // Starts bob stopped at the `at`-th fault point `point` of his registry
   // work; returns once he is.
@@ -1134,8 +1139,10 @@ TEST_F(BusyRegistryTest, ARegistryClosedAfterIdleIsWaitedForOnTheNextOpen) {
 }
 
 TEST_F(BusyRegistryTest, ASessionFrozenAtAnyPointOfItsHeartbeatBlocksNobodyAndLapses) {
-  for (int point : {1, 2}) {
-    SCOPED_TRACE(point);
+  // Inside the write of its heartbeat file, or in its look at the registry
+  // for workstations of an earlier version.
+  for (const QString point : {"1", "2", "look"}) {
+    SCOPED_TRACE(point.toStdString());
     QProcess& bob = hold(Hold::FrozenBeat, point);
     QElapsedTimer frozen;
     frozen.start();

@@ -230,12 +230,14 @@ class LockRegistry {
   // process took us for dead, enters our session, tables and locks again
   // (where nobody took them meanwhile).
   void touchSession(qint64 startedAt);
-  // Heartbeat thread, after writeBeat: a look at the others' heartbeats,
-  // and the registry only when a session of an earlier version is about or
-  // we were taken for dead.
+  // Heartbeat thread, after writeBeat: a look at the others' heartbeats and
+  // (taking no lock) at the registry's sessions; a transaction on the
+  // registry only when a session of an earlier version is about or we were
+  // taken for dead.
   void beat();
   // Whether a live session without a heartbeat file (an earlier version)
-  // stands in the registry.
+  // stands in the registry; read without taking the registry's lock (false
+  // when it could not be read whole just now).
   bool earlierVersionAbout();
   // Removes the rows of record locks released since (heartbeat thread).
   void flushReleases();
