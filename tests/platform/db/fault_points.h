@@ -11,8 +11,13 @@
 
 #include "platform/db/internal/fault_point.h"
 
-// Sends `sig` to this process at the `at`-th fault point called `name`
-// (once).
+// Sends `sig` at the `at`-th fault point called `name` (once), to the thread
+// that reached it: that thread takes the signal before it returns from the
+// call, so a stop freezes it exactly at the point. Sent to the process
+// instead, the signal goes to the main thread, and until that one is
+// scheduled to stop the rest (on a loaded machine, a while) the thread at
+// the point runs on into whatever follows it (the heartbeat thread into its
+// look at the registry).
 inline void ArmFaultSignal(const char* name, long at, int sig) {
   static const char* armed = nullptr;
   static long target = 0, seen = 0;
@@ -24,7 +29,7 @@ inline void ArmFaultSignal(const char* name, long at, int sig) {
   dbi::setFaultHook([](const char* point) {
     if (armed && std::strcmp(point, armed) == 0 && ++seen == target) {
       armed = nullptr;
-      ::kill(::getpid(), signal);
+      ::raise(signal);
     }
   });
 }

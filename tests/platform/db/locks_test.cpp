@@ -255,7 +255,12 @@ TEST(LockChild, Run) {
     if (action == "freezelock") ArmStopPoint("registry", 1);
     ASSERT_TRUE(t.FindKey({3, 0}));
     t.Edit();
-    if (action == "freezebeat") ArmStopPoint("beat", a[3].toInt());
+    // a[3]: a point of the heartbeat file's write, or "look" (its look at
+    // the registry).
+    if (action == "freezebeat") {
+      if (a[3] == "look") ArmStopPoint("look", 1);
+      else ArmStopPoint("beat", a[3].toInt());
+    }
     touch(path("held"));
     waitForFile(path("release"));
     t.Cancel();
@@ -752,14 +757,14 @@ class BusyRegistryTest : public LockTest {
     exec("INSERT INTO OTHER VALUES (2, 'two')");
   }
   // Starts bob holding the registry as `h` says; returns once he does.
-  QProcess& hold(Hold h, int beatPoint = 1) {
+  QProcess& hold(Hold h, const QString& beatPoint = "1") {
     QFile::remove(file("held"));
     QFile::remove(file("release"));
     const char* action = h == Hold::Plain         ? "plainhold"
                          : h == Hold::LiveSession ? "sessionhold"
                          : h == Hold::FrozenLock  ? "freezelock"
                                                   : "freezebeat";
-    return held(start(action, "bob", {QString::number(beatPoint)}), h == Hold::Plain || h == Hold::LiveSession, h);
+    return held(start(action, "bob", {beatPoint}), h == Hold::Plain || h == Hold::LiveSession, h);
   }
   // Starts bob stopped at the `at`-th fault point `point` of his registry
   // work; returns once he is.
@@ -1069,6 +1074,16 @@ TEST_F(BusyRegistryTest, AMoveCutShortByAKillLeavesTheRegistryToTheNext) {
     QProcess& carol = start("movedie", "carol", {QString::number(step)});
     ASSERT_TRUE(carol.waitForFinished(30000));
     EXPECT_EQ(carol.exitStatus(), QProcess::CrashExit) << "carol never reached the step";
+    // Our heartbeat looks at the registry before we use it (as it may on a
+    // loaded machine): bob's row, whose heartbeat file carol may have
+    // removed, is no workstation of an earlier version.
+    const qint64 ourBeat = beatOf("parent");
+    QElapsedTimer looked;
+    looked.start();
+    while (beatOf("parent") < ourBeat + 2) {
+      ASSERT_LT(looked.elapsed(), 20000) << "our heartbeat stood still";
+      QThread::msleep(10);
+    }
     // What carol left costs us a lapse of our own at most (a stopped holder
     // whose heartbeat file she removed is waited for that long). Timed from
     // here: her start-up and her own wait for bob's lapse are hers, and a
@@ -1124,8 +1139,10 @@ TEST_F(BusyRegistryTest, ARegistryClosedAfterIdleIsWaitedForOnTheNextOpen) {
 }
 
 TEST_F(BusyRegistryTest, ASessionFrozenAtAnyPointOfItsHeartbeatBlocksNobodyAndLapses) {
-  for (int point : {1, 2}) {
-    SCOPED_TRACE(point);
+  // Inside the write of its heartbeat file, or in its look at the registry
+  // for workstations of an earlier version.
+  for (const QString point : {"1", "2", "look"}) {
+    SCOPED_TRACE(point.toStdString());
     QProcess& bob = hold(Hold::FrozenBeat, point);
     QElapsedTimer frozen;
     frozen.start();

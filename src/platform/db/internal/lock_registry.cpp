@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -170,6 +171,22 @@ bool writableMedia(const QString& folder, const QString& path) {
 // session's rows.
 bool registryBusy(const EDBEngineError& e) {
   return isFileLockBusy(e) || (e.ErrorCode() == DBIERR_FILEBUSY && e.Detail() == QLatin1String("database table is locked"));
+}
+
+// SQLite's change counter of a registry file (bytes 24-27 of its header),
+// read through `fd`; -1 when another process holds the file's reserved
+// lock (a writer) or it cannot be read.
+qint64 quietChangeCounter(int fd) {
+  if (fd < 0) return -1;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x40000001;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type != F_UNLCK) return -1;
+  unsigned char b[4];
+  if (::pread(fd, b, sizeof b, 24) != ssize_t(sizeof b)) return -1;
+  return (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
 }
 
 const char* kRegistryBusyDetail = "the lock registry stayed busy";
@@ -590,7 +607,7 @@ bool LockRegistry::settled() {
       BeatFile b;
       if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b)) continue;
       if (goneHere(b.host, b.pid)) continue;
-      if (!noteBeat(id, b.beat)) continue;
+      if (!noteBeat(id, b.beat, b.pid, b.host)) continue;
       if (!c_->scalar(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {id}).isValid()) {
         all = false;
         break;
@@ -621,7 +638,7 @@ bool LockRegistry::holderDead(qint64 busyFor, qint64& deadline, qint64& culprit)
       const qint64 id = sessionOfBeatFile(f);
       BeatFile b;
       if (id <= 0 || !readBeatFile(dir.filePath(f), b) || b.pid != pid || b.host != localHost()) continue;
-      if (!noteBeat(id, b.beat)) {
+      if (!noteBeat(id, b.beat, b.pid, b.host)) {
         culprit = id;
         return true;
       }
@@ -647,7 +664,7 @@ bool LockRegistry::holderDead(qint64 busyFor, qint64& deadline, qint64& culprit)
     const qint64 id = sessionOfBeatFile(f);
     BeatFile b;
     if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b)) continue;
-    if (!noteBeat(id, b.beat)) {
+    if (!noteBeat(id, b.beat, b.pid, b.host)) {
       if (busyFor >= stuckFor) {
         culprit = id;
         return true;
@@ -768,8 +785,12 @@ LockRegistry::Holder LockRegistry::readHolder(Stmt& s, int first) const {
   return h;
 }
 
-bool LockRegistry::noteBeat(qint64 session, qint64 beat) {
+bool LockRegistry::noteBeat(qint64 session, qint64 beat, qint64 pid, const QString& host) {
   Seen& s = seen_[session];
+  if (pid > 0) {
+    s.pid = pid;
+    s.host = host;
+  }
   const qint64 now = nowMs();
   if (s.beat != beat) {
     s.moved = s.since > 0;
@@ -780,13 +801,24 @@ bool LockRegistry::noteBeat(qint64 session, qint64 beat) {
   return now - s.since <= Session.LockLapse();
 }
 
+bool LockRegistry::hadBeatFile(const Holder& h) const {
+  const auto it = seen_.constFind(h.session);
+  return it != seen_.cend() && it->pid > 0 && it->pid == h.pid && it->host == h.host;
+}
+
 bool LockRegistry::alive(const Holder& h) {
   if (!h.known) return false;
   if (h.session == session_) return true;
   // On this host a process that is gone holds nothing.
   if (goneHere(h.host, h.pid)) return false;
   BeatFile b;
-  if (readBeatFile(QDir(folder_).filePath(beatFileName(h.session)), b)) return noteBeat(h.session, b.beat);
+  if (readBeatFile(QDir(folder_).filePath(beatFileName(h.session)), b))
+    return noteBeat(h.session, b.beat, b.pid, b.host);
+  // A session of this version without its file was taken for dead (its file
+  // goes first), by a process that may have died before clearing its rows:
+  // it lives on only within a lapse of the last heartbeat we saw, and is no
+  // workstation of an earlier version.
+  if (hadBeatFile(h)) return nowMs() - seen_.value(h.session).since <= Session.LockLapse();
   // A workstation of an earlier version beats in its session row.
   const bool live = noteBeat(h.session, -2 - h.beat);
   legacy_ = legacy_ || live;
@@ -880,7 +912,7 @@ void LockRegistry::sweepDead() {
     BeatFile b;
     const bool gone = !readBeatFile(dir.filePath(f), b) ||
                       goneHere(b.host, b.pid) ||
-                      !noteBeat(id, b.beat);
+                      !noteBeat(id, b.beat, b.pid, b.host);
     if (gone) {
       QFile::remove(dir.filePath(f));
       seen_.remove(id);
@@ -1147,7 +1179,7 @@ QString LockRegistry::silentHolder(const QString& table, qint64 pid) {
   // Whether a session whose heartbeat file reads `b` has been silent past
   // `quiet` (looked at afresh now).
   auto silent = [&](qint64 id, const BeatFile& b) {
-    noteBeat(id, b.beat);
+    noteBeat(id, b.beat, b.pid, b.host);
     return nowMs() - seen_.value(id).since > quiet;
   };
   try {
@@ -1232,15 +1264,57 @@ void LockRegistry::touchSession(qint64 startedAt) {
 }
 
 bool LockRegistry::earlierVersionAbout() {
-  Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM sessions s WHERE s.id <> ?").arg(QLatin1String(kHolderCols)));
-  StmtUse u(s);
-  s.bind(1, session_);
+  // Read without taking SQLite's lock on the file: a process frozen in the
+  // middle of this look, as at any moment of its heartbeat, must hold
+  // nothing the others wait for, and a shared lock held there would keep
+  // every lock change out until we lapsed. The read counts only where no
+  // writer held the file before or after it and no commit came between
+  // (SQLite's change counter stood still); otherwise, or when it fails (a
+  // hot journal, which a read-only connection never plays back), nothing
+  // is known this time and the next beat looks again, well within a lapse.
+  // Through SQLite's own file system, whose closing of a file keeps the
+  // locks other connections of this process hold on it. Our descriptor
+  // tells only of the file our connection follows.
+  if (moved()) return false;
+  const qint64 counter = quietChangeCounter(lockFd_);
+  if (counter < 0) return false;
+  const QByteArray uri = QUrl::fromLocalFile(path_).toEncoded() + "?mode=ro&nolock=1";
+  std::vector<Holder> others;
+  bool read = false;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK &&
+      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT id, user, host, pid, beat FROM sessions WHERE id <> ?", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_int64(st, 1, session_);
+      int rc = SQLITE_OK;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        faultPoint("look");
+        Holder h;
+        h.session = sqlite3_column_int64(st, 0);
+        h.user = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        h.host = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        h.pid = sqlite3_column_int64(st, 3);
+        h.beat = sqlite3_column_int64(st, 4);
+        h.known = true;
+        others.push_back(h);
+      }
+      read = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  if (!read || quietChangeCounter(lockFd_) != counter || moved()) return false;
   const QDir dir(folder_);
   bool about = false;
-  while (s.step()) {
-    Holder h = readHolder(s, 0);
+  for (const Holder& h : others) {
     if (QFile::exists(dir.filePath(beatFileName(h.session)))) continue;
     if (goneHere(h.host, h.pid)) continue;
+    // Of this version, its file removed by one who took it for dead.
+    if (hadBeatFile(h)) continue;
     about = noteBeat(h.session, -2 - h.beat) || about;
   }
   return about;
@@ -1267,18 +1341,13 @@ void LockRegistry::beat() {
   for (const QString& f : files) {
     const qint64 id = sessionOfBeatFile(f);
     BeatFile b;
-    if (id > 0 && id != session_ && readBeatFile(dir.filePath(f), b)) noteBeat(id, b.beat);
+    if (id > 0 && id != session_ && readBeatFile(dir.filePath(f), b)) noteBeat(id, b.beat, b.pid, b.host);
   }
   // Taken for dead, or among workstations that judge by the session row:
   // the row is written too. One of those that starts while we stand idle
   // (an edit left open) is met here, before it could take us for dead.
   if (!beatLost_ && !legacy_) {
-    try {
-      c_->setBusyTimeout(choreWaitMs());
-      legacy_ = earlierVersionAbout();
-    } catch (const EDatabaseError&) {
-      // Busy: looked at again at the next beat.
-    }
+    legacy_ = earlierVersionAbout();
     if (!legacy_) return;
   }
   try {

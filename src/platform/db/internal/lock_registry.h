@@ -24,7 +24,9 @@
 // Sessions of a workstation running an earlier version have no heartbeat
 // file and advance the `beat` column of their session row instead: they are
 // judged by that, and while one is about, this version advances its own row
-// too (those workstations judge every session by it).
+// too (those workstations judge every session by it). A session once seen
+// with a heartbeat file that has lost it was taken for dead by a process
+// that has not cleared its rows (yet): it is no earlier version.
 //
 // A registry that is busy (another process in the middle of a transaction)
 // is waited for up to the lapse (at most 10 s) and then refused with "Table
@@ -140,6 +142,10 @@ class LockRegistry {
     qint64 beat = -1;
     qint64 since = 0;     // ms on this process's monotonic clock
     bool moved = false;   // since is when the value was seen to change
+    // The process of its heartbeat file, where one was seen: a session of
+    // this version, so a row of it without a file was taken for dead.
+    qint64 pid = 0;
+    QString host;
   };
   LockRegistry() = default;
   // False when the folder cannot hold a registry; throws when it is busy.
@@ -191,8 +197,12 @@ class LockRegistry {
   // host can tell (a process here with a heartbeat file).
   QString registryHolder() const;
   bool alive(const Holder& h);
-  // Notes a heartbeat value seen now; false when it stood still past the lapse.
-  bool noteBeat(qint64 session, qint64 beat);
+  // Notes a heartbeat value seen now (a heartbeat file's counter, with the
+  // file's process, or -2 - a session row's beat); false when it stood still
+  // past the lapse.
+  bool noteBeat(qint64 session, qint64 beat, qint64 pid = 0, const QString& host = QString());
+  // Whether we saw a heartbeat file of the session's process.
+  bool hadBeatFile(const Holder& h) const;
   void purge(qint64 session);
   // Before a session taken for dead is purged: remembered (user, host,
   // process, tables, when last heard from) while its process may live on,
@@ -220,12 +230,14 @@ class LockRegistry {
   // process took us for dead, enters our session, tables and locks again
   // (where nobody took them meanwhile).
   void touchSession(qint64 startedAt);
-  // Heartbeat thread, after writeBeat: a look at the others' heartbeats,
-  // and the registry only when a session of an earlier version is about or
-  // we were taken for dead.
+  // Heartbeat thread, after writeBeat: a look at the others' heartbeats and
+  // (taking no lock) at the registry's sessions; a transaction on the
+  // registry only when a session of an earlier version is about or we were
+  // taken for dead.
   void beat();
   // Whether a live session without a heartbeat file (an earlier version)
-  // stands in the registry.
+  // stands in the registry; read without taking the registry's lock (false
+  // when it could not be read whole just now).
   bool earlierVersionAbout();
   // Removes the rows of record locks released since (heartbeat thread).
   void flushReleases();
