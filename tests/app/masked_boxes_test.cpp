@@ -67,6 +67,39 @@ TFill FillFor(const QString& qtMask, int round) {
   return out;
 }
 
+// Per shown position of a mask: whether it takes typing.
+std::vector<bool> TypingPositions(const QString& qtMask) {
+  const QString body = qtMask.left(qtMask.lastIndexOf(QLatin1Char(';')));
+  std::vector<bool> out;
+  for (int i = 0; i < body.size(); ++i) {
+    const QChar c = body[i];
+    if (c == QLatin1Char('>') || c == QLatin1Char('<') || c == QLatin1Char('!')) continue;
+    if (c == QLatin1Char('\\')) ++i;
+    out.push_back(c != QLatin1Char('\\') && QStringLiteral("AaNnXx90Dd#HhBb").contains(c));
+  }
+  return out;
+}
+
+// What a box shows after a click past the value its window put back when
+// it was emptied (a duration becomes "0"): that value, then the typed
+// characters in the blanks after it, as many as fit.
+QString KeptThenTyped(const QString& qtMask, const QString& kept, const TFill& fill) {
+  const std::vector<bool> typing = TypingPositions(qtMask);
+  const QChar blank = qtMask.back();
+  auto typingAt = [&](int i) { return i < int(typing.size()) && typing[size_t(i)]; };
+  int end = 0;
+  for (int i = 0; i < kept.size(); ++i)
+    if (typingAt(i) && kept[i] != blank) end = i + 1;
+  QString typed;  // the characters of a full fill, in order
+  for (int i = 0; i < fill.shown.size(); ++i)
+    if (typingAt(i)) typed += fill.shown[i];
+  QString out = kept;
+  int next = 0;
+  for (int i = end; i < out.size(); ++i)
+    if (typingAt(i) && next < typed.size()) out[i] = typed[next++];
+  return out;
+}
+
 // The control before `box` in the Tab order that the focus can rest on.
 QWidget* BeforeInTabOrder(QLineEdit* box) {
   for (QWidget* w = box->previousInFocusChain(); w && w != box; w = w->previousInFocusChain())
@@ -138,6 +171,9 @@ void TypeIntoMaskedBoxes(QWidget* form, const QString& window, int round, QList<
       t.name = box->objectName();
       const TFill fill = FillFor(mask, round);
       Empty(box);
+      // Tab selects a value the window put back; a click goes after it.
+      QString expectedShown = fill.shown;
+      if (round == 1 && box->inputMask() == mask) expectedShown = KeptThenTyped(mask, box->displayText(), fill);
       if (round == 0) {
         QWidget* before = BeforeInTabOrder(box);
         if (before) {
@@ -162,13 +198,13 @@ void TypeIntoMaskedBoxes(QWidget* form, const QString& window, int round, QList<
         t.field = d->DataField();
         const bool literals = ParseEditMask(d->Field()->EditMask()).saveLiterals;
         // Without its literals the value is the typed characters alone.
-        t.expected = literals ? fill.shown : QString();
+        t.expected = literals ? expectedShown : QString();
         if (!literals)
-          for (QChar c : fill.shown)
+          for (QChar c : expectedShown)
             if (c.isLetterOrNumber()) t.expected += c;
       } else {
-        t.expected = fill.shown;
-        if (shown != fill.shown)
+        t.expected = expectedShown;
+        if (shown != expectedShown)
           problems << QStringLiteral("%1 %2: shows \"%3\", typed \"%4\"").arg(window, t.name, shown, fill.typed);
       }
       typed << t;
