@@ -43,6 +43,9 @@ struct TWindowSeen {
 };
 
 const QStringList kShowsColumnNames = {QStringLiteral("TableViewer1"), QStringLiteral("SQLQueryTool1")};
+// Headers that are a column's name on purpose: the report editor's format
+// column is titled by the name report writers type formats under.
+const QStringList kNamedHeaders = {QStringLiteral("ColumnGrid: \"FormatData\"")};
 
 TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* frame) {
   TWindowSeen seen;
@@ -74,7 +77,8 @@ TWindowSeen Inspect(TfmMain& main, const QString& item, QWidget* form, QWidget* 
     // The table viewer and the query tool show a table's own columns by
     // their names: that is what they are for.
     if (!kShowsColumnNames.contains(item))
-      for (const QString& h : RawHeaders(form)) seen.problems << QStringLiteral("column name as header: ") + h + on;
+      for (const QString& h : RawHeaders(form))
+        if (!kNamedHeaders.contains(h)) seen.problems << QStringLiteral("column name as header: ") + h + on;
   });
   // The program's own picture, not the toolkit's.
   if (frame->windowIcon().pixmap(16).toImage() != ProgramIcon().pixmap(16).toImage())

@@ -2,6 +2,8 @@
 // appointment and group report windows, one row per field, checked against
 // the live windows: what each box opens with, what typing into it leaves,
 // and the caption whose letter reaches it.
+#include <string_view>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,13 +181,17 @@ TEST_F(FieldRules, TheProductReport) {
       {.box = "ageThru", .typed = "9z9", .after = "99"},
       {.box = "FieldList", .caption = "Sort Order"},
   };
-  rules.insert(rules.end(), kOutputButtons.begin(), kOutputButtons.end());
+  // The product report's own "&Status" list would share Setup's letter: its
+  // Setup button takes "E" instead.
+  for (TFieldRule r : kOutputButtons) {
+    if (std::string_view(r.box) == "SetupBtn") r.caption = "S&etup";
+    rules.push_back(r);
+  }
   EXPECT_FALSE(w.form->IraTypeList->isEnabled()) << "Account Type disabled for Policy";
   EXPECT_FALSE(w.form->AgentList->isVisible()) << "agents only for Agent Production";
   ExpectRules(*w.form, rules);
-  // "Prod&uct Type" shares its letter with " Use C&umulative Tags", "&Status"
-  // with "&Setup".
-  ExpectSharedLetter(*w.form, "ProductList", "Prod&uct Type");
+  // "Product T&ype" and "&Status" each name their list.
+  ExpectSharedLetter(*w.form, "ProductList", "Product T&ype");
   ExpectSharedLetter(*w.form, "StatusList", "&Status");
 }
 
