@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -344,11 +345,12 @@ TEST_F(DataControlsTest, TypingIntoAnEmptyMaskedBoxAfterTabOrAClickFillsItFromIt
   EXPECT_EQ(box->cursorPosition(), 2);
 }
 
-// Tab (or Backtab) into a box that holds a value selects the value, so that
-// typing replaces it; a click leaves the caret where it falls (past the text
-// of a masked box: on its first blank), so that typing adds to the value.
+// Tab, Backtab or the caption's letter into a box that holds a value
+// selects the value, so that typing replaces it; a click leaves the caret
+// where it falls (past the text of a masked box: on its first blank), so
+// that typing adds to the value.
 TEST_F(DataControlsTest, TabIntoABoxWithAValueSelectsItAndTypingReplacesIt) {
-  enum Entry { Tab, Backtab, Click };
+  enum Entry { Tab, Backtab, Letter, Click };
   struct Case {
     const char* what;
     const char* field;  // empty: an unbound masked box
@@ -361,6 +363,7 @@ TEST_F(DataControlsTest, TabIntoABoxWithAValueSelectsItAndTypingReplacesIt) {
   } cases[] = {
       {"masked, a value", "Notes", "999;_", "120", Tab, "45", "45_", "45"},
       {"masked, a value", "Notes", "999;_", "120", Backtab, "5", "5__", "5"},
+      {"masked, a value", "Notes", "999;_", "120", Letter, "7", "7__", "7"},
       {"masked, a value", "Notes", "999;_", "12", Click, "0", "120", "120"},
       {"masked, empty", "Notes", "!999-999-9999;1;_", "", Tab, "5551234567", "555-123-4567", "555-123-4567"},
       {"masked, blanks only", "Notes", "!999-999-9999;1;_", "   -   -    ", Tab, "555", "555-___-____", nullptr},
@@ -401,7 +404,10 @@ TEST_F(DataControlsTest, TabIntoABoxWithAValueSelectsItAndTypingReplacesIt) {
     }
     auto* after = new QLineEdit(&window);
     box->setMinimumWidth(200);  // room to the right of the text
+    auto* caption = new QLabel(QStringLiteral("&Box"), &window);
+    caption->setBuddy(box);
     layout->addWidget(before);
+    layout->addWidget(caption);
     layout->addWidget(box);
     layout->addWidget(after);
     window.show();
@@ -413,6 +419,9 @@ TEST_F(DataControlsTest, TabIntoABoxWithAValueSelectsItAndTypingReplacesIt) {
     } else if (c.entry == Backtab) {
       after->setFocus();
       QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (c.entry == Letter) {
+      before->setFocus();
+      QTest::keyClick(before, Qt::Key_B, Qt::AltModifier);
     } else {
       before->setFocus();
       QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
