@@ -13,12 +13,17 @@ TfmNextClientID::TfmNextClientID(const QString& databaseName, QWidget* owner)
     : TForm(owner), DBclientid(std::make_unique<TTable>()) {
   SetCaption(QStringLiteral("Client ID"));
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Last Client ID"), this), 0, 0);
+  auto* label = new QLabel(QStringLiteral("Last Client ID"), this);
+  grid->addWidget(label, 0, 0);
   db_lastclientid = new QLineEdit(this);
+  db_lastclientid->setObjectName(QStringLiteral("db_lastclientid"));
+  label->setBuddy(db_lastclientid);
   grid->addWidget(db_lastclientid, 0, 1);
   auto* buttons = new QHBoxLayout;
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
   CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+  OKBtn->setObjectName(QStringLiteral("OKBtn"));
+  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   OKBtn->setDefault(true);
   buttons->addStretch();
   buttons->addWidget(OKBtn);

@@ -4,7 +4,9 @@
 // reaches, what the box shows for a stored value away from it and while the
 // user is in it, what typing does, what lands in the column, what a new row
 // or the window's opening shows, what the window keeps between openings).
-// An empty column is not part of the field's rules.
+// An empty column is not part of the field's rules. A row may also name a
+// menu item (shows "[x]" or "[ ]" when it can be checked) or a tab page (its
+// caption is the tab's).
 //
 //   const TFieldRule rules[] = {
 //       {.box = "DBWeight", .field = "Weight", .stored = "180", .shows = "180 lbs.", .edits = "180"},
@@ -27,7 +29,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -48,6 +53,8 @@ struct TFieldRule {
   const char* after = "";    // what it shows once left
   const char* saved = "";    // what the column then holds after the window's save
   const char* kept = "";     // what it shows when the window opens again after `typed`
+  const char* hint = "";     // its hint
+  const char* state = "";    // when the window opens: "enabled", "disabled" or "hidden"
   const char* rule = "";     // the rule, in the words of the window's description
 };
 
@@ -133,8 +140,18 @@ inline QString Shows(QWidget* w) {
   if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  // A list: its current line.
+  if (auto* v = qobject_cast<QAbstractItemView*>(w)) return v->currentIndex().data().toString();
+  if (auto* p = qobject_cast<QProgressBar*>(w)) return QString::number(p->value());
   if (auto* e = w->findChild<QLineEdit*>()) return e->displayText();
   return QStringLiteral("<not a box>");
+}
+
+// A menu item's check mark, or its text when it has none.
+inline QString Shows(QAction* a) {
+  if (!a) return QStringLiteral("<no item>");
+  if (a->isCheckable()) return a->isChecked() ? QStringLiteral("[x]") : QStringLiteral("[ ]");
+  return a->text();
 }
 
 // What the box shows while the user is elsewhere (`shows`) and while in it
@@ -169,11 +186,48 @@ inline void ExpectCell(QWidget& form, const TFieldRule& r) {
     EXPECT_EQ(grid->model()->headerData(col, Qt::Horizontal).toString(), QString::fromUtf8(r.caption));
 }
 
+// The menu item a row names, when it names one and no box.
+inline QAction* Item(QWidget& form, const char* name) {
+  if (form.findChild<QWidget*>(QLatin1String(name))) return nullptr;
+  return form.findChild<QAction*>(QLatin1String(name));
+}
+
 // What the box shows on a new row or when the window opens.
 inline void ExpectOpens(QWidget& form, const TFieldRule& r) {
   if (!*r.opens) return;
   SCOPED_TRACE(testing::PrintToString(r));
+  if (QAction* a = Item(form, r.box)) {
+    EXPECT_EQ(Shows(a), QString::fromUtf8(r.opens));
+    return;
+  }
   EXPECT_EQ(Shows(Box(form, r.box)), QString::fromUtf8(r.opens));
+}
+
+// Whether the box (or menu item) is enabled, disabled or hidden now, and
+// its hint.
+inline void ExpectState(QWidget& form, const TFieldRule& r) {
+  if (!*r.state && !*r.hint) return;
+  SCOPED_TRACE(testing::PrintToString(r));
+  const QString want = QString::fromUtf8(r.state);
+  bool shown = false, enabled = false;
+  QString hint;
+  if (QAction* a = Item(form, r.box)) {
+    shown = a->isVisible();
+    enabled = a->isEnabled();
+    hint = a->toolTip();
+  } else if (QWidget* w = Box(form, r.box)) {
+    shown = w->isVisibleTo(&form);
+    enabled = w->isEnabled();
+    hint = w->toolTip();
+  } else {
+    return;
+  }
+  if (*r.hint) EXPECT_EQ(hint, QString::fromUtf8(r.hint)) << "hint";
+  if (want == QLatin1String("hidden")) EXPECT_FALSE(shown) << "shown";
+  if (want == QLatin1String("enabled") || want == QLatin1String("disabled")) {
+    EXPECT_TRUE(shown) << "hidden";
+    EXPECT_EQ(enabled, want == QLatin1String("enabled"));
+  }
 }
 
 // Types the row's keys into its box and checks what the box shows once left.
@@ -191,13 +245,40 @@ inline void TypeAndExpect(QWidget& form, const TFieldRule& r) {
 inline void ExpectCaption(QWidget& form, const TFieldRule& r) {
   if (!*r.caption) return;
   SCOPED_TRACE(testing::PrintToString(r));
+  const QString caption = QString::fromUtf8(r.caption);
+  // A menu item shows its caption; its letter works once its menu is open.
+  if (QAction* a = Item(form, r.box)) {
+    EXPECT_EQ(a->text(), caption);
+    return;
+  }
   QWidget* box = Box(form, r.box);
   if (!box) return;
-  const QString caption = QString::fromUtf8(r.caption);
+  // A tab's letter brings its page to the front from another page.
+  for (QTabWidget* tabs : form.findChildren<QTabWidget*>()) {
+    const int i = tabs->indexOf(box);
+    if (i < 0) continue;
+    EXPECT_EQ(tabs->tabText(i), caption) << "the tab's caption";
+    const QChar key = MnemonicOf(caption);
+    if (key.isNull() || !tabs->isTabEnabled(i) || !tabs->isVisible()) return;
+    tabs->setCurrentIndex(i == 0 ? 1 : 0);
+    Settle();
+    QApplication::setActiveWindow(form.window());
+    QWidget* page = tabs->currentWidget();
+    if (QWidget* in = page->focusWidget(); in && page->isAncestorOf(in)) in->setFocus(Qt::OtherFocusReason);
+    else tabs->setFocus(Qt::OtherFocusReason);
+    Settle();
+    QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : tabs;
+    QTest::keyClick(from, Qt::Key(key.unicode()), Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(tabs->currentIndex(), i) << "Alt+" << QString(key).toStdString() << " shows the page";
+    return;
+  }
   // The caption is on screen, next to the box, as written.
-  bool found = false;
+  // (A button shows its own caption; a label elsewhere may read the same.)
+  auto* button = qobject_cast<QAbstractButton*>(box);
+  bool found = button && button->text() == caption;
   for (QLabel* l : form.findChildren<QLabel*>())
-    if (l->text() == caption) {
+    if (!found && l->text() == caption) {
       found = true;
       EXPECT_TRUE(l->buddy() == box || box->isAncestorOf(l->buddy())) << "the caption's letter goes to another box";
     }
@@ -213,6 +294,9 @@ inline void ExpectCaption(QWidget& form, const TFieldRule& r) {
   EXPECT_TRUE(found) << "no caption " << r.caption << " for the box";
   const QChar key = MnemonicOf(caption);
   if (key.isNull() || !box->isVisible() || !box->isEnabled()) return;
+  // A push button's letter runs the button; the walks over every letter
+  // press it.
+  if (auto* b = qobject_cast<QAbstractButton*>(box); b && !b->isCheckable()) return;
   ShowPageOf(box);
   QApplication::setActiveWindow(form.window());
   // Start in a box of the window away from the box and its group.

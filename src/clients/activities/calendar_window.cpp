@@ -350,7 +350,8 @@ void TfmCalendar::FormCreate() {
   storage_->Keep(
       TKept::Choice, QStringLiteral("CurrentRangeIndex"), ViewGroup,
       [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("CurrentRangeIndex"), ViewMode); },
-      [this](TFormStorage& s) { ViewMode = qBound(0, s.ReadInteger(QStringLiteral("CurrentRangeIndex"), ViewMode), 6); });
+      // A user without a stored range starts with all activities.
+      [this](TFormStorage& s) { ViewMode = qBound(0, s.ReadInteger(QStringLiteral("CurrentRangeIndex"), 0), 6); });
   for (QCheckBox* b : {CBCalls, CBMeetings, CBTodos, CBSupport, CBLow, CBMedium, CBHigh, CBUrgent}) storage_->KeepCheck(b);
   storage_->KeepCheck(IncompleteOnly1);
   storage_->KeepSize(PanelCalendar, Qt::Horizontal);

@@ -619,7 +619,8 @@ TfmClientPhoneList::TfmClientPhoneList(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmClientPhoneList"));
   SetCaption(QStringLiteral("Select Phone Number "));
   tblPhoneList.Name = QStringLiteral("tblPhoneList");
-  tblPhoneList.FieldDefs().Add(QStringLiteral("PhoneType"), ftString, 10);
+  // Wide enough for the longest name a caller lists ("Pref. Phone").
+  tblPhoneList.FieldDefs().Add(QStringLiteral("PhoneType"), ftString, 12);
   tblPhoneList.FieldDefs().Add(QStringLiteral("PhoneNumber"), ftString, 12);
   tblPhoneList.Open();
   DSphoneList.setDataSet(&tblPhoneList);

@@ -18,6 +18,7 @@ TStepWindow::TStepWindow(QWidget* owner, const char* objectName, const QString& 
   StepLabel = Named(new QLabel(this), labelName, QStringLiteral("Step"));
   ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1", QStringLiteral("Progress"));
   ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
   box->addWidget(StepLabel);
   box->addWidget(ProgressBar1);
   resize(380, 90);

@@ -5,14 +5,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/control_names.h"
+
 TfmSelectDTFormat::TfmSelectDTFormat(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("fmSelectDTFormat"));
   SetCaption(QStringLiteral("Select Date/Time"));
   TextListBox1 = new QListWidget(this);
   TextListBox1->setObjectName(QStringLiteral("TextListBox1"));
   TextListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-  OKBtn = MakeModalButton(this, QStringLiteral("&OK"), mrOk, true);
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
+  OKBtn = Named(MakeModalButton(this, QStringLiteral("&OK"), mrOk, true), "OKBtn");
+  CancelBtn = Named(MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true), "CancelBtn");
   connect(TextListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     if (item) SetModalResult(mrOk);
   });

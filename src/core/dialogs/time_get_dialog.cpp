@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/control_names.h"
 #include "platform/ui/form_storage.h"
 
 namespace {
@@ -27,10 +28,10 @@ TfmTimeGet::TfmTimeGet(QWidget* owner) : TForm(owner) {
   ListBoxTime->setUniformItemSizes(true);
   ListBoxTime->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+  OKBtn = Named(new QPushButton(QStringLiteral("&OK"), this), "OKBtn");
   OKBtn->setAutoDefault(false);
   OKBtn->setDefault(true);
-  CancelBtn = MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true);
+  CancelBtn = Named(MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true), "CancelBtn");
   connect(OKBtn, &QPushButton::clicked, this, &TfmTimeGet::OKBtnClick);
 
   auto* layout = new QVBoxLayout(this);

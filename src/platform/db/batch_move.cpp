@@ -109,6 +109,7 @@ bool TBatchMove::copySetWise(TDataSet& src, TTable& dst, const std::vector<std::
 
 void TBatchMove::Execute() {
   moved_ = keyViol_ = problems_ = changed_ = 0;
+  keyViolPath_.clear();
   if (!Source || !Destination) DatabaseError(QStringLiteral("Source and destination must be set"));
   TDataSet& src = *Source;
   TTable& dst = *Destination;
@@ -174,35 +175,45 @@ void TBatchMove::Execute() {
     EngineError(DBIERR_NOSUCHINDEX, dst.TableName());
   QStringList pkFields = pk ? pk->FieldList() : QStringList();
 
-  // Key-violation table beside the destination.
-  std::unique_ptr<TTable> kv;
+  // The rows that break the key go, whole, to a key-violation table in the
+  // destination's folder: the named one, or the first of NAME1, NAME2, ...
+  // that is new or of the destination's own fields (see openKeyViolTable).
+  std::unique_ptr<dbi::FileLockRef> kvLock;
+  std::shared_ptr<dbi::Connection> kv;
+  std::optional<dbi::Transaction> kvTx;
+  QString kvInsert;
+  std::vector<int> kvColumns;  // the destination's column of each of its fields
   auto keyViolation = [&](const std::vector<QVariant>& values) {
     ++keyViol_;
     if (KeyViolTableName.isEmpty()) return;
     if (!kv) {
-      kv = std::make_unique<TTable>();
-      kv->setDatabaseName(dst.DatabaseName());
-      kv->setTableName(KeyViolTableName);
-      if (!kv->Exists()) {
-        TFieldDefs defs;
-        for (const auto& f : dst.FieldList()) {
-          if (f->Calculated()) continue;
-          const TFieldDef* sd = dst.FieldDefs().Find(f->FieldName());
-          TFieldDef& d = defs.Add(f->FieldName(), f->DataType() == ftAutoInc ? ftInteger : f->DataType(), f->Size());
-          if (sd && f->DataType() != ftAutoInc) d.Declared = sd->Declared;
+      TFieldDefs defs;
+      QStringList cols, marks;
+      for (const auto& f : dst.FieldList()) {
+        if (f->Calculated() || f->Index() >= int(values.size())) continue;
+        const TFieldDef* sd = dst.FieldDefs().Find(f->FieldName());
+        // Numbers moved aside are values, not a numbering of their own.
+        TFieldDef& d = defs.Add(f->FieldName(), f->DataType() == ftAutoInc ? ftInteger : f->DataType(), f->Size());
+        if (sd && f->DataType() != ftAutoInc) {
+          d.Declared = sd->Declared;
+          d.Precision = sd->Precision;
+          d.Scale = sd->Scale;
         }
-        kv->FieldDefs() = defs;
-        kv->CreateTable();
+        cols << dbi::quoteIdent(f->FieldName());
+        marks << QStringLiteral("?");
+        kvColumns.push_back(f->Index());
       }
-      kv->Open();
+      QString kvTable;
+      keyViolPath_ = dbi::openKeyViolTable(Session.ResolveDirectory(dst.DatabaseName()), KeyViolTableName, defs,
+                                           kvLock, kv, kvTable);
+      kvTx.emplace(*kv);
+      kvInsert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(dbi::quoteIdent(kvTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    kv->Append();
-    for (const auto& f : kv->FieldList()) {
-      TField* df = dst.FindField(f->FieldName());
-      if (df && size_t(df->Index()) < values.size())
-        f->setValue(dbi::fromStorage(values[size_t(df->Index())], f->DataType()));
-    }
-    kv->Post();
+    std::vector<QVariant> row;
+    row.reserve(kvColumns.size());
+    for (int col : kvColumns) row.push_back(values[size_t(col)]);
+    kv->exec(kvInsert, row);
   };
 
   src.DisableControls();
@@ -294,7 +305,15 @@ void TBatchMove::Execute() {
     }
   }
   Q_UNUSED(stopped);
-  if (kv) kv->Close();
+  // The rows set aside are kept whatever happened to the move.
+  try {
+    if (kvTx) kvTx->commit();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  kvTx.reset();
+  kv.reset();
+  kvLock.reset();
   try {
     if (mark && src.BookmarkValid(mark)) src.GotoBookmark(mark);
   } catch (...) {

@@ -11,9 +11,11 @@
 //   bm.OnProgress = [&](int moved) { return !cancelled; };
 //
 // Rows go in one transaction per call. A row that breaks the destination's
-// key is counted in KeyViolCount (and, with KeyViolTableName set, copied
-// there); AbortOnKeyViol (default) stops the move at the first one, keeping
-// the rows moved before it.
+// key is counted in KeyViolCount and, with KeyViolTableName set, copied with
+// all its values into that table in the destination's folder, or into
+// NAME1, NAME2, ... when it holds a table of other fields or is in use
+// (KeyViolTablePath names the one used); AbortOnKeyViol (default) stops the
+// move at the first one, keeping the rows moved before it.
 #pragma once
 
 #include <QStringList>
@@ -46,8 +48,11 @@ class TBatchMove {
   int KeyViolCount() const { return keyViol_; }
   int ProblemCount() const { return problems_; }
   int ChangedCount() const { return changed_; }
+  // The file the key breakers went to ("" when none did).
+  QString KeyViolTablePath() const { return keyViolPath_; }
 
  private:
   bool copySetWise(TDataSet& src, TTable& dst, const std::vector<std::pair<TField*, TField*>>& map);
   int moved_ = 0, keyViol_ = 0, problems_ = 0, changed_ = 0;
+  QString keyViolPath_;
 };

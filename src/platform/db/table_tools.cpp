@@ -65,45 +65,6 @@ void keepOldFile(const QString& path, const QString& keep, const QString& name) 
     systemError(name, errno);
 }
 
-// Whether a table with `to` as its fields takes the rows of one with `from`
-// whole: the same fields in the same order, of the same kinds and sizes.
-bool sameFields(const TFieldDefs& from, const TFieldDefs& to) {
-  if (from.Count() != to.Count()) return false;
-  for (int i = 0; i < from.Count(); ++i)
-    if (from[i].Name.compare(to[i].Name, Qt::CaseInsensitive) != 0 || from[i].DataType != to[i].DataType ||
-        from[i].Size != to[i].Size)
-      return false;
-  return true;
-}
-
-// Where a rebuild moves the rows that break the key: KEYVIOL.DB, or when
-// that holds the rows of a table of other fields (or someone has it open),
-// KEYVIOL1.DB, KEYVIOL2.DB, ...: the first that is new, or free and of the
-// rebuilt table's own fields, so that every moved row keeps all its values.
-// The table is held exclusively (`lock`) and open in `kv` on return.
-QString keyViolTable(const QString& folder, const dbi::TableSchema& rebuilt, std::unique_ptr<dbi::FileLockRef>& lock,
-                     std::shared_ptr<dbi::Connection>& kv, QString& tableName) {
-  for (int n = 0; n < 1000; ++n) {
-    const QString name = QStringLiteral("KEYVIOL") + (n > 0 ? QString::number(n) : QString());
-    const QString path = dbi::tableFilePath(folder, name);
-    try {
-      if (!QFileInfo::exists(path)) dbi::createTableFile(path, name, rebuilt.fields, TIndexDefs());
-      lock = std::make_unique<dbi::FileLockRef>(path, true, name);
-      kv = dbi::Connection::open(path, false, name);
-      const dbi::TableSchema ks = dbi::readSchema(*kv);
-      if (sameFields(rebuilt.fields, ks.fields)) {
-        tableName = ks.table;
-        return path;
-      }
-    } catch (const EDatabaseError&) {
-      // Busy or not a table: the next name.
-    }
-    kv.reset();
-    lock.reset();
-  }
-  EngineError(DBIERR_CANTOPEN, QStringLiteral("KEYVIOL"));
-}
-
 }  // namespace
 
 void PackTableFile(const QString& databaseName, const QString& tableName) {
@@ -222,7 +183,7 @@ TRebuildResult RebuildTableFile(const QString& tablePath, const TTableToolProgre
         if (e.ErrorCode() != DBIERR_KEYVIOL) throw;
         if (!kv) {
           QString kvTable;
-          res.KeyViolTable = keyViolTable(folder, s, kvLock, kv, kvTable);
+          res.KeyViolTable = dbi::openKeyViolTable(folder, QStringLiteral("KEYVIOL"), s.fields, kvLock, kv, kvTable);
           kvTx.emplace(*kv);
           kvInsert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                          .arg(dbi::quoteIdent(kvTable), cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));

@@ -349,6 +349,8 @@ TEST_F(ActivitiesTest, MovingTheShownActivitiesChangesOnlyTheirDayAndTimeFlag) {
   const QStringList before = activityRows(kept);
   TfmCalendar* cal = openCalendar();
   ASSERT_NE(cal, nullptr);
+  cal->findChild<QAction*>("ViewDay1")->trigger();  // the day's activities
+  settle();
   EXPECT_EQ(descriptions(cal->Query1), (QStringList{"Morning", "Afternoon"}));
 
   TModalScript script;
@@ -565,6 +567,9 @@ TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTi
   add({QDate(2028, 3, 1), QTime(9, 0), 30, "March first"});
   TfmCalendar* cal = openCalendar();
   ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->ViewMode, 0) << "every activity until a range is chosen";
+  cal->findChild<QAction*>("ViewDay1")->trigger();
+  settle();
   EXPECT_EQ(cal->ViewMode, 1);
   cal->Calendar->setSelectedDate(QDate(2028, 2, 29));
   EXPECT_EQ(cal->LabelCurrentDate->text(), "February 29,2028");

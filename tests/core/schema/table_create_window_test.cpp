@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtTest/QTest>
+#include <algorithm>
 
 #include "core/dialogs/progress_window.h"
 #include "core/schema/catalogue.h"
@@ -186,4 +188,26 @@ TEST_F(TableCreateWindowTest, CancelClosesTheDialog) {
   });
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
+// Each database's letter, pressed from the folder box, chooses it and fills
+// the box with its folder.
+TEST_F(TableCreateWindowTest, EachDatabasesLetterChoosesItAndItsFolder) {
+  const struct {
+    const char* caption;
+    const char* folder;
+  } items[] = {{"&Activity Calendar", "Contact"}, {"&Imaging", "Imaging"}, {"&Shared", "Shared"}, {"C&lient Base", "Data"}};
+  QApplication::setActiveWindow(form);
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.caption);
+    const int i = int(std::find_if(form->DatabaseItems.begin(), form->DatabaseItems.end(),
+                                   [&](QRadioButton* b) { return b->text() == QLatin1String(item.caption); }) -
+                      form->DatabaseItems.begin());
+    ASSERT_LT(i, form->DatabaseItems.size());
+    form->dbPath->setFocus(Qt::TabFocusReason);
+    const QChar letter = QString::fromLatin1(item.caption).at(QString::fromLatin1(item.caption).indexOf('&') + 1);
+    QTest::keyClick(form->dbPath, Qt::Key(letter.toUpper().unicode()), Qt::AltModifier);
+    QTRY_COMPARE(form->ItemIndex(), i);
+    QTRY_COMPARE(form->dbPath->text(), folders[item.folder]);
+  }
 }

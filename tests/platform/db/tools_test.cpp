@@ -79,6 +79,80 @@ TEST_F(ToolsTest, BatchMoveCopyAppendAndUpdate) {
   EXPECT_EQ(column(keyed, "Name"), (QStringList{"Adams", "Brown", "Third"}));
 }
 
+// Rows that break the key keep every value they had: a key-violation table
+// of other fields (one left by another job) is not written into; the rows
+// go to the first of KEYVIOL1, KEYVIOL2, ... that is new or has the
+// destination's fields, and the next move adds to that one.
+TEST_F(ToolsTest, BatchMoveKeyViolationsKeepEveryColumnOfTheirRows) {
+  TTable keyed;
+  keyed.setDatabaseName("dbTEST");
+  keyed.setTableName("KEYED");
+  keyed.FieldDefs().Add("ClientID", ftInteger);
+  keyed.FieldDefs().Add("DependentID", ftSmallint);
+  keyed.FieldDefs().Add("Name", ftString, 10);
+  keyed.FieldDefs().Add("Since", ftDate);
+  keyed.IndexDefs().Add("", "ClientID;DependentID", ixPrimary);
+  keyed.CreateTable();
+  keyed.Open();
+  keyed.AppendRecord({2, 0, "Old", QDate(2001, 2, 3)});
+  keyed.AppendRecord({3, 0, "Older", QDate(2001, 2, 4)});
+  // Tables of other fields already named KEYVIOL: one sharing a column, one
+  // sharing none.
+  for (const auto& [name, shared] : {std::pair{"KEYVIOL", true}, std::pair{"KEYVIOL2", false}}) {
+    TTable other;
+    other.setDatabaseName("dbTEST");
+    other.setTableName(name);
+    if (shared) other.FieldDefs().Add("ClientID", ftInteger);
+    other.FieldDefs().Add("Reason", ftString, 30);
+    other.CreateTable();
+    other.Open();
+    other.AppendRecord(shared ? QVariantList{77, "from another job"} : QVariantList{"from another job"});
+  }
+  const auto rows = [&](const char* name) {
+    TTable t;
+    t.setDatabaseName("dbTEST");
+    t.setTableName(name);
+    t.Open();
+    QStringList out;
+    for (t.First(); !t.Eof(); t.Next()) {
+      QStringList values;
+      for (const auto& f : t.FieldList()) values << f->AsString();
+      out << values.join("|");
+    }
+    return out;
+  };
+  TBatchMove bm;
+  bm.Source = &src;
+  bm.Destination = &keyed;
+  bm.Mode = batAppend;
+  bm.Mappings << "ClientID" << "DependentID" << "Name=LastName";
+  bm.AbortOnKeyViol = false;
+  bm.KeyViolTableName = "KEYVIOL";
+  bm.Execute();
+  EXPECT_EQ(bm.KeyViolCount(), 2);
+  EXPECT_EQ(QFileInfo(bm.KeyViolTablePath()).fileName(), "KEYVIOL1.DB");
+  EXPECT_EQ(rows("KEYVIOL"), (QStringList{"77|from another job"}));
+  EXPECT_EQ(rows("KEYVIOL2"), (QStringList{"from another job"}));
+  // Each moved row has every field of the destination: the mapped values,
+  // and the unmapped date empty as it would have been in the table.
+  EXPECT_EQ(rows("KEYVIOL1"), (QStringList{"2|0|Brown|", "3|0|Clark|"}));
+  // The next move's key breakers join them.
+  keyed.EmptyTable();
+  keyed.AppendRecord({1, 0, "First", QDate(2001, 2, 5)});
+  keyed.AppendRecord({2, 0, "Second", QDate(2001, 2, 6)});
+  keyed.AppendRecord({3, 0, "Third", QDate(2001, 2, 7)});
+  TBatchMove again;
+  again.Source = &src;
+  again.Destination = &keyed;
+  again.Mode = batAppend;
+  again.AbortOnKeyViol = false;
+  again.KeyViolTableName = "KEYVIOL";
+  again.Execute();
+  EXPECT_EQ(again.KeyViolCount(), 3);
+  EXPECT_EQ(QFileInfo(again.KeyViolTablePath()).fileName(), "KEYVIOL1.DB");
+  EXPECT_EQ(rows("KEYVIOL1"), (QStringList{"2|0|Brown|", "3|0|Clark|", "1|0||", "2|0||", "3|0||"}));
+}
+
 TEST_F(ToolsTest, MemTableLoadsAndEdits) {
   TMemTable m;
   m.LoadFromDataSet(src, true);

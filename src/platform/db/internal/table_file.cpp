@@ -747,4 +747,44 @@ void rethrowTableError(const EDBEngineError& e, Connection& c, const QString& co
   EngineError(e.ErrorCode(), context, e.Detail());
 }
 
+namespace {
+
+// Whether a table with `to` as its fields takes the rows of one with `from`
+// whole: the same fields in the same order, of the same kinds and sizes.
+bool sameFields(const TFieldDefs& from, const TFieldDefs& to) {
+  if (from.Count() != to.Count()) return false;
+  for (int i = 0; i < from.Count(); ++i)
+    if (from[i].Name.compare(to[i].Name, Qt::CaseInsensitive) != 0 || from[i].DataType != to[i].DataType ||
+        from[i].Size != to[i].Size)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+QString openKeyViolTable(const QString& folder, const QString& name, const TFieldDefs& fields,
+                         std::unique_ptr<FileLockRef>& lock, std::shared_ptr<Connection>& conn, QString& tableName) {
+  const QString stem = tableFileStem(name);
+  for (int n = 0; n < 1000; ++n) {
+    const QString candidate = stem + (n > 0 ? QString::number(n) : QString());
+    const QString path = tableFilePath(folder, candidate);
+    const QString context = tableBaseName(candidate);
+    try {
+      if (!QFileInfo::exists(path)) createTableFile(path, context, fields, TIndexDefs());
+      lock = std::make_unique<FileLockRef>(path, true, context);
+      conn = Connection::open(path, false, context);
+      const TableSchema ks = readSchema(*conn);
+      if (sameFields(fields, ks.fields)) {
+        tableName = ks.table;
+        return path;
+      }
+    } catch (const EDatabaseError&) {
+      // Busy or not a table: the next name.
+    }
+    conn.reset();
+    lock.reset();
+  }
+  EngineError(DBIERR_CANTOPEN, tableBaseName(name));
+}
+
 }  // namespace dbi

@@ -106,6 +106,16 @@ bool fileIsFree(const QString& path);
 // "Table: NAME, held by USER on HOST, not heard from since hh:mm".
 [[noreturn]] void rethrowTableError(const EDBEngineError& e, Connection& c, const QString& context);
 
+// Where the rows that break a table's key go, each kept whole: NAME.DB in
+// `folder`, or, when that holds a table of other fields or is in use,
+// NAME1.DB, NAME2.DB, ...: the first that is new (made with `fields` and no
+// key) or free and of exactly these fields, so that every moved row keeps
+// all its values and rows moved earlier share it. On return the table is
+// held exclusively in `lock` and open in `conn`; `tableName` is its table
+// inside the file. Returns its path.
+QString openKeyViolTable(const QString& folder, const QString& name, const TFieldDefs& fields,
+                         std::unique_ptr<FileLockRef>& lock, std::shared_ptr<Connection>& conn, QString& tableName);
+
 // Closes the connections that dropped queries keep for reuse (query.cpp)
 // whose table files were deleted or replaced since, so that none holds a
 // removed file's disk space. Code that removes or replaces table files
