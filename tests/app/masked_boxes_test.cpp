@@ -7,11 +7,18 @@
 // without a table, what the box holds).
 #include "program_fixture.h"
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest/QTest>
 
 #include "clients/client_window.h"
 #include "clients/activities/activity_tab.h"
 #include "clients/dependents/dependents.h"
+#include "clients/summary/client_summary.h"
+#include "correspondence/mailing/lead_edit_window.h"
+#include "correspondence/mailing/lead_reports_window.h"
+#include "correspondence/mailing/mass_mail_table.h"
 #include "platform/db/table.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_navigator.h"
@@ -67,6 +74,39 @@ TFill FillFor(const QString& qtMask, int round) {
   return out;
 }
 
+// Per shown position of a mask: whether it takes typing.
+std::vector<bool> TypingPositions(const QString& qtMask) {
+  const QString body = qtMask.left(qtMask.lastIndexOf(QLatin1Char(';')));
+  std::vector<bool> out;
+  for (int i = 0; i < body.size(); ++i) {
+    const QChar c = body[i];
+    if (c == QLatin1Char('>') || c == QLatin1Char('<') || c == QLatin1Char('!')) continue;
+    if (c == QLatin1Char('\\')) ++i;
+    out.push_back(c != QLatin1Char('\\') && QStringLiteral("AaNnXx90Dd#HhBb").contains(c));
+  }
+  return out;
+}
+
+// What a box shows after a click past the value its window put back when
+// it was emptied (a duration becomes "0"): that value, then the typed
+// characters in the blanks after it, as many as fit.
+QString KeptThenTyped(const QString& qtMask, const QString& kept, const TFill& fill) {
+  const std::vector<bool> typing = TypingPositions(qtMask);
+  const QChar blank = qtMask.back();
+  auto typingAt = [&](int i) { return i < int(typing.size()) && typing[size_t(i)]; };
+  int end = 0;
+  for (int i = 0; i < kept.size(); ++i)
+    if (typingAt(i) && kept[i] != blank) end = i + 1;
+  QString typed;  // the characters of a full fill, in order
+  for (int i = 0; i < fill.shown.size(); ++i)
+    if (typingAt(i)) typed += fill.shown[i];
+  QString out = kept;
+  int next = 0;
+  for (int i = end; i < out.size(); ++i)
+    if (typingAt(i) && next < typed.size()) out[i] = typed[next++];
+  return out;
+}
+
 // The control before `box` in the Tab order that the focus can rest on.
 QWidget* BeforeInTabOrder(QLineEdit* box) {
   for (QWidget* w = box->previousInFocusChain(); w && w != box; w = w->previousInFocusChain())
@@ -83,6 +123,7 @@ struct TTyped {
   QString expected;  // the stored value, or the box's text without a table
   QString database, table, field;
   QVariantList key;  // primary key of its row
+  TDataSet* data = nullptr;  // the box's dataset, while the box lives
 };
 
 // The primary key of the dataset's current row, through a table opened on
@@ -138,6 +179,9 @@ void TypeIntoMaskedBoxes(QWidget* form, const QString& window, int round, QList<
       t.name = box->objectName();
       const TFill fill = FillFor(mask, round);
       Empty(box);
+      // Tab selects a value the window put back; a click goes after it.
+      QString expectedShown = fill.shown;
+      if (round == 1 && box->inputMask() == mask) expectedShown = KeptThenTyped(mask, box->displayText(), fill);
       if (round == 0) {
         QWidget* before = BeforeInTabOrder(box);
         if (before) {
@@ -159,16 +203,17 @@ void TypeIntoMaskedBoxes(QWidget* form, const QString& window, int round, QList<
       QTest::keyClick(box, Qt::Key_Tab);
       auto* d = dynamic_cast<TDataControl*>(box);
       if (d && d->Field() && d->DataSource() && RowOf(d->DataSource()->DataSet(), t)) {
+        t.data = d->DataSource()->DataSet();
         t.field = d->DataField();
         const bool literals = ParseEditMask(d->Field()->EditMask()).saveLiterals;
         // Without its literals the value is the typed characters alone.
-        t.expected = literals ? fill.shown : QString();
+        t.expected = literals ? expectedShown : QString();
         if (!literals)
-          for (QChar c : fill.shown)
+          for (QChar c : expectedShown)
             if (c.isLetterOrNumber()) t.expected += c;
       } else {
-        t.expected = fill.shown;
-        if (shown != fill.shown)
+        t.expected = expectedShown;
+        if (shown != expectedShown)
           problems << QStringLiteral("%1 %2: shows \"%3\", typed \"%4\"").arg(window, t.name, shown, fill.typed);
       }
       typed << t;
@@ -210,22 +255,52 @@ void CheckStored(const QString& window, const QList<TTyped>& typed, QStringList&
   }
 }
 
+// What a user does first in a window before its masked boxes take typing.
+using TPrepare = std::function<void(QWidget*)>;
+
+// The mailing-list window with a list open and a new row added, as New
+// does.
+void AddAListRow(QWidget* form) {
+  auto* list = qobject_cast<TfmLeadEdit*>(form);
+  if (!list) return;
+  static bool made = false;
+  if (!made) made = !CreateMassMailTable(QStringLiteral("MASKS"), form);
+  if (!list->DBlead.Active() || list->DBlead.TableName() != QLatin1String("MASKS"))
+    list->OpenList(QStringLiteral("MASKS"));
+  QTest::mouseClick(list->AddBtn, Qt::LeftButton);
+  settle();
+}
+
+// Clicks a check box or a radio button as a user does.
+void ClickOn(QAbstractButton* b) {
+  if (b) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+  settle();
+}
+
 }  // namespace
 
 class MaskedBoxes : public Program {
  protected:
   // Both rounds on a window that stays open (a child window) or on a modal
-  // one `open` shows each time.
-  void Walk(const QString& window, const std::function<void(const std::function<void(QWidget*)>&)>& show) {
+  // one `open` shows each time; `prepare` is what the user does first.
+  void Walk(const QString& window, const std::function<void(const std::function<void(QWidget*)>&)>& show,
+            const TPrepare& prepare = {}) {
     for (int round = 0; round < 2; ++round) {
       QList<TTyped> typed;
       show([&](QWidget* form) {
         QApplication::setActiveWindow(form->window());
         settle();
+        if (prepare) prepare(form);
         TypeIntoMaskedBoxes(form, window, round, typed, problems_);
         if (std::any_of(typed.begin(), typed.end(), [](const TTyped& t) { return !t.table.isEmpty(); }) &&
             !ClickSave(form))
           problems_ << window + QStringLiteral(": no Save");
+        // A key the table numbers itself is known once the row is saved.
+        for (TTyped& t : typed)
+          if (t.box && t.data && std::any_of(t.key.begin(), t.key.end(), [](const QVariant& k) { return k.isNull(); })) {
+            t.key.clear();
+            RowOf(t.data, t);
+          }
       });
       SCOPED_TRACE(window.toStdString());
       CheckStored(window + (round ? QStringLiteral(" after a click") : QStringLiteral(" after Tab")), typed, problems_);
@@ -233,20 +308,31 @@ class MaskedBoxes : public Program {
       if (typed.isEmpty() && round == 0) windowsWithout_ << window;
     }
   }
-  void WalkModal(const QString& window, const std::function<void()>& open) {
-    Walk(window, [&](const std::function<void(QWidget*)>& act) {
-      TModalScript modal;
-      bool shown = false;
-      modal.next([&](TForm& f) {
-        shown = true;
-        settle();
-        act(&f);
-        return int(mrCancel);
-      });
-      open();
-      settle();
-      if (!shown) problems_ << window + QStringLiteral(": showed no window");
-    });
+  // A modal window `open` shows, or the one `inner` opens from it.
+  void WalkModal(const QString& window, const std::function<void()>& open, const TPrepare& prepare = {},
+                 const std::function<void(TForm&)>& inner = {}) {
+    Walk(
+        window,
+        [&](const std::function<void(QWidget*)>& act) {
+          TModalScript modal;
+          bool shown = false;
+          if (inner)
+            modal.next([&](TForm& outer) {
+              settle();
+              inner(outer);
+              return int(mrCancel);
+            });
+          modal.next([&](TForm& f) {
+            shown = true;
+            settle();
+            act(&f);
+            return int(mrCancel);
+          });
+          open();
+          settle();
+          if (!shown) problems_ << window + QStringLiteral(": showed no window");
+        },
+        prepare);
   }
   QStringList problems_;
   QStringList windowsWithout_;
@@ -261,33 +347,76 @@ TEST_F(MaskedBoxes, TypingAfterTabOrAClickFillsEveryMaskedBoxAndReachesItsRow) {
       WalkModal(item, [&] { main_->Item(item)->trigger(); });
       continue;
     }
-    Walk(item, [&](const std::function<void(QWidget*)>& act) {
-      const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
-      main_->Item(item)->trigger();
-      settle();
-      for (QMdiSubWindow* s : main_->MdiArea()->subWindowList()) {
-        if (before.contains(s) || !s->isVisible()) continue;
-        main_->MdiArea()->setActiveSubWindow(s);
-        settle();
-        act(s->widget());
-        s->close();
-        settle();
-      }
-    });
+    Walk(
+        item,
+        [&](const std::function<void(QWidget*)>& act) {
+          const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
+          main_->Item(item)->trigger();
+          settle();
+          for (QMdiSubWindow* s : main_->MdiArea()->subWindowList()) {
+            if (before.contains(s) || !s->isVisible()) continue;
+            main_->MdiArea()->setActiveSubWindow(s);
+            settle();
+            act(s->widget());
+            s->close();
+            settle();
+          }
+        },
+        AddAListRow);
   }
   main_->ClientsEditClick();
   settle();
   ASSERT_NE(fmClient, nullptr);
   WalkModal(QStringLiteral("dependent editor"), [&] { AddDependent(*fmClient); });
   WalkModal(QStringLiteral("activity editor"), [&] { ScheduleClientActivity(*fmClient, 0); });
-  WalkModal(QStringLiteral("client summary"), [&] {
-    fmClient->findChild<QAction*>(QStringLiteral("ClientSummary1"))->trigger();
-  });
+  // The date range shows when transactions are included by a click (off,
+  // then on again when the box is checked as the dialog opens).
+  WalkModal(
+      QStringLiteral("client summary"),
+      [&] { fmClient->findChild<QAction*>(QStringLiteral("ClientSummary1"))->trigger(); },
+      [](QWidget* f) {
+        auto* range = f->findChild<QWidget*>(QStringLiteral("PanelFromThru"));
+        for (int i = 0; i < 2 && range && !range->isVisible(); ++i)
+          ClickOn(f->findChild<QCheckBox*>(QStringLiteral("IncludeDeposits")));
+      });
+
+  // The mailing list's reports, in each range whose values are masked.
+  main_->Item(QStringLiteral("MassMailing2"))->trigger();
+  settle();
+  ASSERT_NE(fmLeadEdit, nullptr);
+  AddAListRow(fmLeadEdit);
+  QTest::mouseClick(fmLeadEdit->SaveBtn, Qt::LeftButton);
+  settle();
+  for (int range : {lrRecordID, lrState, lrZipCode, lrAge})
+    WalkModal(
+        QStringLiteral("lead reports range %1").arg(range), [&] { fmLeadEdit->PrintItems[lroReports]->trigger(); },
+        [range](QWidget* f) { ClickOn(qobject_cast<TfmLeadReports*>(f)->RangeButtons.value(range)); });
+  // The list is closed before the window, so that no other program folder
+  // is asked for it.
+  fmLeadEdit->Close1->trigger();
+  fmLeadEdit->Close();
+  settle();
+
+  // A new report's heading (the report editor adds reports where its
+  // maintainer's marker file is).
+  QFile marker(main_->SystemDir() + QStringLiteral("/VORUZURU.INI"));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  WalkModal(
+      QStringLiteral("report heading"), [&] { main_->Item(QStringLiteral("ReportTitles1"))->trigger(); }, {},
+      [](TForm& editor) {
+        QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("AddBtn")), Qt::LeftButton);
+        settle();
+      });
+  marker.remove();
+
   EXPECT_TRUE(problems_.isEmpty()) << problems_.join(QStringLiteral("\n")).toStdString();
   EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join(QStringLiteral(" | ")).toStdString();
   // The client window, the dependent editor, the agent's own setup, the
   // agents' and brokers' directories and the activity editor.
-  for (const char* w : {"ClientsEdit", "dependent editor", "AgentSetup2", "AgentsEdit1", "Brokers1", "activity editor"})
+  for (const char* w : {"ClientsEdit", "dependent editor", "AgentSetup2", "AgentsEdit1", "Brokers1", "activity editor",
+                        "client summary", "MassMailing2", "lead reports range 1", "lead reports range 4",
+                        "lead reports range 5", "lead reports range 7", "report heading"})
     EXPECT_FALSE(windowsWithout_.contains(QLatin1String(w))) << w << " has no masked box";
   EXPECT_GE(boxes_, 90);
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/data_controls.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -145,32 +146,71 @@ std::vector<bool> typedPositions(const QString& inputMask) {
   return out;
 }
 
-// Qt's masked box leaves the caret where a click falls, also past the
-// typed text, where nothing typed lands (the blanks before it stay empty).
-// A click there puts the caret on the first blank instead.
+// Where the typing goes in a masked box: its first blank (-1: none) and the
+// end of its typed characters (0: none typed).
+struct TMaskedFill {
+  int firstBlank = -1;
+  int typedEnd = 0;
+};
+TMaskedFill maskedFill(const QLineEdit* box) {
+  const std::vector<bool> typed = typedPositions(box->inputMask());
+  const QChar blank = box->inputMask().back();
+  const QString shown = box->displayText();
+  TMaskedFill out;
+  for (int i = 0; i < int(typed.size()) && i < shown.size(); ++i) {
+    if (!typed[size_t(i)]) continue;
+    if (shown[i] != blank) out.typedEnd = i + 1;
+    else if (out.firstBlank < 0) out.firstBlank = i;
+  }
+  return out;
+}
+
+// Where entering a box puts the caret, for every one-line box of the
+// program (masked or not, data-aware or not):
+// - Tab, Backtab or a caption's letter into a box that holds a value
+//   selects the whole value, so that typing replaces it. (Qt's masked box
+//   puts the caret on its first blank instead, "0" + "120" giving "012";
+//   a data-aware box shows its value again on entry, which leaves the caret
+//   after it.) An empty masked box keeps the caret on its first blank.
+// - A click past the typed text of a masked box, where nothing typed
+//   lands (the blanks before it would stay empty), puts the caret on the
+//   first blank; elsewhere the caret stays where the click fell.
 class TMaskedCaret : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) return enteredFromKeyboard(watched, static_cast<QFocusEvent*>(e));
     if (e->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
       return false;
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (!box || box->inputMask().isEmpty() || box->isReadOnly() || box->hasSelectedText()) return false;
-    const std::vector<bool> typed = typedPositions(box->inputMask());
-    const QChar blank = box->inputMask().back();
-    const QString shown = box->displayText();
-    int firstBlank = -1, typedEnd = 0;
-    for (int i = 0; i < int(typed.size()) && i < shown.size(); ++i) {
-      if (!typed[size_t(i)]) continue;
-      if (shown[i] != blank) typedEnd = i + 1;
-      else if (firstBlank < 0) firstBlank = i;
-    }
-    if (firstBlank >= 0 && box->cursorPosition() > firstBlank && box->cursorPosition() >= typedEnd)
-      box->setCursorPosition(firstBlank);
+    const TMaskedFill fill = maskedFill(box);
+    if (fill.firstBlank >= 0 && box->cursorPosition() > fill.firstBlank && box->cursorPosition() >= fill.typedEnd)
+      box->setCursorPosition(fill.firstBlank);
     return false;
   }
+
+ private:
+  bool enteredFromKeyboard(QObject* watched, QFocusEvent* e) {
+    const Qt::FocusReason reason = e->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+      return false;
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box || box == delivering_) return false;
+    // The box takes the focus first (showing its value, placing the caret
+    // its way); the selection is set on what it then shows.
+    QPointer<QLineEdit> guard = box;
+    QLineEdit* outer = delivering_;
+    delivering_ = box;
+    QCoreApplication::sendEvent(box, e);
+    delivering_ = outer;
+    if (!guard || !box->hasFocus() || box->text().isEmpty()) return true;
+    if (box->inputMask().isEmpty() || maskedFill(box).typedEnd > 0) box->selectAll();
+    return true;
+  }
+  QLineEdit* delivering_ = nullptr;
 };
 
 }  // namespace

@@ -31,6 +31,10 @@ std::optional<double> parseNumber(const QLineEdit* e) {
 
 QString four(double v) { return FormatFloat(QStringLiteral("0.00##"), v); }
 
+// A share balance: up to four decimals; a negative one (more redeemed than
+// held) with thousands separators.
+QString shareBalance(double v) { return FormatFloat(QStringLiteral("0.00##;-,0.00##"), v); }
+
 }  // namespace
 
 TfmDistributionEdit::TfmDistributionEdit(QWidget* owner) : TForm(owner) {
@@ -104,7 +108,7 @@ void TfmDistributionEdit::FormShow() {
   Reinvest->setChecked(Tag == 1 ? DividendsReinvested : CapitalGainsReinvested);
   PricePerShare->setValue(price);
   DistributionDate->setDate(QDate::currentDate());
-  ShareBalance->setText(four(ShareBalanceAsOf()));
+  ShareBalance->setText(shareBalance(ShareBalanceAsOf()));
 }
 
 void TfmDistributionEdit::FormClose(TCloseAction& action) {
@@ -124,7 +128,7 @@ double TfmDistributionEdit::ShareBalanceAsOf() {
   }
 }
 
-void TfmDistributionEdit::distribution_dateChange() { ShareBalance->setText(four(ShareBalanceAsOf())); }
+void TfmDistributionEdit::distribution_dateChange() { ShareBalance->setText(shareBalance(ShareBalanceAsOf())); }
 
 void TfmDistributionEdit::distribution_amountExit() {
   const auto balance = parseNumber(ShareBalance), amount = parseNumber(AmountPerShare), price = parseNumber(PricePerShare);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -342,6 +343,103 @@ TEST_F(DataControlsTest, TypingIntoAnEmptyMaskedBoxAfterTabOrAClickFillsItFromIt
   box->setCursorPosition(5);
   QTest::mouseClick(box, Qt::LeftButton, {}, third);
   EXPECT_EQ(box->cursorPosition(), 2);
+}
+
+// Tab, Backtab or the caption's letter into a box that holds a value
+// selects the value, so that typing replaces it; a click leaves the caret
+// where it falls (past the text of a masked box: on its first blank), so
+// that typing adds to the value.
+TEST_F(DataControlsTest, TabIntoABoxWithAValueSelectsItAndTypingReplacesIt) {
+  enum Entry { Tab, Backtab, Letter, Click };
+  struct Case {
+    const char* what;
+    const char* field;  // empty: an unbound masked box
+    const char* mask;
+    const char* value;
+    Entry entry;
+    const char* typed;
+    const char* shown;
+    const char* stored;  // nullptr: the box has no field
+  } cases[] = {
+      {"masked, a value", "Notes", "999;_", "120", Tab, "45", "45_", "45"},
+      {"masked, a value", "Notes", "999;_", "120", Backtab, "5", "5__", "5"},
+      {"masked, a value", "Notes", "999;_", "120", Letter, "7", "7__", "7"},
+      {"masked, a value", "Notes", "999;_", "12", Click, "0", "120", "120"},
+      {"masked, empty", "Notes", "!999-999-9999;1;_", "", Tab, "5551234567", "555-123-4567", "555-123-4567"},
+      {"masked, blanks only", "Notes", "!999-999-9999;1;_", "   -   -    ", Tab, "555", "555-___-____", nullptr},
+      {"unmasked, a value", "Name", "", "Ann", Tab, "Bo", "Bo", "Bo"},
+      {"unmasked, a value", "Name", "", "Ann", Backtab, "Bo", "Bo", "Bo"},
+      {"unmasked, a value", "Name", "", "Ann", Click, "Bo", "AnnBo", "AnnBo"},
+      {"date, a value", "Birth", "", "7/4/1960", Tab, "8/1/2020", "8/1/2020", "2020-08-01"},
+      {"unbound masked, a value", "", "000;_", "789", Tab, "42", "42_", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.typed);
+    const QString field = QString::fromUtf8(c.field);
+    person.First();
+    person.Edit();
+    if (field == "Notes") {
+      person.FieldByName("Notes")->setEditMask(QString::fromUtf8(c.mask));
+      person.FieldByName("Notes")->setAsString(QString::fromUtf8(c.value));
+    } else if (field == "Name") {
+      person.FieldByName("Name")->setAsString(QString::fromUtf8(c.value));
+    }
+    person.Post();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    QLineEdit* box = nullptr;
+    if (field == "Birth") {
+      auto* date = new TDBDateEdit(&window);
+      bind(*date, field);
+      box = date;
+    } else if (!field.isEmpty()) {
+      auto* edit = new TDBEdit(&window);
+      bind(*edit, field);
+      box = edit;
+    } else {
+      box = new QLineEdit(&window);
+      box->setInputMask(QString::fromUtf8(c.mask));
+      box->setText(QString::fromUtf8(c.value));
+    }
+    auto* after = new QLineEdit(&window);
+    box->setMinimumWidth(200);  // room to the right of the text
+    auto* caption = new QLabel(QStringLiteral("&Box"), &window);
+    caption->setBuddy(box);
+    layout->addWidget(before);
+    layout->addWidget(caption);
+    layout->addWidget(box);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    if (c.entry == Tab) {
+      before->setFocus();
+      QTest::keyClick(before, Qt::Key_Tab);
+    } else if (c.entry == Backtab) {
+      after->setFocus();
+      QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (c.entry == Letter) {
+      before->setFocus();
+      QTest::keyClick(before, Qt::Key_B, Qt::AltModifier);
+    } else {
+      before->setFocus();
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    }
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClicks(box, QString::fromUtf8(c.typed));
+    EXPECT_EQ(box->displayText(), QString::fromUtf8(c.shown));
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
+    if (!c.stored || !dialogs.messages().empty()) {
+      dialogs.clear();
+      person.Cancel();
+      continue;
+    }
+    person.Post();
+    const QVariant v = stored(1, field);
+    EXPECT_EQ(field == "Birth" ? v.toDate().toString(Qt::ISODate) : v.toString(), QString::fromUtf8(c.stored));
+  }
 }
 
 TEST_F(DataControlsTest, CheckBoxTogglesBooleanAndTextFields) {

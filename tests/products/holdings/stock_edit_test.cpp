@@ -224,7 +224,26 @@ TEST_F(StockEditTest, DistributionDialogTakesBalanceBeforeItsDateAndTheHoldingsR
                             {"Shares", 100.0}});
   AddRow(KLDS, "SDEPOSIT", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"DepositDate", QDate(2024, 3, 15)},
                             {"Shares", 7.0}});
+  // Redeemed past what was held, then bought back.
+  AddRow(KLDS, "SDEPOSIT", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"DepositDate", QDate(2024, 4, 1)},
+                            {"Shares", -2500.125}});
+  AddRow(KLDS, "SDEPOSIT", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"DepositDate", QDate(2024, 5, 1)},
+                            {"Shares", 5000.0}});
   open<TfmStock>("A1", [&](TfmStock& e) {
+    // The balance shows four decimals at most, a negative one with
+    // thousands separators.
+    script.expect<TfmDistributionEdit>([&](TfmDistributionEdit& d) {
+      const struct {
+        const char* date;
+        const char* balance;
+      } balances[] = {{"3/16/2024", "107.00"}, {"4/2/2024", "-2,393.125"}, {"5/2/2024", "2606.875"}};
+      for (const auto& b : balances) {
+        d.DistributionDate->setText(b.date);
+        EXPECT_EQ(d.ShareBalance->text(), b.balance) << b.date;
+      }
+      return mrCancel;
+    });
+    e.Dividend1->trigger();
     e.Holding().FieldByName("DDO")->setAsString("1");
     e.Holding().FieldByName("CurrentPrice")->setAsFloat(10.0);
     script.expect<TfmDistributionEdit>([&](TfmDistributionEdit& d) {
