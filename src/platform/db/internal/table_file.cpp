@@ -392,6 +392,12 @@ namespace {
 
 constexpr off_t kLockOffset = 0x50000000;
 
+// A table file this process holds a descriptor of: in use (count > 0, its
+// open lock held, shared or exclusive) or idle (count 0: unlocked, kept for
+// the next shared open of the same file, so that a table reopened row after
+// row costs no open and close). An idle descriptor serves only while its
+// path still reaches the file it was opened on; exclusive opens always open
+// afresh.
 struct LockEntry {
   int fd = -1;
   int count = 0;
@@ -403,18 +409,28 @@ struct LockEntry {
   dev_t dev{};
   ino_t ino{};
 };
+constexpr int kIdleFds = 64;
 
 QHash<QString, LockEntry>& lockTable() {
   static QHash<QString, LockEntry> t;
   return t;
 }
 
-bool fileIdOf(const QString& path, dev_t& dev, ino_t& ino) {
+int& idleCount() {
+  static int n = 0;
+  return n;
+}
+
+bool statId(const char* path, dev_t& dev, ino_t& ino) {
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  if (::stat(path, &st) != 0) return false;
   dev = st.st_dev;
   ino = st.st_ino;
   return true;
+}
+
+bool fileIdOf(const QString& path, dev_t& dev, ino_t& ino) {
+  return statId(QFile::encodeName(path).constData(), dev, ino);
 }
 
 QString resolveLockKey(const QString& path) {
@@ -436,20 +452,22 @@ struct ResolvedFile {
 
 ResolvedFile resolveFile(const QString& path) {
   struct Known {
+    QByteArray encoded;  // the path as the system takes it
     QString key, table;
     dev_t dev;
     ino_t ino;
   };
   static QHash<QString, Known> known;
   ResolvedFile r;
-  if (!fileIdOf(path, r.dev, r.ino)) {
+  const auto it = known.constFind(path);
+  const QByteArray encoded = it != known.cend() ? it->encoded : QFile::encodeName(path);
+  if (!statId(encoded.constData(), r.dev, r.ino)) {
     r.key = resolveLockKey(path);
     r.table = registryTableName(r.key);
     return r;
   }
   r.haveId = true;
-  auto it = known.find(path);
-  if (it != known.end() && it->dev == r.dev && it->ino == r.ino) {
+  if (it != known.cend() && it->dev == r.dev && it->ino == r.ino) {
     r.key = it->key;
     r.table = it->table;
     return r;
@@ -461,7 +479,7 @@ ResolvedFile resolveFile(const QString& path) {
   ino_t kino{};
   if (fileIdOf(r.key, kdev, kino) && kdev == r.dev && kino == r.ino) {
     if (known.size() > 4096) known.clear();
-    known.insert(path, {r.key, r.table, r.dev, r.ino});
+    known.insert(path, {encoded, r.key, r.table, r.dev, r.ino});
   }
   return r;
 }
@@ -489,52 +507,11 @@ int tryLock(const QString& path, bool exclusive) {
   return fd;
 }
 
-// Descriptors of tables no longer open, unlocked, kept for the next shared
-// open of the same file (a table reopened row after row costs no open and
-// close then). One serves only while its path still reaches the file it was
-// opened on; exclusive opens always open afresh.
-struct IdleFd {
-  int fd;
-  dev_t dev;
-  ino_t ino;
-};
-constexpr int kIdleFds = 64;
-
-QHash<QString, IdleFd>& idleFds() {
-  static QHash<QString, IdleFd> t;
-  return t;
-}
-
-void dropIdleFd(const QString& key) {
-  auto it = idleFds().find(key);
-  if (it == idleFds().end()) return;
+// Closes the idle descriptor of an entry and forgets the entry.
+void dropIdle(QHash<QString, LockEntry>::iterator it) {
   ::close(it->fd);
-  idleFds().erase(it);
-}
-
-// Sets `opened` to the file the descriptor returned is open on.
-int tryLockShared(const ResolvedFile& f, const QString& path, LockEntry& opened) {
-  auto it = idleFds().find(f.key);
-  if (it != idleFds().end()) {
-    if (f.haveId && it->dev == f.dev && it->ino == f.ino) {
-      if (!setLock(it->fd, F_RDLCK)) return -1;
-      const int fd = it->fd;
-      opened.dev = it->dev;
-      opened.ino = it->ino;
-      idleFds().erase(it);
-      return fd;
-    }
-    dropIdleFd(f.key);
-  }
-  const int fd = tryLock(path, false);
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  opened.dev = st.st_dev;
-  opened.ino = st.st_ino;
-  return fd;
+  --idleCount();
+  lockTable().erase(it);
 }
 
 // Whether anyone (another process, or this one through another descriptor)
@@ -549,27 +526,34 @@ bool fileHasLocks(int fd) {
   return fl.l_type != F_UNLCK;
 }
 
-// Unlocks and keeps the descriptor of a table just closed (open on the file
-// dev/ino).
-void releaseFd(const QString& key, int fd, dev_t dev, ino_t ino) {
-  if (!setLock(fd, F_UNLCK)) {
-    ::close(fd);
+// Unlocks the descriptor of a table just closed (its entry's uses all
+// ended) and keeps it idle.
+void releaseFd(QHash<QString, LockEntry>::iterator it) {
+  auto& t = lockTable();
+  if (it->exclusive || !setLock(it->fd, F_UNLCK)) {
+    ::close(it->fd);
+    t.erase(it);
     return;
   }
-  dropIdleFd(key);
-  auto& idle = idleFds();
-  if (idle.size() >= kIdleFds) {
+  it->reg.reset();
+  it->announced = 0;
+  it->count = 0;
+  if (idleCount() >= kIdleFds) {
+    const QString key = it.key();  // the iterator goes with the first erase
     // Closing a descriptor drops every lock this process holds on its file
     // through the engine's own descriptors: one goes while no one holds any.
-    QString victim = idle.begin().key();
-    for (auto it = idle.begin(); it != idle.end(); ++it)
-      if (!fileHasLocks(it->fd)) {
-        victim = it.key();
+    auto victim = t.end();
+    for (auto i = t.begin(); i != t.end(); ++i) {
+      if (i->count != 0 || i.key() == key) continue;
+      if (victim == t.end()) victim = i;
+      if (!fileHasLocks(i->fd)) {
+        victim = i;
         break;
       }
-    dropIdleFd(victim);
+    }
+    if (victim != t.end()) dropIdle(victim);
   }
-  idle.insert(key, {fd, dev, ino});
+  ++idleCount();
 }
 
 }  // namespace
@@ -577,13 +561,15 @@ void releaseFd(const QString& key, int fd, dev_t dev, ino_t ino) {
 // Idle descriptors of files deleted or replaced since go, unless a lock on
 // the old file (an engine connection still reading it) needs them kept.
 void closeStaleIdleDescriptors() {
-  auto& idle = idleFds();
-  for (auto it = idle.begin(); it != idle.end();) {
+  auto& t = lockTable();
+  for (auto it = t.begin(); it != t.end();) {
     dev_t dev{};
     ino_t ino{};
-    if ((!fileIdOf(it.key(), dev, ino) || dev != it->dev || ino != it->ino) && !fileHasLocks(it->fd)) {
+    if (it->count == 0 && (!fileIdOf(it.key(), dev, ino) || dev != it->dev || ino != it->ino) &&
+        !fileHasLocks(it->fd)) {
       ::close(it->fd);
-      it = idle.erase(it);
+      --idleCount();
+      it = t.erase(it);
     } else {
       ++it;
     }
@@ -612,6 +598,22 @@ quint64 fileIdentity(const QString& path) {
   return fileIdOf(path, dev, ino) ? identityOf(dev, ino) : 0;
 }
 
+namespace {
+
+[[noreturn]] void tableBusy(const QString& key, const ResolvedFile& f, const QString& context) {
+  // Name who has it when the registry knows.
+  QString user;
+  try {
+    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, f.table))
+      user = reg->otherUserOf(f.table);
+  } catch (const EDBEngineError&) {
+    // The registry is busy too: the table is busy all the same.
+  }
+  LockConflictError(DBIERR_FILEBUSY, context, user);
+}
+
+}  // namespace
+
 FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse) {
   const ResolvedFile f = resolveFile(path);
   key_ = f.key;
@@ -619,7 +621,7 @@ FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& con
   const bool enter = announceUse || exclusive;
   auto& t = lockTable();
   auto it = t.find(key_);
-  if (it != t.end()) {
+  if (it != t.end() && it->count > 0) {
     if (exclusive || it->exclusive) EngineError(DBIERR_FILEBUSY, context);
     if (enter && it->announced == 0) announce(*it, key_, false);
     ++it->count;
@@ -629,21 +631,40 @@ FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& con
     }
     return;
   }
-  if (exclusive) dropIdleFd(key_);
-  LockEntry e;
-  int fd = exclusive ? tryLock(path, true) : tryLockShared(f, path, e);
-  if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
-  if (fd < 0) {
-    // Name who has it when the registry knows.
-    QString user;
-    try {
-      if (auto reg = LockRegistry::forFolder(QFileInfo(key_).absolutePath(), false, f.table))
-        user = reg->otherUserOf(f.table);
-    } catch (const EDBEngineError&) {
-      // The registry is busy too: the table is busy all the same.
+  if (it != t.end()) {
+    if (!exclusive && f.haveId && it->dev == f.dev && it->ino == f.ino) {
+      // The idle descriptor of the same file serves a shared open.
+      if (!setLock(it->fd, F_RDLCK)) tableBusy(key_, f, context);
+      --idleCount();
+      it->count = 1;
+      it->exclusive = false;
+      it->table = f.table;
+      if (enter) {
+        try {
+          announce(*it, key_, false);
+        } catch (...) {
+          releaseFd(it);
+          throw;
+        }
+        it->announced = 1;
+        announced_ = true;
+      }
+      return;
     }
-    LockConflictError(DBIERR_FILEBUSY, context, user);
+    // Exclusive opens open afresh, and the file may have been made anew.
+    dropIdle(it);
   }
+  LockEntry e;
+  const int fd = tryLock(path, exclusive);
+  if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
+  if (fd < 0) tableBusy(key_, f, context);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    tableBusy(key_, f, context);
+  }
+  e.dev = st.st_dev;
+  e.ino = st.st_ino;
   e.fd = fd;
   e.count = 1;
   e.exclusive = exclusive;
@@ -664,24 +685,20 @@ FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& con
 FileLockRef::~FileLockRef() {
   auto& t = lockTable();
   auto it = t.find(key_);
-  if (it == t.end()) return;
+  if (it == t.end() || it->count == 0) return;
   if (announced_ && --it->announced == 0 && it->reg) it->reg->closeTable(it->table);
-  if (--it->count == 0) {
-    if (it->exclusive) ::close(it->fd);
-    else releaseFd(key_, it->fd, it->dev, it->ino);
-    t.erase(it);
-  }
+  if (--it->count == 0) releaseFd(it);
 }
 
 std::shared_ptr<LockRegistry> FileLockRef::registry() const {
   auto it = lockTable().find(key_);
-  return announced_ && it != lockTable().end() ? it->reg : nullptr;
+  return announced_ && it != lockTable().end() && it->count > 0 ? it->reg : nullptr;
 }
 
 QString FileLockRef::registryTable() const { return registryTableName(key_); }
 
 bool fileIsFree(const QString& path) {
-  if (lockTable().contains(lockKey(path))) return false;
+  if (auto it = lockTable().constFind(lockKey(path)); it != lockTable().cend() && it->count > 0) return false;
   int fd = tryLock(path, true);
   if (fd == -2) return true;
   if (fd < 0) return false;
