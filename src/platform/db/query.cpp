@@ -111,6 +111,8 @@ struct TQuery::Impl {
   // those files stay as they are.
   struct PlanFile {
     QString path, display, key;
+    // What its open lock kept of the last run's look at the path.
+    mutable dbi::FileLockHint lockHint;
   };
   struct Plan {
     bool valid = false;
@@ -707,7 +709,7 @@ static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, con
 // Shared open locks on a plan's files for one run.
 static void lockFiles(TQuery::Impl& d, const Plan& p) {
   d.locks.clear();
-  for (const auto& f : p.files) d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, false, f.display));
+  for (const auto& f : p.files) d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, f.display, f.lockHint));
 }
 
 // Locks a plan's files when its text still matches and tells whether the

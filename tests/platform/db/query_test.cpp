@@ -459,6 +459,16 @@ TEST_F(QueryTest, OneQueryReopenedFollowsItsTextItsFilesAndItsResultSize) {
     t.setExclusive(true);
     EXPECT_NO_THROW(t.Open());
   }
+  // While this process has the table exclusively, the query is refused.
+  TTable t;
+  t.setDatabaseName("dbTEST");
+  t.setTableName("LCLIENT");
+  t.setExclusive(true);
+  t.Open();
+  EXPECT_THROW(reopen(1), EDatabaseError);
+  t.Close();
+  reopen(1);
+  EXPECT_EQ(q.RecordCount(), 1);
 }
 
 // Descriptors of this process open on a file: its path, or the path with

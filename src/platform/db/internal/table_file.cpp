@@ -388,9 +388,14 @@ void addColumn(Connection& c, const TableSchema& s, const QString& name, const Q
 
 // ---------------------------------------------------------------- locks
 
-namespace {
-
-constexpr off_t kLockOffset = 0x50000000;
+// A path resolved to the file it reaches now.
+struct ResolvedFile {
+  QString key;    // the file's name in this process's open locks
+  QString table;  // its name in the folder's lock registry
+  bool haveId = false;
+  dev_t dev{};
+  ino_t ino{};
+};
 
 // A table file this process holds a descriptor of: in use (count > 0, its
 // open lock held, shared or exclusive) or idle (count 0: unlocked, kept for
@@ -399,6 +404,8 @@ constexpr off_t kLockOffset = 0x50000000;
 // path still reaches the file it was opened on; exclusive opens always open
 // afresh.
 struct LockEntry {
+  QString key;           // its name in the table of entries
+  bool inTable = false;  // false once forgotten (its descriptor closed)
   int fd = -1;
   int count = 0;
   bool exclusive = false;
@@ -409,12 +416,17 @@ struct LockEntry {
   dev_t dev{};
   ino_t ino{};
 };
-constexpr int kIdleFds = 64;
 
-QHash<QString, LockEntry>& lockTable() {
-  static QHash<QString, LockEntry> t;
+namespace {
+
+constexpr off_t kLockOffset = 0x50000000;
+
+QHash<QString, std::shared_ptr<LockEntry>>& lockTable() {
+  static QHash<QString, std::shared_ptr<LockEntry>> t;
   return t;
 }
+
+constexpr int kIdleFds = 64;
 
 int& idleCount() {
   static int n = 0;
@@ -442,13 +454,6 @@ QString resolveLockKey(const QString& path) {
 // a table. The name it resolved to (and the table's name in the registry) is
 // kept with the file it reached; while the path still reaches that same file
 // (one stat), the name stands.
-struct ResolvedFile {
-  QString key;
-  QString table;  // its name in the folder's lock registry
-  bool haveId = false;
-  dev_t dev{};
-  ino_t ino{};
-};
 
 ResolvedFile resolveFile(const QString& path) {
   struct Known {
@@ -507,11 +512,17 @@ int tryLock(const QString& path, bool exclusive) {
   return fd;
 }
 
+// Forgets an entry (its descriptor closed or handed on).
+void forget(LockEntry& e) {
+  e.inTable = false;
+  lockTable().remove(e.key);
+}
+
 // Closes the idle descriptor of an entry and forgets the entry.
-void dropIdle(QHash<QString, LockEntry>::iterator it) {
-  ::close(it->fd);
+void dropIdle(LockEntry& e) {
+  ::close(e.fd);
   --idleCount();
-  lockTable().erase(it);
+  forget(e);
 }
 
 // Whether anyone (another process, or this one through another descriptor)
@@ -528,30 +539,28 @@ bool fileHasLocks(int fd) {
 
 // Unlocks the descriptor of a table just closed (its entry's uses all
 // ended) and keeps it idle.
-void releaseFd(QHash<QString, LockEntry>::iterator it) {
-  auto& t = lockTable();
-  if (it->exclusive || !setLock(it->fd, F_UNLCK)) {
-    ::close(it->fd);
-    t.erase(it);
+void releaseFd(LockEntry& e) {
+  if (e.exclusive || !setLock(e.fd, F_UNLCK)) {
+    ::close(e.fd);
+    forget(e);
     return;
   }
-  it->reg.reset();
-  it->announced = 0;
-  it->count = 0;
+  e.reg.reset();
+  e.announced = 0;
+  e.count = 0;
   if (idleCount() >= kIdleFds) {
-    const QString key = it.key();  // the iterator goes with the first erase
     // Closing a descriptor drops every lock this process holds on its file
     // through the engine's own descriptors: one goes while no one holds any.
-    auto victim = t.end();
-    for (auto i = t.begin(); i != t.end(); ++i) {
-      if (i->count != 0 || i.key() == key) continue;
-      if (victim == t.end()) victim = i;
+    LockEntry* victim = nullptr;
+    for (const auto& i : std::as_const(lockTable())) {
+      if (i->count != 0 || i.get() == &e) continue;
+      if (!victim) victim = i.get();
       if (!fileHasLocks(i->fd)) {
-        victim = i;
+        victim = i.get();
         break;
       }
     }
-    if (victim != t.end()) dropIdle(victim);
+    if (victim) dropIdle(*victim);
   }
   ++idleCount();
 }
@@ -561,19 +570,14 @@ void releaseFd(QHash<QString, LockEntry>::iterator it) {
 // Idle descriptors of files deleted or replaced since go, unless a lock on
 // the old file (an engine connection still reading it) needs them kept.
 void closeStaleIdleDescriptors() {
-  auto& t = lockTable();
-  for (auto it = t.begin(); it != t.end();) {
+  std::vector<std::shared_ptr<LockEntry>> stale;
+  for (const auto& e : std::as_const(lockTable())) {
     dev_t dev{};
     ino_t ino{};
-    if (it->count == 0 && (!fileIdOf(it.key(), dev, ino) || dev != it->dev || ino != it->ino) &&
-        !fileHasLocks(it->fd)) {
-      ::close(it->fd);
-      --idleCount();
-      it = t.erase(it);
-    } else {
-      ++it;
-    }
+    if (e->count == 0 && (!fileIdOf(e->key, dev, ino) || dev != e->dev || ino != e->ino) && !fileHasLocks(e->fd))
+      stale.push_back(e);
   }
+  for (const auto& e : stale) dropIdle(*e);
 }
 
 namespace {
@@ -600,12 +604,12 @@ quint64 fileIdentity(const QString& path) {
 
 namespace {
 
-[[noreturn]] void tableBusy(const QString& key, const ResolvedFile& f, const QString& context) {
+[[noreturn]] void tableBusy(const QString& key, const QString& table, const QString& context) {
   // Name who has it when the registry knows.
   QString user;
   try {
-    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, f.table))
-      user = reg->otherUserOf(f.table);
+    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, table))
+      user = reg->otherUserOf(table);
   } catch (const EDBEngineError&) {
     // The registry is busy too: the table is busy all the same.
   }
@@ -615,90 +619,135 @@ namespace {
 }  // namespace
 
 FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse) {
+  take(path, exclusive, context, announceUse);
+}
+
+FileLockRef::FileLockRef(const QString& path, const QString& context, FileLockHint& hint) {
+  // The path still reaching the file it reached last time (one look), the
+  // name it resolved to stands and the entry kept serves.
+  struct stat st {};
+  if (hint.entry && hint.entry->inTable && ::stat(hint.encoded.constData(), &st) == 0 && st.st_dev == hint.dev &&
+      st.st_ino == hint.ino) {
+    LockEntry& e = *hint.entry;
+    key_ = hint.key;
+    fileId_ = identityOf(st.st_dev, st.st_ino);
+    if (e.count > 0) {
+      if (e.exclusive) EngineError(DBIERR_FILEBUSY, context);
+      ++e.count;
+      entry_ = hint.entry;
+      return;
+    }
+    if (e.dev == st.st_dev && e.ino == st.st_ino) {
+      // Its idle descriptor is open on that file.
+      if (!setLock(e.fd, F_RDLCK)) tableBusy(e.key, e.table, context);
+      --idleCount();
+      e.count = 1;
+      e.exclusive = false;
+      entry_ = hint.entry;
+      return;
+    }
+  }
+  const ResolvedFile f = take(path, false, context, false);
+  hint = FileLockHint();
+  if (!f.haveId) return;
+  hint.encoded = QFile::encodeName(path);
+  hint.key = key_;
+  hint.dev = f.dev;
+  hint.ino = f.ino;
+  hint.entry = entry_;
+}
+
+ResolvedFile FileLockRef::take(const QString& path, bool exclusive, const QString& context, bool announceUse) {
   const ResolvedFile f = resolveFile(path);
   key_ = f.key;
   if (f.haveId) fileId_ = identityOf(f.dev, f.ino);
   const bool enter = announceUse || exclusive;
   auto& t = lockTable();
-  auto it = t.find(key_);
-  if (it != t.end() && it->count > 0) {
-    if (exclusive || it->exclusive) EngineError(DBIERR_FILEBUSY, context);
-    if (enter && it->announced == 0) announce(*it, key_, false);
-    ++it->count;
+  std::shared_ptr<LockEntry> found = t.value(key_);
+  if (found && found->count > 0) {
+    LockEntry& e = *found;
+    if (exclusive || e.exclusive) EngineError(DBIERR_FILEBUSY, context);
+    if (enter && e.announced == 0) announce(e, key_, false);
+    ++e.count;
+    entry_ = std::move(found);
     if (enter) {
-      ++it->announced;
+      ++entry_->announced;
       announced_ = true;
     }
-    return;
+    return f;
   }
-  if (it != t.end()) {
-    if (!exclusive && f.haveId && it->dev == f.dev && it->ino == f.ino) {
+  if (found) {
+    LockEntry& e = *found;
+    if (!exclusive && f.haveId && e.dev == f.dev && e.ino == f.ino) {
       // The idle descriptor of the same file serves a shared open.
-      if (!setLock(it->fd, F_RDLCK)) tableBusy(key_, f, context);
+      if (!setLock(e.fd, F_RDLCK)) tableBusy(key_, f.table, context);
       --idleCount();
-      it->count = 1;
-      it->exclusive = false;
-      it->table = f.table;
+      e.count = 1;
+      e.exclusive = false;
+      e.table = f.table;
       if (enter) {
         try {
-          announce(*it, key_, false);
+          announce(e, key_, false);
         } catch (...) {
-          releaseFd(it);
+          releaseFd(e);
           throw;
         }
-        it->announced = 1;
+        e.announced = 1;
         announced_ = true;
       }
-      return;
+      entry_ = std::move(found);
+      return f;
     }
     // Exclusive opens open afresh, and the file may have been made anew.
-    dropIdle(it);
+    dropIdle(e);
   }
-  LockEntry e;
+  auto e = std::make_shared<LockEntry>();
   const int fd = tryLock(path, exclusive);
   if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
-  if (fd < 0) tableBusy(key_, f, context);
+  if (fd < 0) tableBusy(key_, f.table, context);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
-    tableBusy(key_, f, context);
+    tableBusy(key_, f.table, context);
   }
-  e.dev = st.st_dev;
-  e.ino = st.st_ino;
-  e.fd = fd;
-  e.count = 1;
-  e.exclusive = exclusive;
-  e.table = f.table;
+  e->key = key_;
+  e->dev = st.st_dev;
+  e->ino = st.st_ino;
+  e->fd = fd;
+  e->count = 1;
+  e->exclusive = exclusive;
+  e->table = f.table;
   if (enter) {
     try {
-      announce(e, key_, exclusive);
+      announce(*e, key_, exclusive);
     } catch (...) {
       ::close(fd);
       throw;
     }
-    e.announced = 1;
+    e->announced = 1;
     announced_ = true;
   }
+  e->inTable = true;
   t.insert(key_, e);
+  entry_ = std::move(e);
+  return f;
 }
 
 FileLockRef::~FileLockRef() {
-  auto& t = lockTable();
-  auto it = t.find(key_);
-  if (it == t.end() || it->count == 0) return;
-  if (announced_ && --it->announced == 0 && it->reg) it->reg->closeTable(it->table);
-  if (--it->count == 0) releaseFd(it);
+  if (!entry_ || !entry_->inTable || entry_->count == 0) return;
+  LockEntry& e = *entry_;
+  if (announced_ && --e.announced == 0 && e.reg) e.reg->closeTable(e.table);
+  if (--e.count == 0) releaseFd(e);
 }
 
 std::shared_ptr<LockRegistry> FileLockRef::registry() const {
-  auto it = lockTable().find(key_);
-  return announced_ && it != lockTable().end() && it->count > 0 ? it->reg : nullptr;
+  return announced_ && entry_ && entry_->inTable && entry_->count > 0 ? entry_->reg : nullptr;
 }
 
 QString FileLockRef::registryTable() const { return registryTableName(key_); }
 
 bool fileIsFree(const QString& path) {
-  if (auto it = lockTable().constFind(lockKey(path)); it != lockTable().cend() && it->count > 0) return false;
+  if (const auto e = lockTable().value(lockKey(path)); e && e->count > 0) return false;
   int fd = tryLock(path, true);
   if (fd == -2) return true;
   if (fd < 0) return false;
