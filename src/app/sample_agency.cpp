@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTime>
 #include <QVariant>
-#include <initializer_list>
+#include <vector>
 #include <utility>
 
 #include "app/wiring.h"
@@ -54,9 +54,9 @@ TfmMain* StartWholeProgram(const QString& home, QString* error) {
 
 namespace {
 
-using TValues = std::initializer_list<std::pair<const char*, QVariant>>;
+using TValues = std::vector<std::pair<const char*, QVariant>>;
 
-void add(const char* database, const char* table, TValues values) {
+void add(const char* database, const char* table, const TValues& values) {
   TTable t;
   t.setDatabaseName(QLatin1String(database));
   t.setTableName(QLatin1String(table));
@@ -187,12 +187,16 @@ void SeedSampleAgency(TfmMain& main) {
   struct TActivity {
     int client, days, hour;
     const char* text;
+    const char* notes;  // an activity with notes is listed in bold
   };
-  const TActivity activities[] = {{1, 0, 10, "Annual policy review"},
-                                  {2, 1, 14, "Discuss college savings"},
-                                  {3, 2, 9, "Group renewal meeting"}};
-  for (const TActivity& a : activities)
-    add("dbCONTACT", "ACTIVITY", {{"ADate", today.addDays(a.days)}, {"ATime", QTime(a.hour, 0)}, {"ClientID", a.client},
-                                  {"DependentID", 0}, {"AType", 1}, {"Description", QLatin1String(a.text)},
-                                  {"Duration", 60}, {"Priority", 2}, {"Status", 0}});
+  const TActivity activities[] = {{1, 0, 10, "Annual policy review", "{\\rtf1 Bring the beneficiary forms.}"},
+                                  {2, 1, 14, "Discuss college savings", nullptr},
+                                  {3, 2, 9, "Group renewal meeting", nullptr}};
+  for (const TActivity& a : activities) {
+    TValues values = {{"ADate", today.addDays(a.days)}, {"ATime", QTime(a.hour, 0)}, {"ClientID", a.client},
+                      {"DependentID", 0}, {"AType", 1}, {"Description", QLatin1String(a.text)},
+                      {"Duration", 60}, {"Priority", 2}, {"Status", 0}};
+    if (a.notes) values.push_back({"Notes", QByteArray(a.notes)});
+    add("dbCONTACT", "ACTIVITY", values);
+  }
 }

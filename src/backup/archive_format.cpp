@@ -72,6 +72,33 @@ bool DecodeEndBlock(const char* p, TFileEnd& end, uint32_t& crc) {
   return false;
 }
 
+// A data block header as some writer could have made it.
+bool PlausibleData(const char* h) {
+  const int32_t source = int32_t(GetLE32(h)), stored = int32_t(GetLE32(h + 4));
+  if (source < 1 || source > kMaxBlockSource || stored < 1 || stored > kMaxBlockSource || h[9] != 0) return false;
+  if (h[8] == 1) return stored < source;
+  return h[8] == 0 && stored == source;
+}
+
+// Whether 10 bytes can start a file's block sequence: a data block header
+// or an end block. No catalogue entry starts like one (its name has no zero
+// bytes), so where one stands the catalogue has ended.
+bool BlockStart(const char* h) {
+  TFileEnd kind;
+  uint32_t crc;
+  return GetLE32(h + 4) == 0 ? DecodeEndBlock(h, kind, crc) : PlausibleData(h);
+}
+
+// Whether 10 bytes start a catalogue entry: a name of two characters or
+// more whose first ones are text.
+bool EntryStart(const char* h) {
+  const int len = uint8_t(h[0]);
+  if (len < 2) return false;
+  for (int i = 1; i <= std::min(len, kBlockHeaderSize - 1); ++i)
+    if (uint8_t(h[i]) < 0x20) return false;
+  return true;
+}
+
 }  // namespace
 
 bool IsKnownEndBlock(const char* header) {
@@ -140,21 +167,70 @@ void WriteCatalog(TArchiveStream& stream, const QList<TCatalogEntry>& entries) {
 }
 
 QList<TCatalogEntry> ReadCatalog(TArchiveStream& stream) {
+  // Whatever stops the catalogue is named: an archive that ends inside it
+  // (cut short), or an entry count that does not match the entries there.
+  const auto cause = [](const QString& what, const QString& why, const QString& stream = {}) {
+    return EUB_BackupReadError(what + QStringLiteral(": ") + why + (stream.isEmpty() ? QString() : QStringLiteral(" (") + stream + QLatin1Char(')')));
+  };
   char count[4];
-  if (stream.Read(count, 4) != 4)
-    throw EUB_BackupReadError(QStringLiteral("Truncated or damaged backup file"));
+  try {
+    if (stream.Read(count, 4) != 4) throw EUB_BackupReadError(QString());
+  } catch (const EUB_BackupReadError& e) {
+    throw cause(QStringLiteral("Truncated or damaged backup file"),
+                QStringLiteral("the archive ends before its catalogue (it was cut short)"), e.Message());
+  }
   const int32_t n = int32_t(GetLE32(count));
   QList<TCatalogEntry> entries;
   if (n <= 0) return entries;
   // The count comes from the archive: reserve no more than a sane amount up
-  // front, so that a damaged count runs into the end of the archive instead
-  // of exhausting memory.
+  // front; a count too high meets the first file's blocks (or the end of
+  // the archive) long before memory runs out.
   entries.reserve(std::min<int32_t>(n, 4096));
+  const auto wrongCount = [&](int found) {
+    return cause(QStringLiteral("Lesefehler aus Stream"),
+                 QStringLiteral("the catalogue's entry count is wrong: it lists %1 files, but %2 entries are there")
+                     .arg(n)
+                     .arg(found));
+  };
   char buf[kCatalogEntrySize];
   for (int32_t i = 0; i < n; ++i) {
-    if (stream.Read(buf, sizeof buf) != kCatalogEntrySize)
-      throw EUB_BackupReadError(QStringLiteral("Lesefehler aus Stream"));
+    try {
+      if (stream.Read(buf, sizeof buf) != kCatalogEntrySize) throw EUB_BackupReadError(QString());
+    } catch (const EUB_BackupReadError& e) {
+      throw cause(QStringLiteral("Lesefehler aus Stream"),
+                  QStringLiteral("the archive ends inside its catalogue, after %1 of the %2 entries it lists (it was cut short)")
+                      .arg(i)
+                      .arg(n),
+                  e.Message());
+    }
+    if (BlockStart(buf)) throw wrongCount(i);
     entries.append(DecodeCatalogEntry(buf));
+  }
+  // A count too low leaves entries where the first file's blocks belong:
+  // the files they name would be passed over without a word.
+  char next[kBlockHeaderSize];
+  bool more = false;
+  try {
+    more = stream.Read(next, sizeof next) == kBlockHeaderSize;
+  } catch (const EUB_BackupReadError&) {
+    // The archive ends here: reading the files says so, file by file.
+  }
+  if (more) {
+    if (!BlockStart(next) && EntryStart(next)) {
+      int found = n;
+      for (char rest[kCatalogEntrySize - kBlockHeaderSize];; ++found) {
+        // Counted as far as they go, for the message.
+        try {
+          if (stream.Read(rest, sizeof rest) != int(sizeof rest) || stream.Read(next, sizeof next) != kBlockHeaderSize ||
+              BlockStart(next) || !EntryStart(next))
+            break;
+        } catch (const EUB_BackupReadError&) {
+          break;
+        }
+      }
+      throw wrongCount(found + 1);
+    }
+    stream.Unread(QByteArray(next, sizeof next));
   }
   return entries;
 }
@@ -563,14 +639,6 @@ struct TBlockReader::Impl {
 namespace {
 
 const QString kNotFound = QStringLiteral("The file's blocks were not found in the damaged archive");
-
-// A data block header as some writer could have made it.
-bool PlausibleData(const char* h) {
-  const int32_t source = int32_t(GetLE32(h)), stored = int32_t(GetLE32(h + 4));
-  if (source < 1 || source > kMaxBlockSource || stored < 1 || stored > kMaxBlockSource || h[9] != 0) return false;
-  if (h[8] == 1) return stored < source;
-  return h[8] == 0 && stored == source;
-}
 
 // A header a file's block sequence may start with: a data block, or an end
 // block of a known kind (a plain one only for an empty file).

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -768,6 +769,20 @@ void TfmClient::FormCloseQuery(bool& canClose) {
   } else if (!NotesPane->SaveOrCancelPending(true)) {
     canClose = false;
   }
+}
+
+void TfmClient::keyPressEvent(QKeyEvent* e) {
+  // Escape on the pages that edit the client row drops the row's changes as
+  // Cancel does (the button bar shows on the first page only); a box the
+  // user typed into has put back its own text with the Escape before.
+  const int page = TNclient->currentIndex();
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && (page == cpGeneral || page == cpMore) &&
+      CancelBtn->isEnabled()) {
+    CancelBtn->click();
+    e->accept();
+    return;
+  }
+  TForm::keyPressEvent(e);
 }
 
 void TfmClient::FormClose(TCloseAction& action) {

@@ -245,6 +245,7 @@ class TfmClient : public TForm {
   void FormShow() override;
   void FormCloseQuery(bool& canClose) override;
   void FormClose(TCloseAction& action) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void buildGeneralPage();

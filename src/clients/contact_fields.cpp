@@ -34,19 +34,49 @@ const QStringList& SmokerValues() {
 
 void LimitCustomerNumber(QLineEdit* box) { box->setMaxLength(10); }
 
-void SetContactFieldFormats(TDataSet& row) {
-  auto fmt = [&](const QString& name, const char* mask, const char* display = "") {
-    if (TField* f = row.FindField(name)) {
-      if (*mask) f->setEditMask(QString::fromLatin1(mask));
-      if (*display) f->setDisplayFormat(QString::fromLatin1(display));
-    }
+namespace {
+
+// The boxes' masks let blanks through; a value must fill its pattern.
+struct TPatternRule {
+  const char* pattern;
+  const char* what;
+  const char* form;
+};
+
+void CheckPattern(TDataSet& row, const QString& field, const TPatternRule& r) {
+  TField* f = row.FindField(field);
+  if (!f) return;
+  const QRegularExpression re(QString::fromLatin1(r.pattern));
+  const QString what = QString::fromLatin1(r.what), form = QString::fromLatin1(r.form);
+  f->OnValidate = [re, what, form](TField& field) {
+    const QString v = field.AsString().trimmed();
+    if (!v.isEmpty() && !re.match(v).hasMatch())
+      throw EDatabaseError(QStringLiteral("Invalid %1 \"%2\": enter %3.").arg(what, v, form));
   };
+}
+
+void SetFormat(TDataSet& row, const QString& name, const char* mask, const char* display = "") {
+  if (TField* f = row.FindField(name)) {
+    if (*mask) f->setEditMask(QString::fromLatin1(mask));
+    if (*display) f->setDisplayFormat(QString::fromLatin1(display));
+  }
+}
+
+}  // namespace
+
+void SetSocialSecurityFormat(TDataSet& row) {
+  static const TPatternRule ssn = {"^\\d{3}-\\d{2}-\\d{4}$", "social security number", "999-99-9999"};
+  SetFormat(row, QStringLiteral("SSN"), "999-99-9999;1;_");
+  CheckPattern(row, QStringLiteral("SSN"), ssn);
+}
+
+void SetContactFieldFormats(TDataSet& row) {
+  auto fmt = [&](const QString& name, const char* mask, const char* display = "") { SetFormat(row, name, mask, display); };
   for (const QString& p : PreferredPhoneNames()) fmt(p, "!999-999-9999;1;_");
   fmt(QStringLiteral("ZipCode"), "99999;1;_");
   fmt(QStringLiteral("AzipCode"), "99999;1;_");
   fmt(QStringLiteral("PlusFour"), "9999;1;_");
   fmt(QStringLiteral("AplusFour"), "9999;1;_");
-  fmt(QStringLiteral("SSN"), "999-99-9999;1;_");
   fmt(QStringLiteral("TaxId"), "99-9999999;0;_");
   fmt(QStringLiteral("Height"), "9'99\";1;_");
   fmt(QStringLiteral("State"), ">LL;1;_");
@@ -56,14 +86,11 @@ void SetContactFieldFormats(TDataSet& row) {
   fmt(QStringLiteral("DOB"), "", "mmm d, yyyy");
   fmt(QStringLiteral("Anniversary"), "", "mmm d, yyyy");
   fmt(QStringLiteral("LastChanged"), "", "mm/dd/yyyy");
-  fmt(QStringLiteral("Calc_aged"), "", "##.##");
+  // Ages in "##.##", which writes nothing for 0; the age box shows 0 then
+  // (a new row, a person without a birth date).
+  fmt(QStringLiteral("Calc_aged"), "", "##.##;;0");
 
-  // The boxes' masks let blanks through; a value must fill its pattern.
-  struct Rule {
-    const char* pattern;
-    const char* what;
-    const char* form;
-  };
+  using Rule = TPatternRule;
   static const Rule phone = {"^\\d{3}-\\d{3}-\\d{4}$", "telephone number", "999-999-9999"};
   static const Rule zip = {"^\\d{5}$", "ZIP code", "five digits"};
   static const Rule plusFour = {"^\\d{4}$", "ZIP+4 extension", "four digits"};
@@ -74,22 +101,10 @@ void SetContactFieldFormats(TDataSet& row) {
       {QStringLiteral("Extra2"), &phone},     {QStringLiteral("ZipCode"), &zip},
       {QStringLiteral("AzipCode"), &zip},     {QStringLiteral("PlusFour"), &plusFour},
       {QStringLiteral("AplusFour"), &plusFour}};
-  static const Rule ssn = {"^\\d{3}-\\d{2}-\\d{4}$", "social security number", "999-99-9999"};
   static const Rule taxId = {"^\\d{9}$", "tax id", "nine digits, 99-9999999"};
-  auto check = [&](const QString& field, const Rule& r) {
-    TField* f = row.FindField(field);
-    if (!f) return;
-    const QRegularExpression re(QString::fromLatin1(r.pattern));
-    const QString what = QString::fromLatin1(r.what), form = QString::fromLatin1(r.form);
-    f->OnValidate = [re, what, form](TField& field) {
-      const QString v = field.AsString().trimmed();
-      if (!v.isEmpty() && !re.match(v).hasMatch())
-        throw EDatabaseError(QStringLiteral("Invalid %1 \"%2\": enter %3.").arg(what, v, form));
-    };
-  };
-  for (const auto& [field, rule] : rules) check(field, *rule);
-  check(QStringLiteral("SSN"), ssn);
-  check(QStringLiteral("TaxId"), taxId);
+  for (const auto& [field, rule] : rules) CheckPattern(row, field, *rule);
+  SetSocialSecurityFormat(row);
+  CheckPattern(row, QStringLiteral("TaxId"), taxId);
 }
 
 void CopyFirstNameToGreeting(TDataSet& row) {
@@ -130,15 +145,23 @@ double ContactAge(const TDataSet& row) {
   return dob->IsNull() ? 0.0 : AgeInYears(Date(), QDateToDateTime(dob->AsDate()));
 }
 
-void KeepUpperCase(QLineEdit* box) {
-  QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
-    const QString upper = text.toUpper();
-    if (upper == text) return;
+namespace {
+
+void KeepCase(QLineEdit* box, QString (QString::*cased)() const&) {
+  QObject::connect(box, &QLineEdit::textEdited, box, [box, cased](const QString& text) {
+    const QString want = (text.*cased)();
+    if (want == text) return;
     const int at = box->cursorPosition();
-    box->setText(upper);
+    box->setText(want);
     box->setCursorPosition(at);
   });
 }
+
+}  // namespace
+
+void KeepUpperCase(QLineEdit* box) { KeepCase(box, &QString::toUpper); }
+
+void KeepLowerCase(QLineEdit* box) { KeepCase(box, &QString::toLower); }
 
 QWidget* MakePreferredPhoneBox(QWidget* parent, TDataSource* row) {
   auto* box = new QWidget(parent);

@@ -30,6 +30,9 @@ const QStringList& SmokerValues();
 // that refuse a typed value not filling its pattern (phones, ZIP codes,
 // social security number, tax id) with a clear message.
 void SetContactFieldFormats(TDataSet& row);
+// The social security number's mask and check alone (a family member's row,
+// whose other columns have no rules of their own).
+void SetSocialSecurityFormat(TDataSet& row);
 
 // Leaving the first-name box while a new row is inserted: the first name is
 // also the greeting.
@@ -55,6 +58,8 @@ double ContactAge(const TDataSet& row);
 
 // Keeps what is typed into a box in upper case (tags).
 void KeepUpperCase(QLineEdit* box);
+// ... and in lower case (folder boxes).
+void KeepLowerCase(QLineEdit* box);
 
 // The preferred telephone (read-only: always the copy of the number
 // PreferredPhoneName names) with the office extension beside it

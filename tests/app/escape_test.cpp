@@ -3,6 +3,8 @@
 // open with nothing changed, so nothing is asked.
 #include "program_fixture.h"
 
+#include "platform/ui/data_controls.h"
+
 using namespace app_test;
 
 namespace {
@@ -14,9 +16,100 @@ void PressEscape(QWidget* window) {
   settle();
 }
 
+// The data-aware text boxes of a window a user can type into, on the page
+// that shows.
+QList<QPointer<TDBCustomEdit>> TypingBoxes(QWidget* window) {
+  QList<QPointer<TDBCustomEdit>> out;
+  // The data-aware boxes are known by their C++ type (they declare no
+  // class of their own to Qt).
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+    if (auto* box = dynamic_cast<TDBCustomEdit*>(edit); box && box->isVisible() && box->isEnabled() &&
+                                                        !box->isReadOnly() && box->DataSource() &&
+                                                        !box->DataField().isEmpty())
+      out << box;
+  return out;
+}
+
+// The window's Cancel button, when it shows and can be clicked.
+QAbstractButton* EnabledCancel(QWidget* window) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    if (b->isVisible() && b->isEnabled() && AccessibleNameOf(b).remove(QLatin1Char('&')) == QLatin1String("Cancel"))
+      return b;
+  return nullptr;
+}
+
+// A change typed into the first box that takes it (a digit or a letter,
+// whichever the box accepts), as a user types: click into the box, then
+// the key. The box changed, or nullptr.
+TDBCustomEdit* TypeAChange(QWidget* window, QString* before) {
+  for (const QPointer<TDBCustomEdit>& box : TypingBoxes(window)) {
+    if (!box) continue;
+    *before = box->text();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+    for (const char* key : {"7", "Q"}) {
+      if (!box) break;
+      QTest::keyClicks(box, QLatin1String(key));
+      settle();
+      if (box && box->text() != *before) return box;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 class Escape : public Program {};
+
+// A window whose record the user changed, with its Cancel enabled: Escape
+// (after the one that puts back the box's own text) cancels the changes as
+// Cancel does, asking nothing, and the box shows its stored text again.
+TEST_F(Escape, CancelsTheChangesWhereCancelIsEnabled) {
+  QStringList problems;
+  QStringList edited;
+  const auto check = [&](const QString& item, QWidget* window) {
+    QPointer<QWidget> open = window;
+    QString before;
+    QPointer<TDBCustomEdit> typed = TypeAChange(window, &before);
+    if (!typed || !open) return;
+    const QString name = item + QStringLiteral(" (") + typed->objectName() + QStringLiteral(")");
+    QPointer<QAbstractButton> cancel = EnabledCancel(window);
+    if (!cancel) return;
+    edited << item;
+    dialogs_->clear();
+    for (int press = 0; press < 2 && open && open->isVisible() && cancel && cancel->isEnabled(); ++press)
+      PressEscape(window);
+    if (!dialogs_->messages().empty()) problems << name + QStringLiteral(" asked: ") + dialogs_->texts().join(QStringLiteral(" | "));
+    if (open && open->isVisible() && cancel && cancel->isEnabled())
+      problems << name + QStringLiteral(": Escape left the change pending with Cancel enabled");
+    else if (open && open->isVisible() && typed && typed->text() != before)
+      problems << name + QStringLiteral(": shows \"%1\" after Escape, not \"%2\"").arg(typed->text(), before);
+    // A change Escape left pending is dropped, so that the window closes.
+    if (open && open->isVisible() && cancel && cancel->isEnabled()) cancel->click();
+    settle();
+  };
+  for (const TCommandDef& c : MainCommands()) {
+    if (c.hidden || c.kind == TCommandKind::Own) continue;
+    const QString item = QLatin1String(c.name);
+    if (c.kind == TCommandKind::Modal) {
+      WithModalDialog(*main_, item, [&](QWidget* dialog) { check(item, dialog); });
+      continue;
+    }
+    const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
+    main_->Item(item)->trigger();
+    settle();
+    for (QMdiSubWindow* s : main_->MdiArea()->subWindowList()) {
+      if (before.contains(s) || !s->isVisible()) continue;
+      QPointer<QMdiSubWindow> child = s;
+      check(item, s->widget());
+      if (child) child->close();
+      settle();
+    }
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+  // The windows that edit one record with Save and Cancel buttons were met.
+  for (const char* item : {"ClientsEdit", "AgentsEdit1", "Brokers1", "Companies1"})
+    EXPECT_TRUE(edited.contains(QLatin1String(item))) << item << " was not edited; edited: " << edited.join(' ').toStdString();
+}
 
 TEST_F(Escape, ClosesEveryWindowTheCommandsOpen) {
   struct TCase {

@@ -1,6 +1,6 @@
 // F1 where the window tests do not reach: the frame itself, its prompts,
-// the linear-client box, and the index entries of the page the report
-// windows share.
+// the linear-client box, the index entries of the page the report windows
+// share, and the contents that list every page F1 opens.
 #include "program_fixture.h"
 
 #include "clients/linear_client.h"
@@ -63,4 +63,43 @@ TEST_F(Help, TheSharedReportPageIsIndexedForEveryReportItServes) {
     for (const QString& e : entries) found = found || e.contains(QLatin1String(report), Qt::CaseInsensitive);
     EXPECT_TRUE(found) << report << " is not in the help index";
   }
+}
+
+// Help > Contents lists every page a help context opens, under the menus'
+// headings in the menu bar's order.
+TEST_F(Help, ContentsListEveryPageOfTheContextMapUnderTheMenus) {
+  QFile map(HelpFolder() + QStringLiteral("/CONTEXT.MAP"));
+  ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+  QSet<QString> mapped;
+  for (const QString& raw : QString::fromUtf8(map.readAll()).split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+    const QString page = line.section(QLatin1Char('='), 1).trimmed().section(QLatin1Char('#'), 0, 0);
+    if (!page.isEmpty()) mapped << page;
+  }
+  ASSERT_GE(mapped.size(), 60);
+
+  const THelpContents contents = HelpContentsShown(*main_);
+  QSet<QString> listed;
+  for (const QSet<QString>& pages : contents.pages) listed += pages;
+  QStringList missing;
+  for (const QString& page : mapped)
+    if (!listed.contains(page)) missing << page;
+  missing.sort();
+  EXPECT_TRUE(missing.isEmpty()) << "not in the contents: " << missing.join(QStringLiteral(", ")).toStdString();
+  // Every page listed is there to be read.
+  for (const QString& page : listed) EXPECT_TRUE(QFile::exists(HelpFolder() + QLatin1Char('/') + page)) << page.toStdString();
+
+  // The menus that open windows head their groups, in the menu bar's order.
+  QStringList menus;
+  for (QAction* top : main_->menuBar()->actions()) {
+    const QString title = top->text().remove(QLatin1Char('&'));
+    if (contents.groups.contains(title)) menus << title;
+  }
+  QStringList headed;
+  for (const QString& g : contents.groups)
+    if (menus.contains(g)) headed << g;
+  EXPECT_EQ(headed, menus);
+  for (const char* menu : {"File", "Agent", "Reports", "Utilities", "Setup", "Help"})
+    EXPECT_TRUE(menus.contains(QLatin1String(menu))) << menu;
 }

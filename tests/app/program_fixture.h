@@ -33,6 +33,9 @@
 #include <QWindow>
 #include <QtTest/QTest>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QTimer>
 #include <functional>
@@ -119,6 +122,19 @@ inline bool Shown(const QWidget* w, const QWidget* window) {
   return true;
 }
 
+// Inside the window itself, not in a window of its own that it owns.
+inline bool InWindow(const QWidget* w, const QWidget* window) {
+  for (const QWidget* c = w; c && c != window; c = c->parentWidget())
+    if (c->isWindow()) return false;
+  return true;
+}
+
+// The button a tool bar shows when it is too narrow for its buttons: the
+// toolkit makes it, but the user meets it like any other button.
+inline bool IsOverflowButton(const QWidget* w) {
+  return w->objectName() == QLatin1String("qt_toolbar_ext_button") && qobject_cast<const QToolBar*>(w->parentWidget());
+}
+
 // A control that takes input or is a button.
 inline bool TakesInput(const QWidget* w) {
   if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
@@ -151,11 +167,13 @@ inline bool HasMnemonicMark(const QString& name) {
 }
 
 // Controls of a window that take input but have no accessible name, or
-// one that still carries the "&" of its caption.
+// one that still carries the "&" of its caption: shown or hidden (a hidden
+// one shows when the window's state changes), tool bars' overflow buttons
+// included.
 inline QStringList Unnamed(QWidget* window) {
   QStringList out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!OwnControl(w, window) || !Shown(w, window) || !TakesInput(w)) continue;
+    if (!(OwnControl(w, window) || IsOverflowButton(w)) || !InWindow(w, window) || !TakesInput(w)) continue;
     const QString name = AccessibleNameOf(w);
     if (name.isEmpty() || HasMnemonicMark(name))
       out << QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(w->metaObject()->className()), w->objectName(), name);
@@ -212,8 +230,22 @@ inline QStringList RawHeaders(QWidget* window) {
   return out;
 }
 
+// Where a text of `width` pixels is drawn across a span of the grid from
+// `left` to `right` (viewport pixels), with `margin` kept on either side.
+inline std::pair<int, int> TextSpan(int left, int right, int width, int margin, Qt::Alignment align) {
+  if (align & Qt::AlignRight) return {right - margin - width, right - margin};
+  if (align & Qt::AlignHCenter) {
+    const int start = left + (right - left - width) / 2;
+    return {start, start + width};
+  }
+  return {left + margin, left + margin + width};
+}
+
 // Titles of the window's visible grids that do not fit their column, drawn
-// bold as the current column's is (shown cut short: "Descriptio").
+// bold as the current column's is, or that run past the grid's right edge
+// from its first column, which no scrolling brings into view whole (shown
+// cut short: "Descriptio"). A column further right that the edge cuts is
+// the sign to scroll.
 inline QStringList CutHeaders(QWidget* window) {
   QStringList out;
   for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
@@ -228,15 +260,24 @@ inline QStringList CutHeaders(QWidget* window) {
     for (int c = 0; c < h->count(); ++c) {
       if (h->isSectionHidden(c) || h->sectionSize(c) <= 0) continue;
       const QString text = h->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-      if (!text.isEmpty() && fm.horizontalAdvance(text) + margin > h->sectionSize(c))
-        out << QStringLiteral("%1: \"%2\" in %3 px").arg(h->parentWidget()->objectName(), text).arg(h->sectionSize(c));
+      if (text.isEmpty()) continue;
+      const int width = fm.horizontalAdvance(text);
+      const int left = h->sectionViewportPosition(c);
+      const QVariant a = h->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole);
+      const Qt::Alignment align = a.isValid() ? Qt::Alignment(a.toInt()) : h->defaultAlignment();
+      const auto [from, to] = TextSpan(left, left + h->sectionSize(c), width, margin / 2, align);
+      if (width + margin > h->sectionSize(c) || (left <= 0 && to > h->viewport()->width()))
+        out << QStringLiteral("%1: \"%2\" in %3 px at %4 of %5").arg(h->parentWidget()->objectName(), text)
+                   .arg(h->sectionSize(c)).arg(left).arg(h->viewport()->width());
     }
   }
   return out;
 }
 
-// Cells of the window's visible grids whose text does not fit its column
-// (shown cut short), in the rows on screen.
+// Cells of the window's visible grids whose text does not fit its column,
+// or runs past the grid's right edge from its first column (shown cut
+// short), in the rows on screen, in the font each row is drawn with (bold
+// for some).
 inline QStringList CutCells(QWidget* window) {
   QStringList out;
   for (QTableView* grid : window->findChildren<QTableView*>()) {
@@ -253,8 +294,15 @@ inline QStringList CutCells(QWidget* window) {
         const QFontMetrics fm(f.isValid() ? f.value<QFont>() : grid->font());
         // The cell's text margins on either side.
         const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
-        if (fm.horizontalAdvance(text) + margin > grid->columnWidth(c)) {
-          out << QStringLiteral("%1: \"%2\" in %3 px").arg(grid->objectName(), text).arg(grid->columnWidth(c));
+        const int width = fm.horizontalAdvance(text);
+        const int left = grid->columnViewportPosition(c);
+        const QVariant a = i.data(Qt::TextAlignmentRole);
+        const Qt::Alignment align = a.isValid() ? Qt::Alignment(a.toInt()) : Qt::Alignment(Qt::AlignLeft);
+        const auto [from, to] = TextSpan(left, left + grid->columnWidth(c), width, margin / 2, align);
+        const int room = grid->viewport()->width();
+        if (width + margin > grid->columnWidth(c) || (left <= 0 && to > room)) {
+          out << QStringLiteral("%1: \"%2\" in %3 px at %4 of %5").arg(grid->objectName(), text)
+                     .arg(grid->columnWidth(c)).arg(left).arg(room);
           break;
         }
       }
@@ -407,6 +455,46 @@ inline QString PageTitle(const QUrl& page) {
   const QRegularExpression title(QStringLiteral("<title>([^<]*)</title>"), QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = title.match(QString::fromUtf8(f.readAll()));
   return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// The help's contents as Help > Contents shows them: the pages linked under
+// each second-level heading, in the order of the headings.
+struct THelpContents {
+  QStringList groups;
+  QHash<QString, QSet<QString>> pages;  // by group: page file names
+};
+inline THelpContents HelpContentsShown(TfmMain& main) {
+  main.Item(QStringLiteral("Contents1"))->trigger();
+  settle();
+  THelpContents out;
+  QString group;
+  const QTextDocument* doc = HelpWindow()->document();
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    if (b.blockFormat().headingLevel() == 2) {
+      group = b.text().trimmed();
+      out.groups << group;
+      continue;
+    }
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      const QString href = f.fragment().charFormat().anchorHref();
+      if (!href.isEmpty()) out.pages[group] << QUrl(href).fileName();
+    }
+  }
+  HelpWindow()->hide();
+  return out;
+}
+
+// The caption of the main menu (without its "&") that holds a menu item,
+// through its submenus.
+inline QString TopMenuOf(TfmMain& main, const QString& item) {
+  const std::function<bool(QMenu*)> holds = [&](QMenu* menu) {
+    for (QAction* a : menu->actions())
+      if (a == main.Item(item) || (a->menu() && holds(a->menu()))) return true;
+    return false;
+  };
+  for (QAction* top : main.menuBar()->actions())
+    if (top->menu() && holds(top->menu())) return top->text().remove(QLatin1Char('&'));
+  return QString();
 }
 
 }  // namespace app_test

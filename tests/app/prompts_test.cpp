@@ -1,7 +1,7 @@
-// The Setup menu's pause and interval prompts as the user meets them, in
-// the program's own input box: wide enough for their whole titles, and a
-// number the timer cannot hold is refused with a message, leaving the
-// reminder polling and the settings as they were.
+// The Setup menu's pause and interval prompts and the message boxes as the
+// user meets them, in the program's own boxes: wide enough for their whole
+// titles, and a number the timer cannot hold is refused with a message,
+// leaving the reminder polling and the settings as they were.
 #include "program_fixture.h"
 
 #include <QInputDialog>
@@ -21,6 +21,14 @@ struct TSeen {
   QString refusal;  // the text of the message box that followed, if any
 };
 
+// The width of a title's text as a title bar draws it: in the title font,
+// bold on most desktops.
+int TitleTextWidth(const QString& title) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title);
+}
+
 // Runs the menu item with the real dialogs; `typed` goes into the prompt's
 // box and Enter accepts it (empty: the prompt is cancelled). A message box
 // that follows is read and closed with OK.
@@ -39,10 +47,7 @@ TSeen RunPrompt(TfmMain& main, const QString& item, const QString& typed) {
     if (!prompt || !seen.title.isEmpty()) return;
     seen.title = prompt->windowTitle();
     seen.width = prompt->frameGeometry().width();
-    // A title bar's text is drawn in the title font, bold on most desktops.
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
-    seen.titleWidth = QFontMetrics(font).horizontalAdvance(seen.title);
+    seen.titleWidth = TitleTextWidth(seen.title);
     auto* edit = prompt->findChild<QLineEdit*>();
     if (typed.isEmpty() || !edit) {
       QTest::keyClick(prompt, Qt::Key_Escape);
@@ -78,6 +83,44 @@ TEST_F(Prompts, ShowTheirWholeTitles) {
     // The title, the window's picture on its left and the close box on its
     // right all fit.
     EXPECT_GE(seen.width, seen.titleWidth + 100) << seen.title.toStdString();
+  }
+}
+
+// A message box with a short text is as wide as its title needs, as the
+// backup's results and questions are.
+TEST_F(Prompts, MessageBoxesShowTheirWholeTitles) {
+  struct TCase {
+    const char* title;
+    const char* text;
+    TMsgDlgType type;
+  };
+  const TCase cases[] = {{"Data Backup/Restore", "Please insert disk 1.", mtInformation},
+                         {"Backup Status", "Backup has completed.", mtInformation},
+                         {"Restore Status", "Restore has completed.", mtInformation},
+                         {"Abort", "Click on Yes to confirm abort.", mtConfirmation},
+                         {"Set Reminder Refresh Interval", "OK", mtError}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TSeen seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll.stop();
+      seen.title = box->windowTitle();
+      seen.width = box->frameGeometry().width();
+      QTest::keyClick(box, Qt::Key_Escape);
+      if (box->isVisible()) QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start();
+    MessageDlgCaption(QLatin1String(c.title), QLatin1String(c.text), c.type, c.type == mtConfirmation ? mbYesNo : mbOK);
+    poll.stop();
+    settle();
+    EXPECT_EQ(seen.title, QLatin1String(c.title));
+    // The title, the window's picture on its left and the close box on its
+    // right all fit.
+    EXPECT_GE(seen.width, TitleTextWidth(seen.title) + 100);
   }
 }
 

@@ -104,8 +104,8 @@ const std::vector<TStoredRow> kRows = {
      "ClientSummaryWindow",
      {"Check IncludeAnnuity", "Check IncludeDependents", "Check IncludeDeposits", "Check IncludePolicy",
       "Check IncludeStock", "Check IncludeVanns", "Check IncludeVlifes", "Check IncludeOAssets", "Check PrintNotice",
-      "Check PrintAcctPlusFund", "Lines Memo1", "Text DateEditFrom", "Text DateEditThru", "Text SELeftMargin",
-      "Text FooterFontSize"}},
+      "Check PrintAcctPlusFund", "Shown PanelFromThru_Visible", "Enabled PrintAcctPlusFund_Enabled", "Lines Memo1",
+      "Text DateEditFrom", "Text DateEditThru", "Text SELeftMargin", "Text FooterFontSize"}},
     {"Products1",
      "ProductE1Window",
      {"Size ClientPanel_Height", "Size RelationsPanel_Width", "Look ProductGrid", "Look Relations", "Look ClientList",
@@ -351,6 +351,11 @@ QString Shows(const TKeptItem& item) {
     }
     case TKept::Size: return QString::number(PaneSize(qobject_cast<QWidget*>(c)));
     case TKept::Scaling: return QString::number(ObjectTag(qobject_cast<QWidget*>(c)));
+    case TKept::Shown: return QString::number(!qobject_cast<QWidget*>(c)->isHidden());
+    case TKept::Enabled: {
+      auto* w = qobject_cast<QWidget*>(c);
+      return QString::number(w->isEnabledTo(w->parentWidget()));
+    }
     case TKept::NotesView: {
       auto* p = qobject_cast<TRichEditPanel*>(c);
       return QStringLiteral("%1|%2|%3|%4")
@@ -458,11 +463,14 @@ void ShowPageOf(QObject* control) {
   settle();
 }
 
-enum class TChanged { Yes, Disabled, NoWay };
+// Follows: a state the user changes through another kept item (a panel a
+// box shows), checked only for coming back.
+enum class TChanged { Yes, Disabled, NoWay, Follows };
 
 // Changes an item as a user does.
 TChanged Change(QWidget& window, const TKeptItem& item, std::map<QString, TColumnChange>& columns) {
   QObject* c = item.control;
+  if (item.kind == TKept::Shown || item.kind == TKept::Enabled) return TChanged::Follows;
   ShowPageOf(c);
   // What the user cannot reach now (a box another box enables) is left.
   if (auto* w = qobject_cast<QWidget*>(c); w && !w->isEnabled()) return TChanged::Disabled;
@@ -690,6 +698,7 @@ TEST_F(StoredState, EveryWindowKeepsWhatItsListSaysAcrossRefreshesAndReopening) 
             if (!lastTry) later.push_back(&item);
             return;
           }
+          if (done == TChanged::Follows) return;
           EXPECT_EQ(done, TChanged::Yes) << "no way to change it";
           EXPECT_NE((Shows(item) + Stored(item).join(QLatin1Char(';'))).toStdString(), before.toStdString())
               << "the change shows nowhere";

@@ -231,6 +231,19 @@ TEST_F(EveryWindow, FitsHasItsButtonsNamesItsControlsAndOpensItsHelp) {
   EXPECT_GE(all.size(), 60);
 }
 
+// Help > Contents lists the page of each window the menus open under the
+// heading of its menu.
+TEST_F(EveryWindow, HelpContentsListEachWindowsPageUnderItsMenu) {
+  const THelpContents contents = HelpContentsShown(*main_);
+  QStringList problems;
+  for (const THelpRow& r : kHelp) {
+    const QString menu = TopMenuOf(*main_, QLatin1String(r.item));
+    if (!contents.pages.value(menu).contains(QLatin1String(r.page)))
+      problems << QStringLiteral("%1 (%2) is not under \"%3\"").arg(QLatin1String(r.page), QLatin1String(r.item), menu);
+  }
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+}
+
 namespace {
 
 // Columns of a grid that do not show whole in its viewport.

@@ -245,7 +245,8 @@ TEST(ArchiveFormat, DamagedArchivesGiveTheirResultCodes) {
       {"source length off by one", [&](QByteArray& b) { PutLe32At(b, kFirstBlock, 32767); }, 3,
        "Decompressed block has not the right length"},
       {"huge entry count", [&](QByteArray& b) { PutLe32At(b, catalogAt, 0x7FFFFFFF); }, 9,
-       "Early end of file detected"},
+       "Lesefehler aus Stream: the catalogue's entry count is wrong: it lists 2147483647 files, but 2 entries are "
+       "there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

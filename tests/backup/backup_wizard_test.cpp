@@ -24,9 +24,11 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtEndian>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "backup/archive_format.h"
 #include "backup/backup_commands.h"
 #include "backup/backup_errors.h"
 #include "backup/engine/file_names.h"
@@ -60,6 +62,16 @@ QString SelectPathWith(int mode, const QString& start, std::function<int(TSelect
   TModalScript script;
   script.expect<TSelectionForm>(step);
   return SelectPath(mode, start);
+}
+
+// A run that completed shows all of its work done: "100%" and a full bar
+// for the files (the overall bar is put away at the end).
+void ExpectAllDone(TStatusForm& s) {
+  EXPECT_EQ(s.PercentLabel->text(), "100%");
+  EXPECT_TRUE(s.PercentLabel->isVisibleTo(&s));
+  EXPECT_TRUE(s.FileProgressBar->isVisibleTo(&s));
+  EXPECT_EQ(s.FileProgressBar->value(), s.FileProgressBar->maximum());
+  EXPECT_FALSE(s.ProgressBar->isVisibleTo(&s));
 }
 
 class BackupWizardTest : public ::testing::Test {
@@ -180,6 +192,7 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
     EXPECT_TRUE(main.isMinimized()) << "and stays so until the window closes";
     EXPECT_FALSE(s.Animate->isVisibleTo(&s)) << "the animation stops with the run";
     EXPECT_EQ(s.Caption(), "Backup Status");
+    ExpectAllDone(s);
     EXPECT_TRUE(s.ViewLogButton->isVisibleTo(&s));
     EXPECT_EQ(s.AbortButton->text(), "Close");
     logName = s.LogFileName();
@@ -229,7 +242,12 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
   EXPECT_TRUE(w.VerifyDateLabel->text().startsWith("Created: "));
   EXPECT_EQ(w.NextButton->text(), "&Start Verify");
   w.VerifyCreateLogCheck->setChecked(true);
-  EXPECT_EQ(run(w, [](TStatusForm& s) { EXPECT_EQ(s.Caption(), "Verify Status"); }), 0)
+  EXPECT_EQ(run(w,
+                [](TStatusForm& s) {
+                  EXPECT_EQ(s.Caption(), "Verify Status");
+                  ExpectAllDone(s);
+                }),
+            0)
       << dialogs.texts().join("|").toStdString();
   EXPECT_EQ(dialogs.last(), "Verify has completed.");
   EXPECT_EQ(QDir(app).entryList({"Verify *.LOG"}).size(), 1);
@@ -270,7 +288,7 @@ TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {
   EXPECT_TRUE(FilesBelow(target, "").isEmpty());
   other->close();
   delete other;
-  EXPECT_EQ(run(w), 0) << dialogs.texts().join("|").toStdString();
+  EXPECT_EQ(run(w, ExpectAllDone), 0) << dialogs.texts().join("|").toStdString();
   EXPECT_EQ(dialogs.last(), "Restore has completed.");
   const QStringList client = FilesBelow(target, "CLIENT.DB");
   ASSERT_EQ(client.size(), 1);
@@ -320,6 +338,32 @@ TEST_F(BackupWizardTest, AWrongPasswordShowsTheResultAndChangesNothing) {
   dialogs.answer(mrOk);
   EXPECT_EQ(run(w), 14);
   EXPECT_EQ(dialogs.last(), "Backup has been aborted.\n\nPassword used must be at least 8 characters long");
+}
+
+// A set whose catalogue does not match its entry count is refused with the
+// cause, not only the result's text.
+TEST_F(BackupWizardTest, ACatalogueWithAWrongEntryCountIsNamedAsSuch) {
+  TfmDataBackup& w = open();
+  const QString sets = tmp.path() + "/sets/";
+  prepareBackup(w, sets, {});
+  dialogs.answer(mrOk);
+  ASSERT_EQ(run(w), 0);
+  QByteArray set = readFileBytes(sets + "WEEKLY.001");
+  const int files = qFromLittleEndian<qint32>(set.constData() + kArchiveHeaderSize);
+  qToLittleEndian<qint32>(files + 2, set.data() + kArchiveHeaderSize);
+  ASSERT_TRUE(WriteTestFile(sets + "WEEKLY.001", set));
+
+  w.WizardTabs->setCurrentIndex(TfmDataBackup::tabRestore);
+  w.RestoreSetEdit->setText(sets + "WEEKLY.001");
+  dialogs.clear();
+  next(w);
+  EXPECT_EQ(page(w), "RestoreFrom");
+  EXPECT_EQ(dialogs.last(), "Unable to retrieve backup set catalog for,\n" + sets + "WEEKLY.001\n\n" +
+                                BackupErrorMessage(9) +
+                                QStringLiteral("\n\nLesefehler aus Stream: the catalogue's entry count is wrong: it "
+                                               "lists %1 files, but %2 entries are there")
+                                    .arg(files + 2)
+                                    .arg(files));
 }
 
 // The password box takes what the cipher uses: a longer password is refused

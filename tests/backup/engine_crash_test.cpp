@@ -16,6 +16,7 @@
 #include "backup/engine/ubackpro.h"
 #include "backup_test_util.h"
 #include "support/crash_child.h"
+#include "support/table_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -45,6 +46,15 @@ void SetupEngine(TUBackPro& e, const QString& src, const QString& dest) {
   e.AskForNextDisk = false;
   e.KeepArchiveFlags = true;
   e.Threads = 1;
+}
+
+// A restore of everything into the folder `out`, every file at its top.
+void SetupFlatRestore(TUBackPro& r, const QString& src, const QString& dest, const QString& out) {
+  SetupEngine(r, src, dest);
+  r.IncludeNames = {QStringLiteral("*.*")};
+  r.RedirectRestore = true;
+  r.FlatRestore = true;
+  r.RestoreTo = out;
 }
 
 }  // namespace
@@ -206,11 +216,7 @@ TEST(EngineTables, ATableIsCopiedUnderAReadLock) {
   sqlite3_close(db);
 
   TUBackPro r;
-  SetupEngine(r, src, dest);
-  r.IncludeNames = {QStringLiteral("*.*")};
-  r.RedirectRestore = true;
-  r.FlatRestore = true;
-  r.RestoreTo = tmp.file(QStringLiteral("out"));
+  SetupFlatRestore(r, src, dest, tmp.file(QStringLiteral("out")));
   ASSERT_EQ(r.Restore(), 0);
   sqlite3* copy = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(tmp.file(QStringLiteral("out/CLIENT.DB"))).constData(), &copy), SQLITE_OK);
@@ -220,4 +226,35 @@ TEST(EngineTables, ATableIsCopiedUnderAReadLock) {
   EXPECT_EQ(sqlite3_column_int(st, 0), 3000);
   sqlite3_finalize(st);
   sqlite3_close(copy);
+}
+
+// A table that another workstation's change holds (its pages already in the
+// file) past the wait is left out and named, never copied as it lies.
+TEST(EngineTables, ATableHeldPastTheWaitIsLeftOutNotCopiedTorn) {
+  TempDir tmp;
+  const QString src = tmp.mkdir(QStringLiteral("data"));
+  const QString dest = tmp.mkdir(QStringLiteral("dest"));
+  MakeTable(src + "/CLIENT.DB", 5000);
+  WriteFile(src + "/notes.txt", TextBytes(500));
+  TTableWriter bob(src + "/CLIENT.DB",
+                   {"DELETE FROM T WHERE ID % 3 = 0", "INSERT INTO T SELECT ID + 100000, Name || hex(randomblob(150)) FROM T"},
+                   60000);
+  ASSERT_TRUE(bob.WaitHolding()) << bob.Output().toStdString();
+  TUBackPro e;
+  SetupEngine(e, src, dest);
+  e.TableWaitMs = 500;
+  e.HandleFileReadError = AW_IGNORE;
+  e.LogFileMode = LFM_CreateNew;
+  e.LogFileName = tmp.file(QStringLiteral("backup.log"));
+  e.Backup();
+  const QString log = QString::fromLatin1(readFileBytes(e.LogFileName));
+  EXPECT_TRUE(log.contains("CLIENT.DB not backed up due to read errors")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Table is busy.")) << log.toStdString();
+  EXPECT_FALSE(log.contains("CLIENT.DB-journal")) << "a table's journal is never backed up";
+
+  TUBackPro r;
+  SetupFlatRestore(r, src, dest, tmp.file(QStringLiteral("out")));
+  r.Restore();
+  EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("out/CLIENT.DB"))));
+  EXPECT_EQ(readFileBytes(tmp.file(QStringLiteral("out/notes.txt"))), TextBytes(500));
 }

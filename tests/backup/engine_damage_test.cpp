@@ -366,3 +366,47 @@ TEST_F(EngineDamageTest, AMissingOrForeignVolumeCostsTheFilesOnIt) {
 }
 
 }  // namespace
+
+// An archive whose catalogue cannot be read says why, to the log and to the
+// caller: cut before or inside it, or an entry count too high or too low
+// for the entries there (too low, the files past the count would be passed
+// over without a word).
+TEST_F(EngineDamageTest, AnUnreadableCatalogueNamesTheCause) {
+  const Mode& m = kModes[0];
+  TUBackPro b;
+  Setup(b, m, QStringLiteral("GOOD.UBK"), 1);
+  ASSERT_EQ(b.Backup(), 0);
+  const QString good = tmp.file(QStringLiteral("dest/GOOD.UBK"));
+  const auto count = [](int n) { return [n](QByteArray& a) { PutLe32At(a, kArchiveHeaderSize, n); }; };
+  const auto cut = [](int at) { return [at](QByteArray& a) { a.truncate(at); }; };
+  const QString wrong = QStringLiteral("the catalogue's entry count is wrong: it lists %1 files, but 5 entries are there");
+  const struct {
+    const char* name;
+    std::function<void(QByteArray&)> damage;
+    QString cause;
+  } cases[] = {
+      {"cut before the catalogue", cut(kArchiveHeaderSize + 2), "the archive ends before its catalogue"},
+      {"cut inside the catalogue", cut(kArchiveHeaderSize + 4 + 2 * kCatalogEntrySize + 100),
+       "the archive ends inside its catalogue, after 2 of the 5 entries it lists"},
+      {"a count too high", count(7), wrong.arg(7)},
+      {"a count far too high", count(1000000), wrong.arg(1000000)},
+      {"a count too low", count(3), wrong.arg(3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DamagedCopy(tmp, good, c.damage, QStringLiteral("dest/BAD.UBK"));
+    const Outcome o = Run(m, QStringLiteral("BAD.UBK"), 1);
+    EXPECT_EQ(o.restored, 9);
+    EXPECT_EQ(o.verified, 9);
+    EXPECT_TRUE(o.tree.isEmpty());
+    for (const QString& log : {o.restoreLog, o.verifyLog}) {
+      EXPECT_TRUE(log.contains(UBackErrorText(9))) << log.toStdString();
+      EXPECT_TRUE(log.contains(c.cause)) << log.toStdString();
+    }
+    TUBackPro listing;
+    Setup(listing, m, QStringLiteral("BAD.UBK"), 1);
+    listing.LogFileMode = LFM_NoLog;
+    EXPECT_EQ(listing.Catalog(), 9);
+    EXPECT_TRUE(listing.RunError().contains(c.cause)) << listing.RunError().toStdString();
+  }
+}

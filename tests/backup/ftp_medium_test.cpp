@@ -50,6 +50,11 @@ TEST(FtpReplies, LinesPasvAndNamesParseAsTheClientReadsThem) {
   EXPECT_EQ(folder, QStringLiteral("backups/daily/"));
 }
 
+// The lines a peer logged.
+QStringList Commands(const QString& log) {
+  return QString::fromLatin1(readFileBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 class FtpMediumTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -82,8 +87,9 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
   }
 
   // The pyftpdlib server of the parameter: plain, or with TLS on a
-  // certificate the client is told to trust.
-  FtpPeer StartServer() {
+  // certificate the client is told to trust; `commandLog` gets the verbs it
+  // receives.
+  FtpPeer StartServer(const QString& commandLog = {}) {
     QString cert, key;
     if (GetParam()) {
       cert = tmp.file(QStringLiteral("cert.pem"));
@@ -93,7 +99,7 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
       EXPECT_TRUE(f.open(QIODevice::ReadOnly));
       options.ExtraCaCertificates = QSslCertificate::fromData(f.readAll());
     }
-    return FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key);
+    return FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key, commandLog);
   }
 
   TempDir tmp;
@@ -151,12 +157,46 @@ TEST_P(FtpMediumTest, RefusedLoginEndsTheRunWithTheFtpError) {
   EXPECT_FALSE(QFile::exists(root + "/htdocs/remote/ARCH.UBA"));
 }
 
+// Active mode against a real server, plain and with TLS on the data
+// connection too: the server connects, and the file goes and comes back.
+TEST_P(FtpMediumTest, ActiveModeStoresAndRetrievesAFile) {
+  const QString log = tmp.file(QStringLiteral("server.log"));
+  FtpPeer peer = StartServer(log);
+  ASSERT_GT(peer.port(), 0);
+  const QByteArray bytes = RandomBytes(3 * kArchiveUnit + 5, 8);
+  const auto connect = [&](TU_FTP& ftp) {
+    ftp.ExtraCaCertificates = options.ExtraCaCertificates;
+    ftp.AllowPlainLogin = !GetParam();
+    ftp.Passive = false;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw-1"), peer.port());
+    EXPECT_EQ(ftp.Encrypted(), GetParam());
+  };
+  {
+    TU_FTP ftp;
+    connect(ftp);
+    ftp.StoreFile(QStringLiteral("htdocs/remote/ACTIVE.BIN"));
+    ASSERT_TRUE(ftp.HasData());
+    EXPECT_EQ(ftp.Write(bytes.constData(), bytes.size()), bytes.size());
+    ftp.CloseData();
+  }
+  EXPECT_EQ(readFileBytes(root + "/htdocs/remote/ACTIVE.BIN"), bytes);
+  QByteArray back(bytes.size() + 10, '\0');
+  {
+    TU_FTP ftp;
+    connect(ftp);
+    ftp.RetrieveFile(QStringLiteral("htdocs/remote/ACTIVE.BIN"));
+    ASSERT_TRUE(ftp.HasData());
+    back.resize(ftp.Read(back.data(), back.size()));
+    ftp.CloseData();
+  }
+  EXPECT_EQ(back, bytes);
+  const QStringList verbs = Commands(log);
+  EXPECT_EQ(verbs.count(QStringLiteral("EPRT")), 2) << verbs.join('|').toStdString();
+  EXPECT_FALSE(verbs.contains(QStringLiteral("EPSV")) || verbs.contains(QStringLiteral("PASV")));
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpMediumTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tls" : "Plain"; });
-
-QStringList Commands(const QString& log) {
-  return QString::fromLatin1(readFileBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 TEST(FtpScripted, UserAnsweredWith230IsAcceptedAndPassStillSent) {
   TempDir tmp;
@@ -348,6 +388,36 @@ TEST(FtpScripted, DataGoesToTheControlPeerWhateverPasvNames) {
     EXPECT_TRUE(commands.contains(QStringLiteral("DATA 32768"))) << commands.join('|').toStdString();
     EXPECT_FALSE(commands.contains(QStringLiteral("DECOY")));
     EXPECT_EQ(commands.contains(QStringLiteral("PASV")), !epsv);
+  }
+}
+
+// Active mode: the server connects to the client, which names its own
+// address with EPRT (PORT where the server has no EPRT) and takes the data
+// connection only from the server's address.
+TEST(FtpScripted, ActiveModeTakesTheDataConnectionOnlyFromTheServer) {
+  for (bool eprt : {true, false}) {
+    SCOPED_TRACE(eprt ? "EPRT" : "PORT");
+    TempDir tmp;
+    const QString log = tmp.file(QStringLiteral("commands.log"));
+    FtpPeer peer = FtpPeer::Scripted(
+        log, QStringLiteral(R"({"active": true, "decoy_from": "127.0.0.2", "store_data": true %1})")
+                 .arg(eprt ? "" : R"(, "EPRT": "502 not here")"));
+    ASSERT_GT(peer.port(), 0);
+    TU_FTP ftp;
+    ftp.AllowPlainLogin = true;
+    ftp.Passive = false;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw"), peer.port());
+    ftp.StoreFile(QStringLiteral("dir\\A.UBA"));
+    ASSERT_TRUE(ftp.HasData());
+    const QByteArray unit(kArchiveUnit, 'u');
+    EXPECT_EQ(ftp.Write(unit.constData(), unit.size()), unit.size());
+    ftp.CloseData();
+    const QStringList commands = Commands(log);
+    EXPECT_TRUE(commands.contains(QStringLiteral("DATA 32768"))) << commands.join('|').toStdString();
+    EXPECT_TRUE(commands.contains(QStringLiteral("DECOY 0"))) << commands.join('|').toStdString();
+    EXPECT_FALSE(commands.contains(QStringLiteral("EPSV")) || commands.contains(QStringLiteral("PASV")));
+    const QString named = eprt ? QStringLiteral("EPRT |1|127.0.0.1|") : QStringLiteral("PORT 127,0,0,1,");
+    EXPECT_EQ(commands.filter(named).size(), 1) << commands.join('|').toStdString();
   }
 }
 

@@ -23,9 +23,10 @@ FtpPeer::~FtpPeer() {
 }
 
 FtpPeer FtpPeer::Server(const QString& root, const QString& user, const QString& password,
-                        const QString& certPem, const QString& keyPem) {
+                        const QString& certPem, const QString& keyPem, const QString& commandLog) {
   QStringList args{QStringLiteral("pyftpd"), root, user, password};
   if (!certPem.isEmpty()) args << certPem << keyPem;
+  if (!commandLog.isEmpty()) args << QStringLiteral("--log") << commandLog;
   return FtpPeer(args);
 }
 

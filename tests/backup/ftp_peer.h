@@ -10,9 +10,10 @@
 class FtpPeer {
  public:
   // A pyftpdlib server serving `root` to one user; with `certPem`/`keyPem`
-  // it offers AUTH TLS.
+  // it offers AUTH TLS; `commandLog` gets the verb of each command the
+  // server receives, one a line.
   static FtpPeer Server(const QString& root, const QString& user, const QString& password,
-                        const QString& certPem = {}, const QString& keyPem = {});
+                        const QString& certPem = {}, const QString& keyPem = {}, const QString& commandLog = {});
   // The scripted peer (see data/ftp_peer.py); `log` receives every command line.
   static FtpPeer Scripted(const QString& log, const QString& json);
   FtpPeer(FtpPeer&&) = default;

@@ -10,6 +10,7 @@
 
 #include "backup/zip/zip_archive.h"
 #include "backup_test_util.h"
+#include "support/table_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -231,6 +232,56 @@ TEST_F(ZipArchiveTest, LinksLeadingOutOfTheTargetAreNotWrittenThrough) {
     }
     EXPECT_EQ(outsideEntries(), QStringList{"target.txt"});
     EXPECT_EQ(readFileBytes(outside + "/target.txt"), "keep");
+  }
+}
+
+// Another workstation is half-way through a change to a table, its pages
+// already in the file: the archive holds the table as last committed (the
+// change is waited for), never the file as it lies; one held past the wait
+// fails the archive with the cause instead. The table's journal stays out.
+TEST_F(ZipArchiveTest, ATableBeingChangedIsArchivedAsCommitted) {
+  const QString data = tmp.mkdir(QStringLiteral("TABLES"));
+  MakeTable(data + "/CLIENT.DB", 5000);
+  ASSERT_TRUE(WriteTestFile(data + "/notes.txt", TextBytes(100)));
+  const QStringList change{"DELETE FROM T WHERE ID % 3 = 0",
+                           "INSERT INTO T SELECT ID + 100000, Name || hex(randomblob(150)) FROM T"};
+  {
+    TTableWriter bob(data + "/CLIENT.DB", change, 1500);
+    ASSERT_TRUE(bob.WaitHolding()) << bob.Output().toStdString();
+    ASSERT_TRUE(QFile::exists(data + "/CLIENT.DB-journal"));
+    const QString arc = out + "/TABLES.ZIP";
+    {
+      TZipWriter w(arc, TZipCompression::Normal, {}, {}, 0, strip);
+      w.AddMask(data + "/*.*");
+      w.Close();
+    }
+    EXPECT_TRUE(bob.WaitCommitted()) << bob.Output().toStdString();
+    QStringList names;
+    for (const TZipEntry& e : ListZip(arc)) names << e.Name;
+    EXPECT_EQ(names, (QStringList{"CLIENT.DB", "notes.txt"}));
+    const QString back = tmp.mkdir(QStringLiteral("unzipped"));
+    QString text;
+    ASSERT_EQ(Tool("unzip", {"-q", arc, "-d", back}, &text), 0) << text.toStdString();
+    EXPECT_EQ(Sql(back + "/CLIENT.DB", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Rows(back + "/CLIENT.DB"), "6668") << "the change, committed while the archive waited";
+  }
+  {
+    TTableWriter bob(data + "/CLIENT.DB", {"DELETE FROM T WHERE ID % 5 = 0", "INSERT INTO T SELECT ID + 500000, Name FROM T"},
+                     60000);
+    ASSERT_TRUE(bob.WaitHolding()) << bob.Output().toStdString();
+    const QString arc = out + "/HELD.ZIP";
+    QString message;
+    try {
+      TZipWriter w(arc, TZipCompression::Normal, {}, {}, 0, strip);
+      w.TableWaitMs = 500;
+      w.AddMask(data + "/*.*");
+      w.Close();
+    } catch (const TZipError& e) {
+      message = e.Message();
+    }
+    EXPECT_TRUE(message.startsWith(data + "/CLIENT.DB was not archived: Table is busy.")) << message.toStdString();
+    EXPECT_TRUE(message.contains("did not end within 0.5 seconds")) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(arc));
   }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/win/ini_file.h"
 #include "support/crash_child.h"
 #include "support/scripted_dialogs.h"
+#include "support/table_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -243,6 +244,53 @@ TEST_F(ZipBackupWindowTest, RestoreOverTablesTakesThemFromEveryWorkstationFirst)
   EXPECT_EQ(Sql(data + "/CLIENT.DB", "PRAGMA integrity_check"), "ok");
   EXPECT_TRUE(readFileBytes(data + "/CLIENT.DB") == archived) << "the archived file, byte for byte";
   EXPECT_EQ(Rows(data + "/POLICY.DB"), "100");
+  w->Free();
+}
+
+// Another workstation is half-way through a change to CLIENT (its pages in
+// the file): the backup waits for the change and archives the table as
+// committed; a change held past the wait is named and the backup is not
+// reported completed.
+TEST_F(ZipBackupWindowTest, ATableBeingChangedIsArchivedAsCommittedOrNamed) {
+  const QString client = tmp.file("DATA/CLIENT.DB");
+  QFile::remove(client);
+  MakeTable(client, 5000);
+  const QStringList change{"DELETE FROM T WHERE ID % 3 = 0",
+                           "INSERT INTO T SELECT ID + 100000, Name || hex(randomblob(150)) FROM T"};
+  TfmZipBackup* w = Open();
+  // One archive file, whatever an earlier window remembered.
+  w->AllowSpanning->setChecked(false);
+  w->CBReplaceFiles->setChecked(false);
+  w->CBFreshenFiles->setChecked(false);
+  w->CBStripPath->setChecked(true);
+  {
+    TTableWriter bob(client, change, 1500);
+    ASSERT_TRUE(bob.WaitHolding()) << bob.Output().toStdString();
+    w->StartBackupBtn->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{"ZIP Backup Completed"});
+    EXPECT_TRUE(bob.WaitCommitted());
+  }
+  const QString back = tmp.mkdir("UNZIPPED");
+  QProcess unzip;
+  unzip.start("unzip", {"-q", Today(), "CLIENT.DB", "-d", back});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  ASSERT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+  EXPECT_EQ(Sql(back + "/CLIENT.DB", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Rows(back + "/CLIENT.DB"), "6668");
+
+  const QByteArray archived = readFileBytes(Today());
+  {
+    TTableWriter bob(client, {"DELETE FROM T WHERE ID % 5 = 0", "INSERT INTO T SELECT ID + 500000, Name FROM T"}, 60000);
+    ASSERT_TRUE(bob.WaitHolding()) << bob.Output().toStdString();
+    w->TableWaitMs = 500;
+    w->CBReplaceFiles->setChecked(true);  // CLIENT.DB is taken again
+    dialogs.clear();
+    w->StartBackupBtn->click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_TRUE(dialogs.last().startsWith(client + " was not archived: Table is busy.")) << dialogs.last().toStdString();
+    EXPECT_TRUE(w->StartBackupBtn->isEnabled());
+  }
+  EXPECT_TRUE(readFileBytes(Today()) == archived) << "the archive of the day stays as it was";
   w->Free();
 }
 

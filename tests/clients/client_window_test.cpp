@@ -1,5 +1,7 @@
 #include "client_fixture.h"
 
+#include "support/user_actions.h"
+
 using namespace clients_test;
 
 namespace {
@@ -91,6 +93,51 @@ TEST_F(ClientWindowTest, EditAndDeleteKeepTheLinearTableInStep) {
   EXPECT_TRUE(rows("POLICY", "ClientID,DependentID").isEmpty());
   EXPECT_EQ(rows("LCLIENT", "ClientID,DependentID"), QStringList{"1|0"});
   EXPECT_EQ(current("LastName"), "Smith") << "the removed client's fields are gone at once";
+}
+
+// Escape in a box the user typed into first puts back the box's text; the
+// next one drops the client's changes as the enabled Cancel does, on the
+// General page with its button bar and on the More page without it, asking
+// nothing. With nothing pending Escape closes the window.
+TEST_F(ClientWindowTest, EscapeCancelsTheClientsChangesThenClosesTheWindow) {
+  addClient(1, "Smith", "John");
+  struct TCase {
+    int page;
+    const char* field;
+    bool add;  // a new client rather than a change
+  };
+  const TCase cases[] = {{cpGeneral, "LastName", false}, {cpMore, "Occupation", false}, {cpGeneral, "LastName", true}};
+  TfmClient* w = open();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(QString("%1 on page %2%3").arg(c.field).arg(c.page).arg(c.add ? ", new client" : "").toStdString());
+    if (c.add) ClickButton(w->AddBtn);
+    w->TNclient->setCurrentIndex(c.page);
+    QApplication::processEvents();
+    TDBEdit* box = w->Edit(c.field);
+    ASSERT_NE(box, nullptr);
+    const QString stored = box->text();
+    const QPoint at(4, box->height() / 2);
+    user_actions::SendMouse(box, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    user_actions::SendMouse(box, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    TypeKeys(box, "Baker");
+    ASSERT_NE(box->text(), stored);
+    dlg.clear();
+    PressKey(box, Qt::Key_Escape);
+    EXPECT_EQ(box->text(), stored) << "the box's own text is back";
+    EXPECT_TRUE(w->CancelBtn->isEnabled());
+    PressKey(box, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.messages().empty()) << dlg.last().toStdString();
+    EXPECT_EQ(w->DBclient.State(), dsBrowse);
+    EXPECT_FALSE(w->CancelBtn->isEnabled());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(current("LastName"), "Smith");
+  }
+  EXPECT_EQ(rows("CLIENT", "ClientID,LastName,Occupation"), QStringList{"1|Smith|"});
+  QPointer<TfmClient> window = w;
+  PressKey(w->Edit("LastName"), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(!window || !window->isVisible());
+  EXPECT_TRUE(dlg.messages().empty()) << dlg.last().toStdString();
 }
 
 TEST_F(ClientWindowTest, DatabaseErrorKeepsTheRowInEditWithWhatWasTyped) {

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include "core/dialogs/date_range_dialog.h"
+#include "core/dialogs/date_box.h"
 #include "correspondence/labels/envelope_style.h"
 #include "correspondence/labels/label_style.h"
 #include "correspondence/letters/letter_merge.h"
@@ -298,7 +299,7 @@ TEST_F(QueuesTest, EnvelopeQueuePrintsAndStampsEachEnvelope) {
   script.expect<TfmBatchDate>([](TfmBatchDate& d) {
     EXPECT_EQ(d.ClientName->text(), "Lee, Bob ");
     EXPECT_FALSE(d.DocumentName->isVisibleTo(&d));
-    d.DateEdit1->setDate(QDate(2030, 1, 2));
+    d.DateEdit1->SetDate(QDate(2030, 1, 2));
     return mrOk;
   });
   ClickButton(w->EditBtn);

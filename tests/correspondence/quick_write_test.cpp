@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 
+#include "core/dialogs/date_box.h"
 #include "correspondence/letters/letter_merge.h"
 #include "correspondence/letters/quick_write_window.h"
 #include "correspondence_fixture.h"
@@ -172,8 +173,8 @@ TEST_F(QuickWriteTest, BatchQueuesOneLetterPerSelectedMember) {
   script.expect<TfmBatchDate>([&](TfmBatchDate& d) {
     EXPECT_EQ(d.ClientName->text(), "3 Members Selected");
     EXPECT_EQ(d.DocumentName->text(), "Thanks");
-    EXPECT_EQ(d.DateEdit1->date(), QDate::currentDate());
-    d.DateEdit1->setDate(when);
+    EXPECT_EQ(d.DateEdit1->Date(), QDate::currentDate());
+    d.DateEdit1->SetDate(when);
     return mrOk;
   });
   ClickButton(w->BatchBtn);

@@ -15,12 +15,15 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
+#include <sqlite3.h>
+
 #include "../backup/ftp_peer.h"
 #include "backup/zip/zip_archive.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
 #include "reports/upload/upload_wizard.h"
 #include "support/scripted_dialogs.h"
+#include "support/table_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,6 +32,24 @@ bool Write(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The first value the statements give, as text.
+QString Sql(const QString& file, const QString& sql) {
+  sqlite3* db = nullptr;
+  QString out;
+  if (sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char* rest = text.constData();
+    while (*rest && sqlite3_prepare_v2(db, rest, -1, &st, &rest) == SQLITE_OK && st) {
+      if (sqlite3_step(st) == SQLITE_ROW && out.isEmpty())
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      sqlite3_finalize(st);
+    }
+  }
+  sqlite3_close(db);
+  return out;
 }
 
 class UploadWizardTest : public ::testing::Test {
@@ -61,6 +82,16 @@ class UploadWizardTest : public ::testing::Test {
     w->FtpTimeoutMs = 10000;
     w->show();
     return w;
+  }
+
+  // Page 2 filled for the test server on 127.0.0.1 (which offers no TLS).
+  void ToTestServer(TfrmWizFirst* w, int port, const QString& archive) {
+    w->ArchiveNameEdit->setText(archive);
+    w->ServerEdit->setText("127.0.0.1");
+    w->UserNameEdit->setText("agent");
+    w->PasswordEdit->setText("pw-9");
+    w->PortEdit->setText(QString::number(port));
+    if (!w->PlainLoginCheck->isChecked()) w->PlainLoginCheck->click();
   }
 
   QStringList Checked(TfrmWizFirst* w) {
@@ -287,6 +318,73 @@ TEST_F(UploadWizardTest, ServerWithoutTlsGetsNoLoginUnlessAllowed) {
   EXPECT_EQ(readFileBytes(commands), "AUTH TLS\n");
   EXPECT_TRUE(QFile::exists(tmp.file("BACKUP/your-name.zip")));
   EXPECT_TRUE(w->cmdSend->isEnabled());
+  w->Free();
+}
+
+// "Use Passive FTP" decides who opens the data connection: ticked, the
+// wizard (EPSV or PASV); unticked, the server, to the address the wizard
+// names with EPRT or PORT.
+TEST_F(UploadWizardTest, PassiveBoxChoosesWhoOpensTheDataConnection) {
+  for (const bool passive : {true, false}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    const QString commands = tmp.file(passive ? "passive.log" : "active.log");
+    FtpPeer peer = FtpPeer::Server(root, "agent", "pw-9", {}, {}, commands);
+    ASSERT_GT(peer.port(), 0);
+    TfrmWizFirst* w = Open();
+    w->cmdSend->click();
+    ToTestServer(w, peer.port(), passive ? "passive.zip" : "active.zip");
+    EXPECT_TRUE(w->PassiveCheck->isChecked());
+    if (!passive) w->PassiveCheck->click();
+    w->cmdSend->click();
+    w->cmdSend->click();  // Send
+    const QString uploaded = root + "/htdocs/remote/" + w->ArchiveNameEdit->text();
+    ASSERT_TRUE(QFile::exists(uploaded)) << w->LogMemo->toPlainText().toStdString();
+    EXPECT_EQ(ListZip(uploaded).size(), 2);
+    EXPECT_EQ(w->StatusLabel->text(), "Data Transmission Successful");
+    const QStringList verbs = QString::fromLatin1(readFileBytes(commands)).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(verbs.contains("STOR")) << verbs.join('|').toStdString();
+    const bool active = verbs.contains("EPRT") || verbs.contains("PORT");
+    const bool passiveSeen = verbs.contains("EPSV") || verbs.contains("PASV");
+    EXPECT_EQ(active, !passive) << verbs.join('|').toStdString();
+    EXPECT_EQ(passiveSeen, passive) << verbs.join('|').toStdString();
+    w->cmdCancel->click();  // Done!
+    w->Free();
+  }
+}
+
+// Another workstation is half-way through a change to CLIENT (its pages in
+// the file): the archive sent holds the table as committed once the change
+// is done, never the file as it lay.
+TEST_F(UploadWizardTest, ATableBeingChangedIsSentAsCommitted) {
+  const QString client = tmp.file("DATA/CLIENT.DB");
+  QFile::remove(client);
+  Sql(client, "PRAGMA journal_mode=DELETE; CREATE TABLE T (ID INTEGER, Name CHAR(40)); "
+              "CREATE UNIQUE INDEX \"PRIMARY\" ON T (ID); "
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+              "INSERT INTO T SELECT i, printf('row %d %s', i, hex(randomblob(12))) FROM n;");
+  ASSERT_EQ(Sql(client, "SELECT count(*) FROM T"), "5000");
+  FtpPeer peer = FtpPeer::Server(root, "agent", "pw-9");
+  ASSERT_GT(peer.port(), 0);
+  TfrmWizFirst* w = Open();
+  w->cmdSend->click();
+  ToTestServer(w, peer.port(), "doe-john.zip");
+  w->cmdSend->click();
+  {
+    TTableWriter bob(client, {"DELETE FROM T WHERE ID % 3 = 0",
+                              "INSERT INTO T SELECT ID + 100000, Name || hex(randomblob(150)) FROM T"}, 1500);
+    ASSERT_TRUE(bob.WaitHolding()) << bob.Output().toStdString();
+    w->cmdSend->click();  // Send
+    EXPECT_TRUE(bob.WaitCommitted());
+  }
+  const QString uploaded = root + "/htdocs/remote/doe-john.zip";
+  ASSERT_TRUE(QFile::exists(uploaded)) << w->LogMemo->toPlainText().toStdString();
+  const QString back = tmp.mkdir("unzipped");
+  QProcess unzip;
+  unzip.start("unzip", {"-q", "-P", "tarvico", uploaded, "CLIENT.DB", "-d", back});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  ASSERT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+  EXPECT_EQ(Sql(back + "/CLIENT.DB", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Sql(back + "/CLIENT.DB", "SELECT count(*) FROM T"), "6668");
   w->Free();
 }
 

@@ -134,6 +134,12 @@ bool EndsWithCI(const QByteArray& text, const char* tail) {
 
 bool IsTableFile(const QByteArray& path) { return EndsWithCI(path, ".db") && IsSqliteFile(path); }
 
+bool IsJournalOfTable(const QByteArray& path) {
+  if (!EndsWithCI(path, "-journal")) return false;
+  struct stat st;
+  return ::stat(path.left(path.size() - 8).constData(), &st) == 0;
+}
+
 bool IsSqliteFile(const QByteArray& path) {
   char head[16];
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);

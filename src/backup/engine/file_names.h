@@ -44,6 +44,11 @@ bool EndsWithCI(const QByteArray& text, const char* tail);
 bool IsSqliteFile(const QByteArray& path);
 // Whether the file is a table: named NAME.DB and holding a SQLite database.
 bool IsTableFile(const QByteArray& path);
+// Whether the file is the rollback journal of a table file beside it
+// ("NAME.DB-journal"). It belongs to whoever is writing the table: copied
+// beside a copy of the table, it would be rolled into a file it was never
+// made for.
+bool IsJournalOfTable(const QByteArray& path);
 
 // Whether every character of the text has a Windows-1252 code.
 bool FitsArchiveText(const QString& text);

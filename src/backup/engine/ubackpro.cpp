@@ -10,7 +10,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +23,9 @@
 #include "backup/engine/file_syncs.h"
 #include "backup/engine/file_names.h"
 #include "backup/engine/staged_volumes.h"
+#include "backup/engine/table_read_lock.h"
 #include "backup/log_file.h"
+#include "platform/db/db_error.h"
 #include "platform/format/format.h"
 #include "platform/win/paths.h"
 
@@ -91,6 +92,7 @@ int TUBackPro::ResultOfCurrentError(std::exception_ptr& rethrow, bool backup) {
   try {
     throw;
   } catch (const EUB_Exception& e) {
+    runError_ = e.Message();
     // A backup has no code of its own for a restore's errors: they count as
     // other errors and go on to the caller.
     if (dynamic_cast<const EUB_CRCError*>(&e) || (backup && e.Code() == 11)) {
@@ -98,10 +100,21 @@ int TUBackPro::ResultOfCurrentError(std::exception_ptr& rethrow, bool backup) {
       return 99;
     }
     return e.Code();
+  } catch (const std::exception& e) {
+    runError_ = QString::fromStdString(e.what());
+    rethrow = std::current_exception();
+    return 99;
   } catch (...) {
     rethrow = std::current_exception();
     return 99;
   }
+}
+
+void TUBackPro::LogResultError(int result) {
+  WriteLog(UBackErrorText(result));
+  // An archive that could not be read says why: where it ends, what in it
+  // does not fit.
+  if (result == 9 && !runError_.isEmpty()) WriteLog(runError_);
 }
 
 // ---------------------------------------------------------------------------
@@ -306,8 +319,7 @@ void TUBackPro::ScanFolder(const QByteArray& folderBytes, const QString& folderN
     if (IsDataFolderLockFile(raw)) continue;
     // The rollback journal of a table being written belongs to the writer:
     // restored beside the table it would undo changes the copy never held.
-    if (EndsWithCI(raw, "-journal") && QFileInfo::exists(QFile::decodeName(path.left(path.size() - 8))))
-      continue;
+    if (IsJournalOfTable(path)) continue;
     bool taken = false;
     switch (BackupMode) {
       case BM_Full: taken = true; break;
@@ -361,55 +373,8 @@ int TUBackPro::ScanDirectory(const QString& pathIn, bool recurse, std::vector<Sc
 
 namespace {
 
-// A table file read through SQLite's own handle while a read transaction
-// holds its shared lock: another workstation's write is then either wholly
-// in the copy or wholly out of it, never half.
-class TableReadLock {
- public:
-  static std::unique_ptr<TableReadLock> Take(const QByteArray& path) {
-    if (!IsTableFile(path)) return nullptr;
-    auto lock = std::unique_ptr<TableReadLock>(new TableReadLock);
-    if (sqlite3_open_v2(path.constData(), &lock->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK &&
-        (sqlite3_close(lock->db_), lock->db_ = nullptr,
-         sqlite3_open_v2(path.constData(), &lock->db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK))
-      return nullptr;
-    sqlite3_busy_timeout(lock->db_, 30000);
-    if (sqlite3_exec(lock->db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
-      return nullptr;
-    lock->inTx_ = true;
-    if (sqlite3_file_control(lock->db_, "main", SQLITE_FCNTL_FILE_POINTER, &lock->file_) != SQLITE_OK ||
-        !lock->file_ || !lock->file_->pMethods)
-      return nullptr;
-    sqlite3_int64 size = 0;
-    if (lock->file_->pMethods->xFileSize(lock->file_, &size) != SQLITE_OK) return nullptr;
-    lock->size_ = size;
-    return lock;
-  }
-  ~TableReadLock() {
-    if (inTx_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (db_) sqlite3_close(db_);
-  }
-  // Next bytes of the file; -1 on an error.
-  qint64 Read(char* data, qint64 max) {
-    const qint64 n = std::min<qint64>(max, size_ - pos_);
-    if (n <= 0) return 0;
-    if (file_->pMethods->xRead(file_, data, int(n), pos_) != SQLITE_OK) return -1;
-    pos_ += n;
-    return n;
-  }
-
- private:
-  TableReadLock() = default;
-  sqlite3* db_ = nullptr;
-  sqlite3_file* file_ = nullptr;
-  qint64 size_ = 0;
-  qint64 pos_ = 0;
-  bool inTx_ = false;
-};
-
 // Reads the whole block or up to the end; -1 on an error.
-qint64 ReadBlock(int fd, TableReadLock* table, char* data, qint64 max) {
+qint64 ReadBlock(int fd, TTableReadLock* table, char* data, qint64 max) {
   if (table) return table->Read(data, max);
   qint64 done = 0;
   while (done < max) {
@@ -466,6 +431,7 @@ int TUBackPro::Backup() {
   std::exception_ptr rethrow;
   errors_ = warnings_ = unchanged_ = 0;
   abort_ = false;
+  runError_.clear();
   int insertAt = 1;
   QDateTime startMoment;
   QElapsedTimer tick;
@@ -672,11 +638,19 @@ int TUBackPro::Backup() {
           writer.EndFile(TFileEnd::LeftOut);
           w.leftOut = true;
         } else {
-          std::unique_ptr<TableReadLock> table = TableReadLock::Take(it.path);
+          // A table is copied as last committed; one that stays locked by
+          // another workstation's change is not copied at all.
+          std::unique_ptr<TTableReadLock> table;
+          QString lockFailure;
+          try {
+            table = TTableReadLock::Take(it.path, TableWaitMs);
+          } catch (const EDatabaseError& e) {
+            lockFailure = e.Message();
+          }
           uint32_t reg = kFileCRCStart;
           qint64 done = 0;
-          bool readFailed = false;
-          for (;;) {
+          bool readFailed = !lockFailure.isEmpty();
+          while (!readFailed) {
             const qint64 n = ReadBlock(fd, table.get(), buf.data(), kMaxBlockSource);
             if (n < 0) {
               readFailed = true;
@@ -714,9 +688,11 @@ int TUBackPro::Backup() {
               ++errors_;
               WriteLog(QStringLiteral("ERROR #%1: File ").arg(errors_) + fname +
                        QStringLiteral(" not backed up due to read errors"));
+              if (!lockFailure.isEmpty()) WriteLog(lockFailure);
             } else {
               ++errors_;
               WriteLog(QStringLiteral("ERROR #%1: Backup aborted due to read errors at file ").arg(errors_) + fname);
+              if (!lockFailure.isEmpty()) WriteLog(lockFailure);
               throw EUB_FileReadError(QStringLiteral("Cannot read from file ") + fname);
             }
           }

@@ -21,6 +21,7 @@
 
 #include "backup/archive_format.h"
 #include "backup/archive_stream.h"
+#include "backup/engine/table_read_lock.h"
 
 class TLogFile;
 class TBlowFish;
@@ -135,6 +136,9 @@ class TUBackPro {
   // Threads that compress and encrypt a backup, and decode the archive a
   // restore or verification reads: 0 one per core.
   int Threads = 0;
+  // How long a table file that another workstation is changing is waited
+  // for before it is left out (never copied half-changed).
+  int TableWaitMs = kTableReadWaitMs;
 
   // ---- events
   TWarningEvent OnWarning;
@@ -182,6 +186,9 @@ class TUBackPro {
   // Why the first file of the last restore or verification that could not
   // be read failed (a damaged block, a missing volume); empty when none.
   const QString& FirstFileError() const { return firstFileError_; }
+  // The message of the error that ended the last operation (why an archive
+  // could not be read, a parameter refused, ...); empty when none ended it.
+  const QString& RunError() const { return runError_; }
 
  private:
   struct Run;
@@ -217,8 +224,12 @@ class TUBackPro {
   // Statistics after one catalogue entry of a restore or verify.
   void EntryDone(const TCatalogEntry& entry, const QString& cancelMessage);
   // Inside a catch: the result code of the error in flight; errors without
-  // a code of their own are kept in `rethrow` for the caller.
-  static int ResultOfCurrentError(std::exception_ptr& rethrow, bool backup);
+  // a code of their own are kept in `rethrow` for the caller. The error's
+  // message becomes the run's error (RunError).
+  int ResultOfCurrentError(std::exception_ptr& rethrow, bool backup);
+  // The log line of a result other than 0, and for an archive that could not
+  // be read, the cause.
+  void LogResultError(int result);
   // Asks for the first volume until `files` (null: the engine's) has it.
   void FindFirstMedium(TVolumeFiles* files = nullptr);
   int ReadArchiveHead(std::unique_ptr<TArchiveStream>& stream, TArchiveHeader& header);
@@ -261,6 +272,7 @@ class TUBackPro {
   qint64 pendingBytes_ = 0;
   int restoreFileError_ = 0;
   QString firstFileError_;
+  QString runError_;
   // An encrypted archive until a file decodes right: nothing is put in
   // place yet, since with a wrong password nothing is to be written.
   bool holdPlacement_ = false;

@@ -355,6 +355,7 @@ int TUBackPro::Restore() {
   std::exception_ptr rethrow;
   errors_ = warnings_ = 0;
   abort_ = false;
+  runError_.clear();
   int insertAt = 1;
   std::unique_ptr<TArchiveStream> stream;
   TRestoreTableLocks tableLocks;
@@ -551,7 +552,7 @@ int TUBackPro::Restore() {
   for (const QByteArray& folder : std::as_const(syncFolders_)) SyncFolder(folder);
   syncFolders_.clear();
   if (result != 0)
-    WriteLog(UBackErrorText(result));
+    LogResultError(result);
   else {
     WriteLog(QString());
     WriteLog(QStringLiteral("Restore ended at ") + Moment());
@@ -566,6 +567,7 @@ int TUBackPro::Verify() {
   std::exception_ptr rethrow;
   errors_ = warnings_ = 0;
   abort_ = false;
+  runError_.clear();
   int insertAt = 1;
   int verified = 0, missing = 0, differing = 0, other = 0, readErrors = 0, leftOut = 0;
   firstFileError_.clear();
@@ -683,7 +685,7 @@ int TUBackPro::Verify() {
   stream.reset();
   if (log_) {
     if (result != 0 && result != 98 && !((result == 9 || result == 14) && readErrors > 0)) {
-      WriteLog(UBackErrorText(result));
+      LogResultError(result);
     } else {
       try {
         log_->InsertAt(insertAt);
@@ -720,6 +722,7 @@ int MappedCode(const EUB_Exception& e, int highest) {
 
 int TUBackPro::Catalog() {
   abort_ = false;
+  runError_.clear();
   try {
     if (!BackupToTape && (BackupDestination.isEmpty() || ArchiveBaseName.isEmpty()))
       throw EUB_ParameterError(QStringLiteral("Needs backup source to take backup stream from"));
@@ -731,14 +734,17 @@ int TUBackPro::Catalog() {
     stream->Close();
     return 0;
   } catch (const EUB_Exception& e) {
+    runError_ = e.Message();
     return MappedCode(e, 10);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    runError_ = QString::fromStdString(e.what());
     return 99;
   }
 }
 
 int TUBackPro::RetrieveComment(QString& comment) {
   abort_ = false;
+  runError_.clear();
   try {
     CheckArchiveLocation(false);
     auto stream = OpenRead(ArchiveName());
@@ -746,8 +752,10 @@ int TUBackPro::RetrieveComment(QString& comment) {
     stream->Close();
     return 0;
   } catch (const EUB_Exception& e) {
+    runError_ = e.Message();
     return MappedCode(e, 13);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    runError_ = QString::fromStdString(e.what());
     return 99;
   }
 }
@@ -757,6 +765,7 @@ int TUBackPro::DeleteFiles() {
   std::exception_ptr rethrow;
   errors_ = warnings_ = 0;
   abort_ = false;
+  runError_.clear();
   int insertAt = 1;
   std::unique_ptr<TArchiveStream> in, out;
   std::unique_ptr<TStagedVolumes> staged;
@@ -858,7 +867,7 @@ int TUBackPro::DeleteFiles() {
   out.reset();
   staged.reset();  // an uncommitted temporary archive is removed
   if (result != 0) {
-    WriteLog(UBackErrorText(result));
+    LogResultError(result);
   } else {
     WriteLog(QString());
     WriteLog(QStringLiteral("Delete files ended at ") + Moment());

@@ -4,6 +4,7 @@
 #include <QHostInfo>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpServer>
 
 namespace {
 
@@ -15,6 +16,19 @@ QString Resulted(const QString& command, int code) {
 bool Connected(QTcpSocket& s, int timeoutMs) {
   return s.waitForConnected(timeoutMs) && s.state() == QAbstractSocket::ConnectedState;
 }
+
+// Accepts connections as sockets that can be encrypted: a data connection
+// is encrypted from the client's side, whichever side opened it.
+class SslListener : public QTcpServer {
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QSslSocket(this);
+    if (socket->setSocketDescriptor(descriptor))
+      addPendingConnection(socket);
+    else
+      delete socket;
+  }
+};
 
 // Anonymous FTP: the "password" is a courtesy address, not a secret.
 bool AnonymousLogin(const QString& user) {
@@ -222,17 +236,66 @@ void TU_FTP::OpenPassive() {
   data_ = std::move(socket);
 }
 
+void TU_FTP::OpenActive() {
+  data_.reset();
+  dataEof_ = false;
+  listener_ = std::make_unique<SslListener>();
+  const QHostAddress local = control_->localAddress();
+  if (!listener_->listen(local, 0))
+    throw TUFTPException(QStringLiteral("Cannot listen for the data connection: ") + listener_->errorString());
+  const quint16 port = listener_->serverPort();
+  const bool v6 = local.protocol() == QAbstractSocket::IPv6Protocol;
+  if (!eprtRefused_) {
+    if (SendCommand(QStringLiteral("EPRT |%1|%2|%3|").arg(v6 ? 2 : 1).arg(local.toString()).arg(port)) == 200) return;
+    eprtRefused_ = true;  // not asked again on this connection
+  }
+  if (v6) throw TUFTPException(Resulted(QStringLiteral("EPRT"), lastCode_));
+  const quint32 a = local.toIPv4Address();
+  const int code = SendCommand(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+                                   .arg(a >> 24)
+                                   .arg((a >> 16) & 255)
+                                   .arg((a >> 8) & 255)
+                                   .arg(a & 255)
+                                   .arg(port >> 8)
+                                   .arg(port & 255));
+  if (code != 200) throw TUFTPException(Resulted(QStringLiteral("PORT"), code));
+}
+
+void TU_FTP::AcceptActive() {
+  if (!listener_) return;
+  // Only the server may connect: anyone else who finds the port is turned
+  // away and the wait goes on.
+  const QHostAddress server = control_->peerAddress();
+  QDeadlineTimer deadline(ControlTimeoutMs);
+  while (!data_ && (listener_->hasPendingConnections() ||
+                    listener_->waitForNewConnection(int(deadline.remainingTime())))) {
+    std::unique_ptr<QTcpSocket> socket(listener_->nextPendingConnection());
+    if (!socket) continue;
+    socket->setParent(nullptr);
+    if (socket->peerAddress().isEqual(server, QHostAddress::TolerantConversion))
+      data_ = std::move(socket);
+    else
+      socket->abort();
+  }
+  listener_.reset();
+  server_ = server.toString();
+}
+
 void TU_FTP::StartTransfer(const QString& verb, const QString& name) {
   if (!control_) throw TUFTPException(QStringLiteral("Couldnt open output socket"));
   QString folder, file;
   SplitFtpName(name, folder, file);
   int code = SendCommand(QStringLiteral("CWD ") + folder);
   if (code > 250) throw TUFTPException(Resulted(QStringLiteral("CWD"), code));
-  OpenPassive();
+  if (Passive)
+    OpenPassive();
+  else
+    OpenActive();
   code = SendCommand(QStringLiteral("TYPE I"));
   if (code > 200) throw TUFTPException(Resulted(QStringLiteral("TYPE I"), code));
   code = SendCommand(verb + QLatin1Char(' ') + file);
   if (code > 200) throw TUFTPException(Resulted(verb, code));
+  if (!Passive) AcceptActive();
   retrieving_ = verb == QLatin1String("RETR");
   if (tls_ && data_ && !StartTls(data_.get(), host_)) data_.reset();
 }

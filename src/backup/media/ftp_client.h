@@ -9,7 +9,10 @@
 //
 // Data connections go to the address the control connection reached,
 // whatever a PASV reply names: a server (or anyone on the way) cannot send
-// the archive to a third host. EPSV is used where the server offers it.
+// the archive to a third host. EPSV is used where the server offers it. In
+// active mode (Passive off) the client listens on the control connection's
+// own address and names it with EPRT (PORT where the server has no EPRT);
+// only a connection from the server's address is taken.
 //
 // All calls block the calling thread; a control reply is awaited at most
 // ControlTimeoutMs, a Read at most 5 seconds.
@@ -24,6 +27,7 @@
 #include <memory>
 #include <stdexcept>
 
+class QTcpServer;
 class QTcpSocket;
 
 class TUFTPException : public std::runtime_error {
@@ -88,6 +92,9 @@ class TU_FTP {
   QList<QSslCertificate> ExtraCaCertificates;
   // Sees the first line of every reply (code and text) as it is read.
   std::function<void(int code, const QString& text)> OnReply;
+  // Passive mode (the client connects for each transfer); off, active mode
+  // (the server connects to the client).
+  bool Passive = true;
 
   void Connect(const QString& host, const QString& user, const QString& password, int port);
   void StoreFile(const QString& name);
@@ -116,11 +123,14 @@ class TU_FTP {
   int ReadReply();
   QString ReadLine(bool& ok);
   void OpenPassive();
+  void OpenActive();
+  void AcceptActive();
   void StartTransfer(const QString& verb, const QString& name);
   bool StartTls(QTcpSocket* socket, const QString& peerName);
 
   std::unique_ptr<QTcpSocket> control_;
   std::unique_ptr<QTcpSocket> data_;
+  std::unique_ptr<QTcpServer> listener_;  // active mode, until the server connected
   QString host_;
   QString server_;
   int port_ = 21;
@@ -130,4 +140,5 @@ class TU_FTP {
   bool dataEof_ = false;
   bool retrieving_ = false;
   bool epsvRefused_ = false;
+  bool eprtRefused_ = false;
 };

@@ -444,8 +444,7 @@ void TStatusForm::BindEvents() {
     const QString current = ShownName(s.CurrentFile);
     CurrentDirectoryLabel->setText(PathFolderPart(current));
     CurrentFileLabel->setText(PathFilePart(current));
-    ProgressBar->setValue(s.Percent);
-    PercentLabel->setText(QString::number(s.Percent) + QLatin1Char('%'));
+    ShowPercent(s.Percent);
     if (minimized_)
       QApplication::setApplicationDisplayName(QLatin1String(kBackupInternalName) + QStringLiteral(" - ") +
                                               QString::number(s.Percent) + QLatin1Char('%'));
@@ -510,8 +509,10 @@ void TStatusForm::ExtStatistic(const TExtBackupStatistic& s, bool& cancel) {
                                     : QStringLiteral("0/min"));
   const double ratio = s.BytesWritten == 0 ? 0.0 : double(s.BytesRead) / double(s.BytesWritten);
   CompressionLabel->setText(QStringLiteral("1:") + QString::asprintf("%3.1f", ratio));
-  ProgressBar->setValue(s.Percent);
-  PercentLabel->setText(QString::number(s.Percent) + QLatin1Char('%'));
+  ShowPercent(s.Percent);
+  // The statistic comes as each file is done: its bar is full (a restore
+  // or verify reports no blocks of a file on the way).
+  FileProgressBar->setValue(FileProgressBar->maximum());
   const QString wizardCaption = wizard_ ? wizard_->Caption() : Caption();
   if (minimized_) {
     QApplication::setApplicationDisplayName(QLatin1String(kBackupInternalName) + QStringLiteral(" - ") +
@@ -522,17 +523,30 @@ void TStatusForm::ExtStatistic(const TExtBackupStatistic& s, bool& cancel) {
   if (aborting_) cancel = true;
 }
 
+void TStatusForm::ShowPercent(int percent) {
+  ProgressBar->setValue(percent);
+  PercentLabel->setText(QString::number(percent) + QLatin1Char('%'));
+}
+
 void TStatusForm::FinishRun() {
   if (UBackup.LogFileMode != LFM_NoLog && QFile::exists(PathMap::toLocal(UBackup.LogFileName))) ViewLogButton->show();
   Animate->hide();
   ProgressBar->hide();
+  // The last percentage the engine gave may be that of clearing the files'
+  // archive bits, counted every 500 files: a run that completed shows all
+  // of its work done.
+  const bool completed = result_ == 0 && !aborting_;
+  if (completed) {
+    ShowPercent(100);
+    FileProgressBar->setValue(FileProgressBar->maximum());
+  }
   AbortButton->setText(QStringLiteral("Close"));
   AbortButton->setAccessibleName(QStringLiteral("Close"));
   AbortButton->setEnabled(true);
   const QString wizardCaption = wizard_ ? wizard_->Caption() : Caption();
   QApplication::setApplicationDisplayName(wizardCaption);
   const QString text = QLatin1String(kOperationNames[std::clamp(OperationMode, 0, 2)]) + QStringLiteral(" has ") +
-                       (result_ == 0 && !aborting_ ? QStringLiteral("completed.") : QStringLiteral("been aborted."));
+                       (completed ? QStringLiteral("completed.") : QStringLiteral("been aborted."));
   StatusBar->showMessage(text);
   if (result_ == 0)
     MessageDlgCaption(Caption(), text, mtInformation, mbOK);
@@ -542,9 +556,12 @@ void TStatusForm::FinishRun() {
     QString why = result_ == 14 && OperationMode != 0 ? UBackErrorText(14) + QLatin1Char('.')
                                                       : TFtpMedium::ResultMessage(result_);
     // A file that could not be read names the cause (a damaged block, a
-    // missing volume); the log lists every file.
-    if (result_ == 9 && OperationMode != 0 && !UBackup.FirstFileError().isEmpty())
-      why += QStringLiteral("\n\n") + UBackup.FirstFileError();
+    // missing volume), and so does an archive whose catalogue could not be
+    // read; the log lists every file.
+    if (result_ == 9 && OperationMode != 0) {
+      const QString cause = UBackup.FirstFileError().isEmpty() ? UBackup.RunError() : UBackup.FirstFileError();
+      if (!cause.isEmpty()) why += QStringLiteral("\n\n") + cause;
+    }
     MessageDlgCaption(Caption(), text + QStringLiteral("\n\n") + why, mtError, mbOK);
   }
   finished_ = true;

@@ -91,6 +91,8 @@ class TStatusForm : public TForm {
   void ExtStatistic(const TExtBackupStatistic& s, bool& cancel);
   TReaction AskFile(const QString& text, const QString& name, bool skipLocks);
   void ShowProgress(bool on);
+  // The overall bar and the "%" label beside it.
+  void ShowPercent(int percent);
   void SetLog(bool create, const QString& prefix);
 
   TfmDataBackup* wizard_;

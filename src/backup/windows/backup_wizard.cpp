@@ -64,8 +64,19 @@ namespace {
 const char* const kSourceCaptions[] = {"Client Base Data", "Activity Calendar", "Imaging", "Mass Mailing",
                                        "Documents", "Shared", "User Configuration Files"};
 
+// The caption already placed on the page for a box names it: the box becomes
+// the caption's buddy.
+void CaptionNames(QWidget* parent, const QString& caption, QWidget* box) {
+  for (QLabel* l : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (!l->buddy() && l->text() == caption) {
+      l->setBuddy(box);
+      return;
+    }
+}
+
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& label, const QString& text = QString()) {
   auto* e = Named(new QLineEdit(text, parent), name, label);
+  CaptionNames(parent, label, e);
   return e;
 }
 
@@ -379,6 +390,7 @@ QWidget* TfmDataBackup::buildRestoreTab() {
   wL->addWidget(RestoreCommentEdit, 1, 1);
   wL->addWidget(new QLabel(QStringLiteral("Contents:"), what), 2, 0, 1, 2);
   RestoreTree = Named(new QTreeWidget(what), "RestoreTree", QStringLiteral("Contents:"));
+  CaptionNames(what, QStringLiteral("Contents:"), RestoreTree);
   RestoreTree->setHeaderHidden(true);
   RestoreTree->setSortingEnabled(true);
   RestoreTree->sortByColumn(0, Qt::AscendingOrder);
@@ -859,9 +871,12 @@ bool TfmDataBackup::LoadRestoreCatalog() {
     if (result == 0) engine.RetrieveComment(comment);
     if (result != 0) {
       busy.Restore();
+      // An archive that cannot be read says why (cut short, a wrong count).
+      const QString cause =
+          result == 9 && !engine.RunError().isEmpty() ? QStringLiteral("\n\n") + engine.RunError() : QString();
       MessageDlgCaption(Caption(),
                         QStringLiteral("Unable to retrieve backup set catalog for,\n") + set + QStringLiteral("\n\n") +
-                            TFtpMedium::ResultMessage(result),
+                            TFtpMedium::ResultMessage(result) + cause,
                         mtError, mbOK);
     } else {
       const QDateTime created = QFileInfo(PathMap::toLocal(set)).lastModified();

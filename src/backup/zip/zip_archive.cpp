@@ -15,7 +15,9 @@
 #include <utime.h>
 #include <zip.h>
 
+#include "backup/engine/file_names.h"
 #include "backup/engine/restored_files.h"
+#include "backup/engine/table_read_lock.h"
 #include "platform/db/db_error.h"
 #include "platform/win/paths.h"
 
@@ -90,6 +92,94 @@ QString SpannedPartName(const QString& archiveName, int counter) {
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// A table file handed to libzip, which reads it only when the archive is
+// closed: the file's last committed state is read then, under the table's
+// read lock, taken when libzip first asks about the file and let go when it
+// has read it. A table that cannot be had fails the archive with the cause.
+struct TableSource {
+  QByteArray path;
+  int waitMs = kTableReadWaitMs;
+  std::unique_ptr<TTableReadLock> lock;
+  qint64 size = 0;
+  time_t mtime = 0;
+  bool read = false;  // libzip has read it: what it asks now is answered from memory
+  QString failure;
+  zip_error_t error;
+
+  TableSource() { zip_error_init(&error); }
+  ~TableSource() { zip_error_fini(&error); }
+
+  bool Lock() {
+    if (lock || read) return true;
+    try {
+      lock = TTableReadLock::Take(path, waitMs);
+      if (!lock) EngineError(DBIERR_CANTOPEN, QFile::decodeName(path), QStringLiteral("no longer a table file"));
+    } catch (const EDatabaseError& e) {
+      failure = e.Message();
+      zip_error_set(&error, ZIP_ER_READ, EBUSY);
+      return false;
+    }
+    size = lock->Size();
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0) mtime = st.st_mtime;
+    return true;
+  }
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* t = static_cast<TableSource*>(state);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        t->read = false;
+        if (!t->Lock()) return -1;
+        t->lock->Rewind();
+        return 0;
+      case ZIP_SOURCE_READ: {
+        if (!t->lock) {
+          zip_error_set(&t->error, ZIP_ER_INTERNAL, 0);
+          return -1;
+        }
+        const qint64 n = t->lock->Read(static_cast<char*>(data), qint64(std::min<zip_uint64_t>(len, 1u << 30)));
+        if (n < 0) {
+          t->failure = QStringLiteral("the table file could not be read");
+          zip_error_set(&t->error, ZIP_ER_READ, EIO);
+        }
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        t->lock.reset();
+        t->read = true;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) {
+          zip_error_set(&t->error, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        if (!t->Lock()) return -1;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(t->size);
+        st->mtime = t->mtime;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&t->error, data, len);
+      case ZIP_SOURCE_FREE:
+        t->lock.reset();
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_SUPPORTS);
+      default:
+        zip_error_set(&t->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
+}  // namespace
+
 struct TZipWriter::Impl {
   QString archive;
   QString workFile;  // where libzip writes (the archive, or a scratch file before spanning)
@@ -104,6 +194,9 @@ struct TZipWriter::Impl {
     qint64 size;
   };
   std::vector<Item> items;
+  // Outlive the archive handle, which may still ask them until it is closed
+  // or discarded.
+  std::vector<std::unique_ptr<TableSource>> tables;
   qint64 total = 0;
   TZipWriter* owner = nullptr;
   int lastPercent = -1;
@@ -170,6 +263,10 @@ TZipWriter::~TZipWriter() {
 int TZipWriter::Count() const { return int(d_->items.size()); }
 
 void TZipWriter::AddFile(const QString& path, const QString& storedName) {
+  if (IsJournalOfTable(QFile::encodeName(path))) {
+    d_->Log(QStringLiteral("Skipped ") + storedName + QStringLiteral(" (the journal of a table being written)"));
+    return;
+  }
   const QByteArray name = storedName.toUtf8();
   const zip_int64_t existing = zip_name_locate(d_->za, name.constData(), ZIP_FL_NOCASE);
   const QFileInfo info(path);
@@ -187,14 +284,26 @@ void TZipWriter::AddFile(const QString& path, const QString& storedName) {
   } else if (d_->options.Freshen) {
     return;
   }
+  const QByteArray local = QFile::encodeName(path);
   zip_error_t err;
   zip_error_init(&err);
-  zip_source_t* src = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &err);
+  zip_source_t* src = nullptr;
+  const bool isTable = IsTableFile(local);
+  if (isTable) {
+    auto table = std::make_unique<TableSource>();
+    table->path = local;
+    table->waitMs = TableWaitMs;
+    src = zip_source_function(d_->za, &TableSource::Callback, table.get());
+    if (src) d_->tables.push_back(std::move(table));
+  } else {
+    src = zip_source_file_create(local.constData(), 0, -1, &err);
+  }
   if (!src) {
-    const QString why = QString::fromUtf8(zip_error_strerror(&err));
+    const QString why = isTable ? LibzipError(d_->za) : QString::fromUtf8(zip_error_strerror(&err));
     zip_error_fini(&err);
     throw TZipError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + why);
   }
+  zip_error_fini(&err);
   zip_int64_t idx = existing;
   if (existing >= 0) {
     if (zip_file_replace(d_->za, zip_uint64_t(existing), src, 0) < 0) {
@@ -272,8 +381,16 @@ QStringList TZipWriter::Close() {
   d_->za = nullptr;
   const bool empty = zip_get_num_entries(za, 0) == 0;
   if (zip_close(za) < 0) {
-    const QString why = LibzipError(za);
+    QString why = LibzipError(za);
     zip_discard(za);
+    // A table that could not be read as committed is named with the cause;
+    // no archive holds it torn.
+    for (const auto& t : d_->tables)
+      if (!t->failure.isEmpty()) {
+        why = QFile::decodeName(t->path) + QStringLiteral(" was not archived: ") + t->failure +
+              QStringLiteral(" The archive was not written.");
+        break;
+      }
     throw TZipError(why);
   }
   if (empty && !QFile::exists(d_->workFile)) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "backup/engine/table_read_lock.h"
+
 class TZipError : public std::runtime_error {
  public:
   explicit TZipError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
@@ -56,6 +58,12 @@ class TZipWriter {
   void AddFile(const QString& path, const QString& storedName);
   // Writes the archive (and its parts); returns the files written.
   QStringList Close();
+
+  // Table files go into the archive as last committed, read under the
+  // table's read lock while the archive is written. One that another
+  // workstation's change holds longer than this fails Close with the cause.
+  // Table journals are never archived.
+  int TableWaitMs = kTableReadWaitMs;
 
   std::function<void(int percent)> OnArchiveProgress;
   std::function<void(const QString& file, int percent)> OnItemProgress;

@@ -423,6 +423,7 @@ void TfmZipBackup::StartBackupBtnClick() {
         throw TZipError(QStringLiteral("Cannot write the log file ") + logName);
     }
     TZipWriter zip(local, method, password, BackupDescription->text(), threshold, o);
+    zip.TableWaitMs = TableWaitMs;
     if (log)
       zip.OnLog = [&log](const QString& line) {
         log->write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + line + QLatin1Char('\n')).toLocal8Bit());

@@ -4,6 +4,7 @@
 // parts included) and restores it to its original or another folder.
 #pragma once
 
+#include "backup/engine/table_read_lock.h"
 #include "platform/ui/form.h"
 
 class QCheckBox;
@@ -76,6 +77,9 @@ class TfmZipBackup : public TForm {
 
   // The progress window while a backup runs (null otherwise).
   TfmZipProgress* Progress() const { return progress_; }
+  // For tests: how long a table that another workstation is changing is
+  // waited for before the backup fails with the cause.
+  int TableWaitMs = kTableReadWaitMs;
 
   void StartBackupBtnClick();
   void StartRestoreBtnClick();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHash>
 #include <QPointer>
 #include <QMenu>
 #include <QHeaderView>
@@ -111,6 +112,25 @@ void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void
     set(QStringLiteral("DurationStr"), QStringLiteral("Duration"), [](int minutes) { return DurationText(qint16(minutes)); });
     if (more) more(row);
   };
+}
+
+std::vector<TDBGridColumn> WithActivityTexts(std::vector<TDBGridColumn> columns) {
+  const auto codes = [](QString (*text)(int), int count) {
+    QStringList out;
+    for (int code = 0; code < count; ++code) out << text(code);
+    return out;
+  };
+  // Durations reach hours at an hour: a day less a minute has the most
+  // digits of the usual ones, the longest a stored duration can be has more.
+  const QHash<QString, QStringList> words = {
+      {QStringLiteral("TypeStr"), codes(ActivityTypeText, 4)},
+      {QStringLiteral("LTStr"), LeadTimeTexts()},
+      {QStringLiteral("PriorityStr"), codes(PriorityText, 4)},
+      {QStringLiteral("StatusStr"), codes(ActivityStatusText, 3)},
+      {QStringLiteral("DurationStr"), {DurationText(59), DurationText(24 * 60 - 1), DurationText(32767)}}};
+  for (TDBGridColumn& c : columns)
+    if (const auto w = words.constFind(c.FieldName); w != words.constEnd()) c.Texts = *w;
+  return columns;
 }
 
 namespace {

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "platform/ui/data_grid.h"
 
 class QComboBox;
 
@@ -44,6 +47,11 @@ bool MaintainerMode();
 // DurationStr, StatusStr) and installs the handler that fills them. `more`
 // runs after them for the window's own calculated fields.
 void AddActivityTexts(TDataSet& ds, const QStringList& names, std::function<void(TDataSet&)> more = {});
+
+// The columns given, those of the calculated texts knowing the words they
+// show, so that each is as wide as its widest word (bold, as a row with
+// notes is drawn), whatever the fonts.
+std::vector<TDBGridColumn> WithActivityTexts(std::vector<TDBGridColumn> columns);
 
 // A field by name through its remembered position: calculated fields run
 // once per row, and a name search over every column of a joined list for

@@ -22,6 +22,7 @@
 #include "platform/format/format.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
+#include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/form_storage.h"
 
@@ -95,7 +96,9 @@ TfmActivityEdit::TfmActivityEdit(QWidget* owner) : TForm(owner) {
   grid->addWidget(TimeEdit, row, 1);
   DurationEdit = Named(new QLineEdit(this), "DurationEdit", QStringLiteral("Duration"));
   DurationEdit->setMaxLength(3);
-  DurationEdit->setInputMask(QStringLiteral("999;_"));
+  // Up to three digits, none of them required: a duration of one or two
+  // digits is left as readily as one of three (and rounded then).
+  DurationEdit->setInputMask(ParseEditMask(QStringLiteral("999;_")).qtMask);
   grid->addWidget(label(QStringLiteral("D&uration"), DurationEdit), row, 2);
   grid->addWidget(DurationEdit, row, 3);
   LabelEndTime = Named(new QLabel(this), "LabelEndTime", QStringLiteral("End Time"));
@@ -143,9 +146,9 @@ TfmActivityEdit::TfmActivityEdit(QWidget* owner) : TForm(owner) {
   DBGrid1->setReadOnly(true);
   DBGrid1->OnGetCellParams = TDBGrid::ActivityCellParams();
   // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
-  DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                       {QStringLiteral("TimeStr"), QStringLiteral("Time")},
-                       {QStringLiteral("Contact"), QStringLiteral("Contact - Description")}});
+  DBGrid1->setColumns(WithActivityTexts({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                                         {QStringLiteral("TimeStr"), QStringLiteral("Time")},
+                                         {QStringLiteral("Contact"), QStringLiteral("Contact - Description")}}));
 
   BitBtnSave = Named(new QPushButton(QStringLiteral("&Save"), this), "BitBtnSave");
   BitBtnSave->setDefault(true);

@@ -72,12 +72,12 @@ void TfmActivitySearch::FormShow() {
   if (TField* f = qResult.FindField(QStringLiteral("ADate"))) f->setDisplayFormat(QStringLiteral("mmm d, yyyy"));
   if (TField* f = qResult.FindField(QStringLiteral("ATime"))) f->setDisplayFormat(QStringLiteral("h:mm a/p"));
   RxDBGrid1->setDataSource(&DSresult);
-  RxDBGrid1->setColumns({{QStringLiteral("Description"), QStringLiteral("Description")},
-                         {QStringLiteral("ADate"), QStringLiteral("Date")},
-                         {QStringLiteral("ATime"), QStringLiteral("Time")},
-                         {QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                         {QStringLiteral("searchname"), QStringLiteral("Name")},
-                         {QStringLiteral("UserName"), QStringLiteral("User")}});
+  RxDBGrid1->setColumns(WithActivityTexts({{QStringLiteral("Description"), QStringLiteral("Description")},
+                                           {QStringLiteral("ADate"), QStringLiteral("Date")},
+                                           {QStringLiteral("ATime"), QStringLiteral("Time")},
+                                           {QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                                           {QStringLiteral("searchname"), QStringLiteral("Name")},
+                                           {QStringLiteral("UserName"), QStringLiteral("User")}}));
 }
 
 void TfmActivitySearch::GoBtnClick() {

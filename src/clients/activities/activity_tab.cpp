@@ -55,13 +55,13 @@ TActivityTab::TActivityTab(TfmClient& window, QWidget* parent) : QWidget(parent)
   order->addAction(SortDescending);
   AddGridLookItems(ActivityGrid);
   // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
-  ActivityGrid->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                            {QStringLiteral("ADate"), QStringLiteral("Date")},
-                            {QStringLiteral("ATime"), QStringLiteral("Time")},
-                            {QStringLiteral("Description"), QStringLiteral("Description")},
-                            {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
-                            {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
-                            {QStringLiteral("StatusStr"), QStringLiteral("Status")}});
+  ActivityGrid->setColumns(WithActivityTexts({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                                              {QStringLiteral("ADate"), QStringLiteral("Date")},
+                                              {QStringLiteral("ATime"), QStringLiteral("Time")},
+                                              {QStringLiteral("Description"), QStringLiteral("Description")},
+                                              {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
+                                              {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
+                                              {QStringLiteral("StatusStr"), QStringLiteral("Status")}}));
   connect(SortAscending, &QAction::triggered, this, [this] {
     SortDescending->setChecked(false);
     SortAscending->setChecked(true);

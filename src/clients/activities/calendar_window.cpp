@@ -287,14 +287,14 @@ TfmCalendar::TfmCalendar(QWidget* owner) : TForm(owner) {
   auto* h = new QHBoxLayout(this);
   h->addWidget(split);
   // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
-  ActCalViewGrid->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                              {QStringLiteral("ADate"), QStringLiteral("Date")},
-                              {QStringLiteral("ATime"), QStringLiteral("Time")},
-                              {QStringLiteral("SearchName"), QStringLiteral("Name")},
-                              {QStringLiteral("Phone"), QStringLiteral("Telephone")},
-                              {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
-                              {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
-                              {QStringLiteral("LTStr"), QStringLiteral("Lead Time")}});
+  ActCalViewGrid->setColumns(WithActivityTexts({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                                                {QStringLiteral("ADate"), QStringLiteral("Date")},
+                                                {QStringLiteral("ATime"), QStringLiteral("Time")},
+                                                {QStringLiteral("SearchName"), QStringLiteral("Name")},
+                                                {QStringLiteral("Phone"), QStringLiteral("Telephone")},
+                                                {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
+                                                {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
+                                                {QStringLiteral("LTStr"), QStringLiteral("Lead Time")}}));
 
   connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] {
     CurrentDate = Calendar->selectedDate();

@@ -111,14 +111,14 @@ void TfmClientActivity::FormShow() {
   PanelContactName->setText(c.reportingName + QStringLiteral(" - ") + c.phone);
   if (!DBGrid1->DataSource()) {
     DBGrid1->setDataSource(&DSactivity);
-    DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                         {QStringLiteral("ADate"), QStringLiteral("Date")},
-                         {QStringLiteral("ATime"), QStringLiteral("Time")},
-                         {QStringLiteral("Description"), QStringLiteral("Description")},
-                         {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
-                         {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
-                         {QStringLiteral("LTStr"), QStringLiteral("Lead Time")},
-                         {QStringLiteral("StatusStr"), QStringLiteral("Status")}});
+    DBGrid1->setColumns(WithActivityTexts({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                                           {QStringLiteral("ADate"), QStringLiteral("Date")},
+                                           {QStringLiteral("ATime"), QStringLiteral("Time")},
+                                           {QStringLiteral("Description"), QStringLiteral("Description")},
+                                           {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
+                                           {QStringLiteral("DurationStr"), QStringLiteral("Duration")},
+                                           {QStringLiteral("LTStr"), QStringLiteral("Lead Time")},
+                                           {QStringLiteral("StatusStr"), QStringLiteral("Status")}}));
   }
   updateButtons();
 }

@@ -67,14 +67,14 @@ TfmReminder::TfmReminder(QWidget* owner) : TForm(owner) {
   DBGrid1->setToolTip(QStringLiteral("Activity events which are due or coming due."));
   DBGrid1->setReadOnly(true);
   // Set once: a refresh keeps the order, widths and hidden columns the user gave them.
-  DBGrid1->setColumns({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
-                       {QStringLiteral("ContactName"), QStringLiteral("Contact")},
-                       {QStringLiteral("Phone"), QStringLiteral("Phone")},
-                       {QStringLiteral("ADate"), QStringLiteral("Date")},
-                       {QStringLiteral("ATime"), QStringLiteral("Time")},
-                       {QStringLiteral("LTStr"), QStringLiteral("Lead Time")},
-                       {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
-                       {QStringLiteral("DurationStr"), QStringLiteral("Duration")}});
+  DBGrid1->setColumns(WithActivityTexts({{QStringLiteral("TypeStr"), QStringLiteral("Type")},
+                                         {QStringLiteral("ContactName"), QStringLiteral("Contact")},
+                                         {QStringLiteral("Phone"), QStringLiteral("Phone")},
+                                         {QStringLiteral("ADate"), QStringLiteral("Date")},
+                                         {QStringLiteral("ATime"), QStringLiteral("Time")},
+                                         {QStringLiteral("LTStr"), QStringLiteral("Lead Time")},
+                                         {QStringLiteral("PriorityStr"), QStringLiteral("Priority")},
+                                         {QStringLiteral("DurationStr"), QStringLiteral("Duration")}}));
   Description = Named(new QLabel(this), "Description", QStringLiteral("Description"));
   auto* v = new QVBoxLayout(this);
   v->addLayout(top);

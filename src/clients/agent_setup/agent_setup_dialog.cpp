@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "clients/contact_fields.h"
 #include "clients/next_client_id_dialog.h"
 #include "core/main/main_window.h"
 #include "core/startup/app_state.h"
@@ -116,6 +117,7 @@ TfmAgentSetup::TfmAgentSetup(QWidget* owner, TAppState* state)
     auto* l = new QLabel(QString::fromLatin1(s.label), FolderTab);
     auto* e = Named(new QLineEdit(FolderTab), s.box, QString::fromLatin1(s.label));
     e->setToolTip(QString::fromLatin1(s.hint));
+    KeepLowerCase(e);  // folders are typed in lower case; paths resolve regardless of case
     l->setBuddy(e);
     auto* browse = new QToolButton(FolderTab);
     browse->setText(QStringLiteral("..."));

@@ -345,7 +345,8 @@ void TfmDependEdit::FormCreate() {
 
 void TfmDependEdit::FormShow() {
   PageControl->setCurrentIndex(0);
-  if (!DataGuard([this] { DBfmembers.Open(); })) DBfmembers.Close();
+  if (DataGuard([this] { DBfmembers.Open(); })) SetSocialSecurityFormat(DBfmembers);
+  else DBfmembers.Close();
   if (!DataGuard([this] { DBcnote.Open(); })) DBcnote.Close();
   if (!DataGuard([this] {
         DBzip.Open();

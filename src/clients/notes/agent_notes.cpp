@@ -1,6 +1,7 @@
 #include "clients/notes/agent_notes.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolBar>
@@ -47,6 +48,10 @@ TfmANoteList::TfmANoteList(QWidget* owner) : TForm(owner) {
   // The list shows the descriptions (the table's key) under a caption; the
   // note itself is in the editor.
   db_note_desc->setColumns({TDBGridColumn{QStringLiteral("NoteID"), QStringLiteral("Description")}});
+  // One column, as wide as the list: its title shows whole in the panel
+  // rather than centred over the description's full length, most of it out
+  // of view.
+  db_note_desc->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   label->setBuddy(db_note_desc);
   lv->addWidget(db_note_desc, 1);
   split->addWidget(left);

@@ -34,13 +34,15 @@ const QString KLDS = QStringLiteral("dbKLDS");
 
 // Display masks of the statement.
 const QString kMoney = QStringLiteral("\"$\"##,###,###,###.00");
-const QString kWholeMoney = QStringLiteral("\"$\"##,###,###,###");
+// A whole amount or a percentage of zero prints "$0" or "0%", not the sign
+// alone.
+const QString kWholeMoney = QStringLiteral("\"$\"##,###,###,##0");
 const QString kShares = QStringLiteral("#,###,###,###.00##");
 const QString kSharePrice = QStringLiteral("\"$\"#,###,###.00##");
 const QString kDividend = QStringLiteral("\"$\"###,###.00##");
 const QString kUnitPrice = QStringLiteral("\"$\"#,###,###.00####");
 const QString kUnits = QStringLiteral("#,###,###,###.00####");
-const QString kPercent = QStringLiteral("###.####\"%\"");
+const QString kPercent = QStringLiteral("##0.####\"%\"");
 const QString kFixedRate = QStringLiteral("###.00##\"%\"");
 
 QString money(double v) { return FormatFloat(kMoney, v); }
@@ -81,6 +83,9 @@ bool printableDate(const TSummaryRow& r, const QString& field) {
 }
 
 QString iraText(const TSummaryRow& r) { return IraTypeName(r.s("IRAType")); }
+
+// The date in a range box; invalid while it is blank or partly typed.
+QDate rangeDate(const QLineEdit* e) { return QDate::fromString(e->text(), QStringLiteral("MM/dd/yyyy")); }
 
 }  // namespace
 
@@ -242,6 +247,11 @@ void TfmClientSummary::restoreOptions() {
       {"IncludeVlifes", IncludeVlifes},   {"IncludeOAssets", IncludeOAssets},       {"PrintNotice", PrintNotice},
       {"PrintAcctPlusFund", PrintAcctPlusFund}};
   for (const auto& [name, c] : boxes) storage_->KeepCheck(c, QLatin1String(name));
+  // The boxes above show the range panel and enable the account + fund
+  // box only when ticked by the user; their kept states are restored as
+  // they were left.
+  storage_->KeepShown(PanelFromThru);
+  storage_->KeepEnabled(PrintAcctPlusFund);
   storage_->Keep(
       TKept::Lines, QStringLiteral("Memo1"), Memo1,
       [this](TFormStorage& s) { s.WriteString(QStringLiteral("Memo1"), Memo1->toPlainText()); },
@@ -254,6 +264,19 @@ void TfmClientSummary::restoreOptions() {
   storage_->KeepText(FooterFontSize, QStringLiteral("FooterFontSize"));
   storage_->SetStorePlacement(false);
   storage_->RestoreKept();
+  // What was kept agrees with the boxes that rule it: a ticked box can be
+  // unticked, and a kept date range is applied only where it can be seen.
+  if (!IncludeStock->isChecked()) {
+    PrintAcctPlusFund->setChecked(false);
+    PrintAcctPlusFund->setEnabled(false);
+  } else if (PrintAcctPlusFund->isChecked()) {
+    PrintAcctPlusFund->setEnabled(true);
+  }
+  const bool keptRange = rangeDate(DateEditFrom).isValid() || rangeDate(DateEditThru).isValid();
+  if (!IncludeDeposits->isChecked())
+    PanelFromThru->hide();
+  else if (keptRange)
+    PanelFromThru->show();
   Memo1->setEnabled(PrintNotice->isChecked());
 }
 
@@ -347,7 +370,7 @@ std::vector<TSummaryRow> TfmClientSummary::detailRows(const QString& sql, const 
   if (hasDateRange()) {
     int n = 0;
     for (QLineEdit* e : {DateEditFrom, DateEditThru}) {
-      const QDate d = QDate::fromString(e->text(), QStringLiteral("MM/dd/yyyy"));
+      const QDate d = rangeDate(e);
       if (d.isValid()) {
         q.SQL() << QStringLiteral("AND %1 %2 :d%3").arg(dateColumn, e == DateEditFrom ? ">=" : "<=").arg(n);
         values << d;
@@ -469,7 +492,9 @@ void TfmClientSummary::printHousehold(TReportWriter& w) {
   auto a = [&](const char* main, const char* other) { return r.s(QLatin1String(alt ? other : main)); };
   const QString zip = a("ZipCode", "AzipCode"), plus = a("PlusFour", "AplusFour");
   const QString office = r.s("OfficeExt").isEmpty() ? r.s("Office") : r.s("Office") + QStringLiteral(" x.") + r.s("OfficeExt");
-  const QString taxId = r.s("TaxId");
+  // "12-3456789"; no tax number prints nothing (not a lone hyphen).
+  const QString tax = r.s("TaxId");
+  const QString taxId = tax.isEmpty() ? QString() : tax.left(2) + QLatin1Char('-') + tax.mid(2, 7);
   const QString dob = printableDate(r, QStringLiteral("DOB"))
                           ? QStringLiteral("%1  (%2)").arg(r.s("DOB")).arg(YearsOfAge(QDateToDateTime(r.value.value("dob").toDate())))
                           : QString();
@@ -479,7 +504,7 @@ void TfmClientSummary::printHousehold(TReportWriter& w) {
       {"ADDRESS 1:", a("Address1", "Aaddress1"), "FAX:", r.s("Fax")},
       {"ADDRESS 2:", a("Address2", "Aaddress2"), "CELLULAR:", r.s("Cellular")},
       {"CITY:", a("City", "Acity"), "SOCIAL SECURITY #:", r.s("SSN")},
-      {"STATE:", a("State", "Astate"), "TAX ID:", taxId.left(2) + QLatin1Char('-') + taxId.mid(2, 7)},
+      {"STATE:", a("State", "Astate"), "TAX ID:", taxId},
       {"ZIP CODE:", plus.isEmpty() ? zip : QStringLiteral("%1-%2").arg(zip, plus), "BIRTHDATE (AGE):", dob},
       {"PREFERRED PHONE:", QStringLiteral("%1 (%2)").arg(r.s("PreferredPhone"), r.s("PreferredPhoneName").left(1)),
        "E-MAIL:", r.s("Email")}};

@@ -85,7 +85,7 @@ TfmUserIniSelect::TfmUserIniSelect(TIniFile& startupIni, QWidget* owner) : TForm
   setObjectName(QStringLiteral("fmUserIniSelect"));
   SetCaption(QStringLiteral("Select User Setup"));
   HelpContext = kUserIniSelectHelpContext;
-  Label1 = new QLabel(QStringLiteral("&Configurations:"), this);
+  Label1 = new QLabel(QStringLiteral("Con&figurations:"), this);  // C is Cancel's
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setAccessibleName(QStringLiteral("Configurations"));

@@ -149,7 +149,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   // Every window of the program (frame, children, dialogs) shows its own
   // picture rather than the toolkit's.
   QApplication::setWindowIcon(ProgramIcon());
-  NameInnerEditors();
+  NameInnerControls();
   setProperty("HelpContext", 1);
   if (!fmMain) fmMain = this;
 

@@ -247,27 +247,47 @@ void TfmTableRepair::VerifyBtnClick() {
   MessageLB->setToolTip(v.Problems.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+// The news of rows a rebuild took out of the table: how many, and the
+// table that holds them now.
+QString MovedRowsText(const TRebuildResult& r) {
+  const QFileInfo kv(r.KeyViolTable);
+  const QString rows = r.KeyViolations == 1
+                           ? QStringLiteral("1 row broke the table's key and was moved, with all its values,")
+                           : QString::number(r.KeyViolations) +
+                                 QStringLiteral(" rows broke the table's key and were moved, with all their values,");
+  return rows + QStringLiteral(" to ") + kv.fileName() + QStringLiteral(" in ") +
+         QDir::toNativeSeparators(kv.absolutePath()) + QLatin1Char('.');
+}
+
+}  // namespace
+
 void TfmTableRepair::RebuildBtnClick() {
   TBusyCursor busy;
   ClearProgress();
   const QString path = TableLocEdit->text();
   BDEUtil->RegisterProgressCallback([this](int phase, int pct) { RepairProgressCallback(phase, pct); });
   QString refusal;
-  bool ok = false;
+  TRebuildResult rebuilt;
   const TVerifyResult v = VerifyTableFile(path, BDEUtil->Progress());
   // A file that is not a table is never rewritten.
   if (v.Level < 4) {
     try {
-      ok = RebuildTableFile(path, BDEUtil->Progress()).Ok;
+      rebuilt = RebuildTableFile(path, BDEUtil->Progress());
     } catch (const EDatabaseError& e) {
       refusal = e.Message();
     }
   }
   BDEUtil->UnregisterProgressCallback();
+  const bool ok = rebuilt.Ok;
+  const QString moved = rebuilt.KeyViolations > 0 ? MovedRowsText(rebuilt) : QString();
   MessageLB->setText(QString::fromLatin1(ok ? kRebuildDone : kRebuildFailed));
-  MessageLB->setToolTip(v.Level == 4 ? v.Problems.join(QLatin1Char('\n')) : refusal);
+  MessageLB->setToolTip(v.Level == 4 ? v.Problems.join(QLatin1Char('\n')) : ok ? moved : refusal);
   if (ok) ShowTableInfo();
   busy.Restore();
   // A table in use elsewhere: the engine's own message says so.
   if (!refusal.isEmpty()) MessageDlg(refusal, mtError, mbOK);
+  if (ok && !moved.isEmpty()) MessageDlg(moved, mtInformation, mbOK);
 }
+

@@ -234,7 +234,7 @@ TfmFaxSetup::TfmFaxSetup(QWidget* owner) : TForm(owner) {
   form->addRow(QStringLiteral("Fax &header:"), HeaderEdit);
   form->addRow(QStringLiteral("Dial a&ttempts:"), DialAttemptsEdit);
   form->addRow(QStringLiteral("Retry &wait:"), RetryWaitEdit);
-  form->addRow(QStringLiteral("Fax &class"), ClassCombo);
+  form->addRow(QStringLiteral("Fax c&lass"), ClassCombo);  // C is Cancel's
   lay->addLayout(form);
   EnhancedTextCheckBox = Named(new QCheckBox(QStringLiteral("Use Enhanced Text for Fax Headers and Cover Page"), this),
                                "EnhancedTextCheckBox", QStringLiteral("Use Enhanced Text for Fax Headers and Cover Page"));

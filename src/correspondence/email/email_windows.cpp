@@ -80,6 +80,7 @@ TfmEmailSetup::TfmEmailSetup(QWidget* owner) : TForm(owner) {
   edit(EditUserID, "EditUserID", QStringLiteral("Host User ID"));
   edit(EditPassword, "EditPassword", QStringLiteral("Host Password"));
   EditPassword->setEchoMode(QLineEdit::Password);
+  EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // typed behind "*"
   PlainLoginCheck = Named(new QCheckBox(QLatin1String(kMailPlainLoginCaption), this), "PlainLoginCheck");
   PlainLoginCheck->setToolTip(QStringLiteral(
       "Only for a server that offers no encryption (STARTTLS): the user ID and password then cross the network "
@@ -229,7 +230,7 @@ TfmSelectEmail::TfmSelectEmail(QWidget* owner) : TForm(owner) {
   auto* addSel = new QAction(QStringLiteral("&Add Selected"), ClientList);
   addSel->setObjectName(QStringLiteral("AddSelected1"));
   ClientList->addActions({selAll, deselAll, addSel});
-  RecipientLabel = new QLabel(QStringLiteral("Recipients"), this);
+  RecipientLabel = Named(new QLabel(QStringLiteral("Recipients"), this), "RecipientLabel");
   RecipientList = Named(new QPlainTextEdit(this), "RecipientList", QStringLiteral("Recipients"));
   RecipientList->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* clear = new QAction(QStringLiteral("Clear Recipient List"), RecipientList);
@@ -371,7 +372,9 @@ TfmEmail2Cnote::TfmEmail2Cnote(QWidget* owner) : TForm(owner) {
   buildMenus();
   auto* grid = new QGridLayout;
   int r = 0;
-  grid->addWidget(new QLabel(QStringLiteral("From:"), this), r, 0);
+  auto* fromLabel = new QLabel(QStringLiteral("From:"), this);
+  fromLabel->setBuddy(EditFrom);
+  grid->addWidget(fromLabel, r, 0);
   grid->addWidget(EditFrom, r++, 1);
   grid->addWidget(ToBtn, r, 0);
   grid->addWidget(EditTo, r++, 1);

@@ -239,7 +239,7 @@ void TfmImageEdit::buildWindow() {
   bottom->addWidget(new QLabel(QStringLiteral("Pages per scan"), this));
   PagesPerScanEdit = Named(new QLineEdit(QStringLiteral("1"), this), "PagesPerScanEdit", QStringLiteral("Pages per scan"));
   PagesPerScanEdit->setMaximumWidth(40);
-  connect(PagesPerScanEdit, &QLineEdit::editingFinished, this, [this] { pagesPerScanLeft(); });
+  connect(PagesPerScanEdit, &QLineEdit::editingFinished, this, [this] { pagesPerScan(); });
   bottom->addWidget(PagesPerScanEdit);
   bottom->addStretch(1);
 
@@ -281,9 +281,8 @@ void TfmImageEdit::FormCreate() {
       TKept::Text, QStringLiteral("PagesPerScan"), PagesPerScanEdit,
       [this](TFormStorage& s) { s.WriteInteger(QStringLiteral("PagesPerScan"), pagesPerScan()); },
       [this](TFormStorage& s) {
-        const int kept = s.ReadInteger(QStringLiteral("PagesPerScan"), 1);
-        lastPagesPerScan_ = kept >= 1 && kept <= kMostPagesPerScan ? kept : 1;
-        PagesPerScanEdit->setText(QString::number(lastPagesPerScan_));
+        PagesPerScanEdit->setText(QString::number(s.ReadInteger(QStringLiteral("PagesPerScan"), 1)));
+        pagesPerScan();  // a stored count out of range reads as 1
       });
   storage_->Keep(
       TKept::Choice, QStringLiteral("Scanner"), findChild<QAction*>(QStringLiteral("SelectScannerTool")),
@@ -365,25 +364,10 @@ bool TfmImageEdit::storePages(const QList<QImage>& pages, int current) {
 
 int TfmImageEdit::pagesPerScan() {
   const TRangedNumber n = ParseWholeNumberIn(PagesPerScanEdit->text(), 1, kMostPagesPerScan);
-  if (n.kind == TRangedNumber::InRange) return lastPagesPerScan_ = n.value;
-  PagesPerScanEdit->setText(QString::number(lastPagesPerScan_));
-  return lastPagesPerScan_;
-}
-
-void TfmImageEdit::pagesPerScanLeft() {
-  const TRangedNumber n = ParseWholeNumberIn(PagesPerScanEdit->text(), 1, kMostPagesPerScan);
-  if (n.kind == TRangedNumber::InRange) {
-    lastPagesPerScan_ = n.value;
-    return;
-  }
-  // Told, and the count it had before is kept: a scan never takes a number
-  // the user did not see.
-  const QString typed = PagesPerScanEdit->text();
-  PagesPerScanEdit->setText(QString::number(lastPagesPerScan_));
-  MessageDlg(QStringLiteral("'%1' is not a number of pages: enter a whole number from 1 to %2.")
-                 .arg(typed)
-                 .arg(kMostPagesPerScan),
-             mtError, mbOK);
+  if (n.kind == TRangedNumber::InRange) return n.value;
+  // Anything else is no count of pages: the box falls back to one page.
+  PagesPerScanEdit->setText(QStringLiteral("1"));
+  return 1;
 }
 
 bool TfmImageEdit::scanPages(int count, QList<QImage>& out) {

@@ -130,12 +130,11 @@ class TfmImageEdit : public TForm {
   void loadContainer();
   // Shows the pages (current page index) and writes them into ImageStore.
   bool storePages(const QList<QImage>& pages, int current);
-  // The pages per scan box: its count (the last good one when the text is
-  // none), and what leaving it does.
+  // The pages per scan box's count; a text that is no whole number from 1
+  // to kMostPagesPerScan is reset to "1" (when the box is left, and before
+  // a scan).
   static constexpr int kMostPagesPerScan = 999;
   int pagesPerScan();
-  void pagesPerScanLeft();
-  int lastPagesPerScan_ = 1;
   bool scanPages(int count, QList<QImage>& out);
   void updateStatus();
   void syncScaleList();

@@ -164,15 +164,20 @@ TfmEnvelopeOptions::TfmEnvelopeOptions(QWidget* owner, TIniFile* ini)
   EditHeight = Named(new QLineEdit(QStringLiteral("1.2"), logoBox), "EditHeight", "Height");
   auto* logoGrid = new QGridLayout(logoBox);
   logoGrid->addWidget(PrintImage, 0, 0, 1, 4);
-  logoGrid->addWidget(new QLabel(QStringLiteral("Logo Image File &Name"), logoBox), 1, 0, 1, 4);
+  auto* fileLabel = new QLabel(QStringLiteral("Logo Image File &Name"), logoBox);
+  fileLabel->setBuddy(EditFilename);
+  logoGrid->addWidget(fileLabel, 1, 0, 1, 4);
   logoGrid->addWidget(EditFilename, 2, 0, 1, 3);
   logoGrid->addWidget(BrowseBtn, 2, 3);
   auto* pos = new QLabel(QStringLiteral("Logo Image &Position"), logoBox);
   pos->setToolTip(QStringLiteral("Enter values in inches"));
+  pos->setBuddy(EditLeft);  // the position's letter reaches its first box
   logoGrid->addWidget(pos, 3, 0, 1, 4);
   int col = 0;
   for (auto [label, edit] : {std::pair{"Left", EditLeft}, {"Top", EditTop}, {"Width", EditWidth}, {"Height", EditHeight}}) {
-    logoGrid->addWidget(new QLabel(QLatin1String(label), logoBox), 4, col);
+    auto* l = new QLabel(QLatin1String(label), logoBox);
+    l->setBuddy(edit);
+    logoGrid->addWidget(l, 4, col);
     logoGrid->addWidget(edit, 5, col++);
   }
   Image1 = Named(new QLabel(this), "Image1", "Logo preview");

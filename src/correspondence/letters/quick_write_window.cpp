@@ -7,12 +7,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "core/dialogs/date_box.h"
 #include "correspondence/letters/letter_merge.h"
 #include "correspondence/letters/qw_edit_window.h"
 #include "platform/ui/button_row.h"
@@ -70,19 +72,29 @@ TfmBatchDate::TfmBatchDate(QWidget* owner) : TForm(owner) {
   SetCaption(QStringLiteral("Batch Letters"));
   ClientName = Named(new QLabel(this), "ClientName", "Client Name");
   DocumentName = Named(new QLabel(this), "DocumentName", "Document Name");
-  DateEdit1 = Named(new QDateEdit(QDate::currentDate(), this), "DateEdit1", "Batch Date");
-  DateEdit1->setDisplayFormat(QStringLiteral("M/d/yyyy"));
-  DateEdit1->setCalendarPopup(true);
+  DateEdit1 = Named(new TDateBox(this), "DateEdit1", "Batch Date");
+  DateEdit1->Edit->setAccessibleName(QStringLiteral("Batch Date"));
+  DateEdit1->SetDate(QDate::currentDate());
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Client Name"), ClientName);
   DocumentNameCaption = new QLabel(QStringLiteral("Document Name"), this);
   form->addRow(DocumentNameCaption, DocumentName);
   auto* dateLabel = new QLabel(QStringLiteral("Batch &Date"), this);
-  dateLabel->setBuddy(DateEdit1);
+  dateLabel->setBuddy(DateEdit1->Edit);
   form->addRow(dateLabel, DateEdit1);
   auto* v = new QVBoxLayout(this);
   v->addLayout(form);
   AddOkCancelButtons(this, v, OKBtn, CancelBtn);
+  // A batch date that is no date is told and the dialog stays open.
+  connect(OKBtn, &QPushButton::clicked, this, [this] {
+    try {
+      StrToDate(DateEdit1->Text());
+    } catch (const EConvertError& e) {
+      SetModalResult(mrNone);
+      MessageDlg(e.message(), mtWarning, mbOK);
+      DateEdit1->setFocus();
+    }
+  });
 }
 
 // ------------------------------------------------------------ Quick Write
@@ -330,7 +342,7 @@ void TfmQuickWrite::BatchBtnClick() {
   dlg->ClientName->setText(rows.size() > 1 ? QStringLiteral("%1 Members Selected").arg(rows.size()) : MemberAt(rows.first())->Name);
   dlg->DocumentName->setText(doc->text());
   const bool ok = dlg->ShowModal() == mrOk;
-  const QDate date = dlg->DateEdit1->date();
+  const QDate date = ok ? dlg->DateEdit1->Date() : QDate();
   dlg->Free();
   if (!ok) return;
   TBusyCursor busy;

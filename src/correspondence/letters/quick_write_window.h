@@ -10,7 +10,7 @@
 #include "platform/ui/form.h"
 
 class QCheckBox;
-class QDateEdit;
+class TDateBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -38,7 +38,7 @@ class TfmBatchDate : public TForm {
   QLabel* ClientName = nullptr;
   QLabel* DocumentName = nullptr;
   QLabel* DocumentNameCaption = nullptr;
-  QDateEdit* DateEdit1 = nullptr;
+  TDateBox* DateEdit1 = nullptr;  // "Batch &Date"; OK takes only a date
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
 };

@@ -266,12 +266,16 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   db_dob->setDataSource(&DSlead);
   db_dob->setDataField(QStringLiteral("DOB"));
   db_dob->setToolTip(QStringLiteral("Enter as m/d/yyyy"));
-  fields->addWidget(new QLabel(QStringLiteral("Birth Date"), PanelGeneral), row, 0);
+  auto* dobLabel = new QLabel(QStringLiteral("Birth Date"), PanelGeneral);
+  dobLabel->setBuddy(db_dob);
+  fields->addWidget(dobLabel, row, 0);
   fields->addWidget(db_dob, row, 1);
   db_age = Named(new TDBText(PanelGeneral), "db_age", "Age");
   db_age->setDataSource(&DSlead);
   db_age->setDataField(QStringLiteral("Calc_aged"));
-  fields->addWidget(new QLabel(QStringLiteral("Age"), PanelGeneral), row, 2);
+  auto* ageLabel = new QLabel(QStringLiteral("Age"), PanelGeneral);
+  ageLabel->setBuddy(db_age);
+  fields->addWidget(ageLabel, row, 2);
   fields->addWidget(db_age, row, 3);
   ++row;
   db_tag = edit("db_tag", "Tag", "Tag", 0, 3);
@@ -282,7 +286,9 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
   db_client_id = Named(new TDBText(PanelGeneral), "db_client_id", "Record ID");
   db_client_id->setDataSource(&DSlead);
   db_client_id->setDataField(QStringLiteral("ClientID"));
-  fields->addWidget(new QLabel(QStringLiteral("Record ID"), PanelGeneral), row, 5);
+  auto* idLabel = new QLabel(QStringLiteral("Record ID"), PanelGeneral);
+  idLabel->setBuddy(db_client_id);
+  fields->addWidget(idLabel, row, 5);
   fields->addWidget(db_client_id, row, 6);
   general->addStretch();
   PanelGeneral->installEventFilter(this);
@@ -390,6 +396,8 @@ TfmLeadEdit::TfmLeadEdit(QWidget* owner) : TForm(owner) {
 
   // The list's table.
   DBlead.setDatabaseName(QString::fromLatin1(kMassMailDatabase));
+  // The age from the birth date, computed for the row as it is read.
+  DBlead.AddCalcField(QStringLiteral("Calc_aged"), ftFloat);
   DSlead.setDataSet(&DBlead);
   DBlead.AfterOpen = [this](TDataSet&) { setFieldLook(); };
   DBlead.OnCalcFields = [](TDataSet& ds) {

@@ -35,6 +35,7 @@
 #include "platform/richtext/rich_document.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/control_names.h"
+#include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dialogs.h"
 
@@ -193,8 +194,8 @@ TfmLeadReports::TfmLeadReports(QWidget* owner) : TForm(owner) {
   StyleGroup = Named(new QGroupBox(QStringLiteral("Report Style"), mainPage), "StyleGroup", "Report Style");
   auto* styleLay = new QVBoxLayout(StyleGroup);
   for (int i = lrsSingleLine; i <= lrsDoubleLine; ++i) {
-    QString caption = QLatin1String(kStyleCaptions[i]);
-    auto* b = Named(new QRadioButton(caption, StyleGroup), QStringLiteral("Style%1").arg(i), caption.remove(QLatin1Char('&')));
+    const QString caption = QLatin1String(kStyleCaptions[i]);
+    auto* b = Named(new QRadioButton(caption, StyleGroup), QStringLiteral("Style%1").arg(i), caption);
     connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) StyleChanged(i);
     });
@@ -358,7 +359,8 @@ void TfmLeadReports::RangeChanged(int range) {
   FromEdit->setAccessibleName(tag ? QStringLiteral("Include") : QStringLiteral("From"));
   ThruEdit->setAccessibleName(tag ? QStringLiteral("Exclude") : QStringLiteral("Thru"));
   CumulativeTags->setVisible(tag);
-  const QString mask = QLatin1String(kRangeMasks[range]);
+  // The range's edit mask, read as every edit mask of the system is.
+  const QString mask = ParseEditMask(QLatin1String(kRangeMasks[range])).qtMask;
   FromEdit->setInputMask(mask);
   ThruEdit->setInputMask(mask);
 }

@@ -13,6 +13,7 @@
 
 #include "clients/client_window.h"
 #include "clients/linear_client.h"
+#include "core/dialogs/date_box.h"
 #include "core/main/main_window.h"
 #include "correspondence/labels/envelope_style.h"
 #include "correspondence/labels/label_style.h"
@@ -202,8 +203,8 @@ void TfmMemberList::BatchBtnClick() {
   d->DocumentNameCaption->hide();
   d->SetCaption(Tag == 0 ? QStringLiteral("Batch Labels") : QStringLiteral("Batch Envelopes"));
   if (d->ShowModal() == mrOk) {
-    if (Tag == 0) QueueLabels(d->DateEdit1->date());
-    else QueueEnvelopes(d->DateEdit1->date());
+    if (Tag == 0) QueueLabels(d->DateEdit1->Date());
+    else QueueEnvelopes(d->DateEdit1->Date());
   }
   d->Free();
 }

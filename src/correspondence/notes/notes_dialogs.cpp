@@ -25,6 +25,13 @@ QLineEdit* maskedEdit(QWidget* parent, const char* name, const QString& label, c
   e->setValidator(new QRegularExpressionValidator(QRegularExpression(QLatin1String(pattern)), e));
   return e;
 }
+// A margin in inches: one digit, the point and three decimals; the point is
+// the mask's own, so "1250" typed reads 1.250.
+QLineEdit* marginEdit(QWidget* parent, const char* name, const QString& label) {
+  auto* e = Named(new QLineEdit(parent), name, label);
+  e->setInputMask(QStringLiteral("9.999"));
+  return e;
+}
 }  // namespace
 
 // ------------------------------------------------------------ TfmWPSetup
@@ -37,10 +44,10 @@ TfmWPSetup::TfmWPSetup(QWidget* owner) : TForm(owner) {
   CategoryList->addItems(NotesCategories());
   FontList = Named(new QComboBox(this), "FontList", "Font Name");
   FontSize = maskedEdit(this, "FontSize", "Font Size", "\\d{0,2}");
-  LM = maskedEdit(this, "LM", "Left Margin", "\\d?\\.?\\d{0,3}");
-  RM = maskedEdit(this, "RM", "Right Margin", "\\d?\\.?\\d{0,3}");
-  TM = maskedEdit(this, "TM", "Top Margin", "\\d?\\.?\\d{0,3}");
-  BM = maskedEdit(this, "BM", "Bottom Margin", "\\d?\\.?\\d{0,3}");
+  LM = marginEdit(this, "LM", "Left Margin");
+  RM = marginEdit(this, "RM", "Right Margin");
+  TM = marginEdit(this, "TM", "Top Margin");
+  BM = marginEdit(this, "BM", "Bottom Margin");
   BitBtnOk = Named(new QPushButton(QStringLiteral("&Save"), this), "BitBtnOk", "Save");
   BitBtnCancel = Named(MakeModalButton(this, QStringLiteral("&Cancel"), mrCancel, false, true),
                        "BitBtnCancel", "Cancel");

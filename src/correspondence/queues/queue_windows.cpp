@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/dialogs/date_box.h"
 #include "core/dialogs/date_range_dialog.h"
 #include "core/main/main_window.h"
 #include "correspondence/labels/envelope_style.h"
@@ -213,9 +214,9 @@ void TQueueWindow::EditBtnClick() {
     dlg->DocumentName->setVisible(false);
     dlg->DocumentNameCaption->setVisible(false);
   }
-  dlg->DateEdit1->setDate(Queue->FieldByName("DateToPrint")->AsDate());
+  dlg->DateEdit1->SetDate(Queue->FieldByName("DateToPrint")->AsDate());
   const bool ok = dlg->ShowModal() == mrOk;
-  const QDate date = dlg->DateEdit1->date();
+  const QDate date = ok ? dlg->DateEdit1->Date() : QDate();
   dlg->Free();
   if (!ok) return;
   try {

@@ -7,6 +7,7 @@
 #include "platform/db/internal/dataset_p.h"
 #include "platform/db/internal/lock_registry.h"
 #include "platform/db/internal/sql_translate.h"
+#include "platform/db/internal/table_file.h"
 #include "platform/db/internal/values.h"
 
 using dbi::Rec;
@@ -1713,7 +1714,7 @@ qint64 TDataSet::InternalInsert(const std::vector<QVariant>& values) {
   try {
     s.step();
   } catch (EDBEngineError& e) {
-    EngineError(e.ErrorCode(), ContextName(), e.Detail());
+    dbi::rethrowTableError(e, *c_->conn, ContextName());
   }
   return sqlite3_last_insert_rowid(c_->conn->db());
 }
@@ -1746,7 +1747,7 @@ void TDataSet::InternalUpdate(qint64 rowid, const std::vector<QVariant>& values,
   try {
     s.step();
   } catch (EDBEngineError& e) {
-    EngineError(e.ErrorCode(), ContextName(), e.Detail());
+    dbi::rethrowTableError(e, *c_->conn, ContextName());
   }
   if (sqlite3_changes(c_->conn->db()) == 0) {
     const bool exists =
@@ -1763,7 +1764,7 @@ void TDataSet::InternalDelete(qint64 rowid) {
   try {
     s.step();
   } catch (EDBEngineError& e) {
-    EngineError(e.ErrorCode(), ContextName(), e.Detail());
+    dbi::rethrowTableError(e, *c_->conn, ContextName());
   }
 }
 

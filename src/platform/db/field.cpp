@@ -398,6 +398,8 @@ QString TField::AsString() const {
     case ftDate:
       return dbi::shortDateText(v.toDate());
     case ftTime:
+      // A time of day is the fraction of day 0 ("h:mm a/p", "hh:nnam/pm").
+      if (!displayFormat_.isEmpty()) return FormatDateTime(displayFormat_, QDateTime(QDate(1899, 12, 30), v.toTime()));
       return dbi::longTimeText(v.toTime());
     case ftDateTime: {
       QDateTime d = v.toDateTime();
@@ -609,6 +611,8 @@ QString TField::DisplayTextOf(const QVariant& v) const {
       if (!displayFormat_.isEmpty()) return FormatDateTime(displayFormat_, v.toDate());
       return dbi::shortDateText(v.toDate());
     case ftTime:
+      // A time of day is the fraction of day 0 ("h:mm a/p", "hh:nnam/pm").
+      if (!displayFormat_.isEmpty()) return FormatDateTime(displayFormat_, QDateTime(QDate(1899, 12, 30), v.toTime()));
       return dbi::longTimeText(v.toTime());
     case ftDateTime: {
       QDateTime d = v.toDateTime();
@@ -624,6 +628,10 @@ QString TField::DisplayTextOf(const QVariant& v) const {
 QString TField::DisplayText() const { return DisplayTextOf(Value()); }
 
 QString TField::Text() const {
+  if (!editFormat_.isEmpty() && IsNumericType(type_)) {
+    const QVariant v = Value();
+    return !v.isValid() || v.isNull() ? QString() : FormatFloat(editFormat_, v.toDouble());
+  }
   if (type_ == ftCurrency) {
     QVariant v = Value();
     if (!v.isValid() || v.isNull()) return QString();

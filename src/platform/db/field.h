@@ -102,6 +102,10 @@ class TField {
   void setVisible(bool v) { visible_ = v; }
   QString DisplayFormat() const { return displayFormat_; }
   void setDisplayFormat(const QString& f) { displayFormat_ = f; }
+  // FormatFloat mask of a number's text while it is edited ("###.####");
+  // none: the plain number.
+  QString EditFormat() const { return editFormat_; }
+  void setEditFormat(const QString& f) { editFormat_ = f; }
   QString EditMask() const { return editMask_; }
   void setEditMask(const QString& m) { editMask_ = m; }
   bool ReadOnly() const { return readOnly_; }
@@ -141,7 +145,8 @@ class TField {
   // "$1,234.50"; "" for NULL (dates included).
   QString DisplayText() const;
   QString DisplayTextOf(const QVariant& value) const;
-  // Text for an edit box (no currency sign or thousands separators).
+  // Text for an edit box: the EditFormat applied to a number, else no
+  // currency sign or thousands separators.
   QString Text() const;
 
   // Events: OnChange after a value was assigned; OnValidate before (may throw).
@@ -164,7 +169,7 @@ class TField {
   int index_ = -1;
   int column_ = -1;  // column in the stored record; -1 for calculated fields
   int calcSlot_ = -1;  // place among a row's calculated values; -1 for others
-  QString displayLabel_, displayFormat_, editMask_;
+  QString displayLabel_, displayFormat_, editFormat_, editMask_;
   int displayWidth_ = 0;
   bool visible_ = true, readOnly_ = false, required_ = false, isKey_ = false;
 };

@@ -898,7 +898,7 @@ void TQuery::ExecSQL() {
     }
   } catch (EDBEngineError& e) {
     st.reset();
-    EngineError(e.ErrorCode(), ContextName(), e.Detail());
+    dbi::rethrowTableError(e, *q_->conn, ContextName());
   }
   st.reset();
   lockedRows.finish();

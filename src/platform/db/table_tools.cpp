@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -62,6 +63,45 @@ void keepOldFile(const QString& path, const QString& keep, const QString& name) 
   }
   if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(keep).constData()) != 0)
     systemError(name, errno);
+}
+
+// Whether a table with `to` as its fields takes the rows of one with `from`
+// whole: the same fields in the same order, of the same kinds and sizes.
+bool sameFields(const TFieldDefs& from, const TFieldDefs& to) {
+  if (from.Count() != to.Count()) return false;
+  for (int i = 0; i < from.Count(); ++i)
+    if (from[i].Name.compare(to[i].Name, Qt::CaseInsensitive) != 0 || from[i].DataType != to[i].DataType ||
+        from[i].Size != to[i].Size)
+      return false;
+  return true;
+}
+
+// Where a rebuild moves the rows that break the key: KEYVIOL.DB, or when
+// that holds the rows of a table of other fields (or someone has it open),
+// KEYVIOL1.DB, KEYVIOL2.DB, ...: the first that is new, or free and of the
+// rebuilt table's own fields, so that every moved row keeps all its values.
+// The table is held exclusively (`lock`) and open in `kv` on return.
+QString keyViolTable(const QString& folder, const dbi::TableSchema& rebuilt, std::unique_ptr<dbi::FileLockRef>& lock,
+                     std::shared_ptr<dbi::Connection>& kv, QString& tableName) {
+  for (int n = 0; n < 1000; ++n) {
+    const QString name = QStringLiteral("KEYVIOL") + (n > 0 ? QString::number(n) : QString());
+    const QString path = dbi::tableFilePath(folder, name);
+    try {
+      if (!QFileInfo::exists(path)) dbi::createTableFile(path, name, rebuilt.fields, TIndexDefs());
+      lock = std::make_unique<dbi::FileLockRef>(path, true, name);
+      kv = dbi::Connection::open(path, false, name);
+      const dbi::TableSchema ks = dbi::readSchema(*kv);
+      if (sameFields(rebuilt.fields, ks.fields)) {
+        tableName = ks.table;
+        return path;
+      }
+    } catch (const EDatabaseError&) {
+      // Busy or not a table: the next name.
+    }
+    kv.reset();
+    lock.reset();
+  }
+  EngineError(DBIERR_CANTOPEN, QStringLiteral("KEYVIOL"));
 }
 
 }  // namespace
@@ -150,11 +190,15 @@ TRebuildResult RebuildTableFile(const QString& tablePath, const TTableToolProgre
       indexes.Add(d.Name, d.Fields, d.Options);
   dbi::createTableFile(tmp, s.table, s.fields, indexes);
   dbi::faultPoint("swap");
-  QString folder = fi.absolutePath();
-  QString kvPath = dbi::tableFilePath(folder, QStringLiteral("KEYVIOL"));
+  const QString folder = fi.absolutePath();
+  // The key-violation table, found at the first row that needs it; its rows
+  // are committed before the table is replaced.
+  std::unique_ptr<dbi::FileLockRef> kvLock;
+  std::shared_ptr<dbi::Connection> kv;
+  std::optional<dbi::Transaction> kvTx;
+  QString kvInsert;
   try {
     auto dst = dbi::Connection::open(tmp, false, name);
-    std::shared_ptr<dbi::Connection> kv;
     QStringList cols, qs;
     for (const TFieldDef& f : s.fields) {
       cols << dbi::quoteIdent(f.Name);
@@ -177,35 +221,29 @@ TRebuildResult RebuildTableFile(const QString& tablePath, const TTableToolProgre
       } catch (const EDBEngineError& e) {
         if (e.ErrorCode() != DBIERR_KEYVIOL) throw;
         if (!kv) {
-          if (!QFileInfo::exists(kvPath)) {
-            TFieldDefs defs = s.fields;
-            dbi::createTableFile(kvPath, QStringLiteral("KEYVIOL"), defs, TIndexDefs());
-          }
-          kv = dbi::Connection::open(kvPath, false, QStringLiteral("KEYVIOL"));
+          QString kvTable;
+          res.KeyViolTable = keyViolTable(folder, s, kvLock, kv, kvTable);
+          kvTx.emplace(*kv);
+          kvInsert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(dbi::quoteIdent(kvTable), cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
         }
-        dbi::TableSchema ks = dbi::readSchema(*kv);
-        QStringList kcols, kq;
-        std::vector<QVariant> kvals;
-        for (int i = 0; i < s.fields.Count(); ++i) {
-          if (ks.fields.IndexOf(s.fields[i].Name) < 0) continue;
-          kcols << dbi::quoteIdent(s.fields[i].Name);
-          kq << QStringLiteral("?");
-          kvals.push_back(vals[size_t(i)]);
-        }
-        kv->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(dbi::quoteIdent(ks.table), kcols.join(QStringLiteral(", ")), kq.join(QStringLiteral(", "))),
-                 kvals);
+        kv->exec(kvInsert, vals);
         ++res.KeyViolations;
-        res.KeyViolTable = kvPath;
       }
       ++n;
       if (progress && total > 0 && n % 500 == 0) progress(8, int(n * 100 / total));
     }
     tx.commit();
+    // The moved rows are kept before the table loses them.
+    if (kvTx) kvTx->commit();
   } catch (...) {
+    kvTx.reset();
     removeWithJournal(tmp);
     throw;
   }
+  kvTx.reset();
+  kv.reset();
+  kvLock.reset();
   dbi::faultPoint("swap");
   src.reset();
   // The table keeps its name at every moment: the old file gets a second,

@@ -3,7 +3,7 @@
 //   PackTableFile("dbKLDS", "CLIENT");      // exclusive; rewrites the file compactly
 //   ReindexTableFile("dbKLDS", "CLIENT");
 //   TVerifyResult v = VerifyTableFile(path); // v.Level 0 = no errors
-//   TRebuildResult r = RebuildTableFile(path); // key breakers go to KEYVIOL.DB
+//   TRebuildResult r = RebuildTableFile(path); // key breakers go to r.KeyViolTable
 //   TTableProps p = GetTableProps(path);
 //
 // Every tool needs the table free on every workstation (exclusive access) and
@@ -46,8 +46,11 @@ struct TRebuildResult {
   int KeyViolations = 0; // rows moved to the key-violation table
   QString KeyViolTable;  // its path when rows were moved
 };
-// Rewrites the table from its rows: rows that break the primary key go to
-// KEYVIOL.DB beside it. The new file is written beside the table under a
+// Rewrites the table from its rows: rows that break the primary key go,
+// whole, to a key-violation table beside it, committed before the table is
+// replaced: KEYVIOL.DB, or KEYVIOL1.DB, KEYVIOL2.DB, ... when that one holds
+// a table of other fields or is in use (the first that is new, or free and
+// of the same fields, which rows of an earlier rebuild then share). The new file is written beside the table under a
 // hidden name and takes the table's name in one atomic rename; the table as
 // it was stays beside it as the hidden file RebuildBackupPath(path) (a name
 // no table can have) until its next rebuild. A process killed at any moment

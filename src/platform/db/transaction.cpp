@@ -87,7 +87,7 @@ void TTransaction::Start() {
   try {
     d_->conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
   } catch (const EDBEngineError& e) {
-    EngineError(e.ErrorCode(), d_->members.front().name, e.Detail());
+    dbi::rethrowTableError(e, *d_->conn, d_->members.front().name);
   }
   started_ = true;
 }
@@ -119,7 +119,7 @@ int TTransaction::Exec(const QString& tableName, const QString& sql, const std::
     return changed;
   } catch (const EDBEngineError& e) {
     if (e.ErrorCode() == DBIERR_LOCKED) throw;
-    EngineError(e.ErrorCode(), m->name, e.Detail());
+    dbi::rethrowTableError(e, *d_->conn, m->name);
   }
 }
 
@@ -150,9 +150,14 @@ void TTransaction::Commit() {
   try {
     d_->conn->exec(QStringLiteral("COMMIT"));
   } catch (const EDBEngineError& e) {
-    // A commit that could not finish is undone as a whole.
-    Rollback();
-    EngineError(e.ErrorCode(), d_->members.front().name, e.Detail());
+    // A commit that could not finish is undone as a whole, once its error
+    // is worded (while its files are still held: they name who keeps one).
+    try {
+      dbi::rethrowTableError(e, *d_->conn, d_->members.front().name);
+    } catch (...) {
+      Rollback();
+      throw;
+    }
   }
   ended_ = true;
   d_->locks.clear();

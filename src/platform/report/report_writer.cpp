@@ -206,9 +206,13 @@ void TReportWriter::printSegment(const QString& text) {
     const TTabStop& t = tabs_[tab_];
     const double cellLeft = t.pos + TabOffset;
     const double cellRight = cellLeft + t.width;
-    const double left = cellLeft + t.margin;
-    const double right = cellRight - t.margin;
     const double w = TextWidth(text);
+    // A text wider than the room between the cell's margins takes the
+    // margins too before anything of it is cut: a heading as wide as its
+    // column prints whole.
+    const bool wide = w > t.width - 2 * t.margin;
+    const double left = wide ? cellLeft : cellLeft + t.margin;
+    const double right = wide ? cellRight : cellRight - t.margin;
     double x = left;
     if (t.justify == pjRight) x = right - w;
     else if (t.justify == pjCenter) x = (left + right - w) / 2.0;

@@ -128,7 +128,9 @@ class TReportWriter {
   // the text after it goes into that cell with the cell's alignment.
   void Print(const QString& text);
   void Println(const QString& text = QString());
-  // Moves to the next tab stop and prints the text into it (empty: blank cell).
+  // Moves to the next tab stop and prints the text into it (empty: blank
+  // cell). A text wider than the room inside the cell's margins is placed
+  // in the whole cell; what is wider than the cell is cut at its edges.
   void PrintTab(const QString& text);
   void PrintLeft(const QString& text, double x);
   void PrintCenter(const QString& text, double x);

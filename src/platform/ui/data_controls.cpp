@@ -1,6 +1,8 @@
 #include "platform/ui/data_controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,7 @@
 // ---------------------------------------------------------------- edits
 
 TDBCustomEdit::TDBCustomEdit(QWidget* parent) : QLineEdit(parent) {
+  InstallMaskedBoxCaret();
   link_.OnDataChange = [this] { showValue(); };
   link_.OnUpdateData = [this] { store(link_.Field(), cased(text())); };
   link_.OnActiveChange = [this] { syncReadOnly(); };
@@ -88,7 +91,13 @@ void TDBCustomEdit::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
   if (focused_) return;
   focused_ = true;
-  if (DataSource() && !link_.IsModified()) showValue();
+  if (!DataSource() || link_.IsModified()) return;
+  // Showing the value again puts the caret after the text: in a masked box
+  // that is past its blanks, where nothing typed lands. The caret goes back
+  // where entering the box put it (after Tab, the first blank).
+  const int caret = cursorPosition();
+  showValue();
+  if (!inputMask().isEmpty()) setCursorPosition(caret);
 }
 
 void TDBCustomEdit::focusOutEvent(QFocusEvent* e) {
@@ -114,6 +123,64 @@ void TDBCustomEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 // ---------------------------------------------------------------- masks
+
+namespace {
+
+// Per character of a masked box's text: whether it takes typing (false: a
+// fixed character), read from QLineEdit::inputMask() ("000-000-0000;_").
+std::vector<bool> typedPositions(const QString& inputMask) {
+  const QString body = inputMask.left(inputMask.lastIndexOf(QLatin1Char(';')));
+  static const QString takesTyping = QStringLiteral("AaNnXx90Dd#HhBb");
+  std::vector<bool> out;
+  for (int i = 0; i < body.size(); ++i) {
+    const QChar c = body[i];
+    if (c == QLatin1Char('>') || c == QLatin1Char('<') || c == QLatin1Char('!')) continue;  // case only
+    if (c == QLatin1Char('\\')) {
+      ++i;
+      out.push_back(false);
+      continue;
+    }
+    out.push_back(takesTyping.contains(c));
+  }
+  return out;
+}
+
+// Qt's masked box leaves the caret where a click falls, also past the
+// typed text, where nothing typed lands (the blanks before it stay empty).
+// A click there puts the caret on the first blank instead.
+class TMaskedCaret : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+      return false;
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box || box->inputMask().isEmpty() || box->isReadOnly() || box->hasSelectedText()) return false;
+    const std::vector<bool> typed = typedPositions(box->inputMask());
+    const QChar blank = box->inputMask().back();
+    const QString shown = box->displayText();
+    int firstBlank = -1, typedEnd = 0;
+    for (int i = 0; i < int(typed.size()) && i < shown.size(); ++i) {
+      if (!typed[size_t(i)]) continue;
+      if (shown[i] != blank) typedEnd = i + 1;
+      else if (firstBlank < 0) firstBlank = i;
+    }
+    if (firstBlank >= 0 && box->cursorPosition() > firstBlank && box->cursorPosition() >= typedEnd)
+      box->setCursorPosition(firstBlank);
+    return false;
+  }
+};
+
+}  // namespace
+
+void InstallMaskedBoxCaret() {
+  static QPointer<QObject> filter;
+  if (filter || !qApp) return;
+  filter = new TMaskedCaret(qApp);
+  qApp->installEventFilter(filter);
+}
 
 TEditMask ParseEditMask(const QString& mask) {
   TEditMask m;
@@ -224,6 +291,12 @@ QDate TDBDateEdit::ParseDate(const QString& text) {
 }
 
 QDate TDBDateEdit::Date() const {
+  // A bound box shows its field's date in the display format until the
+  // user types into it.
+  if (DataSource() && !link_.IsModified()) {
+    TField* f = link_.Field();
+    return f && !f->IsNull() ? f->AsDate() : QDate();
+  }
   try {
     return ParseDate(text());
   } catch (const EDatabaseError&) {
@@ -245,8 +318,12 @@ bool TDBDateEdit::IsBlank() const {
   return blank.match(text()).hasMatch();
 }
 
-QString TDBDateEdit::textOf(TField* f, bool) const {
-  return f->IsNull() ? QString() : DateToStr(f->AsDate());
+QString TDBDateEdit::textOf(TField* f, bool editing) const {
+  if (f->IsNull()) return QString();
+  // Away from the box a date shows in its field's display format
+  // ("mmm d, yyyy"); it is typed in the short date form.
+  if (!editing && !f->DisplayFormat().isEmpty()) return f->DisplayText();
+  return DateToStr(f->AsDate());
 }
 
 void TDBDateEdit::store(TField* f, const QString& text) {

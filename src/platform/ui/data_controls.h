@@ -88,6 +88,11 @@ struct TEditMask {
   bool saveLiterals = true;
 };
 TEditMask ParseEditMask(const QString& mask);
+// Makes a click past the typed text of any masked box (a QLineEdit with an
+// input mask, data-aware or not) put the caret on its first blank, so that
+// typing fills the box from there. Installed once for the program; every
+// form and data-aware edit calls it.
+void InstallMaskedBoxCaret();
 // The message of a value that does not fill its mask.
 inline constexpr const char* kMsgMaskError = "Invalid input value.  Use escape key to abandon changes";
 
@@ -108,9 +113,10 @@ class TDBEdit : public TDBCustomEdit {
   mutable TEditMask mask_;
 };
 
-// Date edit: dates are shown and typed in the short date form m/d/yyyy; an
-// empty box is no date (NULL); text that is not a date is refused with
-// "'<text>' is not a valid date".
+// Date edit: dates are shown and typed in the short date form m/d/yyyy
+// (away from the box in the field's display format when it has one, "Jul
+// 4, 1960"); an empty box is no date (NULL); text that is not a date is
+// refused with "'<text>' is not a valid date".
 class TDBDateEdit : public TDBCustomEdit {
  public:
   explicit TDBDateEdit(QWidget* parent = nullptr);

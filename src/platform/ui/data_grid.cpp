@@ -4,11 +4,13 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/ui/data_controls.h"
 #include "platform/ui/data_link.h"
 
 namespace {
@@ -84,10 +86,38 @@ class TDBGridModel : public DataSetModel {
 
 namespace {
 
-// Draws the selected row in the colours the cell callback gives it.
+// Draws the selected row in the colours the cell callback gives it, and
+// edits a cell through its field's edit mask as a data-aware box does.
 class TDBGridDelegate : public QStyledItemDelegate {
  public:
   explicit TDBGridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setInputMask(maskOf(index).qtMask);
+    return w;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    QStyledItemDelegate::setEditorData(editor, index);
+    // A masked cell is typed from its first place (the key that opened it
+    // included), over what it holds.
+    if (auto* e = qobject_cast<QLineEdit*>(editor); e && !e->inputMask().isEmpty()) e->selectAll();
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (!e || e->inputMask().isEmpty()) return QStyledItemDelegate::setModelData(editor, model, index);
+    // What the user filled in; the fixed characters only where the mask
+    // stores them, and an untouched mask is no value.
+    const TEditMask m = maskOf(index);
+    const QString shown = e->displayText(), blank = m.qtMask.right(1);
+    QString value, filled;
+    for (int i = 0; i < shown.size() && i < int(m.literal.size()); ++i) {
+      const QString ch = shown[i] == blank[0] ? QStringLiteral(" ") : QString(shown[i]);
+      if (!m.literal[size_t(i)]) filled += ch;
+      if (!m.literal[size_t(i)] || m.saveLiterals) value += ch;
+    }
+    model->setData(index, filled.trimmed().isEmpty() ? QString() : value.trimmed(), Qt::EditRole);
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem o(option);
     if ((o.state & QStyle::State_Selected) && grid_->OnGetCellParams) {
@@ -101,6 +131,10 @@ class TDBGridDelegate : public QStyledItemDelegate {
   }
 
  private:
+  TEditMask maskOf(const QModelIndex& index) const {
+    TField* f = grid_->Model() ? grid_->Model()->fieldAt(index.column()) : nullptr;
+    return ParseEditMask(f ? f->EditMask() : QString());
+  }
   TDBGrid* grid_;
 };
 
@@ -278,6 +312,7 @@ std::vector<TDBGridColumn> TDBGrid::Columns() const {
     if (const auto d = findField(columns_, l.field); d != columns_.end()) {
       c.Title = d->Title;
       c.Alignment = d->Alignment;
+      c.Texts = d->Texts;
     }
     out.push_back(c);
   }
@@ -474,10 +509,12 @@ struct ColumnMeasures {
 };
 
 // A column's width when no layout gives one: the field's width in
-// characters, its widest date or time, and its title, whichever is widest.
-int DefaultColumnWidth(const QTableView& grid, const ColumnMeasures& m, TField* f, int column) {
+// characters, its widest date or time, the widest of the words it is known
+// to show, and its title, whichever is widest.
+int DefaultColumnWidth(const QTableView& grid, const ColumnMeasures& m, TField* f, int column, const QStringList& texts) {
   const QFontMetrics& fm = m.rows;
   int text = f->DisplayWidth() * fm.averageCharWidth();
+  for (const QString& t : texts) text = std::max(text, fm.horizontalAdvance(t));
   // Dates and times in their display format, at their widest digits.
   static const QDate kWideDate(2088, 12, 28);
   static const QTime kWideTime(23, 58, 58);
@@ -504,8 +541,12 @@ void TDBGrid::afterReset() {
     QStringList names = FieldNames();
     // Every column starts at the field's width; a layout then gives its own.
     const ColumnMeasures measures(*this);
-    for (int i = 0; i < names.size(); ++i)
-      if (TField* f = model_->fieldAt(i)) setColumnWidth(i, DefaultColumnWidth(*this, measures, f, i));
+    for (int i = 0; i < names.size(); ++i) {
+      TField* f = model_->fieldAt(i);
+      if (!f) continue;
+      const auto c = findField(columns_, names[i]);
+      setColumnWidth(i, DefaultColumnWidth(*this, measures, f, i, c == columns_.end() ? QStringList() : c->Texts));
+    }
     if (haveLayout_) TFormStorage::ApplyColumns(horizontalHeader(), names, layout_);
     applying_ = false;
   }

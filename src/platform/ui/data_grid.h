@@ -27,6 +27,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <QTableView>
 #include <functional>
 #include <vector>
@@ -44,6 +45,9 @@ struct TDBGridColumn {
   bool Visible = true;
   // How the cells align their text; none: numbers right, the rest left.
   Qt::Alignment Alignment = {};
+  // The words the column shows when they are few and known (a code's
+  // texts): its default width fits the widest, drawn bold as some rows are.
+  QStringList Texts;
 };
 
 // How one cell is drawn; OnGetCellParams changes what it needs.

@@ -94,9 +94,13 @@ void TFieldDataLink::changed() {
 
 void TFieldDataLink::DataEvent(TDataEvent event, TField* field) {
   switch (event) {
-    case deFieldChange:
-      if (field && field == Field()) changed();
+    case deFieldChange: {
+      // A row's calculated values are made again whenever one of its stored
+      // values is set, so a control showing one follows every change.
+      TField* own = Field();
+      if (field && own && (field == own || (own->Calculated() && !field->Calculated()))) changed();
       break;
+    }
     case deRecordChange:
     case deDataSetChange:
     case deDataSetScroll:

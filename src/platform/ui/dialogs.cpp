@@ -4,6 +4,7 @@
 #include "platform/ui/prompt_help.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLayout>
 #include <QLineEdit>
@@ -34,6 +35,14 @@ const ButtonDef kButtons[] = {
     {mbHelp, "&Help", QMessageBox::HelpRole, mrNone},
 };
 
+// The least width of a dialog whose whole title shows: the title bar draws
+// it in its bold face, beside the window's picture and its buttons.
+int TitleBarWidth(const QString& caption) {
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  return QFontMetrics(titleFont).horizontalAdvance(caption) + 140;
+}
+
 class QtDialogService : public DialogService {
  public:
   int messageDlg(const QString& caption, const QString& msg, TMsgDlgType type,
@@ -59,6 +68,15 @@ class QtDialogService : public DialogService {
       }
     }
     if (map.isEmpty()) map.append({box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk});
+    // A short text would leave the box narrower than its title. The box
+    // sizes itself from its layout when shown, so a strut across the
+    // layout's columns is what makes it wide.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const QMargins m = grid->contentsMargins();
+      grid->addItem(new QSpacerItem(TitleBarWidth(caption) - m.left() - m.right(), 0, QSizePolicy::Minimum,
+                                    QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     for (const auto& p : map)
       if (box.clickedButton() == p.first) return p.second;
@@ -70,13 +88,10 @@ class QtDialogService : public DialogService {
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     dlg.setTextValue(value);
-    // Wide enough for the whole title, which the title bar would cut (in
-    // its bold face, beside the window's picture and its buttons). The
+    // Wide enough for the whole title, which the title bar would cut. The
     // dialog's layout sets its least width from its controls, so the box
     // is what is made wide.
-    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
-    titleFont.setBold(true);
-    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(caption) + 140;
+    const int titleWidth = TitleBarWidth(caption);
     if (auto* box = dlg.findChild<QLineEdit*>()) {
       const QMargins m = dlg.layout() ? dlg.layout()->contentsMargins() : QMargins();
       box->setMinimumWidth(titleWidth - m.left() - m.right());

@@ -1,6 +1,7 @@
 #include "platform/ui/form.h"
 
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/data_controls.h"
 #include "platform/ui/mnemonics.h"
 
 #include <QAbstractButton>
@@ -40,8 +41,10 @@ TForm::TForm(QWidget* owner) : QDialog(owner) {
   // Our forms are not dialogs that Qt may hide behind our back:
   // every close goes through closeEvent.
   setAttribute(Qt::WA_DeleteOnClose, false);
-  // Alt letters of child windows and the keys of buttons' pop-up menus.
+  // Alt letters of child windows and the keys of buttons' pop-up menus;
+  // clicks into masked boxes.
   InstallChildAccelerators();
+  InstallMaskedBoxCaret();
 }
 
 TForm::~TForm() {

@@ -523,8 +523,8 @@ bool TFormStorage::RestoreGridLayout(const QString& grid, QHeaderView* header, c
 // ------------------------------------------------------------------ declared items
 
 QString KeptItemText(const TKeptItem& item) {
-  static const char* const kinds[] = {"Columns", "Look", "Size",    "Check",    "Choice",
-                                      "Text",    "Lines", "Scaling", "NotesView"};
+  static const char* const kinds[] = {"Columns", "Look",    "Size",      "Check", "Choice",  "Text",
+                                      "Lines",   "Scaling", "NotesView", "Shown", "Enabled"};
   return QLatin1String(kinds[int(item.kind)]) + QLatin1Char(' ') + item.name;
 }
 
@@ -759,6 +759,23 @@ void TFormStorage::KeepLines(QPlainTextEdit* memo, const QString& name) {
          const QStringList lines = s.ReadStrings(n);
          if (m && !lines.isEmpty()) m->setPlainText(lines.join(QLatin1Char('\n')));
        });
+}
+
+void TFormStorage::KeepShown(QWidget* control, const QString& name) {
+  const QString n = nameOr(name, control, "_Visible");
+  QPointer<QWidget> c(control);
+  Keep(TKept::Shown, n, control, [c, n](TFormStorage& s) { if (c) s.WriteBool(n, !c->isHidden()); },
+       [c, n](TFormStorage& s) { if (c) c->setVisible(s.ReadBool(n, !c->isHidden())); });
+}
+
+void TFormStorage::KeepEnabled(QWidget* control, const QString& name) {
+  const QString n = nameOr(name, control, "_Enabled");
+  QPointer<QWidget> c(control);
+  // The control's own state, not its window's (a closing window may be
+  // disabled as a whole).
+  Keep(TKept::Enabled, n, control,
+       [c, n](TFormStorage& s) { if (c) s.WriteBool(n, c->isEnabledTo(c->parentWidget())); },
+       [c, n](TFormStorage& s) { if (c) c->setEnabled(s.ReadBool(n, c->isEnabledTo(c->parentWidget()))); });
 }
 
 void TFormStorage::KeepScaling(QWidget* panel) {

@@ -78,6 +78,8 @@ enum class TKept {
   Lines,      // the lines of a memo: "<name>" (Count, Item0, ...)
   Scaling,    // a panel's scaling value (its Tag), applied on restore: "<panel>_Tag"
   NotesView,  // a notes panel's view settings (ruler, units, status bar, tool panel, word wrap, zoom, layout)
+  Shown,      // whether a control is shown (another control shows and hides it): "<control>_Visible"
+  Enabled,    // whether a control can be used (another control enables it): "<control>_Enabled"
 };
 
 // One declared item. `name` is what the window's list shows (and what the
@@ -170,6 +172,11 @@ class TFormStorage : public QObject {
   void KeepText(QDoubleSpinBox* box, const QString& name = QString());
   void KeepLines(QPlainTextEdit* memo, const QString& name = QString());
   void KeepScaling(QWidget* panel);
+  // States that follow another control (a panel a check box shows, a box
+  // another enables), kept as they were left; declare them after the
+  // controls that set them, whose restoring sets them first.
+  void KeepShown(QWidget* control, const QString& name = QString());
+  void KeepEnabled(QWidget* control, const QString& name = QString());
   // Anything else, with its own stored form.
   TKeptItem& Keep(TKept kind, const QString& name, QObject* control, std::function<void(TFormStorage&)> save,
                   std::function<void(TFormStorage&)> restore);

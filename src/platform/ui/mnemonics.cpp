@@ -170,9 +170,14 @@ bool opensButtonMenu(const QAbstractButton* b, const QKeyEvent* k) {
   return t && t->popupMode() == QToolButton::InstantPopup;
 }
 
+// The child window holding `w`; nullptr when `w` is in a window of its own,
+// such as a dialog or a floating tool window the child window opened (its
+// letters are its own and never run the child's buttons).
 QWidget* childFormOf(QWidget* w) {
-  for (QWidget* c = w; c; c = c->parentWidget())
+  for (QWidget* c = w; c; c = c->parentWidget()) {
     if (auto* s = qobject_cast<QMdiSubWindow*>(c)) return s->widget();
+    if (c->isWindow()) return nullptr;
+  }
   return nullptr;
 }
 

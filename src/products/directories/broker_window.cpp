@@ -70,6 +70,9 @@ TfmBrokerList::TfmBrokerList(QWidget* owner)
   CancelBtn = Named(new QPushButton(QStringLiteral("&Cancel"), this), "CancelBtn");
   CloseBtn = Named(new QPushButton(QStringLiteral("&Close"), this), "CloseBtn");
   SetButtonModalResult(CloseBtn, this, mrCancel);
+  // Escape drops the typed changes as Cancel does while it is enabled; with
+  // nothing pending it closes the window.
+  SetCancelButton(CancelBtn);
   buttons->addStretch();
   buttons->addWidget(SaveBtn);
   buttons->addWidget(CancelBtn);
@@ -160,8 +163,8 @@ void TfmBrokerList::CancelBtnClick() {
 }
 
 void TfmBrokerList::FormCloseQuery(bool& canClose) {
-  // Escape or the close box while the row is edited: the typed changes go
-  // only when the user says so.
+  // The close box while the row is edited: the typed changes go only when
+  // the user says so.
   if (editing() && MessageDlg(QString::fromLatin1(kDiscardChanges), mtConfirmation, mbYesNo) != mrYes) canClose = false;
 }
 

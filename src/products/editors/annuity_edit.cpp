@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -181,23 +182,35 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TSalesEditor(DSannuity, ckAnnui
   // ---- 2 Indexed
   auto* indexed = new QWidget;
   indexed->setObjectName(QStringLiteral("IndexedPage"));
-  auto* iv = new QVBoxLayout(indexed);
+  // The rates at the left, the allocation list beside them as wide as the
+  // user last left it.
+  auto* ih = new QHBoxLayout(indexed);
+  IndexedSplitter = Named(new QSplitter(Qt::Horizontal, indexed), "IndexedSplitter");
+  ih->addWidget(IndexedSplitter);
+  auto* rates = new QWidget(IndexedSplitter);
+  rates->setObjectName(QStringLiteral("IndexedRatesPanel"));
+  auto* rv = new QVBoxLayout(rates);
   auto* ig = new QGridLayout;
-  iv->addLayout(ig);
-  FieldBox<TDBEdit>(indexed, ig, src, "DBIndexPartRate", "IndexPartRate", "Participation &Rate", 0, 0);
-  FieldBox<TDBEdit>(indexed, ig, src, "DBIndexCapRate", "IndexCapRate", "&Participation Rate Cap", 1, 0);
-  FieldBox<TDBEdit>(indexed, ig, src, "DBYear1Bonus", "Year1Bonus", "&First Year Bonus ", 2, 0);
-  AllocationGrid = Named(new TDBGrid(indexed), "AllocationGrid", QStringLiteral("Allocations"));
+  rv->addLayout(ig);
+  rv->addStretch(1);
+  FieldBox<TDBEdit>(rates, ig, src, "DBIndexPartRate", "IndexPartRate", "Participation &Rate", 0, 0);
+  FieldBox<TDBEdit>(rates, ig, src, "DBIndexCapRate", "IndexCapRate", "&Participation Rate Cap", 1, 0);
+  FieldBox<TDBEdit>(rates, ig, src, "DBYear1Bonus", "Year1Bonus", "&First Year Bonus ", 2, 0);
+  AllocationPanel = new QWidget(IndexedSplitter);
+  AllocationPanel->setObjectName(QStringLiteral("AllocationPanel"));
+  auto* iv = new QVBoxLayout(AllocationPanel);
+  iv->setContentsMargins(0, 0, 0, 0);
+  AllocationGrid = Named(new TDBGrid(AllocationPanel), "AllocationGrid", QStringLiteral("Allocations"));
   AllocationGrid->setReadOnly(true);
   AllocationGrid->setDataSource(&DSaixalloc);
   iv->addWidget(AllocationGrid, 1);
-  AllocationTotal = Named(new QLabel(indexed), "AllocationTotal", QStringLiteral("Allocation Total"));
+  AllocationTotal = Named(new QLabel(AllocationPanel), "AllocationTotal", QStringLiteral("Allocation Total"));
   iv->addWidget(AllocationTotal);
   auto* ab = new QHBoxLayout;
   iv->addLayout(ab);
-  AllocAddBtn = EditorButton(indexed, "AllocAddBtn", QStringLiteral("&Add"));
-  AllocEditBtn = EditorButton(indexed, "AllocEditBtn", QStringLiteral("&Edit"));
-  AllocDeleteBtn = EditorButton(indexed, "AllocDeleteBtn", QStringLiteral("&Delete"));
+  AllocAddBtn = EditorButton(AllocationPanel, "AllocAddBtn", QStringLiteral("&Add"));
+  AllocEditBtn = EditorButton(AllocationPanel, "AllocEditBtn", QStringLiteral("&Edit"));
+  AllocDeleteBtn = EditorButton(AllocationPanel, "AllocDeleteBtn", QStringLiteral("&Delete"));
   for (QPushButton* b : {AllocAddBtn, AllocEditBtn, AllocDeleteBtn}) ab->addWidget(b);
   TNannuity->addTab(indexed, QStringLiteral("&2 Indexed"));
 
@@ -267,6 +280,7 @@ TfmAnnuityEdit::TfmAnnuityEdit(QWidget* owner) : TSalesEditor(DSannuity, ckAnnui
   FormStorage1->KeepScaling(PanelGeneral);
   KeepNotesView(*FormStorage1, Notes->Panel);
   FormStorage1->KeepLook(DepositGrid, QStringLiteral("DepositGrid_"));
+  FormStorage1->KeepSize(AllocationPanel, Qt::Horizontal);
   resize(780, 580);
   fmAnnuityEdit = this;
 }
@@ -303,7 +317,9 @@ void TfmAnnuityEdit::FormShow() {
     DBadeposit.FieldByName(QStringLiteral("DepositDate"))->setDisplayLabel(QStringLiteral("Date"));
     DBadeposit.FieldByName(QStringLiteral("TxType"))->setDisplayLabel(QStringLiteral("Tx. Type"));
     DBadeposit.FieldByName(QStringLiteral("DepositDate"))->setDisplayFormat(QStringLiteral("mm/dd/yyyy"));
+    DBadeposit.FieldByName(QStringLiteral("Amount"))->setEditFormat(QStringLiteral("###,###,###.00##"));
     DBadeposit.FieldByName(QStringLiteral("Rate"))->setDisplayFormat(QStringLiteral("###.####%"));
+    DBadeposit.FieldByName(QStringLiteral("Rate"))->setEditFormat(QStringLiteral("###.####"));
     DBadeposit.FieldByName(QStringLiteral("Rate"))->OnValidate = [](TField& f) { checkRange(f, 0, 100); };
     for (const char* k : {"ClientID", "DependentID", "SequenceNo"})
       DepositGrid->setColumnVisible(QLatin1String(k), false);

@@ -15,6 +15,7 @@
 #include "products/editors/sales_editor.h"
 
 class QLabel;
+class QSplitter;
 class TDBGrid;
 class TDBLookupComboBox;
 
@@ -78,6 +79,8 @@ class TfmAnnuityEdit : public editors::TSalesEditor {
   QPushButton *DepositAddBtn = nullptr, *DepositEditBtn = nullptr, *DepositDeleteBtn = nullptr,
               *DepositHelpBtn = nullptr;
   QLabel* DepositTotal = nullptr;
+  QSplitter* IndexedSplitter = nullptr;
+  QWidget* AllocationPanel = nullptr;  // the allocation list, its total and buttons
   TDBGrid* AllocationGrid = nullptr;
   QPushButton *AllocAddBtn = nullptr, *AllocEditBtn = nullptr, *AllocDeleteBtn = nullptr;
   QLabel* AllocationTotal = nullptr;

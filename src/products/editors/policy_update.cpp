@@ -164,6 +164,7 @@ void TfmPolicyUpdate::FormCreate() {
     DBpolicy.FieldByName(QStringLiteral("PlanName"))->setDisplayLabel(QStringLiteral("Plan Name"));
     DBppay.FieldByName(QStringLiteral("DateRecv"))->setDisplayLabel(QStringLiteral("Date Rec."));
     DBppay.FieldByName(QStringLiteral("DateRecv"))->setDisplayFormat(QStringLiteral("m/d/yyyy"));
+    DBppay.FieldByName(QStringLiteral("Amount"))->setDisplayFormat(QStringLiteral("$###,###,##0.00"));
     DBpolicy.First();
   });
   FormStorage1->SetActive(true);

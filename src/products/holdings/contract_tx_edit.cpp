@@ -29,9 +29,11 @@ TfmVannTxEdit::TfmVannTxEdit(QWidget* owner, bool life) : TRecordForm(owner), Li
     for (TDBEdit* e : {db_cusip, db_fundcode}) e->setEnabled(false);
   db_txdate = AddBox<TDBDateEdit>(panel, g, &DSvanntx, "TxDate", QStringLiteral("Transaction Date"), r++, 0);
   db_amount = AddBox<TDBCurrencyEdit>(panel, g, &DSvanntx, "Amount", QStringLiteral("Transaction Amount"), r++, 0);
-  db_amount->setDisplayFormat(QStringLiteral("\"$\"###,###,##0.00"));
+  db_amount->setDisplayFormat(QStringLiteral("\"$\"###,###,###.00"));
   AttachCalculator(db_amount, panel);
-  db_unitprice = AddBox<TDBEdit>(panel, g, &DSvanntx, "UnitPrice", QStringLiteral("Unit Price"), r++, 0);
+  db_unitprice = AddBox<TDBCurrencyEdit>(panel, g, &DSvanntx, "UnitPrice", QStringLiteral("Unit Price"), r++, 0);
+  db_unitprice->setDisplayFormat(QStringLiteral("\"$\"###,###.######"));
+  db_unitprice->setDecimalPlaces(6);
   db_units = AddBox<TDBEdit>(panel, g, &DSvanntx, "Units", QStringLiteral("# Units"), r, 0);
   UnitsBtn = Button(panel, "UnitsBtn", QStringLiteral("="), QStringLiteral("Click to calculate units"));
   g->addWidget(UnitsBtn, r++, 2);

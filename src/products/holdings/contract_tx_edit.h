@@ -25,8 +25,8 @@ class TfmVannTxEdit : public TRecordForm {
 
   TDBEdit *db_number = nullptr, *db_cusip = nullptr, *db_fundcode = nullptr;
   TDBDateEdit* db_txdate = nullptr;
-  TDBCurrencyEdit* db_amount = nullptr;
-  TDBEdit *db_unitprice = nullptr, *db_units = nullptr, *db_costbasis = nullptr, *db_description = nullptr;
+  TDBCurrencyEdit *db_amount = nullptr, *db_unitprice = nullptr;
+  TDBEdit *db_units = nullptr, *db_costbasis = nullptr, *db_description = nullptr;
   TDBLookupComboBox* db_txtype = nullptr;
   QPushButton *UnitsBtn = nullptr, *CostBasisBtn = nullptr, *SaveBtn = nullptr, *CancelBtn = nullptr;
 

@@ -57,11 +57,15 @@ TfmDistributionEdit::TfmDistributionEdit(QWidget* owner) : TForm(owner) {
   add(Description, "Description", QStringLiteral("Description"));
   ShareBalance = new QLineEdit(this);
   add(ShareBalance, "ShareBalance", QStringLiteral("Share Balance"));
-  AmountPerShare = new QLineEdit(this);
+  AmountPerShare = new TDBCurrencyEdit(this);
   add(AmountPerShare, "AmountPerShare", QStringLiteral("Distribution Amount Per Share"));
   AttachCalculator(AmountPerShare, this);
-  PricePerShare = new QLineEdit(this);
+  PricePerShare = new TDBCurrencyEdit(this);
   add(PricePerShare, "PricePerShare", QStringLiteral("Price Per Share"));
+  for (TDBCurrencyEdit* e : {AmountPerShare, PricePerShare}) {
+    e->setDisplayFormat(QStringLiteral("$,0.00##;-$,0.00##"));
+    e->setDecimalPlaces(4);
+  }
   Shares = new QLineEdit(this);
   add(Shares, "Shares", QStringLiteral("Shares"));
   Reinvest = Named(new QCheckBox(QStringLiteral("Reinvest"), this), "Reinvest");
@@ -69,7 +73,7 @@ TfmDistributionEdit::TfmDistributionEdit(QWidget* owner) : TForm(owner) {
   AddDialogButtons(this, v, OKBtn, "OKBtn", QStringLiteral("&OK"), CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-  for (QLineEdit* e : {ShareBalance, AmountPerShare, PricePerShare})
+  for (QLineEdit* e : std::initializer_list<QLineEdit*>{ShareBalance, AmountPerShare, PricePerShare})
     connect(e, &QLineEdit::textChanged, this, [this] { distribution_amountExit(); });
   connect(DistributionDate, &QLineEdit::textChanged, this, [this] { distribution_dateChange(); });
 }
@@ -98,7 +102,7 @@ void TfmDistributionEdit::FormShow() {
     price = Holding->FieldByName(QStringLiteral("CurrentPrice"))->AsFloat();
   }
   Reinvest->setChecked(Tag == 1 ? DividendsReinvested : CapitalGainsReinvested);
-  PricePerShare->setText(four(price));
+  PricePerShare->setValue(price);
   DistributionDate->setDate(QDate::currentDate());
   ShareBalance->setText(four(ShareBalanceAsOf()));
 }

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class TDBCurrencyEdit;
 class TDBDateEdit;
 
 inline constexpr const char* kAddDividend = "Add Dividend";
@@ -36,8 +37,9 @@ class TfmDistributionEdit : public TForm {
 
   TDBDateEdit* DistributionDate = nullptr;
   QComboBox* TxType = nullptr;
-  QLineEdit *Description = nullptr, *ShareBalance = nullptr, *AmountPerShare = nullptr, *PricePerShare = nullptr,
-            *Shares = nullptr;
+  QLineEdit *Description = nullptr, *ShareBalance = nullptr, *Shares = nullptr;
+  // Amounts shown as "$12.50" and typed as numbers.
+  TDBCurrencyEdit *AmountPerShare = nullptr, *PricePerShare = nullptr;
   QCheckBox* Reinvest = nullptr;
   QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
 

@@ -35,11 +35,14 @@ TfmSdepositEdit::TfmSdepositEdit(QWidget* owner) : TRecordForm(owner) {
   db_description = AddBox<TDBEdit>(panel, g, &DSsdeposit, "Description", QStringLiteral("Description"), r++, 0);
   db_initialcontribution =
       AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "InitialContribution", QStringLiteral("Trade Amount"), r++, 0);
-  db_initialcontribution->setDisplayFormat(QStringLiteral("\"$\"###,###,##0.00"));
+  db_initialcontribution->setDisplayFormat(QStringLiteral("\"$\"###,###,###.00"));
   AttachCalculator(db_initialcontribution, panel);
   db_fees = AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "Fees", QStringLiteral("Fees"), r++, 0);
+  db_fees->setDisplayFormat(QStringLiteral("\"$\"#,###,###.00"));
   db_initialshareprice =
-      AddBox<TDBEdit>(panel, g, &DSsdeposit, "InitialSharePrice", QStringLiteral("Price Per Share"), r++, 0);
+      AddBox<TDBCurrencyEdit>(panel, g, &DSsdeposit, "InitialSharePrice", QStringLiteral("Price Per Share"), r++, 0);
+  db_initialshareprice->setDisplayFormat(QStringLiteral("\"$\"###,###.####"));
+  db_initialshareprice->setDecimalPlaces(4);
   db_shares = AddBox<TDBEdit>(panel, g, &DSsdeposit, "Shares", QStringLiteral("Shares"), r, 0);
   SharesBtn = Button(panel, "SharesBtn", QStringLiteral("="), QStringLiteral("Click or Press Insert Key to Calculate Shares"));
   g->addWidget(SharesBtn, r++, 2);

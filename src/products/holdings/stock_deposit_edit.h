@@ -30,8 +30,8 @@ class TfmSdepositEdit : public TRecordForm {
   TDBDateEdit* db_depositdate = nullptr;
   TDBLookupComboBox* db_txtype = nullptr;
   TDBEdit* db_description = nullptr;
-  TDBCurrencyEdit *db_initialcontribution = nullptr, *db_fees = nullptr;
-  TDBEdit *db_initialshareprice = nullptr, *db_shares = nullptr, *db_costbasis = nullptr;
+  TDBCurrencyEdit *db_initialcontribution = nullptr, *db_fees = nullptr, *db_initialshareprice = nullptr;
+  TDBEdit *db_shares = nullptr, *db_costbasis = nullptr;
   QPushButton *SharesBtn = nullptr, *CostBasisBtn = nullptr, *OKBtn = nullptr, *CancelBtn = nullptr;
   TDBCheckBox *db_rid = nullptr, *db_ricg = nullptr;
   TDBComboBox *db_dcode = nullptr, *db_dtypecode = nullptr;

@@ -176,7 +176,9 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
     OwnerBtn->setAccessibleName(QStringLiteral("Use Client Name"));
     h->addWidget(db_owner, 1);
     h->addWidget(OwnerBtn);
-    g->addWidget(new QLabel(QStringLiteral("O&wner"), general), r, 2);
+    auto* ownerLabel = new QLabel(QStringLiteral("O&wner"), general);
+    ownerLabel->setBuddy(db_owner);
+    g->addWidget(ownerLabel, r, 2);
     g->addWidget(box, r++, 3);
   }
   AddBox<TDBEdit>(general, g, &DSstock, "Bene", QStringLiteral("&Beneficiary 1"), r, 0);
@@ -210,6 +212,7 @@ TfmStock::TfmStock(QWidget* owner) : TProductEditor(owner) {
   db_annualamount = AddBox<TDBCurrencyEdit>(more, m, &DSstock, "AnnualAmount", QStringLiteral("Annual Amount"), r, 0);
   db_surrendervalue =
       AddBox<TDBCurrencyEdit>(more, m, &DSstock, "SurrenderValue", QStringLiteral("Surrender Value"), r++, 1);
+  for (TDBCurrencyEdit* e : {db_modalamount, db_annualamount}) e->setDisplayFormat(QStringLiteral("\"$\"###,###.00"));
   // The amounts take a figure worked out on the calculator (double click).
   for (TDBCurrencyEdit* e : {db_modalamount, db_annualamount, db_surrendervalue}) AttachCalculator(e);
   AddBox<TDBDateEdit>(more, m, &DSstock, "SVAsOf", QStringLiteral("As Of"), r, 0);
@@ -424,20 +427,28 @@ void TfmStock::keyTouched() {
   BalanceHistoryBtn->setEnabled(false);
 }
 
-bool TfmStock::checkDuplicate(int allowed) {
-  // Entered texts reach the query as bound values.
+bool TfmStock::checkDuplicate() {
+  // Only other holdings count: until the centre posts it, the edited row is
+  // still stored under its opening key (a new one under none), so a count
+  // that took it in would let a key another holding has through.
+  const THoldingKey k = Key();
   QUpdate.Close();
   QUpdate.SQL().clear();
   QUpdate.SQL() << QStringLiteral("select Count(Number) as recs from stock")
                 << QStringLiteral("where Number = :num") << QStringLiteral("and cusip = :cusip")
-                << QStringLiteral("and fundcode = :fund");
+                << QStringLiteral("and fundcode = :fund")
+                << QStringLiteral("and not (ClientID = :cid and DependentID = :did and SequenceNo = :seq)");
+  // Entered texts reach the query as bound values.
   QUpdate.ParamByName(QStringLiteral("num"))->setAsString(db_number->text());
   QUpdate.ParamByName(QStringLiteral("cusip"))->setAsString(db_cusip->text());
   QUpdate.ParamByName(QStringLiteral("fund"))->setAsString(db_fundcode->text());
+  QUpdate.ParamByName(QStringLiteral("cid"))->setAsInteger(k.clientId);
+  QUpdate.ParamByName(QStringLiteral("did"))->setAsSmallInt(k.dependentId);
+  QUpdate.ParamByName(QStringLiteral("seq"))->setAsSmallInt(k.sequenceNo);
   QUpdate.Open();
   const int recs = QUpdate.FieldByName(QStringLiteral("recs"))->AsInteger();
   QUpdate.Close();
-  if (recs > allowed) {
+  if (recs > 0) {
     MessageDlg(QLatin1String(kDuplicateAccountKey), mtError, mbOK);
     return false;
   }
@@ -464,15 +475,14 @@ void TfmStock::OKBtnClick() {
         return;
       }
       if (!cusip.isEmpty() && !fund.isEmpty()) {
-        if (!checkDuplicate(0)) return;
+        if (!checkDuplicate()) return;
         stock().FieldByName(QStringLiteral("IRA"))->setAsBoolean(true);
       } else if (!db_qsymbol->text().trimmed().isEmpty()) {
         stock().FieldByName(QStringLiteral("IsDST"))->setAsBoolean(false);
         stock().FieldByName(QStringLiteral("IRA"))->setAsBoolean(false);
       }
     } else if (keyTouched_ && !cusip.isEmpty() && !fund.isEmpty()) {
-      // One matching row passes: the edited row may still carry the key.
-      if (!checkDuplicate(1)) return;
+      if (!checkDuplicate()) return;
       const THoldingKey k = Key();
       QUpdate.Close();
       QUpdate.SQL().clear();

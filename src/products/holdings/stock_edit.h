@@ -119,7 +119,9 @@ class TfmStock : public TProductEditor {
   // After a transaction was saved; the totals are read again unless the
   // recalculation that went with it has just shown them.
   void detailSaved(bool totalsShown = false);
-  bool checkDuplicate(int allowed);
+  // False (after the message) when another holding has the account key
+  // entered.
+  bool checkDuplicate();
   QString openNumber_, openCusip_, openFund_;
   bool keyTouched_ = false;
 };

@@ -92,7 +92,8 @@ void TfmVContractEdit::buildWindow() {
   auto* lower = new QWidget(split);
   auto* ll = new QVBoxLayout(lower);
   auto* sab = new QHBoxLayout;
-  sab->addWidget(new QLabel(QStringLiteral("S&ub-Accounts"), lower));
+  auto* subAccountsLabel = new QLabel(QStringLiteral("S&ub-Accounts"), lower);
+  sab->addWidget(subAccountsLabel);
   AddSubAccountBtn = Button(lower, Spec.addSaName, QStringLiteral("Add"), QStringLiteral("Add New Sub-Account"));
   EditSubAccountBtn = Button(lower, Spec.editSaName, QStringLiteral("Edit"), QStringLiteral("Edit Selected Sub-Account"));
   DeleteSubAccountBtn =
@@ -102,6 +103,7 @@ void TfmVContractEdit::buildWindow() {
   sab->addStretch(1);
   ll->addLayout(sab);
   SubAccountGrid = Named(new TDBGrid(lower), "SubAccountGrid", QStringLiteral("Sub-Accounts"));
+  subAccountsLabel->setBuddy(SubAccountGrid);
   SubAccountGrid->setReadOnly(true);
   SubAccountGrid->setDataSource(&DSsa);
   std::vector<TDBGridColumn> saCols = {{"ProductType", "Product Type"}, {"CUSIP", "CUSIP"}, {"FundCode", "Fund #"}};
@@ -334,25 +336,34 @@ void TfmVContractEdit::OKBtnClick() {
       Contract().FieldByName(QStringLiteral("Comments"))->setAsString(QString::fromLatin1(WPT->rtf()));
       WPT->setModified(false);
     }
-    if (EditMode == 3) {
-      Query1.Close();
-      Query1.SQL().clear();
-      Query1.SQL() << QStringLiteral("select Count(Number) as recs from %1").arg(QString::fromLatin1(Spec.table).toLower())
-                   << QStringLiteral("where Number = :num");
-      Query1.ParamByName(QStringLiteral("num"))->setAsString(db_number->text());
-      Query1.Open();
-      const int recs = Query1.FieldByName(QStringLiteral("recs"))->AsInteger();
-      Query1.Close();
-      if (recs >= 1) {
-        MessageDlg(QLatin1String(kAccountNumberInUse), mtError, mbOK);
-        return;
-      }
-    }
+    if (EditMode == 3 && numberInUse(db_number->text())) return;
   } catch (const std::exception& e) {
     ShowError(e);
     return;
   }
   SetModalResult(mrOk);
+}
+
+bool TfmVContractEdit::numberInUse(const QString& number) {
+  // Sub-accounts and transactions hang on the number alone: two contracts
+  // of one number would share them. The edited row itself is left out (it
+  // is stored under its opening number until the centre posts it).
+  Query1.Close();
+  Query1.SQL().clear();
+  Query1.SQL() << QStringLiteral("select Count(Number) as recs from %1").arg(QString::fromLatin1(Spec.table).toLower())
+               << QStringLiteral("where Number = :num")
+               << QStringLiteral("and not (ClientID = :cid and DependentID = :did and SequenceNo = :seq)");
+  const auto key = [this](const char* name) { return Contract().FieldByName(QLatin1String(name))->AsInteger(); };
+  Query1.ParamByName(QStringLiteral("num"))->setAsString(number);
+  Query1.ParamByName(QStringLiteral("cid"))->setAsInteger(key("ClientID"));
+  Query1.ParamByName(QStringLiteral("did"))->setAsSmallInt(int16_t(key("DependentID")));
+  Query1.ParamByName(QStringLiteral("seq"))->setAsSmallInt(int16_t(key("SequenceNo")));
+  Query1.Open();
+  const int recs = Query1.FieldByName(QStringLiteral("recs"))->AsInteger();
+  Query1.Close();
+  if (recs < 1) return false;
+  MessageDlg(QLatin1String(kAccountNumberInUse), mtError, mbOK);
+  return true;
 }
 
 void TfmVContractEdit::CancelBtnClick() {
@@ -368,10 +379,21 @@ void TfmVContractEdit::db_numberExit() {
   const QString now = db_number->text().trimmed();
   if (now == enteredNumber_.trimmed()) return;
   const QString old = enteredNumber_.trimmed();
+  try {
+    Contract().DataEvent(deUpdateRecord);
+    // Another contract's number would merge the two contracts' sub-accounts
+    // and transactions: the contract keeps its number.
+    if (numberInUse(now)) {
+      Contract().FieldByName(QStringLiteral("Number"))->setAsString(enteredNumber_);
+      return;
+    }
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return;
+  }
   CancelBtn->setEnabled(false);
   TBusyCursor busy;
   try {
-    Contract().DataEvent(deUpdateRecord);
     const int32_t id = Contract().FieldByName(QStringLiteral("ClientID"))->AsInteger();
     const int dep = Contract().FieldByName(QStringLiteral("DependentID"))->AsInteger();
     const int seq = Contract().FieldByName(QStringLiteral("SequenceNo"))->AsInteger();

@@ -126,5 +126,8 @@ class TfmVContractEdit : public TProductEditor {
   void openTables();
   void editSubAccount(int mode);
   void updateSaveState();
+  // Whether another contract of the kind has this number (after the
+  // message "Account Number Already In Use").
+  bool numberInUse(const QString& number);
   QString enteredNumber_;
 };

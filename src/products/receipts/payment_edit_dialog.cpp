@@ -178,6 +178,14 @@ bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduc
   return saved;
 }
 
+void SetReceiptFieldFormats(TDataSet& rows) {
+  for (const char* date : {"DateRecv", "DateSent"})
+    if (TField* f = rows.FindField(QLatin1String(date))) f->setDisplayFormat(QStringLiteral("mm/dd/yyyy"));
+  if (TField* f = rows.FindField(QStringLiteral("DateEntered")))
+    f->setDisplayFormat(QStringLiteral("mm/dd/yyyy hh:nn"));
+  if (TField* f = rows.FindField(QStringLiteral("Amount"))) f->setDisplayFormat(QLatin1String(kReceiptAmountFormat));
+}
+
 bool DeleteReceipt(TDataSet& table) {
   if (table.IsEmpty()) return false;
   if (MessageDlg(QString::fromLatin1(kDeleteSelectedReceipt), mtConfirmation, mbYesNo) != mrYes) return false;

@@ -19,6 +19,8 @@ class TDBCurrencyEdit;
 class TDBDateEdit;
 
 inline constexpr int kPaymentEditHelpContext = 3021;
+// How the receipts lists show a check's amount (a refund with a minus sign).
+inline constexpr const char* kReceiptAmountFormat = "$###,###,##0.00";
 inline constexpr const char* kAddingReceipt = "Adding New Receipt/Disbursement";
 inline constexpr const char* kModifyReceipt = "Modify Receipt/Disbursement";
 inline constexpr const char* kNoRecordsToEdit = "No records to edit, use add first.";
@@ -69,6 +71,11 @@ struct TReceiptProduct {
 // was typed. True when a row was saved.
 bool EditReceipt(QWidget* owner, TDataSet& table, int mode, const TReceiptProduct& product,
                  const QString& heading);
+// The receipt rows as the lists show them: "Date Recv." and "Date Sent" as
+// mm/dd/yyyy, "Last Changed" as mm/dd/yyyy hh:nn, amounts with a leading
+// minus for a refund. Run once the table is open (the fields keep the
+// formats while it is reopened).
+void SetReceiptFieldFormats(TDataSet& rows);
 // Asks and deletes the table's current row; true when deleted.
 bool DeleteReceipt(TDataSet& table);
 // Lays the rows of a PCRD table out as "Check Receipts and Disbursements"

@@ -128,6 +128,7 @@ void CheckReceipts1Click(TfmProductE1& centre) {
   TTable& t = centre.DBppay;
   if (!DataGuard([&] {
         t.Open();
+        SetReceiptFieldFormats(t);
         t.SetRange({p.ClientID, p.DependentID, p.SequenceNo}, {p.ClientID, p.DependentID, p.SequenceNo});
         t.setFilter(QStringLiteral("FileType = ") + QString::number(p.FileType));
         t.setFiltered(true);

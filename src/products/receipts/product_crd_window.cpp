@@ -152,6 +152,7 @@ void TfmProductCRD::FormShow() {
   DataGuard([this] {
     DBclient.Open();
     DBppay.Open();
+    SetReceiptFieldFormats(DBppay);
   });
   CategoryListClick();
   EditNumber->setFocus();

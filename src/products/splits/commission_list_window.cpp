@@ -19,6 +19,9 @@ void SetPercentRanges(TDataSet& table) {
   for (const auto& f : table.FieldList()) {
     if (f->DataType() != ftFloat && f->DataType() != ftBCD) continue;
     f->setDisplayFormat(QStringLiteral("###.####%"));
+    // The split is typed to a tenth of a per cent, the rates to four places.
+    const bool split = f->FieldName().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0;
+    f->setEditFormat(split ? QStringLiteral("###.#") : QStringLiteral("###.####"));
     f->setEditMask(QString());
     f->OnValidate = [](TField& field) {
       if (field.IsNull()) return;

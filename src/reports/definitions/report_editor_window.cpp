@@ -1,6 +1,7 @@
 #include "reports/definitions/report_editor_window.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -20,6 +22,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 #include "platform/db/field.h"
+#include "platform/format/format.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/data_controls.h"
 #include "platform/ui/data_grid.h"
@@ -41,6 +44,38 @@ void checkRange(TDataSet& d, const QString& field, double lo, double hi) {
     throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4.")
                              .arg(f->AsString(), field, QString::number(lo), QString::number(hi)));
 }
+
+// A margin in inches, shown and typed in the form "#.###" (0.5 as .5, 1.0
+// as 1); a value out of range goes to the nearer end when the box is left.
+class TMarginEdit : public QDoubleSpinBox {
+ public:
+  explicit TMarginEdit(QWidget* parent) : QDoubleSpinBox(parent) {
+    setRange(0.1, 11);
+    setDecimals(3);
+    setSingleStep(0.05);
+  }
+
+ protected:
+  QString textFromValue(double v) const override { return FormatFloat(QStringLiteral("#.###"), v); }
+  double valueFromText(const QString& text) const override {
+    double v = 0;
+    return TryStrToFloat(text.trimmed(), v) ? v : value();
+  }
+  // A number out of range (left as typed) goes to the nearer end.
+  void fixup(QString& text) const override {
+    double v = 0;
+    if (TryStrToFloat(text.trimmed(), v)) text = textFromValue(std::clamp(v, minimum(), maximum()));
+  }
+  QValidator::State validate(QString& text, int&) const override {
+    static const QRegularExpression number(QStringLiteral("^\\d*\\.?\\d{0,3}$"));
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String(".")) return QValidator::Intermediate;
+    if (!number.match(t).hasMatch()) return QValidator::Invalid;
+    double v = 0;
+    if (!TryStrToFloat(t, v)) return QValidator::Intermediate;
+    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+};
 
 QString titles(const QString& t1, const QString& t2, const QString& sep) { return t1.isEmpty() ? t2 : t1 + sep + t2; }
 
@@ -254,7 +289,8 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
   PageControl1->addTab(page2, QStringLiteral("&2 Columns"));
 
   ReportList = Named(new QTreeWidget(page1), QStringLiteral("ReportList"), QStringLiteral("Report Descriptions"));
-  ReportList->setHeaderLabel(QStringLiteral("Report Descriptions"));
+  // The outline's title is its caption, whose letter reaches it.
+  ReportList->setHeaderHidden(true);
   HideBtn = ReportButton(page1, QStringLiteral("HideBtn"), QStringLiteral("-"), QStringLiteral("Hide Columns"));
   HideBtn->setAccessibleName(QStringLiteral("Hide Columns"));
   ShowBtn = ReportButton(page1, QStringLiteral("ShowBtn"), QStringLiteral("+"), QStringLiteral("Show Columns"));
@@ -275,11 +311,7 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
   BodyFontSize = Named(new QSpinBox(page1), QStringLiteral("BodyFontSize"), QStringLiteral("Body Font Size"));
   for (QSpinBox* s : {HeadingFontSize, BodyFontSize}) s->setRange(6, 36);
   auto margin = [page1](const QString& name, const QString& caption) {
-    auto* m = Named(new QDoubleSpinBox(page1), name, caption);
-    m->setRange(0.1, 11);
-    m->setDecimals(3);
-    m->setSingleStep(0.05);
-    return m;
+    return Named(new TMarginEdit(page1), name, caption);
   };
   TopMargin = margin(QStringLiteral("TopMargin"), QStringLiteral("Top"));
   BottomMargin = margin(QStringLiteral("BottomMargin"), QStringLiteral("Bottom"));
@@ -295,7 +327,8 @@ TfmRptEdit::TfmRptEdit(QWidget* owner) : TForm(owner) {
   auto* speed = new QHBoxLayout;
   speed->addWidget(HideBtn);
   speed->addWidget(ShowBtn);
-  speed->addStretch(1);
+  speed->insertWidget(0, CaptionFor(ReportList, QStringLiteral("&Report Descriptions"), page1));
+  speed->insertStretch(1, 1);
   listCol->addLayout(speed);
   listCol->addWidget(ReportList, 1);
   p1->addLayout(listCol, 2);
@@ -454,7 +487,7 @@ void TfmRptEdit::FormShow() {
                             {QStringLiteral("Justification1"), QStringLiteral("J1")},
                             {QStringLiteral("ColumnTitle2"), QStringLiteral("Heading 2")},
                             {QStringLiteral("Justification2"), QStringLiteral("J2")},
-                            {QStringLiteral("FormatData"), QStringLiteral("Format")},
+                            {QStringLiteral("FormatData"), QStringLiteral("FormatData")},
                             {QStringLiteral("JustifyData"), QStringLiteral("JD")},
                             {QStringLiteral("TableName"), QStringLiteral("Table")},
                             {QStringLiteral("FieldName"), QStringLiteral("Field")}});

@@ -41,9 +41,9 @@ TfmExport::TfmExport(QWidget* owner) : TForm(owner) {
   auto* source = Named(new QGroupBox(QStringLiteral("Select &Database"), this), "DataSource", "Select Database");
   auto* sourceLay = new QVBoxLayout(source);
   for (int i = 0; i < 5; ++i) {
-    QString caption = QLatin1String(kSources[i]);
-    DataSourceButtons[i] =
-        Named(new QRadioButton(caption, source), QStringLiteral("DataSource%1").arg(i), caption.remove(QLatin1Char('&')));
+    const QString caption = QLatin1String(kSources[i]);
+    DataSourceButtons[i] = Named(new QRadioButton(caption, source), QStringLiteral("DataSource%1").arg(i),
+                                 QString(caption).remove(QLatin1Char('&')));
     connect(DataSourceButtons[i], &QRadioButton::clicked, this, [this, i] { DataSourceClick(i); });
     sourceLay->addWidget(DataSourceButtons[i]);
   }

@@ -129,6 +129,8 @@ TfmProductDates::TfmProductDates(QWidget* owner) : TResultReportForm(pResultSet,
   ViewBtn->setToolTip(QStringLiteral("Output Results To Table View"));
   PrintBtn->setToolTip(QStringLiteral("Send Results To The Currently Selected Printer"));
   TransferBtn->setToolTip(QStringLiteral("Copy Results To A New Mass Mailing File"));
+  // S is the status list's letter here, and U the cumulative tags box's.
+  SetupBtn->setText(QStringLiteral("S&etup"));
 
   auto* top = new QHBoxLayout(this);
   auto* g = new QGridLayout;
@@ -154,7 +156,7 @@ TfmProductDates::TfmProductDates(QWidget* owner) : TResultReportForm(pResultSet,
   g->setRowStretch(row, 1);
   top->addLayout(g);
   auto* lists = new QVBoxLayout;
-  lists->addWidget(CaptionFor(ProductList, QStringLiteral("Prod&uct Type"), this));
+  lists->addWidget(CaptionFor(ProductList, QStringLiteral("Product T&ype"), this));
   lists->addWidget(ProductList);
   lists->addWidget(CaptionFor(CompanyList, QStringLiteral("Co&mpany"), this));
   lists->addWidget(CompanyList);

@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QKeyEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/db/dataset.h"
 #include "platform/format/format.h"
@@ -35,6 +37,25 @@ double SizeOf(const QString& text) {
 
 // The left margin stays on the page: 0.25 to 5 inches.
 double Margin(double inches) { return std::clamp(inches, 0.25, 5.0); }
+
+// The left margin's box: any text may be typed (a text that is no number is
+// refused when printing), and Up and Down step the number by 0.01.
+class TMarginLine : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const int step = e->key() == Qt::Key_Up ? 1 : e->key() == Qt::Key_Down ? -1 : 0;
+    double v = 0;
+    if (step == 0 || !TryStrToFloat(text().trimmed(), v)) {
+      QLineEdit::keyPressEvent(e);
+      return;
+    }
+    // Whole hundredths, so that repeated steps do not gather rounding.
+    setText(FloatToStr(Margin(std::round(v * 100 + step) / 100)));
+  }
+};
 
 // The text cut until it fits the width (inches) in the writer's font.
 QString Fitted(const TReportWriter& w, QString text, double width) {
@@ -92,23 +113,29 @@ TfrmQueryPrint::TfrmQueryPrint(QWidget* owner, TDataSet& result, TQueryToolGloba
   spinLinesLeft->setRange(0, 200);
   cboOrientation = Named(new QComboBox(print), "cboOrientation", "Orientation");
   cboOrientation->addItems({QStringLiteral("Portrait"), QStringLiteral("Landscape")});
-  txtLeftMargin = Named(new QLineEdit(print), "txtLeftMargin", "Left Margin at");
+  txtLeftMargin = Named(new TMarginLine(print), "txtLeftMargin", "Left Margin at");
   txtTitle = Named(new QPlainTextEdit(print), "txtTitle", "Report Title");
   chkPrintDateTime = Named(new QCheckBox(QStringLiteral("Print Date and Time"), print), "chkPrintDateTime", "Print Date and Time");
   chkPrintDateTime->setChecked(true);
   PrintBtn = Named(new QPushButton(QStringLiteral("&Print / Preview"), print), "PrintBtn", "Print / Preview");
   CloseBtn = Named(MakeModalButton(this, QStringLiteral("Close"), mrCancel, false, true), "CloseBtn", "Close");
+  // Each caption names the box beside or below it.
+  auto caption = [print](const char* text, QWidget* box) {
+    auto* l = new QLabel(QLatin1String(text), print);
+    l->setBuddy(box);
+    return l;
+  };
   int row = 0;
-  pg->addWidget(new QLabel(QStringLiteral("Fonts"), print), row++, 0);
+  pg->addWidget(caption("Fonts", lstFonts), row++, 0);
   pg->addWidget(lstFonts, row, 0);
   pg->addWidget(FontBtn, row++, 1);
-  pg->addWidget(new QLabel(QStringLiteral("Lines Left for New Page"), print), row, 0);
+  pg->addWidget(caption("Lines Left for New Page", spinLinesLeft), row, 0);
   pg->addWidget(spinLinesLeft, row++, 1);
-  pg->addWidget(new QLabel(QStringLiteral("Orientation"), print), row, 0);
+  pg->addWidget(caption("Orientation", cboOrientation), row, 0);
   pg->addWidget(cboOrientation, row++, 1);
-  pg->addWidget(new QLabel(QStringLiteral("Left Margin at"), print), row, 0);
+  pg->addWidget(caption("Left Margin at", txtLeftMargin), row, 0);
   pg->addWidget(txtLeftMargin, row++, 1);
-  pg->addWidget(new QLabel(QStringLiteral("Report Title"), print), row++, 0);
+  pg->addWidget(caption("Report Title", txtTitle), row++, 0);
   pg->addWidget(txtTitle, row++, 0, 1, 2);
   pg->addWidget(chkPrintDateTime, row++, 0, 1, 2);
   auto* buttons = new QHBoxLayout;

@@ -75,6 +75,10 @@ TfmGlobalUpdate::TfmGlobalUpdate(QWidget* owner) : TForm(owner) {
   setTabOrder(DividendDate, CompanyList);
   setTabOrder(CompanyList, ProductList);
   setTabOrder(ProductList, OKBtn);
+  setTabOrder(OKBtn, CancelBtn);
+  setTabOrder(CancelBtn, HelpBtn);
+  setTabOrder(HelpBtn, DividendRadio);
+  setTabOrder(DividendRadio, CapitalGainsRadio);
 }
 
 void TfmGlobalUpdate::FormShow() {

@@ -70,12 +70,14 @@ TfrmWizFirst::TfrmWizFirst(QWidget* owner, const QString& programDir) : TForm(ow
   l1->addWidget(where);
   auto* select = Named(new QGroupBox(QStringLiteral("Select Files"), p1), "SelectGroup", QStringLiteral("Select Files"));
   auto* sl = new QGridLayout(select);
-  sl->addWidget(new QLabel(QStringLiteral("Select the files you wish to transfer"), select), 0, 0);
+  auto* listCaption = new QLabel(QStringLiteral("Select the files you wish to transfer"), select);
+  sl->addWidget(listCaption, 0, 0);
   SelectAllBtn = Named(new QPushButton(QStringLiteral("&Select All"), select), "SelectAllBtn");
   UnselectAllBtn = Named(new QPushButton(QStringLiteral("&Unselect All"), select), "UnselectAllBtn");
   sl->addWidget(SelectAllBtn, 0, 1);
   sl->addWidget(UnselectAllBtn, 0, 2);
   FileListBox = Named(new QListWidget(select), "FileListBox", QStringLiteral("Select the files you wish to transfer"));
+  listCaption->setBuddy(FileListBox);
   FileListBox->setViewMode(QListView::ListMode);
   FileListBox->setFlow(QListView::TopToBottom);
   FileListBox->setWrapping(true);  // two columns
@@ -110,9 +112,15 @@ TfrmWizFirst::TfrmWizFirst(QWidget* owner, const QString& programDir) : TForm(ow
   ArchiveNameEdit = Edit(p2, "ArchiveNameEdit", QStringLiteral("Compressed File Name"), QStringLiteral("your-name.zip"));
   ArchiveNameEdit->setToolTip(QStringLiteral("Enter the file to use for the ZIP compatible Archive file."));
   FtpFolderEdit = Edit(p2, "FtpFolderEdit", QStringLiteral("Destination FTP Folder Name"), kDefaultFolder);
-  l2->addWidget(new QLabel(QStringLiteral("Compressed File Name"), p2), 1, 0);
+  // Each caption names the box beside it.
+  auto caption = [](const QString& text, QWidget* box, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(box);
+    return l;
+  };
+  l2->addWidget(caption(QStringLiteral("Compressed File Name"), ArchiveNameEdit, p2), 1, 0);
   l2->addWidget(ArchiveNameEdit, 1, 1);
-  l2->addWidget(new QLabel(QStringLiteral("Destination FTP Folder Name"), p2), 2, 0);
+  l2->addWidget(caption(QStringLiteral("Destination FTP Folder Name"), FtpFolderEdit, p2), 2, 0);
   l2->addWidget(FtpFolderEdit, 2, 1);
   auto* server = Named(new QGroupBox(QStringLiteral("FTP Server Settings"), p2), "ServerGroup",
                        QStringLiteral("FTP Server Settings"));
@@ -135,7 +143,7 @@ TfrmWizFirst::TfrmWizFirst(QWidget* owner, const QString& programDir) : TForm(ow
                            QStringLiteral("Password"), QStringLiteral("Port")};
   const QList<QLineEdit*> edits{ServerEdit, UserNameEdit, PasswordEdit, PortEdit};
   for (int i = 0; i < edits.size(); ++i) {
-    svl->addWidget(new QLabel(labels[i], server), i, 0);
+    svl->addWidget(caption(labels[i], edits[i], server), i, 0);
     svl->addWidget(edits[i], i, 1);
   }
   svl->addWidget(PassiveCheck, 4, 1);
@@ -372,7 +380,8 @@ void TfrmWizFirst::StartFtpUpload() {
   const int port = PortEdit->text().trimmed().toInt(&portOk);
   busy_ = true;
   folderChanged_ = false;
-  TU_FTP ftp;  // passive mode and binary type always
+  TU_FTP ftp;  // binary type always
+  ftp.Passive = PassiveCheck->isChecked();
   ftp.ControlTimeoutMs = FtpTimeoutMs;
   ftp.AllowPlainLogin = PlainLoginCheck->isChecked();
   ftp.OnReply = [this](int code, const QString& text) {

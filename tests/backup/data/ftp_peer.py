@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """FTP peers for the backup media tests, bound to 127.0.0.1 on a free port.
 
-  ftp_peer.py pyftpd ROOT USER PASSWORD [CERT KEY]   a real server (TLS with CERT)
+  ftp_peer.py pyftpd ROOT USER PASSWORD [CERT KEY] [--log FILE]
+                                                   a real server (TLS with CERT);
+                                                   FILE gets each command's verb
   ftp_peer.py scripted LOG JSON                      a scripted control exchange
 
 Prints "PORT <n>" once listening. Ends by itself after 120 seconds.
@@ -19,15 +21,22 @@ def deadline():
 
 threading.Thread(target=deadline, daemon=True).start()
 
-def pyftpd(root, user, password, cert=None, key=None):
+def pyftpd(root, user, password, cert=None, key=None, log_name=None):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.servers import FTPServer
     if cert:
-        from pyftpdlib.handlers import TLS_FTPHandler as Handler
-        Handler.certfile = cert
-        Handler.keyfile = key
+        from pyftpdlib.handlers import TLS_FTPHandler as Base
+        Base.certfile = cert
+        Base.keyfile = key
     else:
-        from pyftpdlib.handlers import FTPHandler as Handler
+        from pyftpdlib.handlers import FTPHandler as Base
+
+    class Handler(Base):
+        def pre_process_command(self, line, cmd, arg):
+            if log_name:
+                with open(log_name, "a") as log:
+                    log.write(cmd + "\n")
+            return Base.pre_process_command(self, line, cmd, arg)
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
     Handler.authorizer = auth
@@ -37,6 +46,15 @@ def pyftpd(root, user, password, cert=None, key=None):
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever()
 
+def read_to_end(sock):
+    """The number of bytes the peer sends until it closes."""
+    total = 0
+    while True:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return total
+        total += len(chunk)
+
 def scripted(log_name, script):
     """script: {"greeting": [lines], "USER": "230 ok", ..., "stall": n}
     RETR sends `stall` bytes and then holds the connection open.
@@ -45,7 +63,10 @@ def scripted(log_name, script):
     "epsv": answer EPSV with 229. "store_data": STOR reads the data
     connection to its end, logs "DATA <bytes>" and answers 226.
     "tls": [cert, key] answers AUTH TLS with 234 and starts TLS; a failed
-    handshake is logged as "HANDSHAKE FAILED" and ends the session."""
+    handshake is logged as "HANDSHAKE FAILED" and ends the session.
+    "active": answer EPRT and PORT (unless the script answers them) with 200
+    and open STOR's data connection to the address they name; "decoy_from": an address from which a
+    connection reaches that port first and logs "DECOY <bytes it got>"."""
     replies = {"USER": "331 password please", "PASS": "230 logged in", "TYPE": "200 type set",
                "CWD": "250 ok", "STOR": "150 go", "RETR": "150 go", "AUTH": "500 no TLS here"}
     replies.update({k: v for k, v in script.items() if k.isupper()})
@@ -79,7 +100,18 @@ def scripted(log_name, script):
         send(line)
     data_listener = None
     data = None
+    active_to = None
     buf = b""
+    def decoy(to):
+        d = socket.socket()
+        d.bind((script["decoy_from"], 0))
+        d.settimeout(5)
+        try:
+            d.connect(to)
+            got = read_to_end(d)
+        except OSError:
+            got = 0
+        note("DECOY %d" % got)
     while True:
         chunk = conn.recv(4096)
         if not chunk:
@@ -99,6 +131,20 @@ def scripted(log_name, script):
                 data_listener, p = data_listen()
                 send("229 Entering Extended Passive Mode (|||%d|)" % p)
                 continue
+            if verb in ("EPRT", "PORT") and script.get("active") and verb not in script:
+                arg = text.split(" ", 1)[1]
+                if verb == "EPRT":
+                    parts = arg.split(arg[0])
+                    active_to = (parts[2], int(parts[3]))
+                else:
+                    n = arg.split(",")
+                    active_to = (".".join(n[:4]), int(n[4]) * 256 + int(n[5]))
+                if script.get("decoy_from"):
+                    decoy_thread = threading.Thread(target=decoy, args=(active_to,), daemon=True)
+                    decoy_thread.start()
+                    time.sleep(0.5)
+                send("200 ok")
+                continue
             if verb == "AUTH" and script.get("tls"):
                 import ssl
                 send("234 go ahead")
@@ -111,20 +157,18 @@ def scripted(log_name, script):
                     return
                 continue
             send(replies.get(verb, "502 not here"))
-            if verb == "STOR" and script.get("store_data") and data_listener:
-                data_listener.settimeout(10)
+            if verb == "STOR" and script.get("store_data") and (data_listener or active_to):
                 try:
-                    data, _ = data_listener.accept()
-                except socket.timeout:
+                    if active_to:
+                        data = socket.create_connection(active_to, timeout=10)
+                    else:
+                        data_listener.settimeout(10)
+                        data, _ = data_listener.accept()
+                except (socket.timeout, OSError):
                     note("NO DATA CONNECTION")
                     send("425 no data connection")
                     continue
-                total = 0
-                while True:
-                    got = data.recv(65536)
-                    if not got:
-                        break
-                    total += len(got)
+                total = read_to_end(data)
                 data.close()
                 note("DATA %d" % total)
                 send("226 done")
@@ -135,6 +179,12 @@ def scripted(log_name, script):
 
 if __name__ == "__main__":
     if sys.argv[1] == "pyftpd":
-        pyftpd(*sys.argv[2:])
+        args = sys.argv[2:]
+        log_name = None
+        if "--log" in args:
+            at = args.index("--log")
+            log_name = args[at + 1]
+            del args[at:at + 2]
+        pyftpd(*args, log_name=log_name)
     else:
         scripted(sys.argv[2], json.loads(sys.argv[3]))

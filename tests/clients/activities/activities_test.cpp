@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <sqlite3.h>
 
 #include "../client_fixture.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/data_grid.h"
 #include "platform/win/help.h"
 #include "support/row_texts.h"
+#include "support/user_actions.h"
 
 using namespace clients_test;
 
@@ -46,6 +48,8 @@ struct Act {
   int type = 0;
   QDateTime remind;  // invalid: no reminder
   int dependent = 0;
+  QByteArray notes;  // a row with notes is listed in bold
+  int priority = 0;
 };
 
 class ActivitiesTest : public ClientWindowTest {
@@ -99,7 +103,8 @@ class ActivitiesTest : public ClientWindowTest {
     t.FieldByName("DependentID")->setAsInteger(a.dependent);
     t.FieldByName("GroupID")->setAsInteger(0);
     t.FieldByName("AType")->setAsInteger(a.type);
-    t.FieldByName("Priority")->setAsInteger(0);
+    t.FieldByName("Priority")->setAsInteger(a.priority);
+    if (!a.notes.isEmpty()) t.FieldByName("Notes")->setAsBlob(a.notes);
     t.FieldByName("LeadTime")->setAsInteger(0);
     t.FieldByName("Status")->setAsInteger(a.status);
     t.FieldByName("UserName")->setAsString(a.user);
@@ -248,6 +253,41 @@ TEST_F(ActivitiesTest, OverlappingActivityOfTheSameUserIsRefusedAndNothingWritte
   t.Post();
   EXPECT_EQ(runEditor(t, 1, [](TfmActivityEdit& e) { e.DescriptionList->setEditText("Renamed"); }), mrOk);
   EXPECT_EQ(activityRows("ATime,Description", "Description = 'Renamed'"), QStringList{"10:30:00 AM|Renamed"});
+}
+
+// A duration of one or two digits is rounded down to five minutes when the
+// box is left, and the end time follows it at once.
+TEST_F(ActivitiesTest, ADurationIsRoundedToFiveMinutesWhenItsBoxIsLeft) {
+  TTable t;
+  t.setDatabaseName("dbCONTACT");
+  t.setTableName("ACTIVITY");
+  t.Open();
+  const struct {
+    int hour;
+    const char* typed;
+    const char* shown;
+    const char* end;
+  } cases[] = {{9, "47", "45", "9:45 AM"}, {10, "7", "5", "10:05 AM"}, {11, "123", "120", "1:00 PM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(runEditor(t, 0,
+                        [&](TfmActivityEdit& e) {
+                          e.SetStartTime(QTime(c.hour, 0));
+                          e.DescriptionList->setEditText(QString::fromLatin1(c.typed));
+                          // Tab into the box, take out its "0", type and go on.
+                          e.DurationEdit->setFocus(Qt::TabFocusReason);
+                          PressKey(e.DurationEdit, Qt::Key_Backspace);
+                          TypeKeys(e.DurationEdit, QString::fromLatin1(c.typed));
+                          PressKey(e.DurationEdit, Qt::Key_Tab);
+                          EXPECT_NE(QApplication::focusWidget(), e.DurationEdit);
+                          EXPECT_EQ(e.DurationEdit->text(), QString::fromLatin1(c.shown));
+                          EXPECT_EQ(e.LabelEndTime->text(), QString::fromLatin1(c.end));
+                        }),
+              mrOk);
+    EXPECT_EQ(activityRows("Duration", QStringLiteral("Description = '%1'").arg(QLatin1String(c.typed))),
+              QStringList{QString::fromLatin1(c.shown)});
+    t.Refresh();
+  }
 }
 
 TEST_F(ActivitiesTest, ReminderDueInTenMinutesShowsInTheWindowAndTheStatusBar) {
@@ -594,6 +634,45 @@ TEST_F(ActivitiesTest, CalendarDaysAcrossMidnightAndLeapDayAndPrintedReportsInTi
 
 // A double click in the history page's notes view opens the current
 // activity's notes, as Notes does; what is saved shows in the view at once.
+// The words of the history's columns ("Incomplete", "Meeting", "Medium",
+// "23 hr 59 min") show whole in a row with notes, which is drawn bold, in
+// whatever font size the desktop gives the program.
+TEST_F(ActivitiesTest, TheHistorysWordsShowWholeInBoldRowsAtEveryFontSize) {
+  const QByteArray notes = "{\\rtf1 Bring the forms.}";
+  add({kNow.date(), QTime(9, 0), 23 * 60 + 59, "Review", 1, 0, "", 1, {}, 0, notes, 1});
+  add({kNow.date().addDays(1), QTime(9, 0), 30, "Call back", 1, 1, "", 3, {}, 0, notes, 3});
+  const QFont desktop = QApplication::font();
+  for (int points = 8; points <= 14; ++points) {
+    SCOPED_TRACE(points);
+    QFont font = desktop;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    TfmClient* w = historyPage(1);
+    TActivityTab* tab = ActivityTabOf(*w);
+    ASSERT_NE(tab, nullptr);
+    TDBGrid* grid = tab->ActivityGrid;
+    // The cell's text margins on either side.
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    QAbstractItemModel* m = grid->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    QStringList cut;
+    for (int r = 0; r < m->rowCount(); ++r) {
+      for (int c = 0; c < m->columnCount(); ++c) {
+        const QModelIndex i = m->index(r, c);
+        const QFont drawn = i.data(Qt::FontRole).value<QFont>();
+        EXPECT_TRUE(drawn.bold()) << "a row with notes is bold";
+        const QString text = i.data().toString();
+        if (QFontMetrics(drawn).horizontalAdvance(text) + margin > grid->columnWidth(c))
+          cut << QString("\"%1\" in %2 px").arg(text).arg(grid->columnWidth(c));
+      }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    w->Close();
+    settle();
+  }
+  QApplication::setFont(desktop);
+}
+
 TEST_F(ActivitiesTest, DoubleClickInTheHistoryNotesOpensThatActivitysNotes) {
   add({kNow.date(), QTime(9, 0), 30, "First call", 1});
   const int uid = add({kNow.date().addDays(1), QTime(9, 0), 30, "Second call", 1});

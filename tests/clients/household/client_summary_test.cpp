@@ -12,6 +12,7 @@
 #include "clients/summary/client_summary.h"
 #include "household_fixture.h"
 #include "platform/win/help.h"
+#include "support/user_actions.h"
 
 namespace household_test {
 namespace {
@@ -147,6 +148,94 @@ TEST_F(ClientSummaryTest, StatementTotalsMatchTheHandComputedTable) {
   EXPECT_TRUE(cid.contains("CLIENT NAME:")) << "the one chosen dependent heads the statement";
   EXPECT_TRUE(QRegularExpression("CLIENT NAME:\\s+Cid Abbott").match(cid).hasMatch()) << cid.toStdString();
   EXPECT_TRUE(QRegularExpression("TOTALS:\\s+\\$\\.00").match(cid).hasMatch());
+  w->Free();
+}
+
+// The boxes another box rules come back as the user left them, agreeing
+// with it: "Print Account # + Fund #" ticked can be unticked, and the date
+// range shown with its From date applies that date to what prints.
+TEST_F(ClientSummaryTest, RuledBoxesComeBackAsLeftAndTheKeptRangeApplies) {
+  auto* w = open();
+  EXPECT_FALSE(w->PrintAcctPlusFund->isEnabled());
+  EXPECT_FALSE(w->PanelFromThru->isVisibleTo(w));
+  for (QCheckBox* ruling : {w->IncludeStock, w->IncludeDeposits}) {
+    ruling->click();  // off
+    ruling->click();  // on again
+  }
+  ASSERT_TRUE(w->PrintAcctPlusFund->isEnabled());
+  w->PrintAcctPlusFund->click();
+  ASSERT_TRUE(w->PanelFromThru->isVisibleTo(w));
+  w->DateEditFrom->setFocus(Qt::TabFocusReason);
+  TypeKeys(w->DateEditFrom, "01152020");
+  EXPECT_EQ(w->DateEditFrom->text(), "01/15/2020");
+  w->Close();
+  w->Free();
+
+  w = open();
+  EXPECT_TRUE(w->PrintAcctPlusFund->isChecked());
+  EXPECT_TRUE(w->PrintAcctPlusFund->isEnabled());
+  EXPECT_TRUE(w->PanelFromThru->isVisibleTo(w));
+  EXPECT_EQ(w->DateEditFrom->text(), "01/15/2020");
+  choose(w, {"Ann"});
+  w->PrintBtn->click();
+  const QString ranged = pdfText();
+  // Only the two deposits from 01/15/2020 on: 2 reinvested shares, $12 cost.
+  EXPECT_TRUE(QRegularExpression("Ann Abbott\\s+2\\.00\\s+7\\.00\\s+\\$12\\.00").match(ranged).hasMatch())
+      << ranged.toStdString();
+  EXPECT_FALSE(ranged.contains("01/01/2020"));
+  EXPECT_TRUE(ranged.contains("S-ANN - ")) << "account and fund on one line";
+  // Untick both ruling boxes: the ruled ones follow and stay so.
+  w->PrintAcctPlusFund->click();
+  EXPECT_FALSE(w->PrintAcctPlusFund->isChecked());
+  w->PrintAcctPlusFund->click();
+  w->IncludeStock->click();
+  w->IncludeDeposits->click();
+  w->Close();
+  w->Free();
+
+  w = open();
+  EXPECT_FALSE(w->PrintAcctPlusFund->isChecked());
+  EXPECT_FALSE(w->PrintAcctPlusFund->isEnabled());
+  EXPECT_FALSE(w->PanelFromThru->isVisibleTo(w));
+  w->Close();
+  w->Free();
+}
+
+// The printed headings are whole, a whole amount or a rate of zero reads
+// "$0" or "0%" (not the sign alone) and an empty tax number prints nothing.
+TEST_F(ClientSummaryTest, HeadingsAreWholeAndEmptyValuesPrintNoStrayMarks) {
+  auto* w = open();
+  choose(w, {"Ann", "Cid"});
+  w->PrintBtn->click();
+  const QString text = pdfText();
+  // Every text narrower than its cell prints whole inside it ("Transaction"
+  // over the annuities' date column is as wide as the column).
+  const TDisplayList& list = w->RvSystem1.DisplayList();
+  QStringList cut;
+  for (int p = 1; p <= list.pageCount(); ++p)
+    for (const TDisplayItem& it : list.page(p).items)
+      if (it.kind == TDisplayItemKind::Text && !it.clip.isNull() && it.x2 - it.x <= it.clip.width() &&
+          (it.x < it.clip.left() - 1e-6 || it.x2 > it.clip.right() + 1e-6))
+        cut << it.text;
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+  QString values = text;
+  values.remove("Modal $").remove("Annual $").remove("% Int.");  // headings
+  EXPECT_FALSE(QRegularExpression("(^|\\s)[$%](\\s|$)").match(values).hasMatch()) << text.toStdString();
+  EXPECT_TRUE(QRegularExpression("Cid Abbott\\s+0%\\s+0%\\s+\\$4,000\\.00").match(text).hasMatch());
+  // P-ANN has no deductible.
+  EXPECT_TRUE(QRegularExpression("P-ANN.*\\$0\\s").match(text).hasMatch()) << text.toStdString();
+  EXPECT_TRUE(QRegularExpression("TAX ID:\\s*\\n").match(text).hasMatch()) << text.toStdString();
+  w->Free();
+
+  TTransaction tr;
+  tr.AddTable("dbKLDS", "LCLIENT");
+  tr.Start();
+  tr.Exec("LCLIENT", "UPDATE %t SET TaxId = '123456789' WHERE ClientID = 10 AND DependentID = 0");
+  tr.Commit();
+  w = open();
+  choose(w, {"Ann"});
+  w->PrintBtn->click();
+  EXPECT_TRUE(QRegularExpression("TAX ID:\\s+12-3456789").match(pdfText()).hasMatch());
   w->Free();
 }
 

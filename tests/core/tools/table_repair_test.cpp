@@ -144,3 +144,82 @@ TEST_F(RepairTest, RebuildOfATableHeldElsewhereIsRefusedWithTheEngineMessage) {
   EXPECT_EQ(readFileBytes(TableFilePath(klds(), "PEOPLE")), before);
   f->Free();
 }
+
+namespace {
+
+// A keyed table whose key was broken behind the layer's back: its primary
+// index dropped and `duplicate` (a row with the first row's key) added.
+void MakeBrokenTable(const QString& folder, const QString& name, const QList<std::pair<QString, int>>& fields,
+                     const QString& key, const QVariantList& first, const QString& duplicate) {
+  TTable t;
+  t.setDatabaseName(folder);
+  t.setTableName(name);
+  for (const auto& [field, size] : fields) t.FieldDefs().Add(field, size ? ftString : ftInteger, size);
+  t.IndexDefs().Add(QString(), key, ixPrimary);
+  t.CreateTable();
+  t.Open();
+  t.AppendRecord(first);
+  t.Close();
+  Sqlite3(TableFilePath(folder, name),
+          QStringLiteral("DROP INDEX \"PRIMARY\";\nINSERT INTO %1 VALUES (%2);\n").arg(name, duplicate));
+}
+
+}  // namespace
+
+// Tables of different fields rebuilt in turn: the rows each one loses to
+// its key land whole (every column) in a key-violation table of its own
+// fields, and the user is told how many went where.
+TEST_F(RepairTest, RowsMovedForKeyViolationsStayWholeAndAreReported) {
+  const QString dir = klds();
+  MakeBrokenTable(dir, "CNOTE", {{"ClientID", 0}, {"NoteID", 0}, {"Note", 60}}, "ClientID;NoteID",
+                  {7, 1, "Called about renewal"}, "7, 1, 'Sent the forms'");
+  MakeBrokenTable(dir, "DEPEND", {{"ClientID", 0}, {"DependentID", 0}, {"LastName", 30}, {"FirstName", 20}, {"Address", 40}},
+                  "ClientID;DependentID", {7, 1, "Jones", "Robert", "9 Elm St"}, "7, 1, 'Jones', 'Bob', '2 Oak Ave'");
+  MakeBrokenTable(dir, "QDIAL", {{"Name", 30}, {"Phone", 20}}, "Name", {"Smith", "555-0100"}, "'Smith', '555-0199'");
+
+  TfmTableRepair* f = open();
+  const auto rebuild = [&](const QString& table) {
+    choose(f->TableCombo, table + ".DB");
+    dialogs.clear();
+    ClickButton(f->RebuildBtn);
+    EXPECT_EQ(f->MessageLB->text(), "Rebuild was successful.") << table.toStdString();
+  };
+  const auto rows = [&](const QString& table) {
+    return Sqlite3(TableFilePath(dir, table), "SELECT * FROM " + table + ";\n").trimmed();
+  };
+  const QString native = QDir::toNativeSeparators(dir);
+  const struct {
+    const char* table;
+    const char* keyViol;
+    const char* moved;
+    const char* kept;
+  } steps[] = {
+      {"CNOTE", "KEYVIOL", "7|1|Sent the forms", "7|1|Called about renewal"},
+      {"DEPEND", "KEYVIOL1", "7|1|Jones|Bob|2 Oak Ave", "7|1|Jones|Robert|9 Elm St"},
+      {"QDIAL", "KEYVIOL2", "Smith|555-0199", "Smith|555-0100"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.table);
+    rebuild(s.table);
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].type, mtInformation);
+    EXPECT_EQ(dialogs.last(), QStringLiteral("1 row broke the table's key and was moved, with all its values, to %1.DB in %2.")
+                                  .arg(s.keyViol, native));
+    EXPECT_EQ(rows(s.keyViol), s.moved);
+    EXPECT_EQ(rows(s.table), s.kept);
+  }
+  // A later rebuild of a table adds to the key-violation table of its
+  // fields; the others keep what they hold.
+  Sqlite3(TableFilePath(dir, "CNOTE"), "DROP INDEX \"PRIMARY\";\nINSERT INTO CNOTE VALUES (7, 1, 'Faxed');\n");
+  rebuild("CNOTE");
+  EXPECT_EQ(dialogs.last(),
+            QStringLiteral("1 row broke the table's key and was moved, with all its values, to KEYVIOL.DB in %1.").arg(native));
+  EXPECT_EQ(rows("KEYVIOL"), "7|1|Sent the forms\n7|1|Faxed");
+  EXPECT_EQ(rows("KEYVIOL1"), "7|1|Jones|Bob|2 Oak Ave");
+  EXPECT_EQ(rows("KEYVIOL2"), "Smith|555-0199");
+
+  // A sound table says nothing more than that.
+  rebuild("QDIAL");
+  EXPECT_TRUE(dialogs.messages().empty());
+  f->Free();
+}

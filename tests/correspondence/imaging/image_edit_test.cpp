@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include "imaging_fixture.h"
+#include "support/user_actions.h"
 
 using namespace imaging_test;
 
@@ -104,27 +105,33 @@ TEST_F(ImagingTest, InsertReplaceAndDeleteKeepTheOtherPages) {
   EXPECT_EQ(fake.calls, 2);
 }
 
-TEST_F(ImagingTest, AppendAddsAfterTheLastPageAndABadPagesPerScanIsToldAndKeepsTheLastCount) {
+// The user types a count into the pages-per-scan box and leaves it with Tab:
+// a whole number stays, anything else is reset to "1" without a message.
+TEST_F(ImagingTest, AppendAddsAfterTheLastPageAndAPagesPerScanThatIsNoCountIsResetToOne) {
   FakeScanner fake;
   setScanner(&fake);
   storePages({page(101)});
-  fake.batches = {{page(201), page(202)}, {page(301)}};
+  fake.batches = {{page(201), page(202)}};
+  const auto typeAndLeave = [](TfmImageEdit& f, const QString& text) {
+    QLineEdit* box = f.PagesPerScanEdit;
+    box->setFocus(Qt::TabFocusReason);
+    PressKey(box, Qt::Key_A, Qt::ControlModifier);
+    PressKey(box, Qt::Key_Delete);
+    TypeKeys(box, text);
+    PressKey(box, Qt::Key_Tab);
+    return box->text();
+  };
   edit([&](TfmImageEdit& f) {
-    f.PagesPerScanEdit->setText("2");
-    emit f.PagesPerScanEdit->editingFinished();
-    EXPECT_TRUE(dialogs.messages().empty());
-    for (const char* bad : {"two", "0", "-3", "1000", "99999999999", ""}) {
+    for (const char* bad : {"x", "two", "2.5", "0", "-3", "1000", "99999999999", ""}) {
       SCOPED_TRACE(bad);
-      dialogs.clear();
-      f.PagesPerScanEdit->setText(bad);
-      emit f.PagesPerScanEdit->editingFinished();
-      EXPECT_EQ(f.PagesPerScanEdit->text(), "2");
-      ASSERT_EQ(dialogs.messages().size(), 1u);
-      EXPECT_EQ(dialogs.last(), QStringLiteral("'%1' is not a number of pages: enter a whole number from 1 to 999.").arg(bad));
+      EXPECT_EQ(typeAndLeave(f, "2"), "2");
+      EXPECT_EQ(typeAndLeave(f, QString::fromLatin1(bad)), "1");
     }
     f.Scan(spAppend);
   });
-  EXPECT_EQ(widths(stored()), (QList<int>{101, 201, 202}));
+  EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
+  EXPECT_EQ(widths(stored()), (QList<int>{101, 201}));
+  EXPECT_EQ(fake.calls, 1);
 }
 
 TEST_F(ImagingTest, ClosingWithoutChangePostsTheRowUnchanged) {

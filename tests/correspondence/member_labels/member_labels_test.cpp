@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "../correspondence_fixture.h"
+#include "core/dialogs/date_box.h"
 #include "correspondence/labels/envelope_style.h"
 #include "correspondence/labels/label_style.h"
 #include "correspondence/letters/quick_write_window.h"
@@ -144,7 +145,7 @@ TEST_F(MemberLabelsTest, BatchQueuesCountRowsPerMemberWithTheChosenDate) {
     EXPECT_EQ(b.ClientName->text(), "2 Members Selected");
     EXPECT_EQ(b.windowTitle(), "Batch Labels");
     EXPECT_FALSE(b.DocumentName->isVisibleTo(&b));
-    b.DateEdit1->setDate(QDate(2030, 5, 6));
+    b.DateEdit1->SetDate(QDate(2030, 5, 6));
     return mrOk;
   });
   d->BatchBtn->click();
@@ -155,7 +156,7 @@ TEST_F(MemberLabelsTest, BatchQueuesCountRowsPerMemberWithTheChosenDate) {
   e->MemberList->item(1)->setSelected(true);
   script.expect<TfmBatchDate>([](TfmBatchDate& b) {
     EXPECT_EQ(b.windowTitle(), "Batch Envelopes");
-    b.DateEdit1->setDate(QDate(2030, 5, 7));
+    b.DateEdit1->SetDate(QDate(2030, 5, 7));
     return mrOk;
   });
   e->BatchBtn->click();

@@ -3,16 +3,20 @@
 // CORVANTA_LOCK_CHILD naming what the child does (LockChild.Run below).
 // Sessions on "another host" are rows written straight into the folder's
 // lock registry.
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -22,6 +26,8 @@
 #include "db_fixture.h"
 #include "fault_points.h"
 #include "platform/db/table_tools.h"
+#include "platform/db/transaction.h"
+#include "support/foreign_lock.h"
 
 namespace {
 
@@ -260,6 +266,31 @@ TEST(LockChild, Run) {
     waitForFile(path("go"));
     return;
   }
+  if (action == "tryedit") {
+    // A workstation starting now: says what became of its edit of row 1.
+    QString edit = "ok";
+    try {
+      ASSERT_TRUE(t.FindKey({1, 0}));
+      t.Edit();
+      t.Cancel();
+    } catch (const EDatabaseError& e) {
+      edit = e.Message();
+    }
+    touch(path("editresult"), edit.toUtf8());
+    return;
+  }
+  if (action == "writehold") {
+    // In the middle of a write to CLIENT (an import, say) until told; then
+    // it commits.
+    TTransaction tr;
+    tr.AddTable(dir, "CLIENT");
+    tr.Start();
+    ASSERT_EQ(tr.Exec("CLIENT", "UPDATE %t SET FirstName = 'Held' WHERE ClientID = 2"), 1);
+    touch(path("held"));
+    waitForFile(path("release"));
+    tr.Commit();
+    return;
+  }
   ASSERT_TRUE(t.FindKey({1, 0}));
   t.Edit();
   t.FieldByName("LastName")->setAsString("From" + a[2]);
@@ -330,12 +361,13 @@ class LockTest : public DbTest {
   }
   QString file(const QString& name) const { return dir + QLatin1Char('/') + name; }
   QString lockFile() const { return file(".corvanta.lck"); }
-  // Stops a child where it holds nothing but its registry rows: its
-  // heartbeat thread writes the registry in short transactions, and a
-  // process stopped inside one keeps the file's SQLite lock (no lapse ends
-  // that; only the process going does). Stopped inside one, it runs again
-  // until the transaction is over and is stopped anew.
-  void stopOutsideTransactions(QProcess& p) {
+  // Stops a child where it holds nothing but its registry rows (and, with
+  // `writingTable`, the write it is in the middle of): its heartbeat thread
+  // writes the registry in short transactions, and a process stopped inside
+  // one keeps the file's SQLite lock (no lapse ends that; only the process
+  // going does). Stopped inside one, it runs again until the transaction is
+  // over and is stopped anew.
+  void stopOutsideTransactions(QProcess& p, bool writingTable = false) {
     const pid_t pid = pid_t(p.processId());
     QElapsedTimer timer;
     timer.start();
@@ -350,7 +382,8 @@ class LockTest : public DbTest {
       // for it tells the two apart; a loaded machine only costs a round.
       // Taking a row writes the registry and reads the table (where our own
       // open table may read too).
-      if (noSqliteLockOn(lockFile(), 1000, true) && noSqliteLockOn(file("CLIENT.DB"), 1000, false)) return;
+      if (noSqliteLockOn(lockFile(), 1000, true) && (writingTable || noSqliteLockOn(file("CLIENT.DB"), 1000, false)))
+        return;
       ::kill(pid, SIGCONT);
       noSqliteLockOn(lockFile(), 10000, true);
     }
@@ -1033,14 +1066,18 @@ TEST_F(BusyRegistryTest, AMoveCutShortByAKillLeavesTheRegistryToTheNext) {
   for (int step : {1, 2, 3}) {
     SCOPED_TRACE(step);
     QProcess& bob = freezeAt("registry", 1);
-    QElapsedTimer frozen;
-    frozen.start();
     QProcess& carol = start("movedie", "carol", {QString::number(step)});
     ASSERT_TRUE(carol.waitForFinished(30000));
     EXPECT_EQ(carol.exitStatus(), QProcess::CrashExit) << "carol never reached the step";
+    // What carol left costs us a lapse of our own at most (a stopped holder
+    // whose heartbeat file she removed is waited for that long). Timed from
+    // here: her start-up and her own wait for bob's lapse are hers, and a
+    // loaded machine (a sanitizer build) can stretch her start-up by seconds.
+    QElapsedTimer open;
+    open.start();
     TTable other;
     openOtherExclusively(other);
-    EXPECT_LT(frozen.elapsed(), 2 * kLapseMs + 4000);
+    EXPECT_LT(open.elapsed(), kLapseMs + 4000);
     expectAliceHoldsRow1();
     EXPECT_EQ(rawScalar(lockFile(), "SELECT exclusive FROM table_use u JOIN sessions s ON s.id = u.session "
                                     "WHERE s.user = 'parent' AND u.tbl = 'OTHER'"),
@@ -1128,4 +1165,216 @@ TEST_F(LockTest, ReadOnlyMediaOpenTablesReadOnlyWithoutARegistry) {
   ASSERT_EQ(p.exitCode(), 0) << out.toStdString();
   EXPECT_TRUE(out.contains("READONLY-RESULT:Adams|Cannot modify a read-only dataset")) << out.toStdString();
   EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM sessions WHERE user = 'carol'"), "0");
+}
+
+// ---------------------------------------------------------------- a registry made anew
+
+TEST_F(LockTest, ARegistryMadeAnewGrantsNoLockBeforeTheLiveSessionsEnteredIt) {
+  // alice holds row 1 in edit while the registry file goes from under her:
+  // removed by hand (we edit at once), or damaged (a workstation starting
+  // now makes it anew). The new file lists nobody at first; alice enters it
+  // at her next heartbeat, and no edit of row 1 goes through before.
+  QProcess& alice = start("hold", "alice");
+  ASSERT_TRUE(waitForFile(file("ready")));
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "removed");
+    QString edit = "ok";
+    if (damaged) {
+      QFile f(lockFile());
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      f.write(QByteArray(100, 'x'));
+      f.close();
+      QProcess& carol = start("tryedit", "carol");
+      finish(carol);
+      edit = QString::fromUtf8(readFileBytes(file("editresult")));
+    } else {
+      ASSERT_TRUE(QFile::remove(lockFile()));
+      try {
+        t.Edit();
+        t.Cancel();
+      } catch (const EDBEngineError& e) {
+        edit = e.Message();
+      }
+    }
+    EXPECT_EQ(edit, kLockedByAlice);
+  }
+  // Stopped, she never enters: the row is free a lapse after she stood
+  // still, not before.
+  QElapsedTimer beforeStop;
+  beforeStop.start();
+  ASSERT_NO_FATAL_FAILURE(stopOutsideTransactions(alice));
+  QElapsedTimer stopped;
+  stopped.start();
+  ASSERT_TRUE(QFile::remove(lockFile()));
+  EXPECT_EQ(retry([&] { t.Edit(); }), QString());
+  EXPECT_GE(beforeStop.elapsed(), kLapseMs - 1500) << "took a lock before alice could enter";
+  EXPECT_LT(stopped.elapsed(), kLapseMs + 3000) << "blocked past the lapse";
+  t.Cancel();
+  QElapsedTimer released;
+  released.start();
+  while (rawScalar(lockFile(), "SELECT count(*) FROM record_locks") != "0" && released.elapsed() < 10000)
+    QThread::msleep(10);
+  // Run on, she enters it too, and her edit posts; so does ours after.
+  ::kill(pid_t(alice.processId()), SIGCONT);
+  touch(file("go1"));
+  ASSERT_TRUE(waitForFile(file("result1"), 30000));
+  EXPECT_EQ(readFileBytes(file("result1")), "ok|state=1|value=Fromalice");
+  finish(alice);
+  t.Refresh();
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  t.Edit();
+  EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Fromalice");
+  t.FieldByName("LastName")->setAsString("After");
+  t.Post();
+  EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 1"), "After");
+}
+
+// ---------------------------------------------------------------- a writer stopped mid-write
+
+TEST_F(LockTest, AWriteThatAStoppedWriterKeepsBusyNamesItButNeverALiveOne) {
+  // bob is in the middle of a write to CLIENT: SQLite's lock on the file is
+  // his until he commits, whatever the registry says. Merely slow, he is
+  // not named; stopped (his machine asleep), every refused write says who
+  // and since when, before and after he is taken for dead. Nothing typed is
+  // lost, and it all goes through once he runs on.
+  t.Close();
+  exec("CREATE TABLE \"OTHER\" (ID INTEGER, PRIMARY KEY (ID))");
+  openClients(t);
+  const QString heldBy = QStringLiteral("Table is busy.\rTable: CLIENT, held by bob on %1, not heard from since ")
+                             .arg(QSysInfo::machineHostName());
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"post", [&] { t.Post(); }},
+      {"SQL",
+       [&] {
+         TQuery q;
+         q.setDatabaseName("dbTEST");
+         q.setSQL("UPDATE CLIENT SET FirstName = 'Q' WHERE ClientID = 2");
+         q.ExecSQL();
+       }},
+      {"transaction",
+       [&] {
+         TTransaction tr;
+         tr.AddTable("dbTEST", "CLIENT");
+         tr.Start();
+       }},
+  };
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "live");
+    QFile::remove(file("held"));
+    QFile::remove(file("release"));
+    QProcess& bob = start("writehold", "bob");
+    ASSERT_TRUE(waitForFile(file("held")));
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
+    if (stop) ASSERT_NO_FATAL_FAILURE(stopOutsideTransactions(bob, true));
+    // Past the lapse: a live session has beaten several times meanwhile.
+    QThread::msleep(kLapseMs + 1000);
+    ASSERT_TRUE(t.FindKey({1, 0}));
+    t.Edit();
+    t.FieldByName("LastName")->setAsString("Mine");
+    for (const bool swept : {false, true}) {
+      if (swept && !stop) break;
+      SCOPED_TRACE(swept ? "taken for dead" : "not yet taken for dead");
+      if (swept) {
+        // The next table open clears his session out of the registry.
+        TTable other;
+        other.setDatabaseName("dbTEST");
+        other.setTableName("OTHER");
+        other.Open();
+        EXPECT_EQ(rawScalar(lockFile(), "SELECT count(*) FROM sessions WHERE user = 'bob'"), "0");
+      }
+      for (const auto& [what, run] : writes) {
+        SCOPED_TRACE(what);
+        try {
+          run();
+          ADD_FAILURE() << "went through while bob writes";
+        } catch (const EDBEngineError& e) {
+          EXPECT_EQ(e.ErrorCode(), DBIERR_FILEBUSY);
+          if (!stop) {
+            EXPECT_EQ(e.Message(), "Table is busy.\rTable: CLIENT");
+            continue;
+          }
+          ASSERT_TRUE(e.Message().startsWith(heldBy)) << e.Message().toStdString();
+          // Since when: the minute of his last heartbeat, by our clock.
+          const QString since = e.Message().right(5);
+          bool match = false;
+          for (QDateTime at = stoppedAt.addSecs(-60); at <= QDateTime::currentDateTime(); at = at.addSecs(10))
+            match = match || at.toString("hh:mm") == since;
+          EXPECT_TRUE(match) << e.Message().toStdString();
+        }
+      }
+    }
+    EXPECT_EQ(t.State(), dsEdit);
+    EXPECT_EQ(t.FieldByName("LastName")->AsString(), "Mine");
+    ::kill(pid_t(bob.processId()), SIGCONT);
+    touch(file("release"));
+    finish(bob);
+    t.Post();
+    EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 1"), "Mine");
+    EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT FirstName FROM CLIENT WHERE ClientID = 2"), "Held");
+  }
+}
+
+TEST_F(LockTest, AWriteKeptBusyFromAnotherHostNamesTheOneSilentSessionWithTheTable) {
+  // A workstation elsewhere holds CLIENT's write lock: the system names no
+  // process of this host for it (an open file description's lock stands in
+  // for the remote one). Its session, written as that workstation would,
+  // has the table open and a heartbeat file that stands still: named. With
+  // a live session elsewhere that has the table open too, either may be the
+  // writer: nobody is named.
+  const auto beatFile = [&](qint64 id, qint64 beat, const QString& user) {
+    touch(file(QStringLiteral(".corvanta.lck-%1.beat").arg(id)),
+          QByteArray::number(beat).rightJustified(20, '0') + "\n" + QByteArray::number(id) +
+              "\n1\nelsewhere.invalid\n" + user.toUtf8() + "\n");
+  };
+  // Last heard from when his file was written.
+  const QString before = QDateTime::currentDateTime().toString("hh:mm");
+  beatFile(9999, 1, "dave");
+  const QString after = QDateTime::currentDateTime().toString("hh:mm");
+  foreignSession("dave", "INSERT INTO table_use VALUES (9999, 'CLIENT', 0);");
+  const int fd = ::open(QFile::encodeName(file("CLIENT.DB")).constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock reserved {};
+  reserved.l_type = F_WRLCK;
+  reserved.l_whence = SEEK_SET;
+  reserved.l_start = 0x40000001;  // SQLite's reserved byte: a writer
+  reserved.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &reserved), 0);
+  QThread::msleep(kLapseMs + 500);
+  ASSERT_TRUE(t.FindKey({1, 0}));
+  t.Edit();
+  t.FieldByName("LastName")->setAsString("Mine");
+  try {
+    t.Post();
+    ADD_FAILURE() << "posted while the file is held";
+  } catch (const EDBEngineError& e) {
+    const QString named = "Table is busy.\rTable: CLIENT, held by dave on elsewhere.invalid, not heard from since ";
+    EXPECT_TRUE(e.Message() == named + before || e.Message() == named + after) << e.Message().toStdString();
+  }
+  std::atomic<bool> stop{false};
+  std::thread erin([&] {
+    for (qint64 beat = 1; !stop; ++beat) {
+      beatFile(9998, beat, "erin");
+      QThread::msleep(50);
+    }
+  });
+  ASSERT_TRUE(ExecOnLockRegistry(dir, "INSERT INTO sessions (id, user, host, pid, beat) VALUES "
+                                      "(9998, 'erin', 'elsewhere.invalid', 1, 0);"
+                                      "INSERT INTO table_use VALUES (9998, 'CLIENT', 0);"));
+  QThread::msleep(kLapseMs / 2);
+  try {
+    t.Post();
+    ADD_FAILURE() << "posted while the file is held";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.Message(), "Table is busy.\rTable: CLIENT");
+  }
+  stop = true;
+  erin.join();
+  // Released (SQLite holds nothing of ours on the file between statements,
+  // so closing our descriptor drops none of its locks): the post goes.
+  reserved.l_type = F_UNLCK;
+  ::fcntl(fd, F_OFD_SETLK, &reserved);
+  ::close(fd);
+  t.Post();
+  EXPECT_EQ(rawScalar(file("CLIENT.DB"), "SELECT LastName FROM CLIENT WHERE ClientID = 1"), "Mine");
 }

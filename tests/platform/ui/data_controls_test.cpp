@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -278,6 +281,67 @@ TEST_F(DataControlsTest, EditMasksShapeAndCheckTheValue) {
     if (c.stored) EXPECT_EQ(v.toString(), QString::fromUtf8(c.stored));
     else EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
   }
+}
+
+// A user tabs into an empty masked box, or clicks into its empty part, and
+// types without pressing Home first: the characters fill the box from its
+// first blank and reach the row. A click into the typed text leaves the
+// caret where it fell.
+TEST_F(DataControlsTest, TypingIntoAnEmptyMaskedBoxAfterTabOrAClickFillsItFromItsFirstBlank) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* before = new QLineEdit(&window);
+  auto* box = new TDBEdit(&window);
+  layout->addWidget(before);
+  layout->addWidget(box);
+  box->setMinimumWidth(200);  // room to the right of the blanks
+  bind(*box, QStringLiteral("Notes"));
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Case {
+    const char* mask;
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {"!999-999-9999;1;_", "5551234567", "555-123-4567"},
+      {">LL;1;_", "ny", "NY"},
+      {">L;1;_", "q", "Q"},
+      {"99-9999999;0;_", "123456789", "123456789"},
+      {"9'99\";1;_", "511", "5'11\""},
+      {"99999;1;_", "62701", "62701"},
+  };
+  for (const Case& c : cases) {
+    for (const bool click : {false, true}) {
+      SCOPED_TRACE(std::string(c.mask) + (click ? " after a click" : " after Tab"));
+      person.First();
+      person.Edit();
+      person.FieldByName("Notes")->Clear();
+      person.FieldByName("Notes")->setEditMask(QString::fromUtf8(c.mask));
+      person.Post();
+      before->setFocus();
+      if (click) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+      } else {
+        QTest::keyClick(before, Qt::Key_Tab);
+      }
+      ASSERT_EQ(QApplication::focusWidget(), box);
+      QTest::keyClicks(box, QString::fromUtf8(c.typed));
+      QTest::keyClick(box, Qt::Key_Tab);
+      person.Post();
+      EXPECT_EQ(stored(1, "Notes").toString(), QString::fromUtf8(c.stored));
+    }
+  }
+  EXPECT_TRUE(dialogs.messages().empty()) << dialogs.last().toStdString();
+
+  // Into the typed text: the caret stays where the click fell.
+  box->setFocus();
+  ASSERT_EQ(box->displayText(), "62701");
+  box->setCursorPosition(2);
+  const QPoint third = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+  box->setCursorPosition(5);
+  QTest::mouseClick(box, Qt::LeftButton, {}, third);
+  EXPECT_EQ(box->cursorPosition(), 2);
 }
 
 TEST_F(DataControlsTest, CheckBoxTogglesBooleanAndTextFields) {

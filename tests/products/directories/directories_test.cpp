@@ -248,28 +248,41 @@ TEST_F(DirectoriesTest, BrokerTableIsMadeOnFirstUseAndTypingStartsTheRow) {
   EXPECT_EQ(ColumnValues("dbSYS", "BROKERS", "Number"), QStringList{"B-1"});
 }
 
-// Escape closes the broker window as Close does; with a row being edited it
-// asks "Discard Changes?" first: No keeps the window and the typing, Yes
-// closes it and stores nothing.
-TEST_F(DirectoriesTest, EscapeClosesTheBrokerWindowAskingFirstAboutChanges) {
+// Escape while a row is being edited cancels the typing as the enabled
+// Cancel does, asking nothing; with nothing pending it closes the window as
+// Close does. The close box asks "Discard Changes?" first: No keeps the
+// window and the typing, Yes closes it and stores nothing.
+TEST_F(DirectoriesTest, EscapeCancelsTheBrokerWindowsTypingThenClosesIt) {
   CreateForm<TfmBrokerList>(main)->Free();  // makes the table
   AddRow("dbSYS", "BROKERS", {{"Number", "B-7"}, {"Name", "First Street Securities"}});
   ScriptedDialogs& dlg = msgs;
   const auto escape = [](TForm& f) { QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Escape); };
-  TModalScript script;
-  script.expect<TfmBrokerList>([&](TfmBrokerList& f) {
-    EXPECT_EQ(f.DBbrokers->FieldByName("Name")->AsString(), "First Street Securities");
+  const auto type = [](TfmBrokerList& f) {
     QTest::keyClicks(f.DBEditNumber, "9");
     QTest::keyClick(f.DBEditNumber, Qt::Key_Tab);
     EXPECT_EQ(f.DBbrokers->State(), dsEdit);
-    dlg.answer(mrNo);
+  };
+  TModalScript script;
+  script.expect<TfmBrokerList>([&](TfmBrokerList& f) {
+    EXPECT_EQ(f.DBbrokers->FieldByName("Name")->AsString(), "First Street Securities");
+    type(f);
     escape(f);
+    settle();
+    EXPECT_TRUE(dlg.messages().empty()) << dlg.last().toStdString();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.DBbrokers->State(), dsBrowse);
+    EXPECT_EQ(f.DBEditNumber->text(), "B-7");
+    EXPECT_FALSE(f.CancelBtn->isEnabled());
+    // The close box with typing pending asks.
+    type(f);
+    dlg.answer(mrNo);
+    f.close();
     settle();
     EXPECT_EQ(dlg.last(), "Discard Changes?");
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.DBbrokers->State(), dsEdit);
     dlg.answer(mrYes);
-    escape(f);
+    f.close();
     settle();
     EXPECT_FALSE(f.isVisible());
     return int(mrNone);

@@ -28,6 +28,7 @@
 #include "support/data_folders.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/user_actions.h"
 
 inline const QString KLDS = QStringLiteral("dbKLDS");
 
@@ -39,6 +40,17 @@ inline void typeInto(QLineEdit* e, const QString& text) {
   e->setFocus();
   e->setText(text);
   emit e->textEdited(e->text());
+}
+
+// Tabs into a box, selects what it holds (Ctrl+A: a data-aware box shows
+// its value again on entering, which drops the selection Tab makes), types
+// the text key by key and tabs on.
+inline void tabTypeAndLeave(QLineEdit* e, const QString& text) {
+  ASSERT_NE(e, nullptr);
+  e->setFocus(Qt::TabFocusReason);
+  PressKey(e, Qt::Key_A, Qt::ControlModifier);
+  TypeKeys(e, text);
+  PressKey(e, Qt::Key_Tab);
 }
 
 // Every row of a table as text, for "nothing changed" comparisons.

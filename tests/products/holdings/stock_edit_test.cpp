@@ -304,6 +304,91 @@ TEST_F(StockEditTest, ChangedAccountKeyCarriesTheHoldingsBalanceHistory) {
   EXPECT_EQ(valueOf("STOCK", "Number").toString(), "A2");
 }
 
+// An existing holding cannot take another holding's account key (both
+// would share one balance history): the check counts only the other
+// holdings. Keeping its own key, or taking a free one, still saves.
+TEST_F(StockEditTest, AnotherHoldingsKeyIsRefusedAndTheHoldingsOwnKeyIsKept) {
+  makeHolding("A1");
+  makeHolding("A2");
+  for (const auto& [seq, number] : {std::pair{1, "A1"}, std::pair{2, "A2"}})
+    AddRow(KLDS, "PRBALHST", {{"FileType", 3}, {"Number", number}, {"CUSIP", "C1"}, {"FundCode", "F1"},
+                              {"YearNo", 2024}, {"MonthNo", 1}, {"DayNo", 31}, {"ClientID", 7}, {"DependentID", 0},
+                              {"SequenceNo", seq}});
+  const QStringList stocks = dump("STOCK"), history = dump("PRBALHST");
+  open<TfmStock>("A2", [&](TfmStock& e) {
+    typeInto(e.db_number, "A1");
+    e.OKBtn->click();
+    EXPECT_EQ(dialogs.last(), kDuplicateAccountKey);
+    EXPECT_EQ(e.ModalResult(), mrNone);
+    EXPECT_TRUE(e.CancelBtn->isEnabled());
+    // Back to its own key: touched, checked, and saved.
+    dialogs.clear();
+    typeInto(e.db_number, "A2");
+    e.OKBtn->click();
+    EXPECT_TRUE(dialogs.messages().empty()) << dialogs.texts().join("\n").toStdString();
+    EXPECT_EQ(e.ModalResult(), mrOk);
+    return mrOk;
+  });
+  EXPECT_EQ(dump("STOCK"), stocks);
+  EXPECT_EQ(dump("PRBALHST"), history);
+  // A free key is taken, with the holding's own history.
+  open<TfmStock>("A2", [&](TfmStock& e) {
+    typeInto(e.db_number, "A3");
+    e.OKBtn->click();
+    EXPECT_EQ(e.ModalResult(), mrOk);
+    return mrOk;
+  });
+  EXPECT_EQ(valueOf("STOCK", "Number", "SequenceNo = 2").toString(), "A3");
+  EXPECT_EQ(valueOf("PRBALHST", "Number", "SequenceNo = 2").toString(), "A3");
+  EXPECT_EQ(valueOf("PRBALHST", "Number", "SequenceNo = 1").toString(), "A1");
+  EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
+// The trade and distribution dialogs show prices in dollars (four decimals
+// at most); a price typed into the box is stored as the number typed.
+TEST_F(StockEditTest, PriceBoxesShowDollarsAndStoreTheTypedPrice) {
+  makeHolding();
+  AddRow(KLDS, "SDEPOSIT", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"DepositDate", QDate(2024, 3, 1)},
+                            {"Shares", 100.0}, {"InitialContribution", 1250.0}, {"InitialSharePrice", 12.5}});
+  open<TfmStock>("A1", [&](TfmStock& e) {
+    e.Holding().FieldByName("CurrentPrice")->setAsFloat(12.5);
+    e.TNstock->setCurrentIndex(3);
+    script.expect<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
+      EXPECT_EQ(d.db_initialshareprice->text(), "$12.5");  // the stored trade
+      d.CancelBtn->click();
+      return mrCancel;
+    });
+    e.EditDepositBtn->click();
+    script.expect<TfmSdepositEdit>([&](TfmSdepositEdit& d) {
+      EXPECT_EQ(d.db_initialshareprice->text(), "$12.5");  // the holding's price
+      typeInto(d.db_depositdate, "4/1/2024");
+      tabTypeAndLeave(d.db_initialshareprice, "1234.5678");
+      EXPECT_EQ(d.db_initialshareprice->text(), "$1,234.5678");
+      typeInto(d.db_shares, "2");
+      d.OKBtn->click();
+      return d.ModalResult();
+    });
+    dialogs.answer(mrNo);
+    e.AddDepositBtn->click();
+    script.expect<TfmDistributionEdit>([&](TfmDistributionEdit& d) {
+      EXPECT_EQ(d.PricePerShare->text(), "$12.50");
+      d.DistributionDate->setText("3/15/2024");
+      tabTypeAndLeave(d.AmountPerShare, "0.5");
+      EXPECT_EQ(d.AmountPerShare->text(), "$0.50");
+      EXPECT_EQ(d.Shares->text(), "4.00");
+      d.OKBtn->click();
+      return d.ModalResult();
+    });
+    e.Dividend1->trigger();
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(",").toStdString();
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "InitialSharePrice", "Shares = 2").toDouble(), 1234.5678);
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "DividendAmt", "Declared = 1").toDouble(), 0.5);
+  EXPECT_DOUBLE_EQ(valueOf("SDEPOSIT", "InitialSharePrice", "Declared = 1").toDouble(), 12.5);
+}
+
 TEST_F(StockEditTest, PageRulesPaymentModeAndHelp) {
   create<TfmStock>(pkStock, [&](TfmStock& e) {
     e.TNstock->setCurrentIndex(3);

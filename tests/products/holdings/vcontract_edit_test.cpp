@@ -151,6 +151,42 @@ TEST_F(VContractTest, TransactionsMoveUnitsUnitValueAndValue) {
   EXPECT_EQ(listed("TotalUnits"), "10.00");
 }
 
+// A transaction's unit price shows in dollars with up to six decimals; a
+// price typed into the box is stored as the number typed.
+TEST_F(VContractTest, TheUnitPriceShowsDollarsAndStoresTheTypedPrice) {
+  makeContract();
+  AddRow(KLDS, "VANNTX", {{"Number", "V1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"TxDate", QDate(2024, 3, 1)},
+                          {"Units", 10.0}, {"UnitPrice", 12.123456}, {"Amount", 121.23}});
+  open<TfmVAnnuityEdit>("V1", [&](TfmVAnnuityEdit& e) {
+    e.TNcontract->setCurrentIndex(3);
+    EXPECT_TRUE(e.DBsa.Locate("CUSIP", {"C1"}));
+    script.expect<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
+      EXPECT_EQ(d.db_unitprice->text(), "$12.123456");
+      d.CancelBtn->click();
+      return mrCancel;
+    });
+    e.EditTxBtn->click();
+    script.expect<TfmVannTxEdit>([&](TfmVannTxEdit& d) {
+      EXPECT_EQ(d.db_unitprice->text(), "$11");  // the sub-account's unit value
+      typeInto(d.db_txdate, "4/1/2024");
+      tabTypeAndLeave(d.db_unitprice, "1234.5");
+      EXPECT_EQ(d.db_unitprice->text(), "$1,234.5");
+      typeInto(d.db_units, "2");
+      typeInto(d.db_amount, "2469");
+      d.SaveBtn->click();
+      return d.ModalResult();
+    });
+    dialogs.answer(mrNo);  // leave the sub-account as it is
+    e.AddTxBtn->click();
+    EXPECT_EQ(dialogs.last(), kUpdateSubaccountValue);
+    e.OKBtn->click();
+    return mrOk;
+  });
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_DOUBLE_EQ(valueOf("VANNTX", "UnitPrice", "Units = 2").toDouble(), 1234.5);
+  EXPECT_DOUBLE_EQ(sa("UnitValue"), 11.0);
+}
+
 TEST_F(VContractTest, RefusedTransactionsAndDeletesLeaveTheTablesUnchanged) {
   makeContract();
   AddRow(KLDS, "VANNTX", {{"Number", "V1"}, {"CUSIP", "C1"}, {"FundCode", "F1"}, {"TxDate", QDate(2024, 3, 1)},
@@ -313,6 +349,41 @@ TEST_F(VContractTest, NumberAndFundChangesCarryTheDetailRows) {
   EXPECT_EQ(valueOf("VANNTX", "CUSIP", "Number = 'V2'").toString(), "C3");
   EXPECT_EQ(valueOf("PRBALHST", "Number || CUSIP", "SequenceNo = 1").toString(), "V2C3");
   EXPECT_EQ(valueOf("PRBALHST", "Number", "SequenceNo = 2").toString(), "V1");
+}
+
+// A contract cannot take another contract's number, new or existing: the
+// two would share sub-accounts and transactions. The refused number goes
+// back to the contract's own and nothing is carried.
+TEST_F(VContractTest, AnotherContractsNumberIsRefused) {
+  makeContract();
+  create<TfmVAnnuityEdit>(pkVAnnuity, [&](TfmVAnnuityEdit& e) {
+    typeInto(e.db_number, "V1");
+    e.OKBtn->click();
+    EXPECT_EQ(dialogs.last(), kAccountNumberInUse);
+    EXPECT_EQ(e.ModalResult(), mrNone);
+    typeInto(e.db_number, "V2");
+    e.OKBtn->click();
+    return e.ModalResult();
+  });
+  const QStringList contracts = dump("VANN"), subAccounts = dump("VANNSA");
+  open<TfmVAnnuityEdit>("V2", [&](TfmVAnnuityEdit& e) {
+    dialogs.clear();
+    e.db_number->setFocus();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(e.db_number, &in);
+    typeInto(e.db_number, "V1");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(e.db_number, &out);
+    EXPECT_EQ(dialogs.last(), kAccountNumberInUse);
+    EXPECT_EQ(e.db_number->text(), "V2");
+    EXPECT_TRUE(e.CancelBtn->isEnabled());
+    EXPECT_EQ(e.DBsa.RecordCount(), 0);
+    e.OKBtn->click();
+    return e.ModalResult();
+  });
+  EXPECT_EQ(dump("VANN"), contracts);
+  EXPECT_EQ(dump("VANNSA"), subAccounts);
+  EXPECT_TRUE(script.unexpected().isEmpty());
 }
 
 TEST_F(VContractTest, BalanceHistoryFollowsTheSelectedSubAccount) {

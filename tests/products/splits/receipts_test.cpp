@@ -269,6 +269,32 @@ TEST_F(ReceiptsTest, ToolButtonOpensTheWindowWhichOpensTheCentreAtItsProduct) {
   SetHelpFile(QString());
 }
 
+// The dates of a receipt read month first with two digits in both lists,
+// and the time of the last change to the minute on a 24-hour clock.
+TEST_F(ReceiptsTest, BothListsShowTheDatesAndTheChangeTimeInTheirFormats) {
+  AddRow(KLDS, "PCRD", {{"ClientID", 7}, {"DependentID", 0}, {"SequenceNo", 1}, {"FileType", 1}, {"Number", "P-100"},
+                        {"DateRecv", QDate(2024, 3, 5)}, {"DateSent", QDate(2024, 3, 6)},
+                        {"DateEntered", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))}, {"Amount", 75.0}});
+  const auto shown = [](TDBGrid* grid) {
+    QStringList out;
+    for (const char* field : {"DateRecv", "DateSent", "DateEntered", "Amount"})
+      out << grid->model()->data(grid->model()->index(0, grid->ColumnOf(QLatin1String(field)))).toString();
+    return out.join(" | ").toStdString();
+  };
+  const std::string expected = "03/05/2024 | 03/06/2024 | 03/05/2024 14:07 | $75.00";
+  centreOn(7);
+  checksOf("P-100", [&](TfmPaymentsView& v) { EXPECT_EQ(shown(v.PaymentGrid), expected); });
+  main->Click("CheckReceipts1");
+  settle();
+  ASSERT_NE(fmProductCRD, nullptr);
+  fmProductCRD->CategoryList->setCurrentIndex(0);
+  emit fmProductCRD->CategoryList->activated(0);
+  fmProductCRD->EditNumber->setText("P-1");
+  EXPECT_EQ(shown(fmProductCRD->TxGrid), expected);
+  fmProductCRD->Close();
+  settle();
+}
+
 // Both grids keep the column layout their user gives them through the
 // headers when the category changes (the product table is another one) and
 // comes back, and the next time the window opens.

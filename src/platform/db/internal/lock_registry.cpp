@@ -24,6 +24,7 @@
 #include "platform/db/internal/dataset_p.h"
 #include "platform/db/internal/fault_point.h"
 #include "platform/db/internal/table_file.h"
+#include "platform/format/format.h"
 
 namespace dbi {
 
@@ -68,7 +69,14 @@ const char* kSchema =
     "CREATE INDEX IF NOT EXISTS table_use_by_table ON table_use (tbl);"
     "CREATE TABLE IF NOT EXISTS record_locks (tbl TEXT NOT NULL, key TEXT NOT NULL, rid INTEGER, "
     "session INTEGER NOT NULL, PRIMARY KEY (tbl, key));"
-    "CREATE INDEX IF NOT EXISTS record_locks_by_session ON record_locks (session);";
+    "CREATE INDEX IF NOT EXISTS record_locks_by_session ON record_locks (session);"
+    // Sessions taken for dead whose process may live on (heard: ms since
+    // the epoch; tables: those it had open, tab-separated).
+    "CREATE TABLE IF NOT EXISTS lapsed (id INTEGER PRIMARY KEY, user TEXT, host TEXT, pid INTEGER, "
+    "heard INTEGER, tables TEXT);";
+// A session taken for dead is remembered this long (ms) at most: a
+// workstation that never came back holds nothing by then.
+constexpr qint64 kLapsedKeptMs = 24 * 3600 * 1000;
 
 // A registry made anew over one a dead process held: sessions that have not
 // entered it yet are waited for before anyone takes a lock in it.
@@ -161,8 +169,7 @@ bool writableMedia(const QString& folder, const QString& path) {
 // The registry's own "busy" (SQLite's texts), not a conflict with another
 // session's rows.
 bool registryBusy(const EDBEngineError& e) {
-  return e.ErrorCode() == DBIERR_FILEBUSY &&
-         (e.Detail() == QLatin1String("database is locked") || e.Detail() == QLatin1String("database table is locked"));
+  return isFileLockBusy(e) || (e.ErrorCode() == DBIERR_FILEBUSY && e.Detail() == QLatin1String("database table is locked"));
 }
 
 const char* kRegistryBusyDetail = "the lock registry stayed busy";
@@ -176,6 +183,33 @@ struct RegistryMoved {};
 
 bool isRegistryBusyError(const EDBEngineError& e) {
   return e.ErrorCode() == DBIERR_FILEBUSY && e.Detail() == QLatin1String(kRegistryBusyDetail);
+}
+
+bool isFileLockBusy(const EDBEngineError& e) {
+  return e.ErrorCode() == DBIERR_FILEBUSY && e.Detail() == QLatin1String("database is locked");
+}
+
+bool engineLockHolder(int fd, qint64& pid) {
+  pid = 0;
+  if (fd < 0) return false;
+  // SQLite's lock bytes: the reserved byte (a writer), then pending and the
+  // shared range (a writer committing, or a reader). A process-associated
+  // lock names its process; this process's own locks are never reported.
+  bool held = false;
+  for (const auto& [start, len] : {std::pair<off_t, off_t>{0x40000001, 1}, {0x40000000, 512}}) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    if (::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) continue;
+    held = true;
+    if (fl.l_pid > 0) {
+      pid = fl.l_pid;
+      break;
+    }
+  }
+  return held;
 }
 
 }  // namespace dbi
@@ -435,19 +469,9 @@ void LockRegistry::close() {
 LockRegistry::~LockRegistry() { close(); }
 
 qint64 LockRegistry::holderPid() const {
-  if (lockFd_ < 0) return 0;
-  // SQLite's lock bytes: the reserved byte (a writer), then pending and the
-  // shared range (a writer committing, or a reader). A process-associated
-  // lock names its process.
-  for (const auto& [start, len] : {std::pair<off_t, off_t>{0x40000001, 1}, {0x40000000, 512}}) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    if (::fcntl(lockFd_, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid > 0) return fl.l_pid;
-  }
-  return 0;
+  qint64 pid = 0;
+  engineLockHolder(lockFd_, pid);
+  return pid;
 }
 
 QString LockRegistry::registryHolder() const {
@@ -466,21 +490,32 @@ QString LockRegistry::registryHolder() const {
 void LockRegistry::attach() {
   const QByteArray path = QFile::encodeName(path_);
   for (int attempt = 0;; ++attempt) {
+    // Never made empty at its name: a registry made anew is marked as moved
+    // before anyone can open it.
+    if (!QFileInfo::exists(path_)) {
+      if (::access(QFile::encodeName(folder_).constData(), W_OK) != 0)
+        EngineError(DBIERR_READONLY, path_, QString::fromLocal8Bit(::strerror(errno)));
+      makeAnew();
+    }
     // Our descriptor first, then SQLite's: when the name still leads to the
     // file of our descriptor afterwards, SQLite opened that file too (a
     // moved registry is always a new file, never an earlier one again).
-    const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) EngineError(::access(QFile::encodeName(folder_).constData(), W_OK) == 0 ? DBIERR_CANTOPEN : DBIERR_READONLY,
-                            path_, QString::fromLocal8Bit(::strerror(errno)));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT)
+      EngineError(::access(QFile::encodeName(folder_).constData(), W_OK) == 0 ? DBIERR_CANTOPEN : DBIERR_READONLY,
+                  path_, QString::fromLocal8Bit(::strerror(errno)));
     std::shared_ptr<Connection> c;
-    try {
-      c = Connection::open(path_, true, QString());
-    } catch (...) {
-      ::close(fd);
-      throw;
+    if (fd >= 0) {
+      try {
+        c = Connection::open(path_, false, QString());
+      } catch (const EDBEngineError& e) {
+        ::close(fd);
+        // Removed again a moment after it was made: made anew next round.
+        if (e.ErrorCode() != DBIERR_CANTOPEN || QFileInfo::exists(path_)) throw;
+      }
     }
     struct stat mine {}, now {};
-    if (::fstat(fd, &mine) == 0 && ::stat(path.constData(), &now) == 0 && mine.st_ino == now.st_ino &&
+    if (c && ::fstat(fd, &mine) == 0 && ::stat(path.constData(), &now) == 0 && mine.st_ino == now.st_ino &&
         mine.st_dev == now.st_dev) {
       // The old connection goes before its descriptor: closing that drops
       // this process's locks on the old file.
@@ -491,7 +526,7 @@ void LockRegistry::attach() {
       ino_ = quint64(mine.st_ino);
       break;
     }
-    ::close(fd);
+    if (c) ::close(fd);
     if (attempt >= 20) EngineError(DBIERR_CANTOPEN, path_, QStringLiteral("the lock registry keeps being replaced"));
   }
   setUpDue_ = true;
@@ -626,8 +661,7 @@ bool LockRegistry::holderDead(qint64 busyFor, qint64& deadline, qint64& culprit)
   return false;
 }
 
-void LockRegistry::moveAside(qint64 culprit) {
-  if (moved()) return;  // moved by another process meanwhile: followed next
+QString LockRegistry::makeMovedFile(qint64 culprit) {
   const QDir dir(folder_);
   const QString fresh = dir.filePath(QString::fromLatin1(kLockFileName) + QStringLiteral("-new-%1-%2")
                                          .arg(qint64(::getpid()))
@@ -636,7 +670,7 @@ void LockRegistry::moveAside(qint64 culprit) {
   qint64 top = std::max(session_, culprit);
   for (const QString& f : beatFiles(dir)) top = std::max(top, sessionOfBeatFile(f));
   for (auto it = seen_.cbegin(); it != seen_.cend(); ++it) top = std::max(top, it.key());
-  {
+  try {
     std::shared_ptr<Connection> n = Connection::open(fresh, true, QString());
     n->exec(QStringLiteral("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF"));
     Transaction tx(*n);
@@ -645,7 +679,31 @@ void LockRegistry::moveAside(qint64 culprit) {
     n->exec(QStringLiteral("INSERT INTO moved VALUES (datetime('now'))"));
     n->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('sessions', ?)"), {top + kMovedIdMargin});
     tx.commit();
+  } catch (...) {
+    QFile::remove(fresh);
+    throw;
   }
+  return fresh;
+}
+
+void LockRegistry::makeAnew() {
+  const QString fresh = makeMovedFile(0);
+  const QByteArray target = QFile::encodeName(path_);
+  // A journal left at the name is the removed file's: nobody may play it
+  // back into the new one.
+  if (!QFileInfo::exists(path_)) ::unlink((target + "-journal").constData());
+  // Put in place only where no other process made one meanwhile (theirs is
+  // as good); a file system without hard links takes a rename.
+  if (::link(QFile::encodeName(fresh).constData(), target.constData()) != 0 && errno != EEXIST &&
+      !QFileInfo::exists(path_))
+    ::rename(QFile::encodeName(fresh).constData(), target.constData());
+  QFile::remove(fresh);
+}
+
+void LockRegistry::moveAside(qint64 culprit) {
+  if (moved()) return;  // moved by another process meanwhile: followed next
+  const QDir dir(folder_);
+  const QString fresh = makeMovedFile(culprit);
   faultPoint("move");
   // The dead holder's heartbeat file goes, as at any purge: when it runs on
   // it knows it was taken for dead.
@@ -714,6 +772,7 @@ bool LockRegistry::noteBeat(qint64 session, qint64 beat) {
   Seen& s = seen_[session];
   const qint64 now = nowMs();
   if (s.beat != beat) {
+    s.moved = s.since > 0;
     s.beat = beat;
     s.since = now;
     return true;
@@ -737,11 +796,45 @@ bool LockRegistry::alive(const Holder& h) {
 void LockRegistry::purge(qint64 session) {
   // The heartbeat file goes first: a session that finds its file gone knows
   // its rows may be gone too.
-  if (session != session_) QFile::remove(QDir(folder_).filePath(beatFileName(session)));
+  if (session != session_) {
+    noteLapsed(session);
+    QFile::remove(QDir(folder_).filePath(beatFileName(session)));
+  }
   c_->exec(QStringLiteral("DELETE FROM record_locks WHERE session = ?"), {session});
   c_->exec(QStringLiteral("DELETE FROM table_use WHERE session = ?"), {session});
   c_->exec(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {session});
   seen_.remove(session);
+}
+
+void LockRegistry::noteLapsed(qint64 session) {
+  QString host;
+  qint64 pid = 0;
+  {
+    Stmt& s = c_->cached(QStringLiteral("SELECT host, pid FROM sessions WHERE id = ?"));
+    StmtUse u(s);
+    s.bind(1, session);
+    if (!s.step()) return;
+    host = s.text(0);
+    pid = s.int64(1);
+  }
+  if (goneHere(host, pid)) return;
+  c_->exec(QStringLiteral("INSERT OR REPLACE INTO lapsed (id, user, host, pid, heard, tables) "
+                          "SELECT id, user, host, pid, ?, (SELECT group_concat(tbl, char(9)) FROM table_use "
+                          "WHERE session = s.id) FROM sessions s WHERE id = ?"),
+           {heardAt(session), session});
+}
+
+qint64 LockRegistry::heardAt(qint64 session) const {
+  const qint64 wallNow = QDateTime::currentMSecsSinceEpoch();
+  const auto it = seen_.constFind(session);
+  qint64 at = it == seen_.cend() ? wallNow : wallNow - (nowMs() - it->since);
+  if (it == seen_.cend() || !it->moved) {
+    // Standing still since we first met it: its file tells when it was last
+    // written (by the file server's clock), when that was earlier.
+    const QDateTime written = QFileInfo(QDir(folder_).filePath(beatFileName(session))).lastModified();
+    if (written.isValid()) at = std::min(at, written.toMSecsSinceEpoch());
+  }
+  return at;
 }
 
 void LockRegistry::sweepDead() {
@@ -762,6 +855,19 @@ void LockRegistry::sweepDead() {
   // Rows whose session row is gone belong to nobody.
   c_->exec(QStringLiteral("DELETE FROM record_locks WHERE session NOT IN (SELECT id FROM sessions)"));
   c_->exec(QStringLiteral("DELETE FROM table_use WHERE session NOT IN (SELECT id FROM sessions)"));
+  // Sessions taken for dead are forgotten once they came back, their
+  // process is gone, or they were last heard from long ago.
+  c_->exec(QStringLiteral("DELETE FROM lapsed WHERE id IN (SELECT id FROM sessions) OR heard < ?"),
+           {QDateTime::currentMSecsSinceEpoch() - kLapsedKeptMs});
+  std::vector<qint64> goneProcesses;
+  {
+    Stmt& s = c_->cached(QStringLiteral("SELECT id, pid FROM lapsed WHERE host = ?"));
+    StmtUse u(s);
+    s.bind(1, localHost());
+    while (s.step())
+      if (goneHere(localHost(), s.int64(1))) goneProcesses.push_back(s.int64(0));
+  }
+  for (qint64 id : goneProcesses) c_->exec(QStringLiteral("DELETE FROM lapsed WHERE id = ?"), {id});
   // Heartbeat files without a session row: gone once they stand still (a
   // session taken for dead that runs again makes its row anew).
   const QDir dir(folder_);
@@ -1019,6 +1125,91 @@ std::vector<std::pair<qint64, QString>> LockRegistry::lockedByOthers(const QStri
   return out;
 }
 
+namespace {
+
+QString heldByText(const QString& user, const QString& host, qint64 heard) {
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(heard);
+  QString when = at.toString(QStringLiteral("hh:mm"));
+  if (at.date() != QDate::currentDate()) when = DateToStr(at.date()) + QLatin1Char(' ') + when;
+  return QStringLiteral("held by %1 on %2, not heard from since %3").arg(user, host, when);
+}
+
+}  // namespace
+
+QString LockRegistry::silentHolder(const QString& table, qint64 pid) {
+  std::lock_guard<std::recursive_mutex> l(m_);
+  if (!c_) return QString();
+  lastUse_ = nowMs();
+  // A live session beats four times a lapse, whatever its other threads do
+  // (a long write included): one silent for three of those has stopped.
+  const qint64 quiet = Session.LockLapse() * 3 / 4;
+  const QDir dir(folder_);
+  // Whether a session whose heartbeat file reads `b` has been silent past
+  // `quiet` (looked at afresh now).
+  auto silent = [&](qint64 id, const BeatFile& b) {
+    noteBeat(id, b.beat);
+    return nowMs() - seen_.value(id).since > quiet;
+  };
+  try {
+    // Never waits long: this only words a refusal.
+    c_->setBusyTimeout(choreWaitMs());
+    if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) {
+      // A process of this host: its session here tells, by its heartbeat
+      // file or, taken for dead already, by what was kept of it.
+      for (const QString& f : beatFiles(dir)) {
+        const qint64 id = sessionOfBeatFile(f);
+        BeatFile b;
+        if (id <= 0 || id == session_ || !readBeatFile(dir.filePath(f), b) || b.pid != pid || b.host != localHost())
+          continue;
+        return silent(id, b) ? heldByText(b.user, b.host, heardAt(id)) : QString();
+      }
+      Stmt& s = c_->cached(QStringLiteral("SELECT user, host, heard FROM lapsed WHERE host = ? AND pid = ?"));
+      StmtUse u(s);
+      s.bind(1, localHost());
+      s.bind(2, pid);
+      return s.step() ? heldByText(s.text(0), s.text(1), s.int64(2)) : QString();
+    }
+    // Held where the system names nobody here (another host): one of the
+    // sessions that have the table open, or had it when taken for dead; told
+    // only when every such session is silent and there is one.
+    struct Candidate {
+      QString user, host;
+      qint64 heard;
+    };
+    std::vector<Candidate> found;
+    bool liveUser = false;
+    {
+      Stmt& s = c_->cached(QStringLiteral("SELECT %1 FROM table_use t JOIN sessions s ON s.id = t.session "
+                                          "WHERE t.tbl = ? AND t.session <> ?")
+                               .arg(QLatin1String(kHolderCols)));
+      StmtUse u(s);
+      s.bind(1, table);
+      s.bind(2, session_);
+      while (s.step()) {
+        const Holder h = readHolder(s, 0);
+        BeatFile b;
+        if (goneHere(h.host, h.pid)) continue;
+        // A session without a heartbeat file (an earlier version) cannot be
+        // judged here: it may be the writer.
+        if (readBeatFile(dir.filePath(beatFileName(h.session)), b) && silent(h.session, b))
+          found.push_back({h.user, h.host, heardAt(h.session)});
+        else
+          liveUser = true;
+      }
+    }
+    if (liveUser) return QString();
+    {
+      Stmt& s = c_->cached(QStringLiteral("SELECT user, host, heard, tables FROM lapsed"));
+      StmtUse u(s);
+      while (s.step())
+        if (s.text(3).split(QLatin1Char('\t')).contains(table)) found.push_back({s.text(0), s.text(1), s.int64(2)});
+    }
+    return found.size() == 1 ? heldByText(found[0].user, found[0].host, found[0].heard) : QString();
+  } catch (const EDatabaseError&) {
+    return QString();
+  }
+}
+
 void LockRegistry::touchSession(qint64 startedAt) {
   if (beatLost_) makeBeatFile();
   c_->exec(QStringLiteral("UPDATE sessions SET beat = beat + 1 WHERE id = ?"), {session_});
@@ -1027,6 +1218,7 @@ void LockRegistry::touchSession(qint64 startedAt) {
     c_->exec(QStringLiteral("INSERT INTO sessions (id, user, host, pid, beat, started) "
                             "VALUES (?, ?, ?, ?, 0, datetime('now'))"),
              {session_, user_, localHost(), qint64(::getpid())});
+    c_->exec(QStringLiteral("DELETE FROM lapsed WHERE id = ?"), {session_});
     for (auto it = tables_.begin(); it != tables_.end(); ++it)
       c_->exec(QStringLiteral("INSERT OR IGNORE INTO table_use (session, tbl, exclusive) VALUES (?, ?, ?)"),
                {session_, it.key(), it.value() ? 1 : 0});

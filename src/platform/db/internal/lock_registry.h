@@ -16,7 +16,10 @@
 // are cleared by the next process that meets them, so a crashed or frozen
 // workstation blocks nobody for long. Heartbeats are judged by each
 // observer's own clock, so workstations whose clocks disagree never break
-// each other's locks.
+// each other's locks. A session taken for dead is remembered (`lapsed`)
+// while its process may live on: stopped in the middle of a write, it keeps
+// SQLite's lock on that table file, which no lapse ends, and the refusal
+// other writers get names it.
 //
 // Sessions of a workstation running an earlier version have no heartbeat
 // file and advance the `beat` column of their session row instead: they are
@@ -42,6 +45,10 @@
 // its heartbeat file gone and enters the new one like any other; its
 // record locks are confirmed again at post. While a session of an earlier
 // version is about, the registry is never moved (it would not follow).
+// A registry file that is gone (removed by hand, or by the recovery of one
+// a crash damaged) is made anew the same way: marked as moved, put in place
+// whole, never an empty file at the name; live sessions follow the name to
+// it and nobody takes a lock there before they did.
 // Only a folder where the registry cannot be written (read-only media) has
 // none: tables there open read-only.
 #pragma once
@@ -68,6 +75,14 @@ inline constexpr const char* kLockFileName = kLockRegistryFileName;
 // Whether an error is the registry itself staying busy ("Table is busy."),
 // not another session's use of a table.
 bool isRegistryBusyError(const EDBEngineError& e);
+// Whether an error is SQLite's own lock on a file refusing us ("database is
+// locked"): another connection writes (or reads) the file.
+bool isFileLockBusy(const EDBEngineError& e);
+// Who holds SQLite's lock on a file that keeps us from writing it, through
+// a descriptor of ours on the file: false when nobody does; `pid` is the
+// holder's process where the system names it (0 otherwise). Never closes or
+// changes a lock.
+bool engineLockHolder(int fd, qint64& pid);
 
 class LockRegistry {
  public:
@@ -102,6 +117,13 @@ class LockRegistry {
   bool usedByOther(const QString& table, QString* user = nullptr);
   // Rows of a table that other live sessions hold: rowid and user name.
   std::vector<std::pair<qint64, QString>> lockedByOthers(const QString& table);
+  // The session that keeps a table's file locked when it has not been heard
+  // from for a while (stopped, its machine asleep): "held by USER on HOST,
+  // not heard from since hh:mm"; empty when the holder is alive or cannot be
+  // told. `pid`: the process holding the file's lock, where the system names
+  // it (0 otherwise: a holder on another host, judged by the sessions that
+  // have the table open).
+  QString silentHolder(const QString& table, qint64 pid);
 
   qint64 sessionId() const { return session_; }
   const QString& folder() const { return folder_; }
@@ -116,7 +138,8 @@ class LockRegistry {
   };
   struct Seen {
     qint64 beat = -1;
-    qint64 since = 0;  // ms on this process's monotonic clock
+    qint64 since = 0;     // ms on this process's monotonic clock
+    bool moved = false;   // since is when the value was seen to change
   };
   LockRegistry() = default;
   // False when the folder cannot hold a registry; throws when it is busy.
@@ -151,6 +174,15 @@ class LockRegistry {
   bool holderDead(qint64 busyFor, qint64& deadline, qint64& culprit);
   // Makes a new registry file over the one a dead process holds.
   void moveAside(qint64 culprit);
+  // A registry file marked as moved, under a name of its own (returned):
+  // nobody takes a lock in it before every session whose heartbeat goes on
+  // has entered it (or a lapse passed), and its new sessions are numbered
+  // above every one that may enter it again (`culprit` included).
+  QString makeMovedFile(qint64 culprit);
+  // Makes the registry file where there is none (a first one, or one
+  // removed), marked as moved like any other made while sessions may be
+  // about: those of the removed one hold locks it does not list yet.
+  void makeAnew();
   // One change of our locks: a write transaction (guarded) that keeps our
   // session row in place around fn.
   template <typename Fn>
@@ -162,6 +194,13 @@ class LockRegistry {
   // Notes a heartbeat value seen now; false when it stood still past the lapse.
   bool noteBeat(qint64 session, qint64 beat);
   void purge(qint64 session);
+  // Before a session taken for dead is purged: remembered (user, host,
+  // process, tables, when last heard from) while its process may live on,
+  // since it may still hold a table file's lock that no lapse ends.
+  void noteLapsed(qint64 session);
+  // When a session was last heard from (ms since the epoch): when we saw its
+  // heartbeat change, or (never seen to change) when its file was written.
+  qint64 heardAt(qint64 session) const;
   // Clears dead sessions (rows and heartbeat files) inside a write
   // transaction and finds whether sessions without heartbeat files are about.
   void sweepDead();

@@ -767,4 +767,50 @@ bool fileIsFree(const QString& path) {
   return true;
 }
 
+namespace {
+
+// "held by USER on HOST, not heard from since hh:mm" when a silent session
+// keeps the file (open here) locked; empty otherwise.
+QString silentHolderOf(const QString& path) {
+  const QString key = lockKey(path);
+  const auto it = lockTable().constFind(key);
+  if (it == lockTable().cend()) return QString();
+  qint64 pid = 0;
+  if (!engineLockHolder(it->fd, pid)) return QString();
+  try {
+    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, it->table))
+      return reg->silentHolder(it->table, pid);
+  } catch (const EDatabaseError&) {
+    // The registry is busy too: the table is busy all the same.
+  }
+  return QString();
+}
+
+}  // namespace
+
+void rethrowTableError(const EDBEngineError& e, Connection& c, const QString& context) {
+  if (isFileLockBusy(e)) {
+    QStringList files;
+    try {
+      Stmt& s = c.cached(QStringLiteral("SELECT file FROM pragma_database_list"));
+      StmtUse u(s);
+      while (s.step())
+        if (!s.text(0).isEmpty()) files << s.text(0);
+    } catch (const EDatabaseError&) {
+    }
+    for (const QString& f : std::as_const(files)) {
+      const QString holder = silentHolderOf(f);
+      if (holder.isEmpty()) continue;
+      // The file held, which in a change over several tables may be another
+      // than the statement's.
+      const QString table = files.size() == 1 ? context : registryTableName(lockKey(f));
+      throw EDBEngineError(DBIERR_FILEBUSY,
+                           EngineErrorText(DBIERR_FILEBUSY) + QStringLiteral("\rTable: ") + table +
+                               QStringLiteral(", ") + holder,
+                           e.Detail());
+    }
+  }
+  EngineError(e.ErrorCode(), context, e.Detail());
+}
+
 }  // namespace dbi

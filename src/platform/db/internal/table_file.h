@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/db/db_error.h"
 #include "platform/db/field.h"
 #include "platform/db/internal/sqlite_util.h"
 
@@ -117,6 +118,13 @@ quint64 fileIdentity(const QString& path);
 QString registryTableName(const QString& path);
 // True when the file can be locked exclusively right now.
 bool fileIsFree(const QString& path);
+// Raises an engine error of a statement on table files again under
+// `context` (the table's name). "Table is busy." because another process
+// holds SQLite's lock on one of the connection's files names that process's
+// session when it has not been heard from for a while (a workstation
+// stopped in the middle of a write keeps the lock until it runs on):
+// "Table: NAME, held by USER on HOST, not heard from since hh:mm".
+[[noreturn]] void rethrowTableError(const EDBEngineError& e, Connection& c, const QString& context);
 
 // Closes the connections that dropped queries keep for reuse (query.cpp)
 // whose table files were deleted or replaced since, so that none holds a
