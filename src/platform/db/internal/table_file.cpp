@@ -773,13 +773,13 @@ namespace {
 // keeps the file (open here) locked; empty otherwise.
 QString silentHolderOf(const QString& path) {
   const QString key = lockKey(path);
-  const auto it = lockTable().constFind(key);
-  if (it == lockTable().cend()) return QString();
+  const auto e = lockTable().value(key);
+  if (!e || e->count == 0) return QString();
   qint64 pid = 0;
-  if (!engineLockHolder(it->fd, pid)) return QString();
+  if (!engineLockHolder(e->fd, pid)) return QString();
   try {
-    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, it->table))
-      return reg->silentHolder(it->table, pid);
+    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, e->table))
+      return reg->silentHolder(e->table, pid);
   } catch (const EDatabaseError&) {
     // The registry is busy too: the table is busy all the same.
   }
