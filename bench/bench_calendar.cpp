@@ -8,7 +8,8 @@
 // (it had SQLite's default 2 MB, as the layer's attached files had).
 // Baseline change: the raw query sends the calendar's whole condition, the
 // all-types and all-priorities ORs among it (it left them out, so SQLite
-// planned another query than the calendar's).
+// planned another query than the calendar's). The calendar keeps those ORs
+// out of SQLite's index choice: both read the date index in order.
 // CPU time, the median of five interleaved pairs. Last line:
 // month_ratio=<x> week_ratio=<x> calendar_ratio=<both views, layer over raw>.
 #include <benchmark/benchmark.h>
@@ -161,8 +162,8 @@ struct RawCalendar {
     const QByteArray sql = QByteArray("SELECT ") + kListColumns +
                            " FROM ACTIVITY AS A JOIN k.LCLIENT AS B ON A.ClientID = B.ClientID AND"
                            " A.DependentID = B.DependentID WHERE (A.ADate >= ? AND A.ADate <= ?) AND (A.Status = 0)"
-                           " AND (A.AType = 0 OR A.AType = 1 OR A.AType = 2 OR A.AType = 3)"
-                           " AND (A.Priority = 0 OR A.Priority = 1 OR A.Priority = 2 OR A.Priority = 3)"
+                           " AND (+A.AType = 0 OR +A.AType = 1 OR +A.AType = 2 OR +A.AType = 3)"
+                           " AND (+A.Priority = 0 OR +A.Priority = 1 OR +A.Priority = 2 OR +A.Priority = 3)"
                            " ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority";
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
       std::fprintf(stderr, "calendar: %s\n", sqlite3_errmsg(db));
