@@ -13,6 +13,10 @@
 // restore syncs the file system it wrote to (`sync -f`), as the engine syncs
 // its own files (was a system-wide `sync`, which also waited for whatever
 // the machine's other work had left unwritten).
+// pigz decompresses on one thread (its -p threads only read, write and
+// check), while the engine inflates its independent blocks on every core:
+// the restore figure compares a parallel restore with a serial inflate.
+// Debian packages no parallel gzip decompressor to compare with instead.
 // Sizes and threads for experiments: BENCH_BACKUP_CLIENTS (default 100000),
 // BENCH_BACKUP_THREADS (default 0 = one per core).
 #include <QCoreApplication>

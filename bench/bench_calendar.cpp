@@ -6,6 +6,10 @@
 // Baseline change: the raw connection has the layer's settings, the
 // attached contact file the 8 MB cache the layer gives every table file
 // (it had SQLite's default 2 MB, as the layer's attached files had).
+// Baseline change: the raw query sends the calendar's whole condition, the
+// all-types and all-priorities ORs among it (it left them out, so SQLite
+// planned another query than the calendar's). The calendar keeps those ORs
+// out of SQLite's index choice: both read the date index in order.
 // CPU time, the median of five interleaved pairs. Last line:
 // month_ratio=<x> week_ratio=<x> calendar_ratio=<both views, layer over raw>.
 #include <benchmark/benchmark.h>
@@ -145,8 +149,8 @@ const char* kListColumns =
     "A.Description,A.Notes,A.NotUsed1,B.SearchName,B.PreferredPhoneName,B.PreferredPhone,B.OfficeExt,B.Home,"
     "B.Office,B.Address1,B.Address2";
 
-// Raw: the two files attached to one connection, the view's statement
-// prepared once, the same rows read and the walk's five values made as the
+// Raw: the two files attached to one connection, the view's statement (the
+// calendar's condition with every type and priority ticked) prepared once, the same rows read and the walk's five values made as the
 // list makes them (the telephone text by the preferred phone's name).
 struct RawCalendar {
   sqlite3* db = nullptr;
@@ -157,7 +161,9 @@ struct RawCalendar {
     bench::attachLikeLayer(db, (fixture().klds + "/LCLIENT.DB").toUtf8(), "k");
     const QByteArray sql = QByteArray("SELECT ") + kListColumns +
                            " FROM ACTIVITY AS A JOIN k.LCLIENT AS B ON A.ClientID = B.ClientID AND"
-                           " A.DependentID = B.DependentID WHERE A.ADate >= ? AND A.ADate <= ? AND A.Status = 0"
+                           " A.DependentID = B.DependentID WHERE (A.ADate >= ? AND A.ADate <= ?) AND (A.Status = 0)"
+                           " AND (+A.AType = 0 OR +A.AType = 1 OR +A.AType = 2 OR +A.AType = 3)"
+                           " AND (+A.Priority = 0 OR +A.Priority = 1 OR +A.Priority = 2 OR +A.Priority = 3)"
                            " ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority";
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
       std::fprintf(stderr, "calendar: %s\n", sqlite3_errmsg(db));

@@ -11,7 +11,8 @@
 //     keystroke (raw: the same index seek the layer runs);
 //   - the contact lookup's keystroke with its grid: the partial-key Locate,
 //     the grid following it and the cells of its visible rows as text (raw:
-//     the same seek and a screenful of rows read and converted to text).
+//     the same seek and a screenful of rows read and converted to text, the
+//     grid's nine cells a row, the contact's type among them).
 // CPU time, the median of three interleaved pairs (the lookup keystroke's
 // sides type their words 20 times a pair). Each search has its own
 // ratio (a slow search would hide a fast one in a sum); the lookup
@@ -22,6 +23,8 @@
 //   keystroke_raw_ratio_1m=<the same at 1,000,000 contacts>
 //   keystroke_ratio=<the lookup keystroke at 1,000,000 contacts over the
 //                    one at 130,000: 1 is flat>
+// Baseline change: the raw keystroke made eight cells a row, without the
+// grid's calculated Type column.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -309,6 +312,14 @@ struct LookupLayer {
 // bound values so that SQLite seeks on the key as a whole: rows sharing the
 // found row's name are not walked.
 struct LookupRaw {
+  // The grid's nine cells of a row as text: the contact's type (Client or
+  // Dep/Emp by its dependent number) and the eight columns read.
+  static qint64 rowCells(sqlite3_stmt* st) {
+    const QString type = sqlite3_column_int(st, 1) < 1 ? QStringLiteral("Client") : QStringLiteral("Dep/Emp");
+    qint64 n = type.size();
+    for (int c = 0; c < 8; ++c) n += columnText(st, c).size();
+    return n;
+  }
   RawDb d;
   int screenRows;
   LookupRaw(const QString& folder, int rows)
@@ -330,14 +341,14 @@ struct LookupRaw {
     qint64 n = 0;
     if (sqlite3_step(seek) == SQLITE_ROW) {
       n += sqlite3_column_int(seek, 0);
-      for (int c = 0; c < 8; ++c) n += columnText(seek, c).size();
+      n += rowCells(seek);
       sqlite3_bind_value(screen, 1, sqlite3_column_value(seek, 2));
       sqlite3_bind_value(screen, 2, sqlite3_column_value(seek, 0));
       sqlite3_bind_value(screen, 3, sqlite3_column_value(seek, 1));
       sqlite3_bind_value(screen, 4, sqlite3_column_value(seek, 8));
       sqlite3_bind_int(screen, 5, screenRows - 1);
       while (sqlite3_step(screen) == SQLITE_ROW)
-        for (int c = 0; c < 8; ++c) n += columnText(screen, c).size();
+        n += rowCells(screen);
       sqlite3_reset(screen);
     }
     sqlite3_reset(seek);

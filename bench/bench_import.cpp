@@ -1,11 +1,14 @@
 // Speed of a mailing-list import: 100,000 rows of a delimited text file with
 // its schema and mapping files, read and posted into a new list table by the
-// import (batches of a few hundred rows, each one transaction), against the
+// import (a transaction of kImportBatchRows rows at a time), against the
 // same rows read from the same file and inserted with raw sqlite3 calls into
-// a table of the same layout in one transaction, statement prepared once,
-// on a connection set up as the layer's (temp store in memory, 8 MB cache,
+// a table of the same layout, committed at the same points (a transaction
+// of kImportBatchRows rows at a time), statement prepared once, on a
+// connection set up as the layer's (temp store in memory, 8 MB cache,
 // synchronous=FULL, rollback journal). Wall time, each side three times in
 // turn; the figure is the median of the three ratios.
+// Baseline change: the raw side committed once at the end, sparing itself
+// the syncs of the import's 40 commits.
 // Baseline change: the raw side had only synchronous=FULL; on SQLite's
 // default temp store every raw INSERT, through the list's row-count
 // triggers, wrote a statement journal to a temporary file, which the
@@ -108,9 +111,9 @@ qint64 importLayer(const QString& name) {
   return n;
 }
 
-// Raw: the file split into its values, the same columns inserted in one
-// transaction by a statement prepared once, the notes as the import keeps
-// them ("Notes: <text>").
+// Raw: the file split into its values, the same columns inserted by a
+// statement prepared once and committed every kImportBatchRows rows as the
+// import commits, the notes as the import keeps them ("Notes: <text>").
 qint64 importRaw(const QString& name) {
   sqlite3* db = bench::openLikeLayer(QStringLiteral("%1/%2.DB").arg(fixture->mm, name).toUtf8(), true);
   QByteArray sql = "INSERT INTO \"" + name.toUtf8() + "\" (";
@@ -143,6 +146,10 @@ qint64 importRaw(const QString& name) {
     }
     if (sqlite3_step(st) == SQLITE_DONE) ++rows;
     sqlite3_reset(st);
+    if (rows % kImportBatchRows == 0) {
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
   }
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_finalize(st);

@@ -84,9 +84,15 @@ QString CalendarConditions(const TCalendarFilter& f, const QString& p, TQuery& q
   if (!f.user.isEmpty()) parts << QStringLiteral("(%1UserName = :UserName)").arg(p);
   if (f.incompleteOnly) parts << QStringLiteral("(%1Status = 0)").arg(p);
   auto codes = [&](const bool (&on)[4], const char* field) {
+    // With every code ticked the condition drops only rows of codes the
+    // calendar has no box for; its terms are then kept out of index choice
+    // (unary +), or SQLite would seek each code in the type index and sort
+    // the whole range instead of reading it in date order.
+    const bool all = on[0] && on[1] && on[2] && on[3];
+    const QString column = (all ? QStringLiteral("+") : QString()) + p + QLatin1String(field);
     QStringList any;
     for (int i = 0; i < 4; ++i)
-      if (on[i]) any << QStringLiteral("%1%2 = %3").arg(p, QLatin1String(field)).arg(i);
+      if (on[i]) any << QStringLiteral("%1 = %2").arg(column).arg(i);
     if (!any.isEmpty()) parts << QStringLiteral(" (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
   };
   codes(f.types, "AType");

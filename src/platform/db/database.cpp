@@ -62,7 +62,8 @@ void TSession::GetDatabaseNames(QStringList& list) const {
 QString TSession::ResolveDirectory(const QString& databaseName) const {
   QString name = databaseName.trimmed();
   if (TDatabase* d = FindDatabase(name)) return d->Directory();
-  if (IsAlias(name)) return AliasPath(name);
+  // Asked on every open of a dataset: the alias is looked up once.
+  if (auto it = aliases_.constFind(name.toUpper()); it != aliases_.cend()) return *it;
   if (name.isEmpty()) return QDir::currentPath();
   if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || QFileInfo(name).isDir())
     return name;

@@ -823,12 +823,41 @@ void TDataSet::InternalClose() {}
 
 QString TDataSet::ExtraWhere(std::vector<QVariant>&) const { return QString(); }
 
-void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) {
-  fieldDefs_ = defs;
-  if (c_) {
-    c_->fieldIndexByName.clear();
-    c_->locateMemo = TDataSetCursor::LocateMemo();
+static bool sameDef(const TFieldDef& a, const TFieldDef& b) {
+  return a.Name == b.Name && a.DataType == b.DataType && a.Size == b.Size && a.Required == b.Required &&
+         a.Precision == b.Precision && a.Scale == b.Scale && a.Declared == b.Declared;
+}
+
+static bool isKeyField(const QString& name, const QStringList& keyFields) {
+  for (const QString& k : keyFields)
+    if (k.compare(name, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool TDataSet::boundTo(const TFieldDefs& defs, const QStringList& keyFields) const {
+  if (fieldDefs_.Count() != defs.Count() || fields_.size() < size_t(defs.Count())) return false;
+  size_t i = 0;
+  for (const TFieldDef& d : defs) {
+    const TField& f = *fields_[i];
+    if (!sameDef(fieldDefs_[int(i)], d) || f.kind_ != fkData || f.column_ != int(i) || f.name_ != d.Name ||
+        f.type_ != d.DataType || f.size_ != (d.DataType == ftString || IsBlobType(d.DataType) ? d.Size : 0) ||
+        f.precision_ != d.Precision || f.required_ != d.Required || f.isKey_ != isKeyField(d.Name, keyFields) ||
+        (d.DataType == ftAutoInc && !f.readOnly_) || f.index_ != int(i))
+      return false;
+    ++i;
   }
+  for (; i < fields_.size(); ++i)
+    if (fields_[i]->kind_ == fkData) return false;
+  return true;
+}
+
+void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) {
+  // The same fields as bound already (a query reopened with its statement):
+  // the field objects, their numbers and what was found by name stay, and
+  // the layout is not told as changed.
+  if (boundTo(defs, keyFields)) return;
+  fieldDefs_ = defs;
+  if (c_) c_->locateMemo = TDataSetCursor::LocateMemo();
   std::vector<std::unique_ptr<TField>> old;
   old.swap(fields_);
   auto takeOld = [&](const QString& name) -> std::unique_ptr<TField> {
@@ -846,9 +875,7 @@ void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) 
     f->precision_ = d.Precision;
     f->required_ = d.Required;
     f->column_ = col++;
-    f->isKey_ = false;
-    for (const QString& k : keyFields)
-      if (k.compare(d.Name, Qt::CaseInsensitive) == 0) f->isKey_ = true;
+    f->isKey_ = isKeyField(d.Name, keyFields);
     if (d.DataType == ftAutoInc) f->readOnly_ = true;
     fields_.push_back(std::move(f));
   }
@@ -860,6 +887,7 @@ void TDataSet::BindFields(const TFieldDefs& defs, const QStringList& keyFields) 
 
 void TDataSet::numberFields() {
   fieldsVersion_ = (fieldsVersion_ + 1) & 0x3fffffff;
+  fieldIndexByName_.clear();
   calcCount_ = 0;
   for (size_t i = 0; i < fields_.size(); ++i) {
     TField& f = *fields_[i];
@@ -871,30 +899,23 @@ void TDataSet::numberFields() {
 TField* TDataSet::AddCalcField(const QString& name, TFieldType type, int size) {
   CheckInactive();
   auto f = std::make_unique<TField>(this, name, type, size, fkCalculated);
-  if (c_) {
-    c_->fieldIndexByName.clear();
-    c_->locateMemo = TDataSetCursor::LocateMemo();
-  }
+  if (c_) c_->locateMemo = TDataSetCursor::LocateMemo();
   fields_.push_back(std::move(f));
   numberFields();
   return fields_.back().get();
 }
 
 TField* TDataSet::FindField(const QString& name) const {
-  if (c_) {
-    auto it = c_->fieldIndexByName.constFind(name);
-    if (it != c_->fieldIndexByName.constEnd() && *it < int(fields_.size())) return *it < 0 ? nullptr : fields_[size_t(*it)].get();
-  }
+  auto it = fieldIndexByName_.constFind(name);
+  if (it != fieldIndexByName_.constEnd() && *it < int(fields_.size())) return *it < 0 ? nullptr : fields_[size_t(*it)].get();
   int found = -1;
   for (size_t i = 0; i < fields_.size(); ++i)
     if (fields_[i]->name_.compare(name, Qt::CaseInsensitive) == 0) {
       found = int(i);
       break;
     }
-  if (c_) {
-    if (c_->fieldIndexByName.size() > 1024) c_->fieldIndexByName.clear();
-    c_->fieldIndexByName.insert(name, found);
-  }
+  if (fieldIndexByName_.size() > 1024) fieldIndexByName_.clear();
+  fieldIndexByName_.insert(name, found);
   return found < 0 ? nullptr : fields_[size_t(found)].get();
 }
 

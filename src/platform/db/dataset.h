@@ -23,6 +23,7 @@
 // empty dataset is Bof and Eof at once.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -279,6 +280,10 @@ class TDataSet {
   bool inBatch_ = false;
   bool pendingChange_ = false;
   std::vector<QVariant>* keyBuffer_ = nullptr;
+  // FindField's answers by the name as asked (field index, -1 when none),
+  // while the field list stays as it is (a query reopened with the same
+  // fields keeps them).
+  mutable QHash<QString, int> fieldIndexByName_;
 
  private:
   friend struct TDataSetCursor;
@@ -291,6 +296,8 @@ class TDataSet {
   // Numbers the fields (Index) and the calculated ones among themselves:
   // a row holds values for these only.
   void numberFields();
+  // Whether the fields stand bound to these definitions already.
+  bool boundTo(const TFieldDefs& defs, const QStringList& keyFields) const;
   size_t calcCount_ = 0;
   int fieldsVersion_ = 0;
 };

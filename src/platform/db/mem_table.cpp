@@ -53,10 +53,8 @@ void TMemTable::CopyStructure(TDataSet& source) {
     d.Precision = f->Precision();
   }
   // Drop fields that no longer exist.
-  if (c_) {
-    c_->fieldIndexByName.clear();
-    c_->locateMemo = TDataSetCursor::LocateMemo();
-  }
+  if (c_) c_->locateMemo = TDataSetCursor::LocateMemo();
+  fieldIndexByName_.clear();
   fields_.clear();
 }
 

@@ -111,6 +111,8 @@ struct TQuery::Impl {
   // those files stay as they are.
   struct PlanFile {
     QString path, display, key;
+    // What its open lock kept of the last run's look at the path.
+    mutable dbi::FileLockHint lockHint;
   };
   struct Plan {
     bool valid = false;
@@ -149,6 +151,15 @@ struct TQuery::Impl {
   QString firstTableName;
   // A live result keeps its table open (shared) like a table would.
   std::unique_ptr<dbi::FileLockRef> liveLock;
+  // The SQL pieces and first read's statement of the last open's cursor: a
+  // query reopened row after row reads its result with the same statement,
+  // so the next cursor starts with them (each checks itself against the
+  // columns, the order and the connection's statements it was made for).
+  TDataSetCursor::SqlPieces pieces;
+  TDataSetCursor::ReadMemo seekMemo;
+  // The rows the last open put in temp._r (many when unknown).
+  qint64 lastResultRows = kManyResultRows;
+  static constexpr qint64 kFewResultRows = 16, kManyResultRows = 1LL << 62;
 };
 
 TQuery::TQuery() : q_(std::make_unique<Impl>()) {}
@@ -698,7 +709,7 @@ static bool planCurrent(TQuery::Impl& d, const Plan& p, const QString& text, con
 // Shared open locks on a plan's files for one run.
 static void lockFiles(TQuery::Impl& d, const Plan& p) {
   d.locks.clear();
-  for (const auto& f : p.files) d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, false, f.display));
+  for (const auto& f : p.files) d.locks.push_back(std::make_unique<dbi::FileLockRef>(f.path, f.display, f.lockHint));
 }
 
 // Locks a plan's files when its text still matches and tells whether the
@@ -984,7 +995,10 @@ struct ReadTransaction {
 }  // namespace
 
 void TQuery::InternalOpen() {
-  openedText_ = Text();
+  if (openedText_.isNull() || sql_ != openedLines_) {
+    openedText_ = Text();
+    openedLines_ = sql_;
+  }
   const QString folder = Directory();
   if (!q_->conn)
     if (auto d = unparkQuery(openedText_, folder, allowTablePaths_)) q_ = std::move(d);
@@ -1027,9 +1041,10 @@ void TQuery::InternalOpen() {
   // files' schema versions asked and the plan made afresh if one moved.
   // The last result's rows go before the read transaction starts: pages
   // freed inside it would be saved to its journal again as the new rows
-  // take them over.
+  // take them over. A result of a few rows (a page or so) goes inside it:
+  // one transaction then journals the page once, where two would each.
   bool emptied = false;
-  if (!q_->resultLayout.isEmpty()) {
+  if (!q_->resultLayout.isEmpty() && q_->lastResultRows > Impl::kFewResultRows) {
     conn->exec(QStringLiteral("DELETE FROM temp._r"), {});
     emptied = true;
   }
@@ -1076,6 +1091,7 @@ void TQuery::InternalOpen() {
         failed = e;
       }
       prepared = sqlite3_stmt_status(ins.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != before;
+      q_->lastResultRows = failed ? Impl::kManyResultRows : sqlite3_changes64(conn->db());
     }
     if (reused && (failed || prepared)) {
       bool current = false;
@@ -1161,6 +1177,8 @@ void TQuery::InternalOpen() {
     if (!plan.files.empty())
       q_->liveLock = std::make_unique<dbi::FileLockRef>(plan.files.front().path, false, plan.files.front().display);
   }
+  c_->pieces = q_->pieces;
+  c_->seekMemo = q_->seekMemo;
   BindFields(defs, {});
   if (liveOk) {
     // The base table's AUTOINC columns stay read-only in a live result.
@@ -1170,6 +1188,10 @@ void TQuery::InternalOpen() {
 }
 
 void TQuery::InternalClose() {
+  if (c_) {
+    q_->pieces = c_->pieces;
+    q_->seekMemo = c_->seekMemo;
+  }
   q_->locks.clear();
   q_->liveLock.reset();
   q_->ops.clear();

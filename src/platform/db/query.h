@@ -167,6 +167,9 @@ class TQuery : public TDBDataSet {
   TParams params_;
   QString paramsFor_, openedText_;
   QStringList paramsForLines_;
+  // The lines openedText_ was joined from (sharing their data with sql_
+  // while it is unchanged, so a reopen of the same text joins nothing).
+  QStringList openedLines_;
   bool prepared_ = false, requestLive_ = false, cachedUpdates_ = false, allowTablePaths_ = false;
   int rowsAffected_ = 0;
   std::unique_ptr<ParamLink> link_;

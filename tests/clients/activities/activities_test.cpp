@@ -864,6 +864,23 @@ TEST_F(ActivitiesTest, HelpPageAndCalendarQueryUsesAnIndex) {
     EXPECT_FALSE(p.contains(QRegularExpression("SCAN A( |$)")) || p.contains(QRegularExpression("^SCAN ACTIVITY")))
         << p.toStdString();
   }
+  // The calendar's own conditions: with every type and priority ticked the
+  // range is read in date order, not sought code by code in the type index
+  // and sorted whole; one type ticked may use the type index.
+  for (const bool allTypes : {true, false}) {
+    TCalendarFilter f;
+    f.viewMode = 3;
+    f.day = QDate(2028, 3, 15);
+    if (!allTypes) f.types[0] = f.types[1] = f.types[3] = false;
+    TQuery q;
+    q.SQL() << "SELECT 1 WHERE";
+    QString where = CalendarConditions(f, "A.", q);
+    where.replace(":RangeFrom", "'2028-03-01'").replace(":RangeTo", "'2028-03-31'");
+    const QString p =
+        plan((QString(joins) + "WHERE " + where + " ORDER BY A.ADate,A.ATime,A.Status,A.AType,A.Priority").toUtf8().constData());
+    EXPECT_EQ(p.contains("ByDateTime"), allTypes) << where.toStdString() << "\n" << p.toStdString();
+    EXPECT_FALSE(p.contains(QRegularExpression("SCAN A( |$)"))) << p.toStdString();
+  }
   sqlite3_close(db);
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 
 #include "db_fixture.h"
 #include "platform/db/data_source.h"
@@ -389,6 +390,85 @@ TEST_F(QueryTest, AQueryMadeAgainReadsTheFilesAsTheyAreNow) {
   const auto fresh = run();
   EXPECT_EQ(fresh.first, QStringList({"New, Row"}));
   EXPECT_EQ(fresh.second, 3);
+}
+
+TEST_F(QueryTest, OneQueryReopenedFollowsItsTextItsFilesAndItsResultSize) {
+  // A window reopens the same query object as its master scrolls; what the
+  // query keeps between opens (its statements, its fields as found by name,
+  // its files' descriptors) must follow every change made meanwhile.
+  for (int i = 3; i <= 40; ++i)
+    exec(QStringLiteral("INSERT INTO LCLIENT (ClientID, DependentID, SearchName, Company) VALUES (%1, 0, "
+                        "\"Name %1\", \"Co %1\")")
+             .arg(i));
+  const QString path = dir + "/LCLIENT.DB";
+  TQuery q;
+  q.setDatabaseName("dbTEST");
+  q.setSQL("SELECT ClientID, SearchName FROM LCLIENT WHERE ClientID <= :id ORDER BY ClientID");
+  auto reopen = [&](int id) {
+    q.Close();
+    q.ParamByName("id")->setAsInteger(id);
+    q.Open();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int id;
+    int rows;
+    const char* field;    // read by name after the change
+    const char* first;    // its value on the first row
+    const char* leading;  // the result's first field
+  };
+  const Step steps[] = {
+      {"a few rows", [] {}, 1, 1, "SearchName", "Smith, Ann", "ClientID"},
+      {"many rows after a few", [] {}, 40, 40, "SearchName", "Smith, Ann", "ClientID"},
+      {"a few rows after many", [] {}, 2, 2, "ClientID", "1", "ClientID"},
+      {"a row changed", [&] { exec("UPDATE LCLIENT SET SearchName = \"Smith, Al\" WHERE ClientID = 1"); }, 1, 1,
+       "SearchName", "Smith, Al", "ClientID"},
+      {"columns swapped in place",
+       [&] { q.SQL()[0] = "SELECT SearchName, ClientID FROM LCLIENT WHERE ClientID <= :id ORDER BY ClientID"; }, 3,
+       3, "ClientID", "1", "SearchName"},
+      {"a name given another column",
+       [&] { q.setSQL("SELECT Company AS ClientID FROM LCLIENT WHERE ClientID <= :id ORDER BY ClientID"); }, 3, 3,
+       "ClientID", "Acme", "ClientID"},
+      {"back to the first text",
+       [&] { q.setSQL("SELECT ClientID, SearchName FROM LCLIENT WHERE ClientID <= :id ORDER BY ClientID"); }, 2, 2,
+       "SearchName", "Smith, Al", "ClientID"},
+      {"the file replaced outside",
+       [&] {
+         // Another program (a restore) puts a file with other rows in its place.
+         ASSERT_TRUE(QFile::copy(path, path + ".new"));
+         exec("UPDATE LCLIENT SET SearchName = \"Old, Row\" WHERE ClientID = 1");
+         ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+       },
+       1, 1, "SearchName", "Smith, Al", "ClientID"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    reopen(s.id);
+    EXPECT_EQ(q.RecordCount(), s.rows);
+    EXPECT_EQ(q.Fields(0)->FieldName(), s.leading);
+    q.First();
+    EXPECT_EQ(q.FieldByName(s.field)->AsString(), s.first);
+    EXPECT_EQ(int(column(q, s.field).size()), s.rows);
+    // Closed, the query leaves the table free for an exclusive open.
+    q.Close();
+    TTable t;
+    t.setDatabaseName("dbTEST");
+    t.setTableName("LCLIENT");
+    t.setExclusive(true);
+    EXPECT_NO_THROW(t.Open());
+  }
+  // While this process has the table exclusively, the query is refused.
+  TTable t;
+  t.setDatabaseName("dbTEST");
+  t.setTableName("LCLIENT");
+  t.setExclusive(true);
+  t.Open();
+  EXPECT_THROW(reopen(1), EDatabaseError);
+  t.Close();
+  reopen(1);
+  EXPECT_EQ(q.RecordCount(), 1);
 }
 
 // Descriptors of this process open on a file: its path, or the path with

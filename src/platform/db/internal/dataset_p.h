@@ -284,9 +284,6 @@ struct TDataSetCursor {
   const QStringList& quotedColumns() const;
   mutable QStringList quotedFor, quoted;
   mutable QString selectListText;
-  // FindField's answers by the name as asked (field index, -1 when none),
-  // while the field list stays as it is.
-  mutable QHash<QString, int> fieldIndexByName;
   QString orderBy(bool forward) const;
   // Pieces of SQL every read names, made once for the order and columns
   // they were made for: ORDER BY either way, the row-value bound of a

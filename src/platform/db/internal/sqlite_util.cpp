@@ -11,34 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace dbi {
-
-namespace {
-
-// The engine's statements and transactions take and give back blocks of
-// tens of kilobytes each time (spill buffers of statement and temporary
-// journals, a fresh page cache's first pages). glibc hands the top of its
-// heap back to the system as soon as 128 KB lie free there and faults the
-// pages in again on the next statement: a system call, a page fault per
-// page and, on a machine with several processors, a flush of their address
-// caches, for every query a window runs. The heap keeps up to 16 MB free
-// instead, and blocks up to 4 MB come from it rather than from fresh
-// mappings (which would cost the same on their way back).
-void keepFreedHeap() {
-#ifdef __GLIBC__
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-  });
-#endif
-}
-
-}  // namespace
 
 Stmt::~Stmt() { sqlite3_finalize(s_); }
 
@@ -139,7 +112,6 @@ QString Stmt::text(int col) const {
 }
 
 std::shared_ptr<Connection> Connection::open(const QString& path, bool create, const QString& context) {
-  keepFreedHeap();
   auto c = std::shared_ptr<Connection>(new Connection);
   c->path_ = path;
   c->context = context;

@@ -388,11 +388,24 @@ void addColumn(Connection& c, const TableSchema& s, const QString& name, const Q
 
 // ---------------------------------------------------------------- locks
 
-namespace {
+// A path resolved to the file it reaches now.
+struct ResolvedFile {
+  QString key;    // the file's name in this process's open locks
+  QString table;  // its name in the folder's lock registry
+  bool haveId = false;
+  dev_t dev{};
+  ino_t ino{};
+};
 
-constexpr off_t kLockOffset = 0x50000000;
-
+// A table file this process holds a descriptor of: in use (count > 0, its
+// open lock held, shared or exclusive) or idle (count 0: unlocked, kept for
+// the next shared open of the same file, so that a table reopened row after
+// row costs no open and close). An idle descriptor serves only while its
+// path still reaches the file it was opened on; exclusive opens always open
+// afresh.
 struct LockEntry {
+  QString key;           // its name in the table of entries
+  bool inTable = false;  // false once forgotten (its descriptor closed)
   int fd = -1;
   int count = 0;
   bool exclusive = false;
@@ -404,17 +417,32 @@ struct LockEntry {
   ino_t ino{};
 };
 
-QHash<QString, LockEntry>& lockTable() {
-  static QHash<QString, LockEntry> t;
+namespace {
+
+constexpr off_t kLockOffset = 0x50000000;
+
+QHash<QString, std::shared_ptr<LockEntry>>& lockTable() {
+  static QHash<QString, std::shared_ptr<LockEntry>> t;
   return t;
 }
 
-bool fileIdOf(const QString& path, dev_t& dev, ino_t& ino) {
+constexpr int kIdleFds = 64;
+
+int& idleCount() {
+  static int n = 0;
+  return n;
+}
+
+bool statId(const char* path, dev_t& dev, ino_t& ino) {
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  if (::stat(path, &st) != 0) return false;
   dev = st.st_dev;
   ino = st.st_ino;
   return true;
+}
+
+bool fileIdOf(const QString& path, dev_t& dev, ino_t& ino) {
+  return statId(QFile::encodeName(path).constData(), dev, ino);
 }
 
 QString resolveLockKey(const QString& path) {
@@ -426,30 +454,25 @@ QString resolveLockKey(const QString& path) {
 // a table. The name it resolved to (and the table's name in the registry) is
 // kept with the file it reached; while the path still reaches that same file
 // (one stat), the name stands.
-struct ResolvedFile {
-  QString key;
-  QString table;  // its name in the folder's lock registry
-  bool haveId = false;
-  dev_t dev{};
-  ino_t ino{};
-};
 
 ResolvedFile resolveFile(const QString& path) {
   struct Known {
+    QByteArray encoded;  // the path as the system takes it
     QString key, table;
     dev_t dev;
     ino_t ino;
   };
   static QHash<QString, Known> known;
   ResolvedFile r;
-  if (!fileIdOf(path, r.dev, r.ino)) {
+  const auto it = known.constFind(path);
+  const QByteArray encoded = it != known.cend() ? it->encoded : QFile::encodeName(path);
+  if (!statId(encoded.constData(), r.dev, r.ino)) {
     r.key = resolveLockKey(path);
     r.table = registryTableName(r.key);
     return r;
   }
   r.haveId = true;
-  auto it = known.find(path);
-  if (it != known.end() && it->dev == r.dev && it->ino == r.ino) {
+  if (it != known.cend() && it->dev == r.dev && it->ino == r.ino) {
     r.key = it->key;
     r.table = it->table;
     return r;
@@ -461,7 +484,7 @@ ResolvedFile resolveFile(const QString& path) {
   ino_t kino{};
   if (fileIdOf(r.key, kdev, kino) && kdev == r.dev && kino == r.ino) {
     if (known.size() > 4096) known.clear();
-    known.insert(path, {r.key, r.table, r.dev, r.ino});
+    known.insert(path, {encoded, r.key, r.table, r.dev, r.ino});
   }
   return r;
 }
@@ -489,52 +512,17 @@ int tryLock(const QString& path, bool exclusive) {
   return fd;
 }
 
-// Descriptors of tables no longer open, unlocked, kept for the next shared
-// open of the same file (a table reopened row after row costs no open and
-// close then). One serves only while its path still reaches the file it was
-// opened on; exclusive opens always open afresh.
-struct IdleFd {
-  int fd;
-  dev_t dev;
-  ino_t ino;
-};
-constexpr int kIdleFds = 64;
-
-QHash<QString, IdleFd>& idleFds() {
-  static QHash<QString, IdleFd> t;
-  return t;
+// Forgets an entry (its descriptor closed or handed on).
+void forget(LockEntry& e) {
+  e.inTable = false;
+  lockTable().remove(e.key);
 }
 
-void dropIdleFd(const QString& key) {
-  auto it = idleFds().find(key);
-  if (it == idleFds().end()) return;
-  ::close(it->fd);
-  idleFds().erase(it);
-}
-
-// Sets `opened` to the file the descriptor returned is open on.
-int tryLockShared(const ResolvedFile& f, const QString& path, LockEntry& opened) {
-  auto it = idleFds().find(f.key);
-  if (it != idleFds().end()) {
-    if (f.haveId && it->dev == f.dev && it->ino == f.ino) {
-      if (!setLock(it->fd, F_RDLCK)) return -1;
-      const int fd = it->fd;
-      opened.dev = it->dev;
-      opened.ino = it->ino;
-      idleFds().erase(it);
-      return fd;
-    }
-    dropIdleFd(f.key);
-  }
-  const int fd = tryLock(path, false);
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  opened.dev = st.st_dev;
-  opened.ino = st.st_ino;
-  return fd;
+// Closes the idle descriptor of an entry and forgets the entry.
+void dropIdle(LockEntry& e) {
+  ::close(e.fd);
+  --idleCount();
+  forget(e);
 }
 
 // Whether anyone (another process, or this one through another descriptor)
@@ -549,27 +537,32 @@ bool fileHasLocks(int fd) {
   return fl.l_type != F_UNLCK;
 }
 
-// Unlocks and keeps the descriptor of a table just closed (open on the file
-// dev/ino).
-void releaseFd(const QString& key, int fd, dev_t dev, ino_t ino) {
-  if (!setLock(fd, F_UNLCK)) {
-    ::close(fd);
+// Unlocks the descriptor of a table just closed (its entry's uses all
+// ended) and keeps it idle.
+void releaseFd(LockEntry& e) {
+  if (e.exclusive || !setLock(e.fd, F_UNLCK)) {
+    ::close(e.fd);
+    forget(e);
     return;
   }
-  dropIdleFd(key);
-  auto& idle = idleFds();
-  if (idle.size() >= kIdleFds) {
+  e.reg.reset();
+  e.announced = 0;
+  e.count = 0;
+  if (idleCount() >= kIdleFds) {
     // Closing a descriptor drops every lock this process holds on its file
     // through the engine's own descriptors: one goes while no one holds any.
-    QString victim = idle.begin().key();
-    for (auto it = idle.begin(); it != idle.end(); ++it)
-      if (!fileHasLocks(it->fd)) {
-        victim = it.key();
+    LockEntry* victim = nullptr;
+    for (const auto& i : std::as_const(lockTable())) {
+      if (i->count != 0 || i.get() == &e) continue;
+      if (!victim) victim = i.get();
+      if (!fileHasLocks(i->fd)) {
+        victim = i.get();
         break;
       }
-    dropIdleFd(victim);
+    }
+    if (victim) dropIdle(*victim);
   }
-  idle.insert(key, {fd, dev, ino});
+  ++idleCount();
 }
 
 }  // namespace
@@ -577,17 +570,14 @@ void releaseFd(const QString& key, int fd, dev_t dev, ino_t ino) {
 // Idle descriptors of files deleted or replaced since go, unless a lock on
 // the old file (an engine connection still reading it) needs them kept.
 void closeStaleIdleDescriptors() {
-  auto& idle = idleFds();
-  for (auto it = idle.begin(); it != idle.end();) {
+  std::vector<std::shared_ptr<LockEntry>> stale;
+  for (const auto& e : std::as_const(lockTable())) {
     dev_t dev{};
     ino_t ino{};
-    if ((!fileIdOf(it.key(), dev, ino) || dev != it->dev || ino != it->ino) && !fileHasLocks(it->fd)) {
-      ::close(it->fd);
-      it = idle.erase(it);
-    } else {
-      ++it;
-    }
+    if (e->count == 0 && (!fileIdOf(e->key, dev, ino) || dev != e->dev || ino != e->ino) && !fileHasLocks(e->fd))
+      stale.push_back(e);
   }
+  for (const auto& e : stale) dropIdle(*e);
 }
 
 namespace {
@@ -612,76 +602,152 @@ quint64 fileIdentity(const QString& path) {
   return fileIdOf(path, dev, ino) ? identityOf(dev, ino) : 0;
 }
 
+namespace {
+
+[[noreturn]] void tableBusy(const QString& key, const QString& table, const QString& context) {
+  // Name who has it when the registry knows.
+  QString user;
+  try {
+    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, table))
+      user = reg->otherUserOf(table);
+  } catch (const EDBEngineError&) {
+    // The registry is busy too: the table is busy all the same.
+  }
+  LockConflictError(DBIERR_FILEBUSY, context, user);
+}
+
+}  // namespace
+
 FileLockRef::FileLockRef(const QString& path, bool exclusive, const QString& context, bool announceUse) {
+  take(path, exclusive, context, announceUse);
+}
+
+FileLockRef::FileLockRef(const QString& path, const QString& context, FileLockHint& hint) {
+  // The path still reaching the file it reached last time (one look), the
+  // name it resolved to stands and the entry kept serves.
+  struct stat st {};
+  if (hint.entry && hint.entry->inTable && ::stat(hint.encoded.constData(), &st) == 0 && st.st_dev == hint.dev &&
+      st.st_ino == hint.ino) {
+    LockEntry& e = *hint.entry;
+    key_ = hint.key;
+    fileId_ = identityOf(st.st_dev, st.st_ino);
+    if (e.count > 0) {
+      if (e.exclusive) EngineError(DBIERR_FILEBUSY, context);
+      ++e.count;
+      entry_ = hint.entry;
+      return;
+    }
+    if (e.dev == st.st_dev && e.ino == st.st_ino) {
+      // Its idle descriptor is open on that file.
+      if (!setLock(e.fd, F_RDLCK)) tableBusy(e.key, e.table, context);
+      --idleCount();
+      e.count = 1;
+      e.exclusive = false;
+      entry_ = hint.entry;
+      return;
+    }
+  }
+  const ResolvedFile f = take(path, false, context, false);
+  hint = FileLockHint();
+  if (!f.haveId) return;
+  hint.encoded = QFile::encodeName(path);
+  hint.key = key_;
+  hint.dev = f.dev;
+  hint.ino = f.ino;
+  hint.entry = entry_;
+}
+
+ResolvedFile FileLockRef::take(const QString& path, bool exclusive, const QString& context, bool announceUse) {
   const ResolvedFile f = resolveFile(path);
   key_ = f.key;
   if (f.haveId) fileId_ = identityOf(f.dev, f.ino);
   const bool enter = announceUse || exclusive;
   auto& t = lockTable();
-  auto it = t.find(key_);
-  if (it != t.end()) {
-    if (exclusive || it->exclusive) EngineError(DBIERR_FILEBUSY, context);
-    if (enter && it->announced == 0) announce(*it, key_, false);
-    ++it->count;
+  std::shared_ptr<LockEntry> found = t.value(key_);
+  if (found && found->count > 0) {
+    LockEntry& e = *found;
+    if (exclusive || e.exclusive) EngineError(DBIERR_FILEBUSY, context);
+    if (enter && e.announced == 0) announce(e, key_, false);
+    ++e.count;
+    entry_ = std::move(found);
     if (enter) {
-      ++it->announced;
+      ++entry_->announced;
       announced_ = true;
     }
-    return;
+    return f;
   }
-  if (exclusive) dropIdleFd(key_);
-  LockEntry e;
-  int fd = exclusive ? tryLock(path, true) : tryLockShared(f, path, e);
-  if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
-  if (fd < 0) {
-    // Name who has it when the registry knows.
-    QString user;
-    try {
-      if (auto reg = LockRegistry::forFolder(QFileInfo(key_).absolutePath(), false, f.table))
-        user = reg->otherUserOf(f.table);
-    } catch (const EDBEngineError&) {
-      // The registry is busy too: the table is busy all the same.
+  if (found) {
+    LockEntry& e = *found;
+    if (!exclusive && f.haveId && e.dev == f.dev && e.ino == f.ino) {
+      // The idle descriptor of the same file serves a shared open.
+      if (!setLock(e.fd, F_RDLCK)) tableBusy(key_, f.table, context);
+      --idleCount();
+      e.count = 1;
+      e.exclusive = false;
+      e.table = f.table;
+      if (enter) {
+        try {
+          announce(e, key_, false);
+        } catch (...) {
+          releaseFd(e);
+          throw;
+        }
+        e.announced = 1;
+        announced_ = true;
+      }
+      entry_ = std::move(found);
+      return f;
     }
-    LockConflictError(DBIERR_FILEBUSY, context, user);
+    // Exclusive opens open afresh, and the file may have been made anew.
+    dropIdle(e);
   }
-  e.fd = fd;
-  e.count = 1;
-  e.exclusive = exclusive;
-  e.table = f.table;
+  auto e = std::make_shared<LockEntry>();
+  const int fd = tryLock(path, exclusive);
+  if (fd == -2) EngineError(DBIERR_NOSUCHTABLE, context);
+  if (fd < 0) tableBusy(key_, f.table, context);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    tableBusy(key_, f.table, context);
+  }
+  e->key = key_;
+  e->dev = st.st_dev;
+  e->ino = st.st_ino;
+  e->fd = fd;
+  e->count = 1;
+  e->exclusive = exclusive;
+  e->table = f.table;
   if (enter) {
     try {
-      announce(e, key_, exclusive);
+      announce(*e, key_, exclusive);
     } catch (...) {
       ::close(fd);
       throw;
     }
-    e.announced = 1;
+    e->announced = 1;
     announced_ = true;
   }
+  e->inTable = true;
   t.insert(key_, e);
+  entry_ = std::move(e);
+  return f;
 }
 
 FileLockRef::~FileLockRef() {
-  auto& t = lockTable();
-  auto it = t.find(key_);
-  if (it == t.end()) return;
-  if (announced_ && --it->announced == 0 && it->reg) it->reg->closeTable(it->table);
-  if (--it->count == 0) {
-    if (it->exclusive) ::close(it->fd);
-    else releaseFd(key_, it->fd, it->dev, it->ino);
-    t.erase(it);
-  }
+  if (!entry_ || !entry_->inTable || entry_->count == 0) return;
+  LockEntry& e = *entry_;
+  if (announced_ && --e.announced == 0 && e.reg) e.reg->closeTable(e.table);
+  if (--e.count == 0) releaseFd(e);
 }
 
 std::shared_ptr<LockRegistry> FileLockRef::registry() const {
-  auto it = lockTable().find(key_);
-  return announced_ && it != lockTable().end() ? it->reg : nullptr;
+  return announced_ && entry_ && entry_->inTable && entry_->count > 0 ? entry_->reg : nullptr;
 }
 
 QString FileLockRef::registryTable() const { return registryTableName(key_); }
 
 bool fileIsFree(const QString& path) {
-  if (lockTable().contains(lockKey(path))) return false;
+  if (const auto e = lockTable().value(lockKey(path)); e && e->count > 0) return false;
   int fd = tryLock(path, true);
   if (fd == -2) return true;
   if (fd < 0) return false;
@@ -707,13 +773,13 @@ namespace {
 // keeps the file (open here) locked; empty otherwise.
 QString silentHolderOf(const QString& path) {
   const QString key = lockKey(path);
-  const auto it = lockTable().constFind(key);
-  if (it == lockTable().cend()) return QString();
+  const auto e = lockTable().value(key);
+  if (!e || e->count == 0) return QString();
   qint64 pid = 0;
-  if (!engineLockHolder(it->fd, pid)) return QString();
+  if (!engineLockHolder(e->fd, pid)) return QString();
   try {
-    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, it->table))
-      return reg->silentHolder(it->table, pid);
+    if (auto reg = LockRegistry::forFolder(QFileInfo(key).absolutePath(), false, e->table))
+      return reg->silentHolder(e->table, pid);
   } catch (const EDatabaseError&) {
     // The registry is busy too: the table is busy all the same.
   }

@@ -3,6 +3,9 @@
 // catalogue table recording each index's number, fields and options.
 #pragma once
 
+#include <sys/types.h>
+
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -71,10 +74,25 @@ QString rowCounterSql(Connection& c);
 // open), are also entered in the folder's lock registry, so workstations
 // whose file locks do not reach each other still see them.
 class LockRegistry;
+struct LockEntry;
+struct ResolvedFile;
+// What shared opens of one table file through the same path keep between
+// opens (a query reopened row after row): the path as the system takes it,
+// the file it reached and the entry of its descriptor, so that an open
+// finding the path still reaching that file (one look) looks nothing up.
+struct FileLockHint {
+  QByteArray encoded;
+  QString key;
+  dev_t dev{};
+  ino_t ino{};
+  std::shared_ptr<LockEntry> entry;
+};
 class FileLockRef {
  public:
   // Throws EDBEngineError "Table is busy." when the lock cannot be had.
   FileLockRef(const QString& path, bool exclusive, const QString& context, bool announce = false);
+  // A shared open, not announced, through a hint kept by the caller.
+  FileLockRef(const QString& path, const QString& context, FileLockHint& hint);
   ~FileLockRef();
   FileLockRef(const FileLockRef&) = delete;
   // The folder's registry when this use is entered there (else nullptr) and
@@ -87,7 +105,9 @@ class FileLockRef {
   quint64 fileId() const { return fileId_; }
 
  private:
+  ResolvedFile take(const QString& path, bool exclusive, const QString& context, bool announce);
   QString key_;
+  std::shared_ptr<LockEntry> entry_;
   bool announced_ = false;
   quint64 fileId_ = 0;
 };
