@@ -84,22 +84,6 @@ void ExpectPageCaption(QWidget& form, const char* box, const char* caption) {
   EXPECT_TRUE(found) << "no caption " << caption << " on the box's page";
 }
 
-// Captions of command buttons are compared as they stand (their letter
-// runs the command); other captions are pressed.
-void ExpectRules(QWidget& form, const std::vector<TFieldRule>& rules) {
-  for (const TFieldRule& r : rules) ExpectOpens(form, r);
-  for (const TFieldRule& r : rules) TypeAndExpect(form, r);
-  for (const TFieldRule& r : rules) {
-    if (!*r.caption) continue;
-    auto* b = form.findChild<QAbstractButton*>(QLatin1String(r.box));
-    if (b && !b->isCheckable()) {
-      SCOPED_TRACE(testing::PrintToString(r));
-      EXPECT_EQ(b->text(), QString::fromUtf8(r.caption));
-    } else {
-      ExpectCaption(form, r);
-    }
-  }
-}
 
 class BackupFields : public ::testing::Test {
  protected:
@@ -206,7 +190,7 @@ TEST_F(BackupFields, TheBackupTab) {
                            ? "BackupWhere"
                            : "BackupHow";
     showPage(w, TfmDataBackup::tabBackup, page);
-    ExpectRules(w, {r});
+    ExpectFieldRules(w, {r});
   }
   // Use Encryption opens the password box, "Files Dated <" the date.
   showPage(w, TfmDataBackup::tabBackup, "BackupHow");
@@ -252,7 +236,7 @@ TEST_F(BackupFields, TheRestoreAndVerifyTabs) {
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(pages[i].second);
     showPage(w, pages[i].first, pages[i].second);
-    ExpectRules(w, *rules[i]);
+    ExpectFieldRules(w, *rules[i]);
   }
   const TBoxState states[] = {
       {.box = "RestorePasswordEdit", .masked = 1},
@@ -321,7 +305,7 @@ TEST_F(ZipFields, TheBackupAndRestoreTabs) {
   const std::string archiveShown = (tmp.file("BACKUP") + "/TVBKP-" + QDate::currentDate().toString("yyyy-MM-dd") + ".ZIP").toStdString();
   ASSERT_EQ(w->SrcList->count(), 7);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(w->SrcList->item(i)->checkState(), Qt::Checked) << i;
-  ExpectRules(*w, {
+  ExpectFieldRules(*w, {
       {.box = "BackupDescription", .caption = "&Description ", .opens = "Tarvico ZIP Backup"},
       {.box = "CBCompression", .caption = "Compression", .opens = "Normal"},
       {.box = "CBEncryptData", .caption = "Password Protect", .opens = "[ ]"},
@@ -362,7 +346,7 @@ TEST_F(ZipFields, TheBackupAndRestoreTabs) {
   Settle();
   EXPECT_EQ(w->PageControl1->tabText(0), "&Backup");
   EXPECT_EQ(w->PageControl1->tabText(1), "&Restore");
-  ExpectRules(*w, {
+  ExpectFieldRules(*w, {
       {.box = "OriginalLocation", .caption = "&Original Location", .opens = "[x]", .rule = "the default"},
       {.box = "AlternateLocation", .caption = "&Alternate Location", .opens = "[ ]"},
       {.box = "EncryptionKeyRestore", .caption = "Encryption Key"},
@@ -429,7 +413,7 @@ TEST_F(BackupFields, TheLogViewer) {
   EXPECT_TRUE(v->LogText->isReadOnly());
   EXPECT_EQ(v->LogText->lineWrapMode(), QTextEdit::NoWrap) << "no word wrap";
   EXPECT_TRUE(v->LogText->toPlainText().startsWith("Backup started\n"));
-  ExpectRules(*v, {{.box = "DeleteButton", .caption = "Delete Log"}, {.box = "CloseButton", .caption = "Close"}});
+  ExpectFieldRules(*v, {{.box = "DeleteButton", .caption = "Delete Log"}, {.box = "CloseButton", .caption = "Close"}});
   EXPECT_TRUE(v->CloseButton->isDefault());
   v->Close();
   v->Free();

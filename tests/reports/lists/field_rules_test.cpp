@@ -27,22 +27,6 @@ using namespace window_fields;
 
 namespace {
 
-// A command button's caption is compared as it stands (its letter would
-// run the command); every other caption is pressed.
-void ExpectRules(QWidget& form, const std::vector<TFieldRule>& rules) {
-  for (const TFieldRule& r : rules) ExpectOpens(form, r);
-  for (const TFieldRule& r : rules) TypeAndExpect(form, r);
-  for (const TFieldRule& r : rules) {
-    if (!*r.caption) continue;
-    auto* b = form.findChild<QAbstractButton*>(QLatin1String(r.box));
-    if (b && !b->isCheckable()) {
-      SCOPED_TRACE(testing::PrintToString(r));
-      EXPECT_EQ(b->text(), QString::fromUtf8(r.caption));
-    } else {
-      ExpectCaption(form, r);
-    }
-  }
-}
 
 // A caption whose letter another caption of the window shares: the letter
 // goes to the next of them in tab order, so only the caption and the box it
@@ -106,7 +90,7 @@ TEST_F(FieldRules, TheClientListReport) {
   EXPECT_FALSE(w.form->PanelDates->isVisible()) << "dates only for the birthdate and anniversary styles";
   EXPECT_EQ(w.form->FieldList->count(), 65);
   EXPECT_EQ(w.form->FieldList->item(0)->text(), "SearchName");
-  ExpectRules(*w.form, rules);
+  ExpectFieldRules(*w.form, rules);
   EXPECT_EQ(w.form->PageControl1->tabText(0), "&1 Main Query");
   EXPECT_EQ(w.form->PageControl1->tabText(1), "&2 Customize Query");
   EXPECT_EQ(w.form->PageControl1->tabText(2), "&3 Preview Results");
@@ -115,7 +99,7 @@ TEST_F(FieldRules, TheClientListReport) {
 TEST_F(FieldRules, TheClientListDates) {
   for (int tag : {2, 3}) {
     Opened<TfmListRpt> w(tag);
-    ExpectRules(*w.form, {
+    ExpectFieldRules(*w.form, {
         {.box = "DateRange", .caption = tag == 2 ? "&Birthdate Range" : "&Anniversary Range", .opens = "All"},
         {.box = "ageFrom", .caption = "Age &From", .typed = "12a34", .after = "123", .rule = "up to three digits"},
         {.box = "ageThru", .caption = "Age Thru", .typed = "7x", .after = "7"},
@@ -189,7 +173,7 @@ TEST_F(FieldRules, TheProductReport) {
   }
   EXPECT_FALSE(w.form->IraTypeList->isEnabled()) << "Account Type disabled for Policy";
   EXPECT_FALSE(w.form->AgentList->isVisible()) << "agents only for Agent Production";
-  ExpectRules(*w.form, rules);
+  ExpectFieldRules(*w.form, rules);
   // "Product T&ype" and "&Status" each name their list.
   ExpectSharedLetter(*w.form, "ProductList", "Product T&ype");
   ExpectSharedLetter(*w.form, "StatusList", "&Status");
@@ -199,14 +183,14 @@ TEST_F(FieldRules, TheProductReportByCategory) {
   {
     Opened<TfmProductDates> w(5);
     EXPECT_TRUE(w.form->IraTypeList->isEnabled());
-    ExpectRules(*w.form, {
+    ExpectFieldRules(*w.form, {
         {.box = "FileType", .opens = "Stock/Fund"},
         {.box = "QueryDates", .opens = "Transaction"},
     });
   }
   Opened<TfmProductDates> w(1);
   EXPECT_TRUE(w.form->AgentList->isVisible());
-  ExpectRules(*w.form, {
+  ExpectFieldRules(*w.form, {
       {.box = "ReportType1", .opens = "[x]"},
       {.box = "AgentList", .caption = "A&gent"},
       {.box = "AllBtn3", .caption = "All"},
@@ -216,7 +200,7 @@ TEST_F(FieldRules, TheProductReportByCategory) {
 
 TEST_F(FieldRules, TheBookOfBusiness) {
   Opened<TfmReportBob> w;
-  ExpectRules(*w.form, {
+  ExpectFieldRules(*w.form, {
       {.box = "FileType0", .opens = "[x]", .rule = "item 0 selected at first"},
       {.box = "StatusList", .caption = "&Status", .opens = "All"},
       {.box = "IraTypeList", .caption = "&Account Type", .opens = "All"},
@@ -234,7 +218,7 @@ TEST_F(FieldRules, TheBookOfBusiness) {
 TEST_F(FieldRules, TheAgentAppointments) {
   Opened<TfmReportAapt> w;
   EXPECT_EQ(QApplication::focusWidget(), w.form->ClientList) << "the person grid is focused when the window opens";
-  ExpectRules(*w.form, {
+  ExpectFieldRules(*w.form, {
       {.box = "EditSearch", .caption = "&Search"},
       {.box = "CompanyListBox", .caption = "Select C&ompanies"},
       {.box = "ProductListBox", .caption = "Select P&roducts"},
@@ -253,7 +237,7 @@ TEST_F(FieldRules, TheGroupReport) {
   g->show();
   Settle();
   EXPECT_EQ(QApplication::focusWidget(), g->findChild<QWidget*>("ReportType0")) << "the report type is focused at start";
-  ExpectRules(*g, {
+  ExpectFieldRules(*g, {
       {.box = "ReportType0", .caption = " &Name/Address", .opens = "[x]"},
       {.box = "ReportType1", .caption = " C&ensus", .opens = "[ ]"},
       {.box = "IncludeTags", .caption = "Include &Tag:", .opens = "", .typed = "a,b", .after = "A,B",
