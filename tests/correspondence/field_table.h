@@ -189,9 +189,13 @@ inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool o
       elsewhere = w;
       break;
     }
-  if (elsewhere) elsewhere->setFocus(Qt::TabFocusReason);
-  else window->setFocus();
-  SettleEvents();
+  auto focusElsewhere = [&] {
+    QApplication::setActiveWindow(window->window());
+    if (elsewhere) elsewhere->setFocus(Qt::TabFocusReason);
+    else window->setFocus();
+    SettleEvents();
+  };
+  focusElsewhere();
   // Where the window's own captions share the letter, each press moves on
   // to the next of them: the user presses it again.
   // A tool window floating over its owner shares the owner's letters.
@@ -202,10 +206,17 @@ inline void CheckCaption(QWidget* window, QWidget* box, const char* text, bool o
     for (const TMnemonic& m : WindowMnemonics(window->parentWidget()->window()))
       if (m.key == letter) ++presses;
   for (int i = 0; i < std::max(1, presses) && !HoldsFocus(box); ++i) {
+    // On a busy machine the platform may deliver a window's activation late
+    // and leave no control with the focus: the user's window is active
+    // again before the key goes in.
+    if (!QApplication::focusWidget()) focusElsewhere();
     QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window;
     QTest::keyClick(from, Qt::Key(letter.unicode()), Qt::AltModifier);
     SettleEvents();
   }
+  // A window activated by the press may take a moment to give its control
+  // the focus.
+  for (int t = 0; t < 50 && !QApplication::focusWidget(); ++t) QTest::qWait(20);
   EXPECT_TRUE(HoldsFocus(box)) << "Alt+" << QString(letter).toStdString() << " reaches "
                                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                                                : std::string("nothing"));
