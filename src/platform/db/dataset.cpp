@@ -588,7 +588,7 @@ std::vector<Rec> TDataSetCursor::fetchSkip(bool forward, const Rec& anchor, int 
   const QString none;
   args.push_back(limit);
   args.push_back(std::max(skip, 0));
-  dbi::Stmt& s = memoStatement(skipMemo, {&select, &from, &where, &none, &bound, &order}, [&] {
+  dbi::Stmt& s = memoStatement(skipMemo[forward ? 1 : 0], {&select, &from, &where, &none, &bound, &order}, [&] {
     QStringList conds;
     if (!where.isEmpty()) conds << QLatin1Char('(') + where + QLatin1Char(')');
     conds << bound;

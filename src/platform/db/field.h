@@ -100,7 +100,7 @@ class TField {
   void setDisplayWidth(int w) { displayWidth_ = w; }
   bool Visible() const { return visible_; }
   void setVisible(bool v) { visible_ = v; }
-  QString DisplayFormat() const { return displayFormat_; }
+  const QString& DisplayFormat() const { return displayFormat_; }
   void setDisplayFormat(const QString& f) { displayFormat_ = f; }
   // FormatFloat mask of a number's text while it is edited ("###.####");
   // none: the plain number.

@@ -318,7 +318,9 @@ struct TDataSetCursor {
     quint64 generation = 0;  // of the connection's cached statements
     dbi::Stmt* stmt = nullptr;
   };
-  mutable ReadMemo seekMemo, afterMemo, skipMemo;
+  // Reads either side of a row alternate (a screen around a found row):
+  // one memo a direction.
+  mutable ReadMemo seekMemo, afterMemo, skipMemo[2];  // skipMemo[forward]
   // The statement whose text `sql` makes from the pieces (kPieces of them).
   template <class MakeSql>
   dbi::Stmt& memoStatement(ReadMemo& m, const QString* const (&pieces)[ReadMemo::kPieces], MakeSql sql) const {
