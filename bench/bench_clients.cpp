@@ -9,10 +9,12 @@
 //   - a phonetic search over CLIENT and DEPEND (one query per table);
 //   - the client list's incremental name search, one FindNearest per
 //     keystroke (raw: the same index seek the layer runs);
-//   - the contact lookup's keystroke with its grid: the partial-key Locate,
-//     the grid following it and the cells of its visible rows as text (raw:
-//     the same seek and a screenful of rows read and converted to text, the
-//     grid's nine cells a row, the contact's type among them).
+//   - the contact lookup's keystroke with its grid: the text typed into the
+//     search box, the partial-key Locate, the grid following it and the
+//     cells of its visible rows as text (raw: the same text typed into an
+//     edit box of the same font and width, the same seek and a screenful of
+//     rows read and converted to text, the grid's nine cells a row, the
+//     contact's type among them).
 // CPU time, the median of three interleaved pairs (the lookup keystroke's
 // sides type their words 20 times a pair). Each search has its own
 // ratio (a slow search would hide a fast one in a sum); the lookup
@@ -23,8 +25,14 @@
 //   keystroke_raw_ratio_1m=<the same at 1,000,000 contacts>
 //   keystroke_ratio=<the lookup keystroke at 1,000,000 contacts over the
 //                    one at 130,000: 1 is flat>
-// Baseline change: the raw keystroke made eight cells a row, without the
-// grid's calculated Type column.
+//   keystroke_rows_ratio_1m=<the lookup keystroke at 1,000,000 contacts over
+//                    the raw side without its edit box: the figure before
+//                    the baseline change below>
+// Baseline changes: the raw keystroke made eight cells a row, without the
+// grid's calculated Type column; then it typed into no edit box, so the
+// layer's figure alone carried the box's text layout and input-method update
+// (about an eighth of a keystroke), which any program pays on a keystroke
+// whatever reads its rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -322,7 +330,11 @@ struct LookupRaw {
   }
   RawDb d;
   int screenRows;
-  LookupRaw(const QString& folder, int rows)
+  // The search box a raw program would type into, like the lookup's.
+  QWidget window;
+  QLineEdit* box = new QLineEdit(&window);
+  bool typeIntoBox = true;
+  LookupRaw(const QString& folder, int rows, const QLineEdit& like)
       : d(folder + "/LCLIENT.DB",
           {"SELECT ClientID,DependentID,SearchName,Company,PreferredPhone,SSN,TaxID,CustomerNo,rowid FROM LCLIENT"
            " WHERE SearchName COLLATE NOCASE >= ?1 AND SearchName COLLATE NOCASE < ?2"
@@ -330,8 +342,15 @@ struct LookupRaw {
            "SELECT ClientID,DependentID,SearchName,Company,PreferredPhone,SSN,TaxID,CustomerNo FROM LCLIENT"
            " WHERE (SearchName, ClientID, DependentID, rowid) < (?1 COLLATE NOCASE, ?2, ?3, ?4)"
            " ORDER BY SearchName COLLATE NOCASE DESC, ClientID DESC, DependentID DESC, rowid DESC LIMIT ?5"}),
-        screenRows(rows) {}
+        screenRows(rows) {
+    box->setFont(like.font());
+    box->setGeometry(like.geometry());
+    window.resize(like.window()->size());
+    window.show();
+    window.setUpdatesEnabled(false);  // as the layer's window
+  }
   qint64 keystroke(const QString& text) {
+    if (typeIntoBox) box->setText(text);
     sqlite3_stmt* seek = d[0];
     sqlite3_stmt* screen = d[1];
     const QByteArray a = text.toUtf8();
@@ -358,6 +377,7 @@ struct LookupRaw {
     qint64 n = 0;
     for (const QString& word : kTyped)
       for (int k = 1; k <= word.size(); ++k) n += keystroke(word.left(k));
+    box->clear();
     return n;
   }
 };
@@ -370,22 +390,30 @@ int keystrokes() {
 
 constexpr int kPasses = 20;
 
-// The lookup keystroke over the contacts of a folder: layer over raw.
-bench::Pairs keystrokePairs(const QString& folder) {
+// The lookup keystroke over the contacts of a folder: layer over raw, and
+// layer over the raw side without its edit box.
+struct KeystrokePairs {
+  bench::Pairs withBox, rowsOnly;
+};
+
+KeystrokePairs keystrokePairs(const QString& folder) {
   Session.AddAlias("dbKLDS", folder);
   LookupLayer layer;
-  LookupRaw raw(folder, layer.screenRows);
+  LookupRaw raw(folder, layer.screenRows, *layer.f.Edit1);
   layer.run();  // first runs: caches and samples as a user's first keystrokes make them
   raw.run();
   // A keystroke takes tens of microseconds: each side of a pair types the
   // words kPasses times, so that a pair is not one burst of load elsewhere.
-  const bench::Pairs p = bench::interleaved(
-      [&] {
-        for (int i = 0; i < kPasses; ++i) benchmark::DoNotOptimize(layer.run());
-      },
-      [&] {
-        for (int i = 0; i < kPasses; ++i) benchmark::DoNotOptimize(raw.run());
-      });
+  const auto layerRuns = [&] {
+    for (int i = 0; i < kPasses; ++i) benchmark::DoNotOptimize(layer.run());
+  };
+  const auto rawRuns = [&] {
+    for (int i = 0; i < kPasses; ++i) benchmark::DoNotOptimize(raw.run());
+  };
+  KeystrokePairs p;
+  p.withBox = bench::interleaved(layerRuns, rawRuns);
+  raw.typeIntoBox = false;
+  p.rowsOnly = bench::interleaved(layerRuns, rawRuns);
   layer.f.Close();
   Session.AddAlias("dbKLDS", fixture().klds);
   return p;
@@ -405,7 +433,7 @@ int main(int argc, char** argv) {
   // 1,000,000 contacts are not made: under valgrind they take most of the run).
   if (const QByteArray side = qgetenv("BENCH_SIDE"); !side.isEmpty()) {
     LookupLayer layer;
-    LookupRaw raw(f.klds, layer.screenRows);
+    LookupRaw raw(f.klds, layer.screenRows, *layer.f.Edit1);
     const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 200;
     std::fprintf(stderr, "timing starts\n");
     const double t = bench::timeOf([&] {
@@ -428,8 +456,10 @@ int main(int argc, char** argv) {
   incrementalRaw();
   const bench::Pairs incr = bench::interleaved([&] { benchmark::DoNotOptimize(inc.run()); },
                                                [] { benchmark::DoNotOptimize(incrementalRaw()); });
-  const bench::Pairs look = keystrokePairs(f.klds);
-  const bench::Pairs big = keystrokePairs(f.bigKlds);
+  const KeystrokePairs lookPairs = keystrokePairs(f.klds);
+  const KeystrokePairs bigPairs = keystrokePairs(f.bigKlds);
+  const bench::Pairs& look = lookPairs.withBox;
+  const bench::Pairs& big = bigPairs.withBox;
   const int keys = keystrokes();
   std::printf("phonetic search: %.3f ms, raw %.3f ms\n", phon.measuredMedian() / 1e6, phon.baselineMedian() / 1e6);
   std::printf("incremental search: %.1f us, raw %.1f us a keystroke\n", incr.measuredMedian() / keys / 1e3,
@@ -438,9 +468,13 @@ int main(int argc, char** argv) {
               look.measuredMedian() / kPasses / keys / 1e3, look.baselineMedian() / kPasses / keys / 1e3);
   std::printf("lookup keystroke at %d contacts: %.1f us, raw %.1f us\n", kBigContacts,
               big.measuredMedian() / kPasses / keys / 1e3, big.baselineMedian() / kPasses / keys / 1e3);
+  std::printf("raw keystroke without its edit box: %.1f us at %d contacts, %.1f us at %d\n",
+              lookPairs.rowsOnly.baselineMedian() / kPasses / keys / 1e3, kClients + kDependents,
+              bigPairs.rowsOnly.baselineMedian() / kPasses / keys / 1e3, kBigContacts);
   std::printf("open_ms=%.1f phonetic_ratio=%.2f incremental_ratio=%.2f keystroke_raw_ratio_130k=%.2f "
-              "keystroke_raw_ratio_1m=%.2f keystroke_ratio=%.2f\n",
-              open, phon.ratio(), incr.ratio(), look.ratio(), big.ratio(), big.measuredMedian() / look.measuredMedian());
+              "keystroke_raw_ratio_1m=%.2f keystroke_ratio=%.2f keystroke_rows_ratio_1m=%.2f\n",
+              open, phon.ratio(), incr.ratio(), look.ratio(), big.ratio(), big.measuredMedian() / look.measuredMedian(),
+              bigPairs.rowsOnly.ratio());
   setDialogService(nullptr);
   return 0;
 }

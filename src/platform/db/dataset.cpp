@@ -712,20 +712,14 @@ class ReadTransaction {
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
   void begin() {
-    if (!own_) own_ = conn_ && sqlite3_get_autocommit(conn_->db()) && run(QStringLiteral("BEGIN"));
+    if (!own_) own_ = conn_ && sqlite3_get_autocommit(conn_->db()) && conn_->run(dbi::Connection::Txn::Begin);
   }
   void end() {
-    if (own_ && !run(QStringLiteral("COMMIT"))) sqlite3_exec(conn_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (own_ && !conn_->run(dbi::Connection::Txn::Commit)) conn_->run(dbi::Connection::Txn::Rollback);
     own_ = false;
   }
 
  private:
-  bool run(const QString& sql) {
-    sqlite3_stmt* st = conn_->cached(sql).get();
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    return rc == SQLITE_DONE;
-  }
   dbi::Connection* conn_;
   bool own_ = false;
 };

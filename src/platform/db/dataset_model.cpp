@@ -102,7 +102,8 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   TDataSet* ds = source_->DataSet();
   if (!ds || !ds->Active()) return 0;
-  fieldAt(0);
+  // Asked for with every cell a view reaches (its index checks it).
+  if (fieldCache_.empty()) findFields(*ds);
   return int(fieldCache_.size());
 }
 

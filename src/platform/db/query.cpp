@@ -976,18 +976,14 @@ struct ReadTransaction {
   dbi::Connection& c;
   bool open = false;
   void begin() {
-    c.exec(QStringLiteral("BEGIN"), {});
+    // A BEGIN that fails runs again through exec, which names the error.
+    if (!c.run(dbi::Connection::Txn::Begin)) c.exec(QStringLiteral("BEGIN"), {});
     open = true;
   }
   void end(bool commit) {
     if (!open) return;
     open = false;
-    try {
-      sqlite3_stmt* st = c.cached(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")).get();
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    } catch (...) {
-    }
+    c.run(commit ? dbi::Connection::Txn::Commit : dbi::Connection::Txn::Rollback);
     if (!sqlite3_get_autocommit(c.db())) sqlite3_exec(c.db(), commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   }
   ~ReadTransaction() { end(false); }

@@ -158,6 +158,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool create, c
 
 Connection::~Connection() {
   cache_.clear();
+  for (auto& t : txn_) t.reset();
   if (db_) sqlite3_close_v2(db_);
 }
 
@@ -180,6 +181,20 @@ Stmt& Connection::cached(const QString& sql) {
   auto st = std::make_shared<Stmt>(db_, s);
   cache_.insert(sql, st);
   return *st;
+}
+
+bool Connection::run(Txn t) {
+  static const char* const kSql[] = {"BEGIN", "COMMIT", "ROLLBACK"};
+  std::unique_ptr<Stmt>& st = txn_[int(t)];
+  if (!st) {
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, kSql[int(t)], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK) return false;
+    st = std::make_unique<Stmt>(db_, s);
+  }
+  const int rc = sqlite3_step(st->get());
+  sqlite3_reset(st->get());
+  return rc == SQLITE_DONE;
 }
 
 std::unique_ptr<Stmt> Connection::prepare(const QString& sql, QString* rest) {

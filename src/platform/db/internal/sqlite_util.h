@@ -62,6 +62,12 @@ class Connection {
   const QString& path() const { return path_; }
   // Cached prepared statement (reset before returned).
   Stmt& cached(const QString& sql);
+  // BEGIN, COMMIT or ROLLBACK, through statements prepared once for the
+  // connection and never evicted: a read transaction opens and ends on every
+  // search, where a look-up by text would cost more than the step. True when
+  // the statement ran to its end.
+  enum class Txn { Begin, Commit, Rollback };
+  bool run(Txn t);
   // Changes whenever cached statements go (clearCache, a full cache): a
   // statement kept from cached() is valid while this stays the same. No two
   // connections ever share a value, so a value names the connection too.
@@ -108,6 +114,7 @@ class Connection {
   qint64 busyStart_ = 0;
   QString path_;
   QHash<QString, std::shared_ptr<Stmt>> cache_;
+  std::unique_ptr<Stmt> txn_[3];
   static quint64 newGeneration();
   quint64 cacheGeneration_ = newGeneration();
 };
