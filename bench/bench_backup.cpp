@@ -18,7 +18,8 @@
 // the restore figure compares a parallel restore with a serial inflate.
 // Debian packages no parallel gzip decompressor to compare with instead.
 // Sizes and threads for experiments: BENCH_BACKUP_CLIENTS (default 100000),
-// BENCH_BACKUP_THREADS (default 0 = one per core).
+// BENCH_BACKUP_THREADS (default 0 = one per core the process may use, as the
+// engine counts them: a `taskset` of two cores gives both sides two threads).
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -34,6 +35,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include "backup/archive_format.h"
 #include "backup/engine/ubackpro.h"
 #include "platform/format/format.h"
 
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
   NameLocalTimeZone();  // as the program does at start
   if (qEnvironmentVariableIsSet("BENCH_BACKUP_CLIENTS")) gClients = qEnvironmentVariableIntValue("BENCH_BACKUP_CLIENTS");
   if (qEnvironmentVariableIsSet("BENCH_BACKUP_THREADS")) gThreads = qEnvironmentVariableIntValue("BENCH_BACKUP_THREADS");
-  const int threads = gThreads > 0 ? gThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = gThreads > 0 ? gThreads : UsableCores();  // as the engine counts its cores
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
   const QString root = dir.path();

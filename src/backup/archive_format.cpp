@@ -1,5 +1,6 @@
 #include "backup/archive_format.h"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <QRegularExpression>
@@ -432,6 +433,16 @@ struct TBlockWriter::Impl {
   }
 };
 
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 TBlockWriter::TBlockWriter(TArchiveStream& stream, const TBlockOptions& options)
     : d_(std::make_unique<Impl>(stream, options)) {
   if (options.Encrypt && !TBlowFish::KeyLengthUsed(int(options.Key.size()))) {
@@ -440,7 +451,7 @@ TBlockWriter::TBlockWriter(TArchiveStream& stream, const TBlockOptions& options)
                                 : QStringLiteral("Password too long (more than 65 characters)"));
   }
   int threads = options.Threads;
-  if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableCores();
   if (!options.Compress && !options.Encrypt) threads = 1;  // nothing to share out
   if (threads == 1) {
     d_->inlineEncoder = std::make_unique<BlockEncoder>(options.Compress, options.Encrypt, options.Key);
@@ -795,7 +806,7 @@ TBlockReader::Impl::Chain TBlockReader::Impl::TryChain(QByteArray& chain, int& m
 
 TBlockReader::TBlockReader(TArchiveStream& stream, bool encrypted, const QString& key, int threads)
     : d_(std::make_unique<Impl>(stream, encrypted, key)) {
-  if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableCores();
   if (threads == 1) {
     d_->inlineDecoder = std::make_unique<BlockDecoder>(encrypted, key);
     return;

@@ -61,6 +61,11 @@ TCatalogEntry DecodeCatalogEntry(const char* bytes);
 // A count of 0 or less gives no entries.
 QList<TCatalogEntry> ReadCatalog(TArchiveStream& stream);
 
+// The cores this process may run on (its CPU affinity: a container's or
+// `taskset`'s share of the machine), at least 1. "One per core" means these:
+// threads beyond them only wait their turn and hold buffers meanwhile.
+int UsableCores();
+
 struct TBlockOptions {
   bool Compress = false;
   bool Encrypt = false;

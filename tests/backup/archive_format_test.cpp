@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +100,26 @@ TEST_F(ArchiveFormatTest, ThreadsDoNotChangeTheBytesWritten) {
   o.threads = 8;
   WriteTestArchive(out.file("parallel.arc"), *files_, o);
   EXPECT_TRUE(readFileBytes(out.file("serial.arc")) == readFileBytes(out.file("parallel.arc")));
+}
+
+// "One per core" counts the cores the process may run on (taskset, a
+// container's share), not the machine's: threads past them only wait.
+TEST(ArchiveFormat, OnePerCoreCountsTheCoresTheProcessMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  EXPECT_EQ(UsableCores(), int(cpus.size()));
+  for (size_t n : {size_t(1), size_t(2)}) {
+    if (n > cpus.size()) continue;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+    EXPECT_EQ(UsableCores(), int(n));
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
 }
 
 TEST(ArchiveFormat, EmptyFileArchiveLayout) {
