@@ -87,24 +87,9 @@ TEST_F(Escape, CancelsTheChangesWhereCancelIsEnabled) {
     if (open && open->isVisible() && cancel && cancel->isEnabled()) cancel->click();
     settle();
   };
-  for (const TCommandDef& c : MainCommands()) {
-    if (c.hidden || c.kind == TCommandKind::Own) continue;
-    const QString item = QLatin1String(c.name);
-    if (c.kind == TCommandKind::Modal) {
-      WithModalDialog(*main_, item, [&](QWidget* dialog) { check(item, dialog); });
-      continue;
-    }
-    const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
-    main_->Item(item)->trigger();
-    settle();
-    for (QMdiSubWindow* s : main_->MdiArea()->subWindowList()) {
-      if (before.contains(s) || !s->isVisible()) continue;
-      QPointer<QMdiSubWindow> child = s;
-      check(item, s->widget());
-      if (child) child->close();
-      settle();
-    }
-  }
+  ForEachCommandWindow(
+      *main_, [&](const QString& item) { WithModalDialog(*main_, item, [&](QWidget* dialog) { check(item, dialog); }); },
+      [&](const QString& item, QMdiSubWindow* window) { check(item, window->widget()); });
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
   // The windows that edit one record with Save and Cancel buttons were met.
   for (const char* item : {"ClientsEdit", "AgentsEdit1", "Brokers1", "Companies1"})

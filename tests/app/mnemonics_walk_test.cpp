@@ -335,30 +335,21 @@ TEST_F(MnemonicWalk, EveryLetterOfEveryCommandsWindowReachesItsControl) {
     const QString p = PressLetter(main_, c, catcher);
     if (!p.isEmpty()) problems << QStringLiteral("main window: ") + Describe(c) + QStringLiteral(": ") + p;
   }
-  for (const TCommandDef& c : MainCommands()) {
-    if (c.hidden || c.kind == TCommandKind::Own) continue;
-    const QString item = QLatin1String(c.name);
-    if (c.kind == TCommandKind::Modal) {
-      problems << WalkModal(item, [&] { main_->Item(item)->trigger(); });
-      ++windows;
-      continue;
-    }
-    const QList<QMdiSubWindow*> before = main_->MdiArea()->subWindowList();
-    main_->Item(item)->trigger();
-    settle();
-    for (QMdiSubWindow* s : main_->MdiArea()->subWindowList()) {
-      if (before.contains(s) || !s->isVisible()) continue;
-      ++windows;
-      main_->MdiArea()->setActiveSubWindow(s);
-      settle();
-      TModalScript none;  // a letter that opens a dialog is a fault: it is cancelled
-      for (const QString& p : WalkLetters(s->widget(), pressed_, MergedMenus(*main_, s->widget())))
-        problems << item + QStringLiteral(": ") + p;
-      for (const QString& u : none.unexpected()) problems << item + QStringLiteral(": a letter opened ") + u;
-      s->close();
-      settle();
-    }
-  }
+  ForEachCommandWindow(
+      *main_,
+      [&](const QString& item) {
+        problems << WalkModal(item, [&] { main_->Item(item)->trigger(); });
+        ++windows;
+      },
+      [&](const QString& item, QMdiSubWindow* s) {
+        ++windows;
+        main_->MdiArea()->setActiveSubWindow(s);
+        settle();
+        TModalScript none;  // a letter that opens a dialog is a fault: it is cancelled
+        for (const QString& p : WalkLetters(s->widget(), pressed_, MergedMenus(*main_, s->widget())))
+          problems << item + QStringLiteral(": ") + p;
+        for (const QString& u : none.unexpected()) problems << item + QStringLiteral(": a letter opened ") + u;
+      });
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
   EXPECT_GE(windows, 60);
   EXPECT_GE(pressed_, 400);

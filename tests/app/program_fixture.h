@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
@@ -391,6 +392,33 @@ inline void WithModalDialog(TfmMain& main, const QString& item, const std::funct
   main.Item(item)->trigger();
   poll.stop();
   settle();
+}
+
+// Runs each command of the main window that opens a window (one its menus
+// show, not the frame's own). A command whose dialog shows in its own modal
+// loop goes to `modal` by its menu item, to run (WithModalDialog); for every
+// other one the command runs here, each child window it opens goes to
+// `child`, and the window is closed after, when `child` left it.
+inline void ForEachCommandWindow(TfmMain& main, const std::function<void(const QString& item)>& modal,
+                                 const std::function<void(const QString& item, QMdiSubWindow* window)>& child) {
+  for (const TCommandDef& c : MainCommands()) {
+    if (c.hidden || c.kind == TCommandKind::Own) continue;
+    const QString item = QLatin1String(c.name);
+    if (c.kind == TCommandKind::Modal) {
+      modal(item);
+      continue;
+    }
+    const QList<QMdiSubWindow*> before = main.MdiArea()->subWindowList();
+    main.Item(item)->trigger();
+    settle();
+    for (QMdiSubWindow* s : main.MdiArea()->subWindowList()) {
+      if (before.contains(s) || !s->isVisible()) continue;
+      QPointer<QMdiSubWindow> open = s;
+      child(item, s);
+      if (open) open->close();
+      settle();
+    }
+  }
 }
 
 // Whether the help window, in front after F1, closes with Escape typed

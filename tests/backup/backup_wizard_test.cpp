@@ -37,6 +37,7 @@
 #include "backup/windows/backup_wizard.h"
 #include "backup/windows/file_sets.h"
 #include "backup_test_util.h"
+#include "backup_window_fixture.h"
 #include "core/main/main_window.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/help.h"
@@ -74,43 +75,17 @@ void ExpectAllDone(TStatusForm& s) {
   EXPECT_FALSE(s.ProgressBar->isVisibleTo(&s));
 }
 
-class BackupWizardTest : public ::testing::Test {
+class BackupWizardTest : public BackupMainWindowTest {
  protected:
   void SetUp() override {
-    app = tmp.mkdir("app");
-    qputenv("CORVANTA_HOME", app.toLocal8Bit());
-    for (const char* f : {"data", "contact", "imaging", "massmail", "document", "shared", "user"})
-      folders[f] = tmp.mkdir(f);
+    makeFolders();
     ASSERT_TRUE(WriteTestFile(folders["data"] + "/CLIENT.DB", TextBytes(70000)));
     ASSERT_TRUE(WriteTestFile(folders["data"] + "/POLICY.DB", RandomBytes(40000, 3)));
     ASSERT_TRUE(WriteTestFile(folders["contact"] + "/EVENTS.DB", TextBytes(9000)));
-    ASSERT_TRUE(WriteTestFile(folders["user"] + "/ZOZUV.INI", "[Defaults]\r\nx=1\r\n"));
-    ASSERT_TRUE(WriteTestFile(app + "/STARTUP.INI", "[Directories]\r\nUser=" + folders["user"].toUtf8() + "\r\n"));
     ASSERT_TRUE(WriteTestFile(app + "/LABELS.DB", TextBytes(500)));
-    main.State.UserIni = std::make_unique<TIniFile>(folders["user"] + "/ZOZUV.INI");
-    main.State.StartupIni = std::make_unique<TIniFile>(app + "/STARTUP.INI");
-    const char* keys[][2] = {{"Data", "data"},         {"Contact", "contact"},   {"Imaging", "imaging"},
-                             {"MassMail", "massmail"}, {"Document", "document"}, {"Shared", "shared"}};
-    for (auto& k : keys) main.UserIni()->WriteString("Directories", k[0], folders[k[1]]);
-    // Every test starts from the window's defaults.
-    TRegistry().DeleteKey(QStringLiteral("\\") + kFormStorageRoot + QStringLiteral("\\DataBackupWindow"));
-    RegisterBackupCommands(main);
-    main.show();
-    main.SystemInitializationTimer->SetEnabled(false);
-  }
-  void TearDown() override {
-    if (fmDataBackup) {
-      fmDataBackup->Close();
-      QApplication::processEvents();
-    }
-    qunsetenv("CORVANTA_HOME");
+    startMain();
   }
 
-  TfmDataBackup& open() {
-    main.Click("BackupData1");
-    EXPECT_NE(fmDataBackup, nullptr);
-    return *fmDataBackup;
-  }
   static void next(TfmDataBackup& w) { ClickButton(w.NextButton); }
   QString page(TfmDataBackup& w) { return w.CurrentPages()->currentWidget()->objectName(); }
 
@@ -147,12 +122,6 @@ class BackupWizardTest : public ::testing::Test {
     EXPECT_EQ(script.pending(), 0);
     return result;
   }
-
-  TempDir tmp;
-  QString app;
-  QMap<QString, QString> folders;
-  TfmMain main;
-  ScriptedDialogs dialogs;
 };
 
 TEST_F(BackupWizardTest, BackupVerifyAndRestoreIntoAnotherFolder) {

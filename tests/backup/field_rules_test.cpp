@@ -28,6 +28,7 @@
 #include "backup/windows/backup_wizard.h"
 #include "backup/zip/zip_backup_window.h"
 #include "backup_test_util.h"
+#include "backup_window_fixture.h"
 #include "core/main/main_window.h"
 #include "platform/ui/form_storage.h"
 #include "platform/win/ini_file.h"
@@ -85,39 +86,13 @@ void ExpectPageCaption(QWidget& form, const char* box, const char* caption) {
 }
 
 
-class BackupFields : public ::testing::Test {
+class BackupFields : public BackupMainWindowTest {
  protected:
-  void SetUp() override {
-    app = tmp.mkdir("app");
-    qputenv("CORVANTA_HOME", app.toLocal8Bit());
-    for (const char* f : {"data", "contact", "imaging", "massmail", "document", "shared", "user", "backup"})
-      folders[f] = tmp.mkdir(f);
-    ASSERT_TRUE(WriteTestFile(folders["user"] + "/ZOZUV.INI", "[Defaults]\r\nx=1\r\n"));
-    ASSERT_TRUE(WriteTestFile(app + "/STARTUP.INI", "[Directories]\r\nUser=" + folders["user"].toUtf8() + "\r\n"));
-    main.State.UserIni = std::make_unique<TIniFile>(folders["user"] + "/ZOZUV.INI");
-    main.State.StartupIni = std::make_unique<TIniFile>(app + "/STARTUP.INI");
-    const char* keys[][2] = {{"Data", "data"},         {"Contact", "contact"},   {"Imaging", "imaging"},
-                             {"MassMail", "massmail"}, {"Document", "document"}, {"Shared", "shared"},
-                             {"DataBackup", "backup"}};
-    for (auto& k : keys) main.UserIni()->WriteString("Directories", k[0], folders[k[1]]);
-    TRegistry().DeleteKey(QStringLiteral("\\") + kFormStorageRoot + QStringLiteral("\\DataBackupWindow"));
-    RegisterBackupCommands(main);
-    main.show();
-    main.SystemInitializationTimer->SetEnabled(false);
-  }
-  void TearDown() override {
-    if (fmDataBackup) {
-      fmDataBackup->Close();
-      QApplication::processEvents();
-    }
-    TRegistry().DeleteKey(QStringLiteral("\\") + kFormStorageRoot + QStringLiteral("\\DataBackupWindow"));
-    qunsetenv("CORVANTA_HOME");
-  }
+  BackupFields() : BackupMainWindowTest(/*backupFolder=*/true) {}
   TfmDataBackup& open() {
-    main.Click("BackupData1");
-    EXPECT_NE(fmDataBackup, nullptr);
+    TfmDataBackup& w = BackupMainWindowTest::open();
     Settle();
-    return *fmDataBackup;
+    return w;
   }
   // Shows the page of a tab, as Next and Previous do.
   static void showPage(TfmDataBackup& w, int tab, const char* page) {
@@ -126,12 +101,6 @@ class BackupFields : public ::testing::Test {
     pages->setCurrentWidget(pages->findChild<QWidget*>(QLatin1String(page)));
     Settle();
   }
-
-  TempDir tmp;
-  QString app;
-  std::map<std::string, QString> folders;
-  ScriptedDialogs dialogs;
-  TfmMain main;
 };
 
 TEST_F(BackupFields, TheBackupTab) {

@@ -57,33 +57,6 @@ using namespace window_fields;
 
 namespace {
 
-// A button's caption is compared as it stands: pressing its letter would
-// run the command (h71a's walk presses them).
-void ExpectButtonCaption(QWidget& form, const TFieldRule& r) {
-  SCOPED_TRACE(testing::PrintToString(r));
-  auto* b = qobject_cast<QAbstractButton*>(Box(form, r.box));
-  ASSERT_NE(b, nullptr) << r.box << " is no button";
-  EXPECT_EQ(b->text(), QString::fromUtf8(r.caption));
-}
-
-bool IsCommandButton(QWidget& form, const TFieldRule& r) {
-  auto* b = form.findChild<QAbstractButton*>(QLatin1String(r.box));
-  return b && !b->isCheckable();
-}
-
-// Every column of the rows a window's table gives, in the order a user
-// meets them: what the window opens with, typing, then the captions.
-void ExpectRules(QWidget& form, const std::vector<TFieldRule>& rules) {
-  for (const TFieldRule& r : rules) ExpectOpens(form, r);
-  for (const TFieldRule& r : rules) ExpectShows(form, r);
-  for (const TFieldRule& r : rules) TypeAndExpect(form, r);
-  for (const TFieldRule& r : rules) {
-    if (!*r.caption) continue;
-    if (IsCommandButton(form, r)) ExpectButtonCaption(form, r);
-    else ExpectCaption(form, r);
-  }
-}
-
 std::string Today(const char* format) { return QDate::currentDate().toString(QLatin1String(format)).toStdString(); }
 
 // ------------------------------------------------------------ commission reports
@@ -142,7 +115,7 @@ TEST_F(CommissionFields, ThePolicyCommissionReport) {
   EXPECT_TRUE(f->CompanyList->selectedItems().isEmpty());
   EXPECT_FALSE(f->ViewBtn->isEnabled());
   EXPECT_FALSE(f->PrintBtn->isEnabled());
-  ExpectRules(*f, rules);
+  ExpectFieldRules(*f, rules);
 }
 
 TEST_F(CommissionFields, TheAnnuityCommissionReport) {
@@ -155,7 +128,7 @@ TEST_F(CommissionFields, TheAnnuityCommissionReport) {
   auto* f = open<TfmACommRpt>();
   EXPECT_EQ(f->findChild<QWidget*>("QueryDates"), nullptr) << "no query-date choice: the deposit date is the query date";
   EXPECT_EQ(f->CompanyList->currentRow(), 0);
-  ExpectRules(*f, rules);
+  ExpectFieldRules(*f, rules);
 }
 
 // A cell of the selection grid: its heading rows, and the row of a policy
@@ -245,7 +218,7 @@ TEST_F(CommissionFields, TheCommissionAudit) {
   const QDate today = QDate::currentDate();
   const std::string month = std::to_string(today.month()), year = std::to_string(today.year());
   auto* f = open<TfmRptPmts>();
-  ExpectRules(*f, {
+  ExpectFieldRules(*f, {
       {.box = "MonthSpin", .caption = "&Month", .opens = month.c_str(), .rule = "spin edit 1 to 12, the current month"},
       {.box = "YearSpin", .caption = "&Year", .opens = year.c_str(), .rule = "spin edit from 1960, the current year"},
       {.box = "PageBreakCheck", .caption = "Page Break Between Companies", .opens = "[ ]"},
@@ -296,7 +269,7 @@ TEST_F(EditorFields, TheReportsPage) {
   setMargins("CRPC", 0.5, 0.25, 1, 0.75);
   open();
   ASSERT_EQ(form->HeadingTable.FieldByName("ReportID")->AsString(), "CRPC");
-  ExpectRules(*form, {
+  ExpectFieldRules(*form, {
       {.box = "ReportList", .caption = "&Report Descriptions"},
       {.box = "HeadingFontName", .caption = "Na&me", .opens = "Arial"},
       {.box = "HeadingFontSize", .caption = "Si&ze", .opens = "10", .rule = "spin edit 6 to 36"},
@@ -317,7 +290,7 @@ TEST_F(EditorFields, TheReportsPage) {
 
 TEST_F(EditorFields, AMarginTypedKeepsTheEditFormat) {
   open();
-  ExpectRules(*form, {
+  ExpectFieldRules(*form, {
       {.box = "TopMargin", .typed = "1.25", .after = "1.25"},
       {.box = "LeftMargin", .typed = ".3", .after = ".3"},
       {.box = "RightMargin", .typed = "12", .after = "11", .rule = "each margin 0.1 to 11"},
@@ -364,7 +337,7 @@ TEST_F(EditorFields, TheTitleDialog) {
   dlg->show();
   Settle();
   EXPECT_EQ(dlg->windowTitle(), "Report Title - Add");
-  ExpectRules(*dlg, {
+  ExpectFieldRules(*dlg, {
       {.box = "ReportIDEdit", .caption = "&Report ID", .typed = "ab1z9", .after = "AB1Z",
        .rule = "edit mask >AAAA: four letters or digits, upper case"},
       {.box = "DescriptionEdit", .caption = "&Description",
@@ -386,7 +359,7 @@ TEST_F(EditorFields, TheColumnDialog) {
   Settle();
   EXPECT_EQ(dlg->windowTitle(), "Report Column - Add");
   const std::string s70(70, 'x'), s64(64, 'x'), s40(40, 'f'), s32(32, 'f');
-  ExpectRules(*dlg, {
+  ExpectFieldRules(*dlg, {
       {.box = "ColumnNoEdit", .caption = "Column &#", .opens = next.c_str(), .rule = "proposes the last column's number + 1"},
       {.box = "WidthEdit", .caption = "&Width"},
       {.box = "Title1Edit", .typed = s70.c_str(), .after = s64.c_str(), .rule = "ColumnTitle1 CHAR(64)"},
@@ -406,7 +379,7 @@ TEST_F(EditorFields, TheColumnDialogShowsAStoredColumn) {
   dlg->show();
   Settle();
   EXPECT_EQ(dlg->windowTitle(), "Report Column - Edit");
-  ExpectRules(*dlg, {
+  ExpectFieldRules(*dlg, {
       {.box = "ColumnNoEdit", .opens = "6"},
       {.box = "WidthEdit", .opens = "15"},
       {.box = "Title1Edit", .opens = ""},
@@ -495,7 +468,7 @@ TEST_F(UpdateFields, TheGlobalUpdateInEachMode) {
       if (!*m.rateCaption) EXPECT_EQ(f.RateEditLabel->text(), "&Price/Share");
       EXPECT_EQ(QApplication::focusWidget(), f.Rate) << "Rate is focused when the dialog opens";
       const std::string twenty(24, '1'), twentyShown(20, '1');
-      ExpectRules(f, {
+      ExpectFieldRules(f, {
           {.box = "Rate", .caption = m.rateCaption, .typed = m.typed, .after = m.after,
            .rule = "currency edit, 4 decimal places, the mode's display format"},
           {.box = "DividendDate", .caption = m.dateCaption, .opens = today.c_str(), .rule = "today, four-digit year"},
@@ -511,7 +484,7 @@ TEST_F(UpdateFields, TheGlobalUpdateInEachMode) {
     });
   }
   OnDialog<TfmGlobalUpdate>("Dividends1", [&](TfmGlobalUpdate& f) {
-    ExpectRules(f, {
+    ExpectFieldRules(f, {
         {.box = "DividendRadio", .opens = "[x]", .rule = "\" Dividend\" selected first"},
         {.box = "CapitalGainsRadio", .opens = "[ ]"},
         {.box = "UpdateType", .caption = "&Type"},
@@ -534,7 +507,7 @@ TEST_F(UpdateFields, TheUnitValueDialog) {
     EXPECT_FALSE(f.OkBtn->isEnabled()) << "OK disabled at start";
     EXPECT_FALSE(f.FundEdit->isEnabled()) << "Fund # always disabled";
     EXPECT_FALSE(f.QuotronEdit->isEnabled()) << "Quotron Symbol disabled at start";
-    ExpectRules(f, {
+    ExpectFieldRules(f, {
         {.box = "ProductCategory0", .opens = "[x]", .rule = "\"Stocks/Funds\" selected at start"},
         {.box = "UpdateUsing0", .opens = "[x]", .rule = "\"By CUSIP, Fund #\" selected at start"},
         {.box = "FundNameLabel", .opens = "None Selected"},
@@ -550,12 +523,12 @@ TEST_F(UpdateFields, TheUnitValueDialog) {
     // Variable annuity: six places.
     f.CategoryButtons[1]->click();
     Settle();
-    ExpectRules(f, {{.box = "UnitValueEdit", .typed = "-1.5", .after = "-$1.500000",
-                     .rule = "6 places and $,0.000000;-$,0.000000"}});
+    ExpectFieldRules(f, {{.box = "UnitValueEdit", .typed = "-1.5", .after = "-$1.500000",
+                          .rule = "6 places and $,0.000000;-$,0.000000"}});
     f.UsingButtons[1]->click();
     Settle();
-    ExpectRules(f, {{.box = "QuotronEdit", .caption = "Quotron Symbol", .typed = "grwx", .after = "GRWX",
-                     .rule = "upper-case input"}});
+    ExpectFieldRules(f, {{.box = "QuotronEdit", .caption = "Quotron Symbol", .typed = "grwx", .after = "GRWX",
+                          .rule = "upper-case input"}});
   });
 }
 
@@ -587,7 +560,7 @@ TEST_F(UpdateFields, TheUnitValuePreviewColumns) {
         for (const QString& col : c.columns)
           ExpectCell(p, {.box = "RxDBGrid1", .field = col.toLatin1().constData(),
                          .caption = col.toLatin1().constData(), .rule = "titled by the column name"});
-        ExpectRules(p, {{.box = "OkBtn", .caption = "&OK"}, {.box = "CancelBtn", .caption = "&Cancel"}});
+        ExpectFieldRules(p, {{.box = "OkBtn", .caption = "&OK"}, {.box = "CancelBtn", .caption = "&Cancel"}});
         return int(mrCancel);
       });
       ClickButton(f.OkBtn);
@@ -601,7 +574,7 @@ TEST_F(UpdateFields, TheInvestmentClassDialog) {
   OnDialog<TfmIClassUpdate>("InvestmentClasses1", [&](TfmIClassUpdate& f) {
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(f.CategoryButtons[i]->isChecked()) << "none selected at start";
     EXPECT_EQ(QApplication::focusWidget(), f.IClassList) << "focused when the window opens";
-    ExpectRules(f, {
+    ExpectFieldRules(f, {
         {.box = "ProductCategory0", .caption = "Annuity"},
         {.box = "ProductCategory1", .caption = "Stock/Fund"},
         {.box = "ProductCategory2", .caption = "Variable Annuity"},
@@ -617,7 +590,7 @@ TEST_F(UpdateFields, TheDataExportDialog) {
     EXPECT_TRUE(f.TableListBox->selectedItems().isEmpty());
     EXPECT_EQ(f.TableListBox->currentRow(), 0) << "the caret on the first entry";
     EXPECT_EQ(f.TableListBox->item(0)->text(), "ADEPOSIT.DB") << "sorted table file names";
-    ExpectRules(f, {
+    ExpectFieldRules(f, {
         {.box = "DataSource0", .opens = "[x]", .rule = "\"C&lient Base\" by default"},
         {.box = "ExportTableType0", .caption = "Comma Separated (CSV)", .opens = "[x]"},
         {.box = "ExportTableType1", .caption = "dBASE (DBF)", .opens = "[ ]"},
@@ -644,7 +617,7 @@ TEST_F(UpdateFields, TheQueryToolAndItsPrintDialog) {
   TfrmQTool& w = *frmQTool;
   EXPECT_FALSE(w.PrintBtn->isEnabled()) << "disabled until a result is shown";
   EXPECT_FALSE(w.ExportBtn->isEnabled()) << "disabled until a result has rows";
-  ExpectRules(w, {
+  ExpectFieldRules(w, {
       {.box = "dirEdit", .caption = "Database L&ocation"},
       {.box = "queryLines", .caption = "S&QL Query"},
       {.box = "Grid", .caption = "SQL Query &Results"},
@@ -663,7 +636,7 @@ TEST_F(UpdateFields, TheQueryToolAndItsPrintDialog) {
   script.expect<TfrmQueryPrint>([&](TfrmQueryPrint& p) {
     Settle();
     EXPECT_EQ(p.EditTitle->isEnabled(), p.lstColumns->currentRow() >= 0) << "the title edit waits for a column";
-    ExpectRules(p, {
+    ExpectFieldRules(p, {
         {.box = "txtLeftMargin", .caption = "Left Margin at", .opens = "1", .rule = "the shared left margin, 1.0 at first"},
         {.box = "spinLinesLeft", .caption = "Lines Left for New Page", .opens = "0"},
         {.box = "cboOrientation", .caption = "Orientation", .opens = "Portrait"},
@@ -686,10 +659,10 @@ TEST_F(UpdateFields, TheQueryToolAndItsPrintDialog) {
     // A column chosen: its title edit opens and its caption reaches it.
     p.lstColumns->setCurrentRow(0);
     Settle();
-    ExpectRules(p, {{.box = "EditTitle", .caption = "&Title", .opens = "Name"},
-                    {.box = "lblColSize", .opens = "1.0", .rule = "the selected column's size"},
-                    {.box = "EditTitle", .typed = "Insurer", .after = "Insurer",
-                     .rule = "leaving the title edit stores its text as the column's title"}});
+    ExpectFieldRules(p, {{.box = "EditTitle", .caption = "&Title", .opens = "Name"},
+                         {.box = "lblColSize", .opens = "1.0", .rule = "the selected column's size"},
+                         {.box = "EditTitle", .typed = "Insurer", .after = "Insurer",
+                          .rule = "leaving the title edit stores its text as the column's title"}});
     return int(mrCancel);
   });
   ClickButton(w.PrintBtn);
@@ -753,7 +726,7 @@ TEST_F(CommissionFields, TheUploadWizard) {
   EXPECT_EQ(w->PageControl1->tabText(1), "&2 Where To Send");
   EXPECT_EQ(w->PageControl1->tabText(2), "&3 Send");
   EXPECT_TRUE(w->DirectoryEdit->isReadOnly()) << "the folder is chosen with its button only";
-  ExpectRules(*w, {
+  ExpectFieldRules(*w, {
       {.box = "FileListBox", .caption = "Select the files you wish to transfer"},
       {.box = "SelectAllBtn", .caption = "&Select All"},
       {.box = "UnselectAllBtn", .caption = "&Unselect All"},
@@ -767,7 +740,7 @@ TEST_F(CommissionFields, TheUploadWizard) {
   EXPECT_EQ(w->PasswordEdit->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(w->UserNameEdit->isEnabled());
   EXPECT_FALSE(w->PasswordEdit->isEnabled());
-  ExpectRules(*w, {
+  ExpectFieldRules(*w, {
       {.box = "ArchiveNameEdit", .caption = "Compressed File Name", .opens = "your-name.zip"},
       {.box = "FtpFolderEdit", .caption = "Destination FTP Folder Name", .opens = "htdocs/remote/"},
       {.box = "ServerEdit", .caption = "Server Name or IP Address", .opens = "upload.example.invalid",

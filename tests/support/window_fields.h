@@ -319,11 +319,13 @@ inline void ExpectCaption(QWidget& form, const TFieldRule& r) {
       << (now ? now->objectName().toStdString() : std::string("nothing"));
 }
 
-// A window's rows in turn: what it opens with, what typing does, then the
-// captions (a command button's is compared as it stands: its letter would
-// run the command).
+// A window's rows in turn, in the order a user meets them: what it opens
+// with, what a box shows for its value, what typing does, then the captions
+// (a command button's is compared as it stands: its letter would run the
+// command).
 inline void ExpectFieldRules(QWidget& form, const std::vector<TFieldRule>& rules) {
   for (const TFieldRule& r : rules) ExpectOpens(form, r);
+  for (const TFieldRule& r : rules) ExpectShows(form, r);
   for (const TFieldRule& r : rules) TypeAndExpect(form, r);
   for (const TFieldRule& r : rules) ExpectCaption(form, r);
 }

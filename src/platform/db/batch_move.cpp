@@ -178,17 +178,13 @@ void TBatchMove::Execute() {
   // The rows that break the key go, whole, to a key-violation table in the
   // destination's folder: the named one, or the first of NAME1, NAME2, ...
   // that is new or of the destination's own fields (see openKeyViolTable).
-  std::unique_ptr<dbi::FileLockRef> kvLock;
-  std::shared_ptr<dbi::Connection> kv;
-  std::optional<dbi::Transaction> kvTx;
-  QString kvInsert;
+  dbi::KeyViolSink kv;
   std::vector<int> kvColumns;  // the destination's column of each of its fields
   auto keyViolation = [&](const std::vector<QVariant>& values) {
     ++keyViol_;
     if (KeyViolTableName.isEmpty()) return;
-    if (!kv) {
+    if (!kv.isOpen()) {
       TFieldDefs defs;
-      QStringList cols, marks;
       for (const auto& f : dst.FieldList()) {
         if (f->Calculated() || f->Index() >= int(values.size())) continue;
         const TFieldDef* sd = dst.FieldDefs().Find(f->FieldName());
@@ -199,21 +195,14 @@ void TBatchMove::Execute() {
           d.Precision = sd->Precision;
           d.Scale = sd->Scale;
         }
-        cols << dbi::quoteIdent(f->FieldName());
-        marks << QStringLiteral("?");
         kvColumns.push_back(f->Index());
       }
-      QString kvTable;
-      keyViolPath_ = dbi::openKeyViolTable(Session.ResolveDirectory(dst.DatabaseName()), KeyViolTableName, defs,
-                                           kvLock, kv, kvTable);
-      kvTx.emplace(*kv);
-      kvInsert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(dbi::quoteIdent(kvTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+      keyViolPath_ = kv.open(Session.ResolveDirectory(dst.DatabaseName()), KeyViolTableName, defs);
     }
     std::vector<QVariant> row;
     row.reserve(kvColumns.size());
     for (int col : kvColumns) row.push_back(values[size_t(col)]);
-    kv->exec(kvInsert, row);
+    kv.add(row);
   };
 
   src.DisableControls();
@@ -307,13 +296,11 @@ void TBatchMove::Execute() {
   Q_UNUSED(stopped);
   // The rows set aside are kept whatever happened to the move.
   try {
-    if (kvTx) kvTx->commit();
+    kv.commit();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
-  kvTx.reset();
-  kv.reset();
-  kvLock.reset();
+  kv.close();
   try {
     if (mark && src.BookmarkValid(mark)) src.GotoBookmark(mark);
   } catch (...) {

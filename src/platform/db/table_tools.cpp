@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -154,10 +153,7 @@ TRebuildResult RebuildTableFile(const QString& tablePath, const TTableToolProgre
   const QString folder = fi.absolutePath();
   // The key-violation table, found at the first row that needs it; its rows
   // are committed before the table is replaced.
-  std::unique_ptr<dbi::FileLockRef> kvLock;
-  std::shared_ptr<dbi::Connection> kv;
-  std::optional<dbi::Transaction> kvTx;
-  QString kvInsert;
+  dbi::KeyViolSink kv;
   try {
     auto dst = dbi::Connection::open(tmp, false, name);
     QStringList cols, qs;
@@ -181,14 +177,8 @@ TRebuildResult RebuildTableFile(const QString& tablePath, const TTableToolProgre
         ++res.Rows;
       } catch (const EDBEngineError& e) {
         if (e.ErrorCode() != DBIERR_KEYVIOL) throw;
-        if (!kv) {
-          QString kvTable;
-          res.KeyViolTable = dbi::openKeyViolTable(folder, QStringLiteral("KEYVIOL"), s.fields, kvLock, kv, kvTable);
-          kvTx.emplace(*kv);
-          kvInsert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(dbi::quoteIdent(kvTable), cols.join(QStringLiteral(", ")), qs.join(QStringLiteral(", ")));
-        }
-        kv->exec(kvInsert, vals);
+        if (!kv.isOpen()) res.KeyViolTable = kv.open(folder, QStringLiteral("KEYVIOL"), s.fields);
+        kv.add(vals);
         ++res.KeyViolations;
       }
       ++n;
@@ -196,15 +186,13 @@ TRebuildResult RebuildTableFile(const QString& tablePath, const TTableToolProgre
     }
     tx.commit();
     // The moved rows are kept before the table loses them.
-    if (kvTx) kvTx->commit();
+    kv.commit();
   } catch (...) {
-    kvTx.reset();
+    kv.rollback();
     removeWithJournal(tmp);
     throw;
   }
-  kvTx.reset();
-  kv.reset();
-  kvLock.reset();
+  kv.close();
   dbi::faultPoint("swap");
   src.reset();
   // The table keeps its name at every moment: the old file gets a second,

@@ -13,7 +13,7 @@
 // ---------------------------------------------------------------- edits
 
 TDBCustomEdit::TDBCustomEdit(QWidget* parent) : QLineEdit(parent) {
-  InstallMaskedBoxCaret();
+  InstallEntryFocusRules();
   link_.OnDataChange = [this] { showValue(); };
   link_.OnUpdateData = [this] { store(link_.Field(), cased(text())); };
   link_.OnActiveChange = [this] { syncReadOnly(); };
@@ -175,7 +175,7 @@ TMaskedFill maskedFill(const QLineEdit* box) {
 // - A click past the typed text of a masked box, where nothing typed
 //   lands (the blanks before it would stay empty), puts the caret on the
 //   first blank; elsewhere the caret stays where the click fell.
-class TMaskedCaret : public QObject {
+class TEntryFocusRules : public QObject {
  public:
   using QObject::QObject;
 
@@ -215,10 +215,10 @@ class TMaskedCaret : public QObject {
 
 }  // namespace
 
-void InstallMaskedBoxCaret() {
+void InstallEntryFocusRules() {
   static QPointer<QObject> filter;
   if (filter || !qApp) return;
-  filter = new TMaskedCaret(qApp);
+  filter = new TEntryFocusRules(qApp);
   qApp->installEventFilter(filter);
 }
 

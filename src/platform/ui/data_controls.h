@@ -88,13 +88,14 @@ struct TEditMask {
   bool saveLiterals = true;
 };
 TEditMask ParseEditMask(const QString& mask);
-// Makes entering any one-line box (a QLineEdit, masked or not, data-aware
-// or not) ready for typing: Tab, Backtab or a caption's letter into a box
-// that holds a value selects the value, so that typing replaces it; into an
-// empty masked box, and by a click past the typed text of a masked box, the
-// caret goes to the first blank, so that typing fills the box from there.
-// Installed once for the program; every form and data-aware edit calls it.
-void InstallMaskedBoxCaret();
+// The rules for entering any one-line box (a QLineEdit, masked or not,
+// data-aware or not), which make it ready for typing: Tab, Backtab or a
+// caption's letter into a box that holds a value selects the value, so that
+// typing replaces it; into an empty masked box, and by a click past the
+// typed text of a masked box, the caret goes to the first blank, so that
+// typing fills the box from there. One event filter for the whole program,
+// installed once; every form and data-aware edit calls this.
+void InstallEntryFocusRules();
 // The message of a value that does not fill its mask.
 inline constexpr const char* kMsgMaskError = "Invalid input value.  Use escape key to abandon changes";
 

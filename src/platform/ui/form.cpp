@@ -42,9 +42,9 @@ TForm::TForm(QWidget* owner) : QDialog(owner) {
   // every close goes through closeEvent.
   setAttribute(Qt::WA_DeleteOnClose, false);
   // Alt letters of child windows and the keys of buttons' pop-up menus;
-  // clicks into masked boxes.
+  // where the caret goes on entering a box, by key or click.
   InstallChildAccelerators();
-  InstallMaskedBoxCaret();
+  InstallEntryFocusRules();
 }
 
 TForm::~TForm() {

@@ -853,4 +853,32 @@ QString openKeyViolTable(const QString& folder, const QString& name, const TFiel
   EngineError(DBIERR_CANTOPEN, tableBaseName(name));
 }
 
+QString KeyViolSink::open(const QString& folder, const QString& name, const TFieldDefs& fields) {
+  QString table;
+  path_ = openKeyViolTable(folder, name, fields, lock_, conn_, table);
+  QStringList cols, marks;
+  for (const TFieldDef& f : fields) {
+    cols << quoteIdent(f.Name);
+    marks << QStringLiteral("?");
+  }
+  insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoteIdent(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+  return path_;
+}
+
+void KeyViolSink::add(const std::vector<QVariant>& values) {
+  if (!tx_) tx_.emplace(*conn_);
+  conn_->exec(insert_, values);
+}
+
+void KeyViolSink::commit() {
+  if (tx_) tx_->commit();
+}
+
+void KeyViolSink::close() {
+  tx_.reset();
+  conn_.reset();
+  lock_.reset();
+}
+
 }  // namespace dbi

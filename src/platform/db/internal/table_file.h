@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/db/db_error.h"
 #include "platform/db/field.h"
@@ -135,6 +137,39 @@ bool fileIsFree(const QString& path);
 // inside the file. Returns its path.
 QString openKeyViolTable(const QString& folder, const QString& name, const TFieldDefs& fields,
                          std::unique_ptr<FileLockRef>& lock, std::shared_ptr<Connection>& conn, QString& tableName);
+
+// The key-violation table a rebuild or a batch move fills: opened (see
+// openKeyViolTable) by the caller at the first row that needs it, each row
+// added in one transaction, begun with the first row, that commit() keeps.
+// Rows not committed are rolled back by rollback(), close() or the sink's
+// end; close() then closes the table and only then releases its lock.
+class KeyViolSink {
+ public:
+  KeyViolSink() = default;
+  KeyViolSink(const KeyViolSink&) = delete;
+  KeyViolSink& operator=(const KeyViolSink&) = delete;
+
+  bool isOpen() const { return conn_ != nullptr; }
+  // Opens the table `name` (or NAME1, ...) in `folder` for rows of
+  // `fields`, whose values add() takes in that order. Returns its path.
+  QString open(const QString& folder, const QString& name, const TFieldDefs& fields);
+  // The path open() returned, empty before.
+  const QString& path() const { return path_; }
+  void add(const std::vector<QVariant>& values);
+  // Keeps the rows added; nothing when none were.
+  void commit();
+  void rollback() { tx_.reset(); }
+  void close();
+
+ private:
+  // Declared in the order they are taken, so that they end in reverse:
+  // transaction, connection, lock.
+  std::unique_ptr<FileLockRef> lock_;
+  std::shared_ptr<Connection> conn_;
+  std::optional<Transaction> tx_;
+  QString insert_;
+  QString path_;
+};
 
 // Closes the connections that dropped queries keep for reuse (query.cpp)
 // whose table files were deleted or replaced since, so that none holds a
