@@ -192,20 +192,27 @@ const QString* DataSetModel::makeText(int row, int column, const TField* f) cons
   const size_t i = size_t(f->Index());
   if (i >= wanted_.size() || !wanted_[i]) return nullptr;
   const Row* r = record(row);
-  if (!r) return nullptr;
-  std::vector<QString>& texts = r->texts;
+  return r ? textIn(*r, column, f) : nullptr;
+}
+
+const QString* DataSetModel::textIn(const Row& r, int column, const TField* f) const {
+  std::vector<QString>& texts = r.texts;
   if (texts.empty()) {
     // Room for every column's text, each made when first shown.
     const int columns = columnCount();
     texts.resize(size_t(columns));
-    r->made.assign(size_t(columns), 0);
+    r.made.assign(size_t(columns), 0);
   }
   if (size_t(column) >= texts.size()) return nullptr;
-  if (!r->made[size_t(column)]) {
-    const QVariant* v = r->data.find(f->Index());
+  if (!r.made[size_t(column)]) {
+    const QVariant* v = r.data.find(f->Index());
     if (!v) return nullptr;
-    texts[size_t(column)] = f->DisplayTextOf(*v);
-    r->made[size_t(column)] = 1;
+    // Stored text shows as it is stored: the cell's own string, shared.
+    if (f->DataType() == ftString && v->typeId() == QMetaType::QString)
+      texts[size_t(column)] = *static_cast<const QString*>(v->constData());
+    else
+      texts[size_t(column)] = f->DisplayTextOf(*v);
+    r.made[size_t(column)] = 1;
   }
   return &texts[size_t(column)];
 }

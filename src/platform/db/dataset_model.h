@@ -97,10 +97,13 @@ class DataSetModel : public QAbstractTableModel {
         source_->DataSet()->RowNumbering() == numbering_) {
       const Row& r = (*lastRun_)[size_t(row - lastRunFirst_)];
       if (size_t(column) < r.made.size() && r.made[size_t(column)]) return &r.texts[size_t(column)];
+      return textIn(r, column, f);
     }
     return makeText(row, column, f);
   }
   const QString* makeText(int row, int column, const TField* f) const;
+  // The text of a column's cell in a row already read, made if not yet.
+  const QString* textIn(const Row& r, int column, const TField* f) const;
   // Fields whose shown text follows from the stored value alone, whatever
   // the settings of the moment (date formats, a display format set later).
   static bool textByValue(const TField* f) {
