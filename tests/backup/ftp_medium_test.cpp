@@ -89,7 +89,7 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
   // The pyftpdlib server of the parameter: plain, or with TLS on a
   // certificate the client is told to trust; `commandLog` gets the verbs it
   // receives.
-  FtpPeer StartServer(const QString& commandLog = {}) {
+  FtpPeer StartServer(const QString& commandLog = {}, double slowSeconds = 0) {
     QString cert, key;
     if (GetParam()) {
       cert = tmp.file(QStringLiteral("cert.pem"));
@@ -99,7 +99,7 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
       EXPECT_TRUE(f.open(QIODevice::ReadOnly));
       options.ExtraCaCertificates = QSslCertificate::fromData(f.readAll());
     }
-    return FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key, commandLog);
+    return FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key, commandLog, slowSeconds);
   }
 
   TempDir tmp;
@@ -193,6 +193,37 @@ TEST_P(FtpMediumTest, ActiveModeStoresAndRetrievesAFile) {
   const QStringList verbs = Commands(log);
   EXPECT_EQ(verbs.count(QStringLiteral("EPRT")), 2) << verbs.join('|').toStdString();
   EXPECT_FALSE(verbs.contains(QStringLiteral("EPSV")) || verbs.contains(QStringLiteral("PASV")));
+}
+
+// A server that falls behind while the client sends (a loaded machine): the
+// client has handed the whole file to the system and ends the connection
+// before the server took it; with TLS the server's first bytes on the data
+// connection (session tickets) come only then. The file arrives whole all the
+// same, in both modes.
+TEST_P(FtpMediumTest, FileStoredWhileTheServerFallsBehindArrivesWhole) {
+  FtpPeer peer = StartServer({}, 0.5);
+  ASSERT_GT(peer.port(), 0);
+  const QByteArray bytes = RandomBytes(10 * kArchiveUnit, 5);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    const QString name = passive ? QStringLiteral("PASSIVE.BIN") : QStringLiteral("ACTIVE.BIN");
+    TU_FTP ftp;
+    ftp.ExtraCaCertificates = options.ExtraCaCertificates;
+    ftp.AllowPlainLogin = !GetParam();
+    ftp.Passive = passive;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw-1"), peer.port());
+    ftp.StoreFile(QStringLiteral("htdocs/remote/") + name);
+    ASSERT_TRUE(ftp.HasData());
+    EXPECT_EQ(ftp.Write(bytes.constData(), bytes.size()), bytes.size());
+    QString message;
+    try {
+      ftp.CloseData();
+    } catch (const TUFTPException& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QString()) << message.toStdString();
+    EXPECT_EQ(readFileBytes(root + "/htdocs/remote/" + name).size(), bytes.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpMediumTest, ::testing::Values(false, true),
@@ -388,6 +419,43 @@ TEST(FtpScripted, DataGoesToTheControlPeerWhateverPasvNames) {
     EXPECT_TRUE(commands.contains(QStringLiteral("DATA 32768"))) << commands.join('|').toStdString();
     EXPECT_FALSE(commands.contains(QStringLiteral("DECOY")));
     EXPECT_EQ(commands.contains(QStringLiteral("PASV")), !epsv);
+  }
+}
+
+// After the 226 the client asks the stored file's size: a size other than
+// the bytes sent fails the upload with the file's name; a server without SIZE
+// is taken at its word.
+TEST(FtpScripted, StoredSizeOtherThanSentFailsTheUpload) {
+  struct Case {
+    const char* size;
+    const char* message;
+  } cases[] = {
+      {"213 32768", ""},
+      {"502 not here", ""},
+      {"213 4096", "dir/A.UBA was not stored whole: the server holds 4096 of the 32768 bytes sent."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir tmp;
+    const QString log = tmp.file(QStringLiteral("commands.log"));
+    FtpPeer peer = FtpPeer::Scripted(
+        log, QStringLiteral(R"({"epsv": true, "store_data": true, "SIZE": "%1"})").arg(QLatin1String(c.size)));
+    ASSERT_GT(peer.port(), 0);
+    TU_FTP ftp;
+    ftp.AllowPlainLogin = true;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw"), peer.port());
+    ftp.StoreFile(QStringLiteral("dir/A.UBA"));
+    ASSERT_TRUE(ftp.HasData());
+    const QByteArray unit(kArchiveUnit, 'u');
+    EXPECT_EQ(ftp.Write(unit.constData(), unit.size()), unit.size());
+    QString message;
+    try {
+      ftp.CloseData();
+    } catch (const TUFTPException& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QLatin1String(c.message));
+    EXPECT_EQ(Commands(log).filter(QStringLiteral("SIZE")), QStringList{QStringLiteral("SIZE A.UBA")});
   }
 }
 
