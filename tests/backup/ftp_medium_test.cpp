@@ -55,6 +55,20 @@ QStringList Commands(const QString& log) {
   return QString::fromLatin1(readFileBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Stores `bytes` as `name` on a connected client; the message the close
+// raised, empty when the store went through.
+QString Store(TU_FTP& ftp, const QString& name, const QByteArray& bytes) {
+  ftp.StoreFile(name);
+  if (!ftp.HasData()) return QStringLiteral("no data connection");
+  EXPECT_EQ(ftp.Write(bytes.constData(), bytes.size()), bytes.size());
+  try {
+    ftp.CloseData();
+  } catch (const TUFTPException& e) {
+    return e.Message();
+  }
+  return {};
+}
+
 class FtpMediumTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -212,16 +226,7 @@ TEST_P(FtpMediumTest, FileStoredWhileTheServerFallsBehindArrivesWhole) {
     ftp.AllowPlainLogin = !GetParam();
     ftp.Passive = passive;
     ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw-1"), peer.port());
-    ftp.StoreFile(QStringLiteral("htdocs/remote/") + name);
-    ASSERT_TRUE(ftp.HasData());
-    EXPECT_EQ(ftp.Write(bytes.constData(), bytes.size()), bytes.size());
-    QString message;
-    try {
-      ftp.CloseData();
-    } catch (const TUFTPException& e) {
-      message = e.Message();
-    }
-    EXPECT_EQ(message, QString()) << message.toStdString();
+    EXPECT_EQ(Store(ftp, QStringLiteral("htdocs/remote/") + name, bytes), QString());
     EXPECT_EQ(readFileBytes(root + "/htdocs/remote/" + name).size(), bytes.size());
   }
 }
@@ -444,17 +449,7 @@ TEST(FtpScripted, StoredSizeOtherThanSentFailsTheUpload) {
     TU_FTP ftp;
     ftp.AllowPlainLogin = true;
     ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw"), peer.port());
-    ftp.StoreFile(QStringLiteral("dir/A.UBA"));
-    ASSERT_TRUE(ftp.HasData());
-    const QByteArray unit(kArchiveUnit, 'u');
-    EXPECT_EQ(ftp.Write(unit.constData(), unit.size()), unit.size());
-    QString message;
-    try {
-      ftp.CloseData();
-    } catch (const TUFTPException& e) {
-      message = e.Message();
-    }
-    EXPECT_EQ(message, QLatin1String(c.message));
+    EXPECT_EQ(Store(ftp, QStringLiteral("dir/A.UBA"), QByteArray(kArchiveUnit, 'u')), QLatin1String(c.message));
     EXPECT_EQ(Commands(log).filter(QStringLiteral("SIZE")), QStringList{QStringLiteral("SIZE A.UBA")});
   }
 }
