@@ -55,6 +55,20 @@ QStringList Commands(const QString& log) {
   return QString::fromLatin1(readFileBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Stores `bytes` as `name` on a connected client; the message the close
+// raised, empty when the store went through.
+QString Store(TU_FTP& ftp, const QString& name, const QByteArray& bytes) {
+  ftp.StoreFile(name);
+  if (!ftp.HasData()) return QStringLiteral("no data connection");
+  EXPECT_EQ(ftp.Write(bytes.constData(), bytes.size()), bytes.size());
+  try {
+    ftp.CloseData();
+  } catch (const TUFTPException& e) {
+    return e.Message();
+  }
+  return {};
+}
+
 class FtpMediumTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -89,7 +103,7 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
   // The pyftpdlib server of the parameter: plain, or with TLS on a
   // certificate the client is told to trust; `commandLog` gets the verbs it
   // receives.
-  FtpPeer StartServer(const QString& commandLog = {}) {
+  FtpPeer StartServer(const QString& commandLog = {}, double slowSeconds = 0) {
     QString cert, key;
     if (GetParam()) {
       cert = tmp.file(QStringLiteral("cert.pem"));
@@ -99,7 +113,7 @@ class FtpMediumTest : public ::testing::TestWithParam<bool> {
       EXPECT_TRUE(f.open(QIODevice::ReadOnly));
       options.ExtraCaCertificates = QSslCertificate::fromData(f.readAll());
     }
-    return FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key, commandLog);
+    return FtpPeer::Server(root, QStringLiteral("agent"), QStringLiteral("pw-1"), cert, key, commandLog, slowSeconds);
   }
 
   TempDir tmp;
@@ -193,6 +207,28 @@ TEST_P(FtpMediumTest, ActiveModeStoresAndRetrievesAFile) {
   const QStringList verbs = Commands(log);
   EXPECT_EQ(verbs.count(QStringLiteral("EPRT")), 2) << verbs.join('|').toStdString();
   EXPECT_FALSE(verbs.contains(QStringLiteral("EPSV")) || verbs.contains(QStringLiteral("PASV")));
+}
+
+// A server that falls behind while the client sends (a loaded machine): the
+// client has handed the whole file to the system and ends the connection
+// before the server took it; with TLS the server's first bytes on the data
+// connection (session tickets) come only then. The file arrives whole all the
+// same, in both modes.
+TEST_P(FtpMediumTest, FileStoredWhileTheServerFallsBehindArrivesWhole) {
+  FtpPeer peer = StartServer({}, 0.5);
+  ASSERT_GT(peer.port(), 0);
+  const QByteArray bytes = RandomBytes(10 * kArchiveUnit, 5);
+  for (bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    const QString name = passive ? QStringLiteral("PASSIVE.BIN") : QStringLiteral("ACTIVE.BIN");
+    TU_FTP ftp;
+    ftp.ExtraCaCertificates = options.ExtraCaCertificates;
+    ftp.AllowPlainLogin = !GetParam();
+    ftp.Passive = passive;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw-1"), peer.port());
+    EXPECT_EQ(Store(ftp, QStringLiteral("htdocs/remote/") + name, bytes), QString());
+    EXPECT_EQ(readFileBytes(root + "/htdocs/remote/" + name).size(), bytes.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpMediumTest, ::testing::Values(false, true),
@@ -388,6 +424,33 @@ TEST(FtpScripted, DataGoesToTheControlPeerWhateverPasvNames) {
     EXPECT_TRUE(commands.contains(QStringLiteral("DATA 32768"))) << commands.join('|').toStdString();
     EXPECT_FALSE(commands.contains(QStringLiteral("DECOY")));
     EXPECT_EQ(commands.contains(QStringLiteral("PASV")), !epsv);
+  }
+}
+
+// After the 226 the client asks the stored file's size: a size other than
+// the bytes sent fails the upload with the file's name; a server without SIZE
+// is taken at its word.
+TEST(FtpScripted, StoredSizeOtherThanSentFailsTheUpload) {
+  struct Case {
+    const char* size;
+    const char* message;
+  } cases[] = {
+      {"213 32768", ""},
+      {"502 not here", ""},
+      {"213 4096", "dir/A.UBA was not stored whole: the server holds 4096 of the 32768 bytes sent."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir tmp;
+    const QString log = tmp.file(QStringLiteral("commands.log"));
+    FtpPeer peer = FtpPeer::Scripted(
+        log, QStringLiteral(R"({"epsv": true, "store_data": true, "SIZE": "%1"})").arg(QLatin1String(c.size)));
+    ASSERT_GT(peer.port(), 0);
+    TU_FTP ftp;
+    ftp.AllowPlainLogin = true;
+    ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("agent"), QStringLiteral("pw"), peer.port());
+    EXPECT_EQ(Store(ftp, QStringLiteral("dir/A.UBA"), QByteArray(kArchiveUnit, 'u')), QLatin1String(c.message));
+    EXPECT_EQ(Commands(log).filter(QStringLiteral("SIZE")), QStringList{QStringLiteral("SIZE A.UBA")});
   }
 }
 

@@ -23,10 +23,12 @@ FtpPeer::~FtpPeer() {
 }
 
 FtpPeer FtpPeer::Server(const QString& root, const QString& user, const QString& password,
-                        const QString& certPem, const QString& keyPem, const QString& commandLog) {
+                        const QString& certPem, const QString& keyPem, const QString& commandLog,
+                        double slowSeconds) {
   QStringList args{QStringLiteral("pyftpd"), root, user, password};
   if (!certPem.isEmpty()) args << certPem << keyPem;
   if (!commandLog.isEmpty()) args << QStringLiteral("--log") << commandLog;
+  if (slowSeconds > 0) args << QStringLiteral("--slow") << QString::number(slowSeconds);
   return FtpPeer(args);
 }
 

@@ -11,9 +11,12 @@ class FtpPeer {
  public:
   // A pyftpdlib server serving `root` to one user; with `certPem`/`keyPem`
   // it offers AUTH TLS; `commandLog` gets the verb of each command the
-  // server receives, one a line.
+  // server receives, one a line; `slowSeconds` makes the server fall behind
+  // that long as each data connection begins (with TLS, as the handshake
+  // ends).
   static FtpPeer Server(const QString& root, const QString& user, const QString& password,
-                        const QString& certPem = {}, const QString& keyPem = {}, const QString& commandLog = {});
+                        const QString& certPem = {}, const QString& keyPem = {}, const QString& commandLog = {},
+                        double slowSeconds = 0);
   // The scripted peer (see data/ftp_peer.py); `log` receives every command line.
   static FtpPeer Scripted(const QString& log, const QString& json);
   FtpPeer(FtpPeer&&) = default;

@@ -5,6 +5,13 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +36,35 @@ class SslListener : public QTcpServer {
       delete socket;
   }
 };
+
+// Ends an upload's data connection so that nothing sent is lost. A socket
+// closed while bytes the peer sent lie unread in it (the TLS session tickets
+// a server sends after the handshake, or its close_notify) is reset by the
+// system, and the reset throws away whatever of the file the server had not
+// yet taken; a server may still answer 226 for the part it got. So the
+// connection is ended (close_notify, then FIN) but held open on a second
+// descriptor, and what the server sends is read and dropped until it closes
+// its side, which it does once it has read everything; at most `timeoutMs`.
+void FinishUpload(QTcpSocket& socket, int timeoutMs) {
+  const int fd = socket.socketDescriptor() < 0 ? -1 : ::dup(int(socket.socketDescriptor()));
+  socket.disconnectFromHost();
+  if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+  if (fd < 0) return;
+  // A socket still closing has not passed on all Qt holds: no FIN may
+  // overtake that.
+  if (socket.state() == QAbstractSocket::UnconnectedState && ::shutdown(fd, SHUT_WR) == 0) {
+    QDeadlineTimer deadline(timeoutMs);
+    char sink[4096];
+    while (true) {
+      const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+      if (n > 0) continue;
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) break;
+      pollfd wait{fd, POLLIN, 0};
+      ::poll(&wait, 1, int(std::min<qint64>(deadline.remainingTime(), INT_MAX)));
+    }
+  }
+  ::close(fd);
+}
 
 // Anonymous FTP: the "password" is a courtesy address, not a secret.
 bool AnonymousLogin(const QString& user) {
@@ -297,6 +333,9 @@ void TU_FTP::StartTransfer(const QString& verb, const QString& name) {
   if (code > 200) throw TUFTPException(Resulted(verb, code));
   if (!Passive) AcceptActive();
   retrieving_ = verb == QLatin1String("RETR");
+  transferName_ = name;
+  transferFile_ = file;
+  sent_ = 0;
   if (tls_ && data_ && !StartTls(data_.get(), host_)) data_.reset();
 }
 
@@ -315,7 +354,9 @@ qint64 TU_FTP::Write(const char* buffer, qint64 count) {
   };
   while (pending() > 0 && !deadline.hasExpired())
     if (!data_->waitForBytesWritten(int(deadline.remainingTime()))) break;
-  return std::max<qint64>(0, taken - pending());
+  const qint64 sent = std::max<qint64>(0, taken - pending());
+  sent_ += sent;
+  return sent;
 }
 
 qint64 TU_FTP::Read(char* buffer, qint64 count) {
@@ -349,6 +390,8 @@ void TU_FTP::CloseData() {
       // Anything left unread means the server was still sending.
       cut = data_->bytesAvailable() > 0 || data_->state() == QAbstractSocket::ConnectedState;
       data_->abort();
+    } else if (!retrieving_) {
+      FinishUpload(*data_, ControlTimeoutMs);
     } else {
       data_->disconnectFromHost();
       if (data_->state() != QAbstractSocket::UnconnectedState) data_->waitForDisconnected(ControlTimeoutMs);
@@ -365,4 +408,17 @@ void TU_FTP::CloseData() {
   }
   const int code = ReadReply();
   if (code > 226) throw TUFTPException(Resulted(QStringLiteral("Close file"), code));
+  if (!retrieving_) CheckStoredSize();
+}
+
+void TU_FTP::CheckStoredSize() {
+  // A server without SIZE, or one that will not tell, is taken at its word.
+  if (SendCommand(QStringLiteral("SIZE ") + transferFile_) != 213) return;
+  bool ok = false;
+  const qint64 held = lastText_.trimmed().toLongLong(&ok);
+  if (ok && held != sent_)
+    throw TUFTPException(QStringLiteral("%1 was not stored whole: the server holds %2 of the %3 bytes sent.")
+                             .arg(transferName_)
+                             .arg(held)
+                             .arg(sent_));
 }

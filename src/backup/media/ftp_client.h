@@ -104,7 +104,10 @@ class TU_FTP {
   // Receives until `count` bytes have arrived, the sender closed the
   // connection or ReadTimeoutMs passed since the call began.
   qint64 Read(char* buffer, qint64 count);
-  // Closes the data connection and checks the transfer reply. A retrieve
+  // Closes the data connection and checks the transfer reply. An upload is
+  // ended so that the server gets all of it, and where the server tells the
+  // stored file's size (SIZE), a size other than the bytes sent fails the
+  // upload: a 226 only says the connection ended. A retrieve
   // closed before the server sent the whole file (a reader that needed only
   // the archive's head) was cut on purpose: the server's word on it is no
   // error.
@@ -127,6 +130,7 @@ class TU_FTP {
   void AcceptActive();
   void StartTransfer(const QString& verb, const QString& name);
   bool StartTls(QTcpSocket* socket, const QString& peerName);
+  void CheckStoredSize();
 
   std::unique_ptr<QTcpSocket> control_;
   std::unique_ptr<QTcpSocket> data_;
@@ -138,6 +142,9 @@ class TU_FTP {
   QString lastText_;
   bool tls_ = false;
   bool dataEof_ = false;
+  QString transferName_;  // as the caller named it
+  QString transferFile_;  // the STOR/RETR argument
+  qint64 sent_ = 0;       // bytes Write passed on for this transfer
   bool retrieving_ = false;
   bool epsvRefused_ = false;
   bool eprtRefused_ = false;

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """FTP peers for the backup media tests, bound to 127.0.0.1 on a free port.
 
-  ftp_peer.py pyftpd ROOT USER PASSWORD [CERT KEY] [--log FILE]
+  ftp_peer.py pyftpd ROOT USER PASSWORD [CERT KEY] [--log FILE] [--slow SECONDS]
                                                    a real server (TLS with CERT);
-                                                   FILE gets each command's verb
+                                                   FILE gets each command's verb;
+                                                   --slow: the server falls behind
+                                                   for SECONDS as each data
+                                                   connection begins
   ftp_peer.py scripted LOG JSON                      a scripted control exchange
 
 Prints "PORT <n>" once listening. Ends by itself after 120 seconds.
@@ -21,7 +24,7 @@ def deadline():
 
 threading.Thread(target=deadline, daemon=True).start()
 
-def pyftpd(root, user, password, cert=None, key=None, log_name=None):
+def pyftpd(root, user, password, cert=None, key=None, log_name=None, slow=0):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.servers import FTPServer
     if cert:
@@ -37,6 +40,21 @@ def pyftpd(root, user, password, cert=None, key=None, log_name=None):
                 with open(log_name, "a") as log:
                     log.write(cmd + "\n")
             return Base.pre_process_command(self, line, cmd, arg)
+    if slow:
+        class SlowData(Base.dtp_handler):
+            """Sleeps (the whole server with it) at the data connection's
+            first read, with TLS at the one that takes the client's Finished:
+            the client meanwhile sends the file and ends the connection, and
+            what the server sends then (TLS session tickets) comes late, as
+            on a loaded machine."""
+            reads = 0
+
+            def handle_read_event(self):
+                self.reads += 1
+                if self.reads == (2 if cert else 1):
+                    time.sleep(slow)
+                return Base.dtp_handler.handle_read_event(self)
+        Handler.dtp_handler = SlowData
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
     Handler.authorizer = auth
@@ -180,11 +198,12 @@ def scripted(log_name, script):
 if __name__ == "__main__":
     if sys.argv[1] == "pyftpd":
         args = sys.argv[2:]
-        log_name = None
-        if "--log" in args:
-            at = args.index("--log")
-            log_name = args[at + 1]
-            del args[at:at + 2]
-        pyftpd(*args, log_name=log_name)
+        options = {}
+        for flag, name, kind in (("--log", "log_name", str), ("--slow", "slow", float)):
+            if flag in args:
+                at = args.index(flag)
+                options[name] = kind(args[at + 1])
+                del args[at:at + 2]
+        pyftpd(*args, **options)
     else:
         scripted(sys.argv[2], json.loads(sys.argv[3]))
