@@ -25,9 +25,9 @@
 //   keystroke_raw_ratio_1m=<the same at 1,000,000 contacts>
 //   keystroke_ratio=<the lookup keystroke at 1,000,000 contacts over the
 //                    one at 130,000: 1 is flat>
-//   keystroke_rows_ratio_1m=<the lookup keystroke at 1,000,000 contacts over
-//                    the raw side without its edit box: the figure before
-//                    the baseline change below>
+//   keystroke_rows_ratio_130k, keystroke_rows_ratio_1m=<the lookup keystroke
+//                    over the raw side without its edit box: the figures
+//                    before the baseline change below>
 // Baseline changes: the raw keystroke made eight cells a row, without the
 // grid's calculated Type column; then it typed into no edit box, so the
 // layer's figure alone carried the box's text layout and input-method update
@@ -472,9 +472,10 @@ int main(int argc, char** argv) {
               lookPairs.rowsOnly.baselineMedian() / kPasses / keys / 1e3, kClients + kDependents,
               bigPairs.rowsOnly.baselineMedian() / kPasses / keys / 1e3, kBigContacts);
   std::printf("open_ms=%.1f phonetic_ratio=%.2f incremental_ratio=%.2f keystroke_raw_ratio_130k=%.2f "
-              "keystroke_raw_ratio_1m=%.2f keystroke_ratio=%.2f keystroke_rows_ratio_1m=%.2f\n",
+              "keystroke_raw_ratio_1m=%.2f keystroke_ratio=%.2f keystroke_rows_ratio_130k=%.2f "
+              "keystroke_rows_ratio_1m=%.2f\n",
               open, phon.ratio(), incr.ratio(), look.ratio(), big.ratio(), big.measuredMedian() / look.measuredMedian(),
-              bigPairs.rowsOnly.ratio());
+              lookPairs.rowsOnly.ratio(), bigPairs.rowsOnly.ratio());
   setDialogService(nullptr);
   return 0;
 }
