@@ -177,7 +177,7 @@ void TBatchMove::Execute() {
 
   // The rows that break the key go, whole, to a key-violation table in the
   // destination's folder: the named one, or the first of NAME1, NAME2, ...
-  // that is new or of the destination's own fields (see openKeyViolTable).
+  // that is new or of the destination's own fields (see KeyViolSink).
   dbi::KeyViolSink kv;
   std::vector<int> kvColumns;  // the destination's column of each of its fields
   auto keyViolation = [&](const std::vector<QVariant>& values) {

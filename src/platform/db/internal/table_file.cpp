@@ -826,8 +826,9 @@ bool sameFields(const TFieldDefs& from, const TFieldDefs& to) {
   return true;
 }
 
-}  // namespace
-
+// The first of NAME, NAME1, NAME2, ... in `folder` that takes rows of
+// `fields` whole (see KeyViolSink), locked in `lock` and open in `conn`;
+// `tableName` gets its table inside the file. Returns its path.
 QString openKeyViolTable(const QString& folder, const QString& name, const TFieldDefs& fields,
                          std::unique_ptr<FileLockRef>& lock, std::shared_ptr<Connection>& conn, QString& tableName) {
   const QString stem = tableFileStem(name);
@@ -853,9 +854,11 @@ QString openKeyViolTable(const QString& folder, const QString& name, const TFiel
   EngineError(DBIERR_CANTOPEN, tableBaseName(name));
 }
 
+}  // namespace
+
 QString KeyViolSink::open(const QString& folder, const QString& name, const TFieldDefs& fields) {
   QString table;
-  path_ = openKeyViolTable(folder, name, fields, lock_, conn_, table);
+  const QString path = openKeyViolTable(folder, name, fields, lock_, conn_, table);
   QStringList cols, marks;
   for (const TFieldDef& f : fields) {
     cols << quoteIdent(f.Name);
@@ -863,7 +866,7 @@ QString KeyViolSink::open(const QString& folder, const QString& name, const TFie
   }
   insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(quoteIdent(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-  return path_;
+  return path;
 }
 
 void KeyViolSink::add(const std::vector<QVariant>& values) {

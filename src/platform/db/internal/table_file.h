@@ -128,21 +128,16 @@ bool fileIsFree(const QString& path);
 // "Table: NAME, held by USER on HOST, not heard from since hh:mm".
 [[noreturn]] void rethrowTableError(const EDBEngineError& e, Connection& c, const QString& context);
 
-// Where the rows that break a table's key go, each kept whole: NAME.DB in
-// `folder`, or, when that holds a table of other fields or is in use,
-// NAME1.DB, NAME2.DB, ...: the first that is new (made with `fields` and no
-// key) or free and of exactly these fields, so that every moved row keeps
-// all its values and rows moved earlier share it. On return the table is
-// held exclusively in `lock` and open in `conn`; `tableName` is its table
-// inside the file. Returns its path.
-QString openKeyViolTable(const QString& folder, const QString& name, const TFieldDefs& fields,
-                         std::unique_ptr<FileLockRef>& lock, std::shared_ptr<Connection>& conn, QString& tableName);
-
-// The key-violation table a rebuild or a batch move fills: opened (see
-// openKeyViolTable) by the caller at the first row that needs it, each row
-// added in one transaction, begun with the first row, that commit() keeps.
-// Rows not committed are rolled back by rollback(), close() or the sink's
-// end; close() then closes the table and only then releases its lock.
+// The key-violation table a rebuild or a batch move fills, opened by the
+// caller at the first row that needs it: NAME.DB in the folder, or, when
+// that holds a table of other fields or is in use, NAME1.DB, NAME2.DB, ...:
+// the first that is new (made with the rows' fields and no key) or free and
+// of exactly these fields, so that every moved row keeps all its values and
+// rows moved earlier share it. The table is held exclusively while open.
+// Each row is added in one transaction, begun with the first row, that
+// commit() keeps. Rows not committed are rolled back by rollback(), close()
+// or the sink's end; close() then closes the table and only then releases
+// its lock.
 class KeyViolSink {
  public:
   KeyViolSink() = default;
@@ -153,8 +148,6 @@ class KeyViolSink {
   // Opens the table `name` (or NAME1, ...) in `folder` for rows of
   // `fields`, whose values add() takes in that order. Returns its path.
   QString open(const QString& folder, const QString& name, const TFieldDefs& fields);
-  // The path open() returned, empty before.
-  const QString& path() const { return path_; }
   void add(const std::vector<QVariant>& values);
   // Keeps the rows added; nothing when none were.
   void commit();
@@ -168,7 +161,6 @@ class KeyViolSink {
   std::shared_ptr<Connection> conn_;
   std::optional<Transaction> tx_;
   QString insert_;
-  QString path_;
 };
 
 // Closes the connections that dropped queries keep for reuse (query.cpp)
