@@ -207,11 +207,7 @@ const QString* DataSetModel::textIn(const Row& r, int column, const TField* f) c
   if (!r.made[size_t(column)]) {
     const QVariant* v = r.data.find(f->Index());
     if (!v) return nullptr;
-    // Stored text shows as it is stored: the cell's own string, shared.
-    if (f->DataType() == ftString && v->typeId() == QMetaType::QString)
-      texts[size_t(column)] = *static_cast<const QString*>(v->constData());
-    else
-      texts[size_t(column)] = f->DisplayTextOf(*v);
+    texts[size_t(column)] = f->DisplayTextOf(*v);
     r.made[size_t(column)] = 1;
   }
   return &texts[size_t(column)];

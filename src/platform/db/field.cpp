@@ -571,6 +571,9 @@ QString withThousands(double v, int decimals) {
 }  // namespace
 
 QString TField::DisplayTextOf(const QVariant& v) const {
+  // Stored text shows as it is stored: the value's own string, shared (a
+  // grid asks for cell after cell of it).
+  if (type_ == ftString && v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
   if (IsBlobType(type_)) {
     const bool empty = !v.isValid() || v.isNull();
     if (type_ == ftMemo) return empty ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
