@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/db/table.h"
+#include "platform/ui/control_names.h"
 #include "platform/ui/dialogs.h"
 
 TfmNextClientID::TfmNextClientID(const QString& databaseName, QWidget* owner)
@@ -15,15 +16,12 @@ TfmNextClientID::TfmNextClientID(const QString& databaseName, QWidget* owner)
   auto* grid = new QGridLayout(this);
   auto* label = new QLabel(QStringLiteral("Last Client ID"), this);
   grid->addWidget(label, 0, 0);
-  db_lastclientid = new QLineEdit(this);
-  db_lastclientid->setObjectName(QStringLiteral("db_lastclientid"));
+  db_lastclientid = Named(new QLineEdit(this), "db_lastclientid", label->text());
   label->setBuddy(db_lastclientid);
   grid->addWidget(db_lastclientid, 0, 1);
   auto* buttons = new QHBoxLayout;
-  OKBtn = new QPushButton(QStringLiteral("OK"), this);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  OKBtn = Named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
+  CancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
   OKBtn->setDefault(true);
   buttons->addStretch();
   buttons->addWidget(OKBtn);
