@@ -15,6 +15,31 @@ class ToolsTest : public DbTest {
     addClient(src, 2, 0, "Brown", "Bob");
     addClient(src, 3, 0, "Clark", "Cy");
   }
+  // KEYED, keyed on ClientID and DependentID, with a Name (and a date
+  // `Since`), open.
+  void makeKeyed(TTable& keyed, bool since) {
+    keyed.setDatabaseName("dbTEST");
+    keyed.setTableName("KEYED");
+    keyed.FieldDefs().Add("ClientID", ftInteger);
+    keyed.FieldDefs().Add("DependentID", ftSmallint);
+    keyed.FieldDefs().Add("Name", ftString, 10);
+    if (since) keyed.FieldDefs().Add("Since", ftDate);
+    keyed.IndexDefs().Add("", "ClientID;DependentID", ixPrimary);
+    keyed.CreateTable();
+    keyed.Open();
+  }
+  // The clients appended to `keyed`, the rows that break its key set aside
+  // in KEYVIOL.
+  TBatchMove appendTo(TTable& keyed) {
+    TBatchMove bm;
+    bm.Source = &src;
+    bm.Destination = &keyed;
+    bm.Mode = batAppend;
+    bm.Mappings << "ClientID" << "DependentID" << "Name=LastName";
+    bm.AbortOnKeyViol = false;
+    bm.KeyViolTableName = "KEYVIOL";
+    return bm;
+  }
   TTable src;
 };
 
@@ -35,22 +60,9 @@ TEST_F(ToolsTest, BatchMoveCopyAppendAndUpdate) {
 
   // Append into a keyed table: key breakers are counted and set aside.
   TTable keyed;
-  keyed.setDatabaseName("dbTEST");
-  keyed.setTableName("KEYED");
-  keyed.FieldDefs().Add("ClientID", ftInteger);
-  keyed.FieldDefs().Add("DependentID", ftSmallint);
-  keyed.FieldDefs().Add("Name", ftString, 10);
-  keyed.IndexDefs().Add("", "ClientID;DependentID", ixPrimary);
-  keyed.CreateTable();
-  keyed.Open();
+  makeKeyed(keyed, false);
   keyed.AppendRecord({2, 0, "Old"});
-  TBatchMove ap;
-  ap.Source = &src;
-  ap.Destination = &keyed;
-  ap.Mode = batAppend;
-  ap.Mappings << "ClientID" << "DependentID" << "Name=LastName";
-  ap.AbortOnKeyViol = false;
-  ap.KeyViolTableName = "KEYVIOL";
+  TBatchMove ap = appendTo(keyed);
   ap.Execute();
   EXPECT_EQ(ap.MovedCount(), 2);
   EXPECT_EQ(ap.KeyViolCount(), 1);
@@ -85,15 +97,7 @@ TEST_F(ToolsTest, BatchMoveCopyAppendAndUpdate) {
 // destination's fields, and the next move adds to that one.
 TEST_F(ToolsTest, BatchMoveKeyViolationsKeepEveryColumnOfTheirRows) {
   TTable keyed;
-  keyed.setDatabaseName("dbTEST");
-  keyed.setTableName("KEYED");
-  keyed.FieldDefs().Add("ClientID", ftInteger);
-  keyed.FieldDefs().Add("DependentID", ftSmallint);
-  keyed.FieldDefs().Add("Name", ftString, 10);
-  keyed.FieldDefs().Add("Since", ftDate);
-  keyed.IndexDefs().Add("", "ClientID;DependentID", ixPrimary);
-  keyed.CreateTable();
-  keyed.Open();
+  makeKeyed(keyed, true);
   keyed.AppendRecord({2, 0, "Old", QDate(2001, 2, 3)});
   keyed.AppendRecord({3, 0, "Older", QDate(2001, 2, 4)});
   // Tables of other fields already named KEYVIOL: one sharing a column, one
@@ -121,13 +125,7 @@ TEST_F(ToolsTest, BatchMoveKeyViolationsKeepEveryColumnOfTheirRows) {
     }
     return out;
   };
-  TBatchMove bm;
-  bm.Source = &src;
-  bm.Destination = &keyed;
-  bm.Mode = batAppend;
-  bm.Mappings << "ClientID" << "DependentID" << "Name=LastName";
-  bm.AbortOnKeyViol = false;
-  bm.KeyViolTableName = "KEYVIOL";
+  TBatchMove bm = appendTo(keyed);
   bm.Execute();
   EXPECT_EQ(bm.KeyViolCount(), 2);
   EXPECT_EQ(QFileInfo(bm.KeyViolTablePath()).fileName(), "KEYVIOL1.DB");
