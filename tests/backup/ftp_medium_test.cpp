@@ -188,10 +188,7 @@ TEST_P(FtpMediumTest, ActiveModeStoresAndRetrievesAFile) {
   {
     TU_FTP ftp;
     connect(ftp);
-    ftp.StoreFile(QStringLiteral("htdocs/remote/ACTIVE.BIN"));
-    ASSERT_TRUE(ftp.HasData());
-    EXPECT_EQ(ftp.Write(bytes.constData(), bytes.size()), bytes.size());
-    ftp.CloseData();
+    ASSERT_EQ(Store(ftp, QStringLiteral("htdocs/remote/ACTIVE.BIN"), bytes), QString());
   }
   EXPECT_EQ(readFileBytes(root + "/htdocs/remote/ACTIVE.BIN"), bytes);
   QByteArray back(bytes.size() + 10, '\0');
